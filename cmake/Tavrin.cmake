@@ -1,0 +1,152 @@
+# Build conventions shared by every target of the tree.
+include_guard(GLOBAL)
+include(GoogleTest)
+
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(OpenSSL REQUIRED)
+
+# ---------------------------------------------------------------------------------------------
+# Compiler cache
+find_program(TAVRIN_CCACHE ccache)
+if(TAVRIN_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${TAVRIN_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+endif()
+
+# ---------------------------------------------------------------------------------------------
+# Flags that must be the same for every object, so that one precompiled header serves all:
+# position-independent code everywhere (executables link it fine), sanitizers everywhere.
+add_compile_options(-fPIC)
+add_compile_definitions(ASIO_STANDALONE ASIO_NO_DEPRECATED GTEST_LINKED_AS_SHARED_LIBRARY=1 GTEST_HAS_PTHREAD=1)
+if(TAVRIN_SANITIZE)
+    add_compile_options(-fsanitize=${TAVRIN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${TAVRIN_SANITIZE})
+endif()
+
+set(TAVRIN_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
+
+# Asio is header-only; this target carries its include and thread needs.
+add_library(tavrin_asio INTERFACE)
+target_link_libraries(tavrin_asio INTERFACE Threads::Threads)
+
+# ---------------------------------------------------------------------------------------------
+# GoogleTest, built from Debian's sources so that it carries our sanitizer flags.
+if(TAVRIN_TESTS OR TAVRIN_BENCH)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/third_party/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
+
+# ---------------------------------------------------------------------------------------------
+# One precompiled header of the heavy third-party headers, reused by every project target.
+if(TAVRIN_PCH)
+    set(_pch_source ${CMAKE_BINARY_DIR}/tavrin_pch.cpp)
+    if(NOT EXISTS ${_pch_source})
+        file(WRITE ${_pch_source} "// Anchor of the shared precompiled header.\n")
+    endif()
+    add_library(tavrin_pch OBJECT ${_pch_source})
+    set(_pch_headers <nlohmann/json.hpp> <asio.hpp>)
+    if(TARGET gtest)
+        list(APPEND _pch_headers <gtest/gtest.h> <gmock/gmock.h>)
+        target_include_directories(tavrin_pch SYSTEM PRIVATE
+            $<TARGET_PROPERTY:gtest,INTERFACE_INCLUDE_DIRECTORIES>
+            $<TARGET_PROPERTY:gmock,INTERFACE_INCLUDE_DIRECTORIES>)
+    endif()
+    target_precompile_headers(tavrin_pch PRIVATE ${_pch_headers})
+    target_compile_options(tavrin_pch PRIVATE ${TAVRIN_WARNINGS})
+    if(TAVRIN_CCACHE)
+        target_compile_options(tavrin_pch PRIVATE -fpch-preprocess)
+    endif()
+endif()
+
+function(_tavrin_common target)
+    target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS})
+    if(TAVRIN_PCH)
+        target_precompile_headers(${target} REUSE_FROM tavrin_pch)
+        if(TAVRIN_CCACHE)
+            target_compile_options(${target} PRIVATE -fpch-preprocess)
+        endif()
+    endif()
+endfunction()
+
+# tavrin_library(<target> [STATIC] SOURCES ... PUBLIC_DEPS ... PRIVATE_DEPS ...)
+# Public headers live in <folder>/include/<layer>/..., included as "<layer>/<Class>.h".
+function(tavrin_library target)
+    cmake_parse_arguments(ARG "STATIC" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    if(ARG_STATIC)
+        add_library(${target} STATIC ${ARG_SOURCES})
+    else()
+        add_library(${target} SHARED ${ARG_SOURCES})
+    endif()
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    _tavrin_common(${target})
+endfunction()
+
+# The label every test of a folder carries: the deliverable or layer it tests.
+function(_tavrin_component_labels out)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(rel MATCHES "^platform/([^/]+)")
+        set(${out} ${CMAKE_MATCH_1} platform PARENT_SCOPE)
+        return()
+    endif()
+    set(map foundation=bedrune requests=codrel api=parlon serverconfig=gorvath
+        helperclient=helper helpertool=helpertool proxy=sorvex quality=echovan locations=placora
+        preferences=settora account=acctora wlan=skyvet testbed=testbed)
+    string(REGEX MATCH "^[^/]+" top "${rel}")
+    foreach(pair IN LISTS map)
+        string(REPLACE "=" ";" kv ${pair})
+        list(GET kv 0 folder)
+        list(GET kv 1 label)
+        if(top STREQUAL folder)
+            set(${out} ${label} PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(TAVRIN_TEST_ENVIRONMENT
+    "HOME=${CMAKE_BINARY_DIR}/test-home"
+    "DBUS_SESSION_BUS_ADDRESS=disabled:"
+    "DISPLAY="
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
+
+# tavrin_tests(<target> SOURCES ... DEPS ... LABELS ... [COMPONENT <label>] [TIMEOUT <s>])
+function(tavrin_tests target)
+    if(NOT TAVRIN_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "COMPONENT;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_test_main GTest::gmock)
+    _tavrin_common(${target})
+    if(ARG_COMPONENT)
+        set(labels ${ARG_COMPONENT})
+    else()
+        _tavrin_component_labels(labels)
+    endif()
+    list(APPEND labels ${ARG_LABELS})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 60)
+    endif()
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_LIST ${target}_TESTS
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    # List-valued properties do not survive discovery at test time, so a second file, read
+    # after the discovered tests, sets them on each test.
+    set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+    file(GENERATE OUTPUT ${properties_file} CONTENT
+"foreach(test IN LISTS ${target}_TESTS)
+    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${TAVRIN_TEST_ENVIRONMENT}\")
+endforeach()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
+endfunction()
