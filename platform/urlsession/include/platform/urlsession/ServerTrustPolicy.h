@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "platform/urlsession/ServerTrust.h"
+#include "platform/urlsession/URLSessionAuthChallengeDisposition.h"
+
+namespace platform {
+
+// A request's own rule for trusting a server, applied inside the TLS handshake before any
+// request byte is sent. Called synchronously on the session's worker thread: it must decide
+// without waiting for another queue.
+class ServerTrustPolicy {
+public:
+    virtual ~ServerTrustPolicy() = default;
+
+    // `useCredential` accepts, `performDefaultHandling` applies the standard verification
+    // (-1202 when it fails), `cancelAuthenticationChallenge` or `rejectProtectionSpace`
+    // refuse (-999).
+    virtual URLSessionAuthChallengeDisposition evaluate(const ServerTrust& trust) const = 0;
+
+    // Names the rule: requests whose policies give equal keys share connections and TLS
+    // sessions; distinct keys never do (a reused connection or resumed session skips the
+    // handshake's verification).
+    virtual std::string poolKey() const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <openssl/types.h>
+
+#include "platform/error/Error.h"
+
+namespace platform {
+
+// The certificates a session trusts as roots: an OpenSSL store loaded once from a PEM bundle.
+class TrustAnchors {
+public:
+    // The bundle libcurl itself uses (the system's CA certificates).
+    static std::expected<std::shared_ptr<const TrustAnchors>, Error> system();
+    // A PEM file holding one or more certificates.
+    static std::expected<std::shared_ptr<const TrustAnchors>, Error> fromFile(const std::string& pemPath);
+
+    ~TrustAnchors();
+    TrustAnchors(const TrustAnchors&) = delete;
+    TrustAnchors& operator=(const TrustAnchors&) = delete;
+
+    // The file the anchors were read from.
+    const std::string& file() const { return file_; }
+    // Owned by this object; safe for concurrent verifications.
+    X509_STORE* store() const { return store_; }
+
+private:
+    TrustAnchors(std::string file, X509_STORE* store) : file_(std::move(file)), store_(store) {}
+
+    std::string file_;
+    X509_STORE* store_;
+};
+
+}  // namespace platform
