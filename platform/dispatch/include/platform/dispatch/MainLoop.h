@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/dispatch/DispatchTime.h"
+
+namespace platform {
+
+// The one loop that drains DispatchQueue::main(). Programs without a user interface run() it;
+// tests use runUntil() and drain(); a user-interface loop installs a waker and calls drain().
+// The thread that drains becomes the main thread.
+class MainLoop {
+public:
+    MainLoop() = delete;
+
+    // Drains the main queue until quit(); a quit() before run() makes the next run() return.
+    static void run();
+    static void quit();
+    // Drains until the predicate holds (checked between blocks) or the time-out passes;
+    // returns the predicate's last value.
+    static bool runUntil(const std::function<bool()>& predicate, DispatchDuration timeout);
+    // Runs every block queued now and those they queue, then returns.
+    static void drain();
+    // Called (on any thread) whenever a block is queued on the main queue.
+    static void setWaker(std::function<void()> waker);
+    static bool isMainThread();
+
+    // Used by the main queue: queues a job for the loop.
+    static void post(std::function<void()> job);
+};
+
+}  // namespace platform

@@ -1,0 +1,119 @@
+#include "platform/dispatch/MainLoop.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace platform {
+namespace {
+
+struct LoopState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> jobs;
+    std::function<void()> waker;
+    bool quitRequested = false;
+    std::atomic<std::thread::id> mainThread{};  // none until a loop drains
+};
+
+LoopState& state() {
+    // Never destroyed: blocks may still be queued for it when the process ends.
+    static auto* loop = new LoopState;
+    return *loop;
+}
+
+void claimMainThread() { state().mainThread.store(std::this_thread::get_id()); }
+
+bool runOne() {
+    auto& loop = state();
+    std::function<void()> job;
+    {
+        std::lock_guard lock(loop.mutex);
+        if (loop.jobs.empty()) return false;
+        job = std::move(loop.jobs.front());
+        loop.jobs.pop_front();
+    }
+    job();
+    return true;
+}
+
+}  // namespace
+
+void MainLoop::post(std::function<void()> job) {
+    auto& loop = state();
+    std::function<void()> waker;
+    {
+        std::lock_guard lock(loop.mutex);
+        loop.jobs.push_back(std::move(job));
+        waker = loop.waker;
+        loop.changed.notify_all();
+    }
+    if (waker) waker();
+}
+
+void MainLoop::run() {
+    claimMainThread();
+    auto& loop = state();
+    for (;;) {
+        {
+            std::unique_lock lock(loop.mutex);
+            loop.changed.wait(lock, [&] { return loop.quitRequested || !loop.jobs.empty(); });
+            if (loop.quitRequested) {
+                loop.quitRequested = false;
+                return;
+            }
+        }
+        runOne();
+    }
+}
+
+void MainLoop::quit() {
+    auto& loop = state();
+    std::lock_guard lock(loop.mutex);
+    loop.quitRequested = true;
+    loop.changed.notify_all();
+}
+
+bool MainLoop::runUntil(const std::function<bool()>& predicate, DispatchDuration timeout) {
+    claimMainThread();
+    auto& loop = state();
+    // Real time bounds the loop even under a virtual clock.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // The predicate may turn true on another thread without a block arriving here, so the wait
+    // between checks is short.
+    constexpr auto kPoll = std::chrono::milliseconds(2);
+    for (;;) {
+        if (predicate()) return true;
+        if (runOne()) continue;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return predicate();
+        std::unique_lock lock(loop.mutex);
+        loop.changed.wait_until(lock, std::min(deadline, now + kPoll), [&] { return !loop.jobs.empty(); });
+    }
+}
+
+void MainLoop::drain() {
+    claimMainThread();
+    while (runOne()) {
+    }
+}
+
+void MainLoop::setWaker(std::function<void()> waker) {
+    auto& loop = state();
+    std::lock_guard lock(loop.mutex);
+    loop.waker = std::move(waker);
+}
+
+bool MainLoop::isMainThread() {
+    auto id = state().mainThread.load();
+    if (id == std::thread::id()) return ::gettid() == ::getpid();  // the process's first thread
+    return id == std::this_thread::get_id();
+}
+
+}  // namespace platform
