@@ -1,0 +1,207 @@
+#include "platform/json/DecodingContext.h"
+
+#include <cmath>
+#include <limits>
+
+namespace platform::json {
+namespace {
+
+std::string_view found(const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::boolean:
+            return "a boolean";
+        case nlohmann::json::value_t::string:
+            return "a string";
+        case nlohmann::json::value_t::array:
+            return "an array";
+        case nlohmann::json::value_t::object:
+            return "a dictionary";
+        default:
+            return "a number";
+    }
+}
+
+std::string integerName(bool isSigned, unsigned bits) {
+    return (isSigned ? "Int" : "UInt") + std::to_string(bits);
+}
+
+std::string doesNotFit(const nlohmann::json& number, std::string_view typeName) {
+    std::string text = "Parsed JSON number <" + number.dump() + "> does not fit in ";
+    return text.append(typeName).append(".");
+}
+
+// The integral value of a finite double, when it has one within [low, high).
+template <class Integer>
+std::optional<Integer> exactly(double number, double low, double high) {
+    if (!(number >= low && number < high) || std::trunc(number) != number) return std::nullopt;
+    return static_cast<Integer>(number);
+}
+
+// Keeps the fault for a value of the wrong JSON type; true when the value has the right one.
+bool expect(const DecodingContext& context, bool rightType, std::string_view typeName) {
+    if (rightType) return true;
+    const nlohmann::json& value = context.json();
+    if (value.is_null()) {
+        context.fail(DecodingErrorKind::valueNotFound,
+                     "Expected " + std::string(typeName) + " value but found null instead.");
+    } else {
+        context.fail(DecodingErrorKind::typeMismatch, "Expected to decode " + std::string(typeName) +
+                                                          " but found " + std::string(found(value)) +
+                                                          " instead.");
+    }
+    return false;
+}
+
+}  // namespace
+
+DecodingContext::DecodingContext(const nlohmann::json& value, detail::DecodingState& state)
+    : value_(&value), state_(&state) {}
+
+DecodingContext::DecodingContext(const DecodingContext& parent, std::string_view key,
+                                 const nlohmann::json& value)
+    : value_(&value), parent_(&parent), key_(key), depth_(parent.depth_ + 1), state_(parent.state_) {}
+
+DecodingContext::DecodingContext(const DecodingContext& parent, std::size_t index,
+                                 const nlohmann::json& value)
+    : value_(&value), parent_(&parent), index_(index), depth_(parent.depth_ + 1), state_(parent.state_) {}
+
+DecodingContext::DecodingContext(const DecodingContext& same, detail::DecodingState& state, Trial)
+    : value_(same.value_),
+      parent_(same.parent_),
+      key_(same.key_),
+      index_(same.index_),
+      depth_(same.depth_),
+      state_(&state) {}
+
+std::string DecodingContext::codingPath() const {
+    std::vector<const DecodingContext*> chain;
+    for (const DecodingContext* context = this; context->parent_ != nullptr; context = context->parent_) {
+        chain.push_back(context);
+    }
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if ((*it)->index_) {
+            path.append("[").append(std::to_string(*(*it)->index_)).append("]");
+        } else {
+            if (!path.empty()) path.push_back('.');
+            path.append((*it)->key_);
+        }
+    }
+    return path;
+}
+
+void DecodingContext::fail(DecodingErrorKind kind, std::string debugDescription) const {
+    if (failed()) return;
+    state_->error = Error::from(DecodingError{kind, codingPath(), std::move(debugDescription)});
+}
+
+const nlohmann::json* DecodingContext::raw(std::string_view key) const {
+    if (!value_->is_object()) return nullptr;
+    auto it = value_->find(key);
+    return it == value_->end() ? nullptr : &*it;
+}
+
+const nlohmann::json* DecodingContext::objectValue() const {
+    if (failed() || !expect(*this, value_->is_object(), "Dictionary<String, Any>")) return nullptr;
+    return value_;
+}
+
+const nlohmann::json* DecodingContext::arrayValue() const {
+    if (failed() || !expect(*this, value_->is_array(), "Array<Any>")) return nullptr;
+    return value_;
+}
+
+const nlohmann::json* DecodingContext::lookUp(std::string_view key, bool isRequired) const {
+    const nlohmann::json* object = objectValue();
+    if (object == nullptr) return nullptr;
+    auto it = object->find(key);
+    if (it != object->end()) return &*it;
+    if (isRequired) {
+        // The path names the missing member itself.
+        DecodingContext absent(*this, key, *value_);
+        absent.fail(DecodingErrorKind::keyNotFound,
+                    "No value associated with key \"" + std::string(key) + "\".");
+    }
+    return nullptr;
+}
+
+bool DecodingContext::withinDepth() const {
+    if (failed()) return false;
+    if (depth_ <= state_->maxDepth) return true;
+    fail(DecodingErrorKind::dataCorrupted,
+         "The value is nested deeper than " + std::to_string(state_->maxDepth) + " levels.");
+    return false;
+}
+
+bool DecodingContext::readBool() const {
+    if (!expect(*this, value_->is_boolean(), "Bool")) return false;
+    return value_->get<bool>();
+}
+
+std::string DecodingContext::readString() const {
+    if (!expect(*this, value_->is_string(), "String")) return {};
+    return value_->get_ref<const std::string&>();
+}
+
+double DecodingContext::readDouble() const {
+    if (!expect(*this, value_->is_number(), "Double")) return 0;
+    return value_->get<double>();
+}
+
+float DecodingContext::readFloat() const {
+    if (!expect(*this, value_->is_number(), "Float")) return 0;
+    double number = value_->get<double>();
+    if (std::fabs(number) > std::numeric_limits<float>::max()) {
+        fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, "Float"));
+        return 0;
+    }
+    return static_cast<float>(number);
+}
+
+std::int64_t DecodingContext::readSigned(unsigned bits) const {
+    const std::string typeName = integerName(true, bits);
+    if (!expect(*this, value_->is_number(), typeName)) return 0;
+    const std::int64_t high =
+        bits >= 64 ? std::numeric_limits<std::int64_t>::max() : (std::int64_t{1} << (bits - 1)) - 1;
+    const std::int64_t low = -high - 1;
+    std::optional<std::int64_t> number;
+    if (value_->is_number_integer() && !value_->is_number_unsigned()) {
+        number = value_->get<std::int64_t>();
+    } else if (value_->is_number_unsigned()) {
+        auto unsignedNumber = value_->get<std::uint64_t>();
+        if (unsignedNumber <= static_cast<std::uint64_t>(high))
+            number = static_cast<std::int64_t>(unsignedNumber);
+    } else {
+        number = exactly<std::int64_t>(value_->get<double>(), -0x1p63, 0x1p63);
+    }
+    if (!number || *number < low || *number > high) {
+        fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, typeName));
+        return 0;
+    }
+    return *number;
+}
+
+std::uint64_t DecodingContext::readUnsigned(unsigned bits) const {
+    const std::string typeName = integerName(false, bits);
+    if (!expect(*this, value_->is_number(), typeName)) return 0;
+    const std::uint64_t high =
+        bits >= 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
+    std::optional<std::uint64_t> number;
+    if (value_->is_number_unsigned()) {
+        number = value_->get<std::uint64_t>();
+    } else if (value_->is_number_integer()) {
+        auto signedNumber = value_->get<std::int64_t>();
+        if (signedNumber >= 0) number = static_cast<std::uint64_t>(signedNumber);
+    } else {
+        number = exactly<std::uint64_t>(value_->get<double>(), 0, 0x1p64);
+    }
+    if (!number || *number > high) {
+        fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, typeName));
+        return 0;
+    }
+    return *number;
+}
+
+}  // namespace platform::json
