@@ -58,8 +58,8 @@ private:
     std::mutex mutex_;
     std::condition_variable supervisorWake_;
     std::size_t threads_ = 0;
-    std::size_t running_ = 0;  // threads inside a job
-    std::size_t blocked_ = 0;  // of those, threads blocked in a wait of this layer
+    std::size_t running_ = 0;       // threads inside a job
+    std::size_t blocked_ = 0;       // of those, threads blocked in a wait of this layer
     std::deque<Time> queuedSince_;  // post times of jobs not yet started, oldest first
     Time lastSpawn_{};
 };

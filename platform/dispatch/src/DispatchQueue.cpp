@@ -29,8 +29,8 @@ std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string label) {
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
     // Process-wide and never destroyed, like the pool that may still hold its blocks at exit.
-    static auto* queue = new std::shared_ptr<DispatchQueue>(
-        std::make_shared<DispatchQueue>(Private(), Kind::main, "main"));
+    static auto* queue =
+        new std::shared_ptr<DispatchQueue>(std::make_shared<DispatchQueue>(Private(), Kind::main, "main"));
     return *queue;
 }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "TimedWait.h"
+
 namespace platform {
 namespace {
 
@@ -84,7 +86,7 @@ bool MainLoop::runUntil(const std::function<bool()>& predicate, DispatchDuration
     claimMainThread();
     auto& loop = state();
     // Real time bounds the loop even under a virtual clock.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = detail::saturatingAdd(std::chrono::steady_clock::now(), timeout);
     // The predicate may turn true on another thread without a block arriving here, so the wait
     // between checks is short.
     constexpr auto kPoll = std::chrono::milliseconds(2);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "RealClock.h"
+#include "TimedWait.h"
 #include "TimerEntry.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/VirtualClock.h"
@@ -51,7 +52,8 @@ std::shared_ptr<detail::TimerEntry> TimerService::add(DispatchDuration after,
     entry->queue = std::move(queue);
     entry->block = std::move(block);
     std::lock_guard lock(mutex_);
-    entry->deadline = clock().monotonicNow() + std::max(after, DispatchDuration::zero());
+    entry->deadline =
+        detail::saturatingAdd(clock().monotonicNow(), std::max(after, DispatchDuration::zero()));
     insert(entry);
     changed_.notify_all();
     return entry;
@@ -99,9 +101,13 @@ std::shared_ptr<detail::TimerEntry> TimerService::takeFirst(Deadline now, bool s
         entry->scheduled = false;
         return entry;
     }
-    entry->deadline += *entry->interval;
+    entry->deadline = detail::saturatingAdd(entry->deadline, *entry->interval);
     // A late real-time timer fires once for the periods it missed.
-    if (skipMissed && entry->deadline <= now) entry->deadline = now + *entry->interval;
+    if (skipMissed && entry->deadline <= now) entry->deadline = detail::saturatingAdd(now, *entry->interval);
+    if (entry->deadline == Deadline::max()) {
+        entry->scheduled = false;  // no next period within the clock's range
+        return entry;
+    }
     insert(entry);
     return entry;
 }
@@ -147,7 +153,8 @@ void TimerService::installVirtualClock(VirtualClock* virtualClock) {
 
 void TimerService::advance(VirtualClock& virtualClock, DispatchDuration by) {
     std::unique_lock lock(mutex_);
-    const auto target = virtualClock.monotonicNow() + std::max(by, DispatchDuration::zero());
+    const auto target =
+        detail::saturatingAdd(virtualClock.monotonicNow(), std::max(by, DispatchDuration::zero()));
     if (clock_.load() == &virtualClock) {
         while (!timers_.empty() && timers_.begin()->first <= target) {
             // Each timer sees the clock at its own deadline.

@@ -12,8 +12,8 @@ std::chrono::steady_clock::time_point VirtualClock::monotonicNow() const {
 }
 
 std::chrono::system_clock::time_point VirtualClock::wallNow() const {
-    return wallStart_ +
-           std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(elapsed_.load()));
+    return wallStart_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                            std::chrono::nanoseconds(elapsed_.load()));
 }
 
 void VirtualClock::advance(DispatchDuration by) { TimerService::shared().advance(*this, by); }

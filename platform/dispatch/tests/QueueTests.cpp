@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,7 +116,8 @@ TEST(DispatchQueueTest, SyncReturnsTheBlocksValueAfterEarlierBlocks) {
 struct CurrentCase {
     const char* name;
     // Runs in some context and reports what `queue` says of itself there.
-    std::function<bool(const std::shared_ptr<DispatchQueue>& queue, const std::shared_ptr<DispatchQueue>& other)>
+    std::function<bool(const std::shared_ptr<DispatchQueue>& queue,
+                       const std::shared_ptr<DispatchQueue>& other)>
         probe;
     bool expected;
 };
@@ -136,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IsCurrentTest,
     testing::Values(
         CurrentCase{"Outside", [](auto& queue, auto&) { return queue->isCurrent(); }, false},
-        CurrentCase{"InsideItsBlock", [](auto& queue, auto&) { return queue->sync([&] { return queue->isCurrent(); }); },
-                    true},
+        CurrentCase{"InsideItsBlock",
+                    [](auto& queue, auto&) { return queue->sync([&] { return queue->isCurrent(); }); }, true},
         CurrentCase{"InsideAsyncBlock",
                     [](auto& queue, auto&) {
                         std::atomic<bool> current{false};
@@ -173,7 +174,8 @@ TEST_F(DispatchQueueDeathTest, SyncOntoTheRunningSerialQueueIsFatal) {
 TEST_F(DispatchQueueDeathTest, SyncBackOntoAQueueHeldBeneathANestedSyncIsFatal) {
     auto a = DispatchQueue::serial("test.a");
     auto b = DispatchQueue::serial("test.b");
-    EXPECT_DEATH(a->sync([&] { b->sync([&] { a->syncBarrier([] {}); }); }), "queue \"test\\.a\".*would deadlock");
+    EXPECT_DEATH(a->sync([&] { b->sync([&] { a->syncBarrier([] {}); }); }),
+                 "queue \"test\\.a\".*would deadlock");
 }
 
 TEST_F(DispatchQueueDeathTest, SyncFromABlockOnThePoolIsFatalToo) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,22 +69,23 @@ TEST_P(VirtualClockTest, FiresDueTimersInDeadlineOrderOnlyWhenAdvanced) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VirtualClockTest,
-    testing::Values(
-        VirtualClockCase{"AsyncAfterFiresAtItsDeadlineInDeadlineOrder",
-                         {{"late", 120s, std::nullopt}, {"early", 42s, std::nullopt}},
-                         {{41s, {}}, {1s, {"early"}}, {77s, {"early"}}, {1s, {"early", "late"}}}},
-        VirtualClockCase{"OneAdvanceAcrossSeveralDeadlinesKeepsTheirOrder",
-                         {{"late", 120s, std::nullopt}, {"early", 42s, std::nullopt}, {"middle", 60s, 600s}},
-                         {{200s, {"early", "middle", "late"}}, {460s, {"early", "middle", "late", "middle"}}}},
-        VirtualClockCase{"DailyScheduleFiresOncePerDay",
-                         {{"daily", kDay, kDay}},
-                         {{kDay - 1s, {}}, {1s, {"daily"}}, {3 * kDay, {"daily", "daily", "daily", "daily"}}}},
-        VirtualClockCase{"DailyScheduleAdvancedThreeDaysFiresThreeTimes",
-                         {{"daily", kDay, kDay}},
-                         {{3 * kDay, {"daily", "daily", "daily"}}}},
-        VirtualClockCase{"DroppedHandleNeverFires",
-                         {{"dropped", 10s, 10s, true}, {"kept", 20s, std::nullopt}},
-                         {{kDay, {"kept"}}}}),
+    testing::Values(VirtualClockCase{"AsyncAfterFiresAtItsDeadlineInDeadlineOrder",
+                                     {{"late", 120s, std::nullopt}, {"early", 42s, std::nullopt}},
+                                     {{41s, {}}, {1s, {"early"}}, {77s, {"early"}}, {1s, {"early", "late"}}}},
+                    VirtualClockCase{
+                        "OneAdvanceAcrossSeveralDeadlinesKeepsTheirOrder",
+                        {{"late", 120s, std::nullopt}, {"early", 42s, std::nullopt}, {"middle", 60s, 600s}},
+                        {{200s, {"early", "middle", "late"}}, {460s, {"early", "middle", "late", "middle"}}}},
+                    VirtualClockCase{
+                        "DailyScheduleFiresOncePerDay",
+                        {{"daily", kDay, kDay}},
+                        {{kDay - 1s, {}}, {1s, {"daily"}}, {3 * kDay, {"daily", "daily", "daily", "daily"}}}},
+                    VirtualClockCase{"DailyScheduleAdvancedThreeDaysFiresThreeTimes",
+                                     {{"daily", kDay, kDay}},
+                                     {{3 * kDay, {"daily", "daily", "daily"}}}},
+                    VirtualClockCase{"DroppedHandleNeverFires",
+                                     {{"dropped", 10s, 10s, true}, {"kept", 20s, std::nullopt}},
+                                     {{kDay, {"kept"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VirtualClockTest, WallTimeMovesWithMonotonicTimeAndTheRealClockReturnsAfter) {

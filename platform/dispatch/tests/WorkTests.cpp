@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <ostream>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "platform/dispatch/DispatchGroup.h"
