@@ -24,6 +24,11 @@ add_compile_definitions(ASIO_STANDALONE ASIO_NO_DEPRECATED GTEST_LINKED_AS_SHARE
 if(TAVRIN_SANITIZE)
     add_compile_options(-fsanitize=${TAVRIN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TAVRIN_SANITIZE})
+    if(TAVRIN_SANITIZE MATCHES "thread")
+        # Asio's handler fences sit beside its scheduler's mutex, which ThreadSanitizer sees;
+        # g++ only warns that it cannot instrument the fences themselves.
+        add_compile_options(-Wno-tsan)
+    endif()
 endif()
 
 set(TAVRIN_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
