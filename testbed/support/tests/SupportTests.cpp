@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "testbed/Files.h"
 #include "testbed/ScopedEnv.h"
 #include "testbed/ScopedHome.h"
 #include "testbed/TempDir.h"
@@ -16,12 +17,6 @@ namespace {
 std::optional<std::string> environment(const char* name) {
     const char* value = ::getenv(name);
     return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-mode_t permissions(const std::filesystem::path& path) {
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
 }
 
 TEST(ScopedEnvTest, RestoresSetAndUnsetVariablesAsTheyWere) {
@@ -45,7 +40,7 @@ TEST(TempDirTest, PrivateAndRemovedEvenWhenATestLockedAFolder) {
     {
         testbed::TempDir dir;
         path = dir.path();
-        EXPECT_EQ(permissions(path), 0700u);
+        EXPECT_EQ(testbed::permissionsOf(path), 0700u);
         std::filesystem::create_directories(path / "locked" / "inner");
         std::ofstream(path / "locked" / "inner" / "file") << "data";
         ::chmod((path / "locked").c_str(), 0500);
@@ -65,8 +60,8 @@ TEST(ScopedHomeTest, PointsEveryFolderIntoItsRootAndRestores) {
         EXPECT_EQ(environment("XDG_CACHE_HOME"), scoped.cacheHome().string());
         EXPECT_EQ(environment("XDG_RUNTIME_DIR"), scoped.runtimeDir().string());
         EXPECT_EQ(environment("XDG_DOCUMENTS_DIR"), std::nullopt);
-        EXPECT_EQ(permissions(scoped.home()), 0700u);
-        EXPECT_EQ(permissions(scoped.runtimeDir()), 0700u);
+        EXPECT_EQ(testbed::permissionsOf(scoped.home()), 0700u);
+        EXPECT_EQ(testbed::permissionsOf(scoped.runtimeDir()), 0700u);
     }
     EXPECT_EQ(environment("HOME"), home);
     EXPECT_EQ(environment("XDG_CONFIG_HOME"), config);

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/defaults/DefaultsValue.h"
+#include "platform/notifications/ObserverSet.h"
+#include "platform/notifications/ObserverToken.h"
+
+namespace platform {
+
+class DispatchQueue;
+
+// A suite of user defaults: one JSON file under $XDG_CONFIG_HOME/tavrin/ ("standard.json" for
+// the standard suite, "<name>.json" for a named one). The file is read once, on first use, and
+// kept in memory; every change is written through (temporary file, fsync, rename; mode 0600,
+// folder 0700) before the setter returns. A file that does not read is renamed aside to
+// "<name>.json.corrupt" and the suite starts empty. Any thread may use a suite.
+class UserDefaults {
+    struct Private {
+        explicit Private() = default;
+    };
+
+public:
+    using Observer = std::function<void(const std::optional<DefaultsValue>&)>;
+
+    // The suites of the current config home: the folder is looked up on every call, so a test
+    // that moves HOME gets the suites of its own home.
+    static std::shared_ptr<UserDefaults> standard();
+    // Suite names come from code: only letters, digits, ".", "-" and "_"; others are fatal.
+    static std::shared_ptr<UserDefaults> suite(std::string_view name);
+    // Forgets every suite kept in memory, so that the next use reads its file again.
+    static void resetForTesting();
+
+    UserDefaults(Private, std::filesystem::path file);
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    const std::filesystem::path& filePath() const { return file_; }
+
+    std::optional<DefaultsValue> objectForKey(std::string_view key) const;
+    // The stored value when it is of kind T (one of DefaultsValue's kinds), else nothing.
+    template <class T>
+    std::optional<T> get(std::string_view key) const {
+        auto value = objectForKey(key);
+        if (!value) return std::nullopt;
+        if (const T* typed = value->getIf<T>()) return *typed;
+        return std::nullopt;
+    }
+
+    // The platform's reader forms: a number or Bool of another kind, or none, reads as 0 or false.
+    bool boolForKey(std::string_view key) const { return get<bool>(key).value_or(false); }
+    std::int64_t integerForKey(std::string_view key) const { return get<std::int64_t>(key).value_or(0); }
+    double doubleForKey(std::string_view key) const { return get<double>(key).value_or(0.0); }
+    std::optional<std::string> stringForKey(std::string_view key) const { return get<std::string>(key); }
+    std::optional<DefaultsValue::Bytes> dataForKey(std::string_view key) const {
+        return get<DefaultsValue::Bytes>(key);
+    }
+    std::optional<DefaultsValue::Array> arrayForKey(std::string_view key) const {
+        return get<DefaultsValue::Array>(key);
+    }
+    std::optional<DefaultsValue::Dictionary> dictionaryForKey(std::string_view key) const {
+        return get<DefaultsValue::Dictionary>(key);
+    }
+
+    void set(std::string_view key, DefaultsValue value);
+    void removeObject(std::string_view key);
+
+    // Calls `observer` on `queue` (never null), asynchronously, once for every set of the key and
+    // for every removal of a present key, with the new value (none after a removal), in the order
+    // of the changes. Observers run on their queue, never under the suite's lock.
+    ObserverToken addObserver(std::string key, std::shared_ptr<DispatchQueue> queue, Observer observer);
+
+private:
+    struct Registration;
+
+    static std::shared_ptr<UserDefaults> forFile(std::string_view fileName);
+    void change(std::string_view key, std::optional<DefaultsValue> value);
+    void loadIfNeeded() const;
+    void persist() const;
+
+    const std::filesystem::path file_;
+    mutable std::mutex mutex_;
+    mutable bool loaded_ = false;
+    // False when an unreadable file could not be set aside: changes then stay in memory rather
+    // than replace it.
+    mutable bool writable_ = true;
+    mutable DefaultsValue::Dictionary values_;
+    const std::shared_ptr<ObserverSet<Registration>> observers_;
+};
+
+}  // namespace platform

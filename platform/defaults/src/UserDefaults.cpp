@@ -1,0 +1,163 @@
+#include "platform/defaults/UserDefaults.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+#include "DefaultsCoding.h"
+#include "DefaultsFile.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/error/Fatal.h"
+#include "platform/xdg/XdgDirectories.h"
+
+namespace platform {
+
+struct UserDefaults::Registration {
+    std::string key;
+    std::shared_ptr<DispatchQueue> queue;
+    Observer observer;
+    // Cleared on removal, so that calls already queued do nothing.
+    std::atomic<bool> active{true};
+};
+
+namespace {
+
+struct Suites {
+    std::mutex mutex;
+    // By file, so that a suite of another config home is another suite.
+    std::map<std::filesystem::path, std::shared_ptr<UserDefaults>> byFile;
+};
+
+// Never destroyed: pool threads may still use a suite while the process exits.
+Suites& suites() {
+    static auto* instance = new Suites;
+    return *instance;
+}
+
+bool isValidSuiteName(std::string_view name) {
+    // ASCII only, whatever the locale says a letter is.
+    return !name.empty() && std::ranges::all_of(name, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-' || c == '_';
+    });
+}
+
+// One whole line, so that it never interleaves with another thread's output.
+void reportLine(const std::string& text) {
+    const std::string line = "UserDefaults: " + text + "\n";
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+std::shared_ptr<UserDefaults> UserDefaults::forFile(std::string_view fileName) {
+    auto file = configHome() / Bundle::folderName() / fileName;
+    auto& all = suites();
+    std::lock_guard lock(all.mutex);
+    auto& slot = all.byFile[file];
+    if (!slot) slot = std::make_shared<UserDefaults>(Private(), file);
+    return slot;
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::standard() { return forFile("standard.json"); }
+
+std::shared_ptr<UserDefaults> UserDefaults::suite(std::string_view name) {
+    if (!isValidSuiteName(name)) {
+        fatal("UserDefaults: invalid suite name \"" + std::string(name) +
+              "\": only letters, digits, \".\", \"-\" and \"_\" are allowed");
+    }
+    return forFile(std::string(name) + ".json");
+}
+
+void UserDefaults::resetForTesting() {
+    std::map<std::filesystem::path, std::shared_ptr<UserDefaults>> dropped;
+    {
+        std::lock_guard lock(suites().mutex);
+        dropped.swap(suites().byFile);
+    }
+}
+
+UserDefaults::UserDefaults(Private, std::filesystem::path file)
+    : file_(std::move(file)), observers_(ObserverSet<Registration>::create()) {}
+
+std::optional<DefaultsValue> UserDefaults::objectForKey(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    loadIfNeeded();
+    auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+void UserDefaults::set(std::string_view key, DefaultsValue value) { change(key, std::move(value)); }
+
+void UserDefaults::removeObject(std::string_view key) { change(key, std::nullopt); }
+
+void UserDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
+    std::lock_guard lock(mutex_);
+    loadIfNeeded();
+    if (value) {
+        values_.insert_or_assign(std::string(key), *value);
+    } else {
+        auto found = values_.find(key);
+        if (found == values_.end()) return;
+        values_.erase(found);
+    }
+    persist();
+    // Queued while still locked, so that each observer sees the changes in the order they were
+    // made; the observers themselves run later, on their queues.
+    for (const auto& registration :
+         observers_->select([&](const Registration& registration) { return registration.key == key; })) {
+        registration->queue->async([registration, value] {
+            if (registration->active.load()) registration->observer(value);
+        });
+    }
+}
+
+ObserverToken UserDefaults::addObserver(std::string key, std::shared_ptr<DispatchQueue> queue,
+                                        Observer observer) {
+    if (!queue) fatal("UserDefaults: an observer needs a queue");
+    auto registration = std::make_shared<Registration>();
+    registration->key = std::move(key);
+    registration->queue = std::move(queue);
+    registration->observer = std::move(observer);
+    return observers_->add(std::move(registration));
+}
+
+void UserDefaults::loadIfNeeded() const {
+    if (loaded_) return;
+    loaded_ = true;
+    auto contents = readWholeFile(file_);
+    std::string problem;
+    if (!contents) {
+        problem = contents.error().description();
+    } else if (!*contents) {
+        return;  // no file yet
+    } else if (auto decoded = decodeDefaultsFile(**contents)) {
+        values_ = std::move(*decoded);
+        return;
+    } else {
+        problem = decoded.error();
+    }
+    // Whatever is in the file may still matter to someone: keep it, never write over it.
+    auto aside = setFileAside(file_);
+    if (aside) {
+        reportLine(file_.string() + " could not be read (" + problem + "); set aside as " + aside->string() +
+                   ", starting empty");
+    } else {
+        writable_ = false;
+        reportLine(file_.string() + " could not be read (" + problem + ") nor set aside (" +
+                   aside.error().description() + "); changes will not be saved");
+    }
+}
+
+void UserDefaults::persist() const {
+    if (!writable_) return;
+    if (auto written = writeFileAtomically(file_, encodeDefaultsFile(values_)); !written) {
+        reportLine("could not write " + file_.string() + ": " + written.error().description());
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+// The user's folders by the XDG base-directory rules, read from the environment afresh on every
+// call. A variable that is unset, empty or relative is ignored in favour of its default.
+
+// HOME, else the home folder of the user's entry in the password database.
+std::filesystem::path homeDirectory();
+
+// XDG_CONFIG_HOME, else $HOME/.config.
+std::filesystem::path configHome();
+
+// XDG_DATA_HOME, else $HOME/.local/share.
+std::filesystem::path dataHome();
+
+// XDG_CACHE_HOME, else $HOME/.cache.
+std::filesystem::path cacheHome();
+
+// XDG_RUNTIME_DIR; absent when the session has none (there is no default).
+std::optional<std::filesystem::path> runtimeDir();
+
+// XDG_DOCUMENTS_DIR from the environment, else the one named in user-dirs.dirs in the config
+// home, else $HOME/Documents.
+std::filesystem::path documentsDir();
+
+}  // namespace platform

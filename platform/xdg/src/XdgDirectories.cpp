@@ -1,0 +1,69 @@
+#include "platform/xdg/XdgDirectories.h"
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "UserDirsFile.h"
+
+namespace platform {
+namespace {
+
+std::optional<std::filesystem::path> absoluteFromEnvironment(const char* name) {
+    const char* value = ::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    std::filesystem::path path(value);
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+std::filesystem::path homeFromPasswordDatabase() {
+    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    int result;
+    while ((result = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (result != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') {
+        // No usable home at all: the root folder, where writes fail visibly rather than landing
+        // in whatever the working folder happens to be.
+        return "/";
+    }
+    return found->pw_dir;
+}
+
+std::filesystem::path baseDirectory(const char* variable, const std::filesystem::path& fallbackUnderHome) {
+    if (auto path = absoluteFromEnvironment(variable)) return *path;
+    return homeDirectory() / fallbackUnderHome;
+}
+
+}  // namespace
+
+std::filesystem::path homeDirectory() {
+    const char* home = ::getenv("HOME");
+    if (home != nullptr && *home != '\0') return home;
+    return homeFromPasswordDatabase();
+}
+
+std::filesystem::path configHome() { return baseDirectory("XDG_CONFIG_HOME", ".config"); }
+
+std::filesystem::path dataHome() { return baseDirectory("XDG_DATA_HOME", ".local/share"); }
+
+std::filesystem::path cacheHome() { return baseDirectory("XDG_CACHE_HOME", ".cache"); }
+
+std::optional<std::filesystem::path> runtimeDir() { return absoluteFromEnvironment("XDG_RUNTIME_DIR"); }
+
+std::filesystem::path documentsDir() {
+    if (auto path = absoluteFromEnvironment("XDG_DOCUMENTS_DIR")) return *path;
+    const auto home = homeDirectory();
+    if (auto path = userDirFromFile(configHome() / "user-dirs.dirs", "XDG_DOCUMENTS_DIR", home)) return *path;
+    return home / "Documents";
+}
+
+}  // namespace platform
