@@ -11,8 +11,8 @@ char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 }  // namespace
 
 bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerASCII(x) == lowerASCII(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lowerASCII(x) == lowerASCII(y); });
 }
 
 HTTPHeaders::HTTPHeaders(std::initializer_list<Field> fields) : fields_(fields) {}
@@ -32,9 +32,10 @@ void HTTPHeaders::set(std::string name, std::string value) {
     first->value = std::move(value);
     const std::string& kept = first->name;
     const auto index = first - fields_.begin();
-    fields_.erase(std::remove_if(fields_.begin() + index + 1, fields_.end(),
-                                 [&](const Field& field) { return equalsIgnoringASCIICase(field.name, kept); }),
-                  fields_.end());
+    fields_.erase(
+        std::remove_if(fields_.begin() + index + 1, fields_.end(),
+                       [&](const Field& field) { return equalsIgnoringASCIICase(field.name, kept); }),
+        fields_.end());
 }
 
 void HTTPHeaders::remove(std::string_view name) {
@@ -65,8 +66,9 @@ bool HTTPHeaders::contains(std::string_view name) const {
 std::vector<HTTPHeaders::Field> HTTPHeaders::merged() const {
     std::vector<Field> result;
     for (const auto& field : fields_) {
-        auto existing = std::find_if(result.begin(), result.end(),
-                                     [&](const Field& seen) { return equalsIgnoringASCIICase(seen.name, field.name); });
+        auto existing = std::find_if(result.begin(), result.end(), [&](const Field& seen) {
+            return equalsIgnoringASCIICase(seen.name, field.name);
+        });
         if (existing == result.end()) {
             result.push_back(field);
         } else {

@@ -59,16 +59,19 @@ std::expected<std::shared_ptr<const ServerTrust>, Error> ServerTrust::create(
     }
     X509* leaf = sk_X509_value(untrusted, 0);
     X509_up_ref(leaf);
-    return std::shared_ptr<const ServerTrust>(new ServerTrust(std::move(host), leaf, untrusted, std::move(anchors)));
+    return std::shared_ptr<const ServerTrust>(
+        new ServerTrust(std::move(host), leaf, untrusted, std::move(anchors)));
 }
 
-std::shared_ptr<const ServerTrust> ServerTrust::fromHandshake(std::string host, X509* leaf, STACK_OF(X509) * untrusted,
+std::shared_ptr<const ServerTrust> ServerTrust::fromHandshake(std::string host, X509* leaf,
+                                                              STACK_OF(X509) * untrusted,
                                                               std::shared_ptr<const TrustAnchors> anchors) {
     STACK_OF(X509)* chain = untrusted != nullptr ? X509_chain_up_ref(untrusted) : sk_X509_new_null();
     if (leaf != nullptr) {
         X509_up_ref(leaf);
     }
-    return std::shared_ptr<const ServerTrust>(new ServerTrust(std::move(host), leaf, chain, std::move(anchors)));
+    return std::shared_ptr<const ServerTrust>(
+        new ServerTrust(std::move(host), leaf, chain, std::move(anchors)));
 }
 
 ServerTrust::~ServerTrust() {
@@ -132,6 +135,8 @@ bool ServerTrust::leafMatchesHost(std::string_view name) const {
     return X509_check_host(leaf_, host.data(), host.size(), 0, nullptr) == 1;
 }
 
-bool ServerTrust::passesStandardEvaluation() const { return verifiedChain().has_value() && leafMatchesHost(host_); }
+bool ServerTrust::passesStandardEvaluation() const {
+    return verifiedChain().has_value() && leafMatchesHost(host_);
+}
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/urlsession/URL.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "CurlURLHandle.h"
@@ -139,10 +140,6 @@ std::vector<URLQueryItem> URL::queryItems() const {
 }
 
 std::optional<URL> URL::settingQueryItems(const std::vector<URLQueryItem>& items) const {
-    auto handle = handleFor(absoluteString_);
-    if (!handle) {
-        return std::nullopt;
-    }
     std::string query;
     for (const auto& item : items) {
         if (!query.empty()) {
@@ -154,23 +151,32 @@ std::optional<URL> URL::settingQueryItems(const std::vector<URLQueryItem>& items
             query += detail::percentEncode(*item.value);
         }
     }
-    const char* part = items.empty() ? nullptr : query.c_str();
-    if (curl_url_set(handle.get(), CURLUPART_QUERY, part, 0) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    return fromHandle(handle.get());
+    const auto parts = splitText();
+    return parse(std::string(parts.beforePath) + std::string(parts.path) +
+                 (items.empty() ? "" : "?" + query) + std::string(parts.fragment));
 }
 
 std::optional<URL> URL::settingPath(std::string_view encodedPath) const {
-    auto handle = handleFor(absoluteString_);
-    if (!handle) {
-        return std::nullopt;
+    const auto parts = splitText();
+    std::string path(encodedPath);
+    if (path.empty() || path.front() != '/') {
+        path.insert(path.begin(), '/');
     }
-    const std::string path(encodedPath);
-    if (curl_url_set(handle.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    return fromHandle(handle.get());
+    return parse(std::string(parts.beforePath) + path + std::string(parts.query) +
+                 std::string(parts.fragment));
+}
+
+// Edits go through the whole text: libcurl's part setters would rewrite percent-escapes in
+// lower case, while a parsed text keeps them as written.
+URL::TextParts URL::splitText() const {
+    const std::string_view text = absoluteString_;
+    const std::size_t fragmentStart = std::min(text.find('#'), text.size());
+    const std::size_t queryStart = std::min(text.substr(0, fragmentStart).find('?'), fragmentStart);
+    const std::size_t authority = text.find("://");
+    const std::size_t afterScheme = authority == std::string_view::npos ? 0 : authority + 3;
+    const std::size_t pathStart = std::min(text.substr(0, queryStart).find('/', afterScheme), queryStart);
+    return TextParts{text.substr(0, pathStart), text.substr(pathStart, queryStart - pathStart),
+                     text.substr(queryStart, fragmentStart - queryStart), text.substr(fragmentStart)};
 }
 
 std::optional<URL> URL::resolving(std::string_view reference) const {

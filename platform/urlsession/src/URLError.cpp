@@ -39,6 +39,8 @@ std::string urlErrorDescription(std::int64_t code) {
     }
 }
 
-Error makeURLError(std::int64_t code) { return Error(std::string(kURLErrorDomain), code, urlErrorDescription(code)); }
+Error makeURLError(std::int64_t code) {
+    return Error(std::string(kURLErrorDomain), code, urlErrorDescription(code));
+}
 
 }  // namespace platform

@@ -8,6 +8,8 @@ URLSessionConfiguration URLSessionConfiguration::defaultConfiguration() {
     return configuration;
 }
 
-URLSessionConfiguration URLSessionConfiguration::ephemeral() { return URLSessionConfiguration(Kind::ephemeral); }
+URLSessionConfiguration URLSessionConfiguration::ephemeral() {
+    return URLSessionConfiguration(Kind::ephemeral);
+}
 
 }  // namespace platform

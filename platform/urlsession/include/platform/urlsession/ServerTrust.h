@@ -1,13 +1,13 @@
 #pragma once
 
+#include <openssl/types.h>
+
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <openssl/types.h>
 
 #include "platform/error/Error.h"
 #include "platform/urlsession/TrustAnchors.h"
@@ -26,10 +26,12 @@ public:
 
     // A trust from certificates outside a handshake (DER, the server's own first).
     static std::expected<std::shared_ptr<const ServerTrust>, Error> create(
-        std::string host, const std::vector<DER>& presentedChain, std::shared_ptr<const TrustAnchors> anchors);
+        std::string host, const std::vector<DER>& presentedChain,
+        std::shared_ptr<const TrustAnchors> anchors);
     // A trust from a handshake's objects: the leaf and the untrusted certificates the peer
     // sent (the leaf may be among them). Takes its own references.
-    static std::shared_ptr<const ServerTrust> fromHandshake(std::string host, X509* leaf, stack_st_X509* untrusted,
+    static std::shared_ptr<const ServerTrust> fromHandshake(std::string host, X509* leaf,
+                                                            stack_st_X509* untrusted,
                                                             std::shared_ptr<const TrustAnchors> anchors);
 
     ~ServerTrust();
@@ -55,7 +57,8 @@ public:
     const std::shared_ptr<const TrustAnchors>& anchors() const { return anchors_; }
 
 private:
-    ServerTrust(std::string host, X509* leaf, stack_st_X509* untrusted, std::shared_ptr<const TrustAnchors> anchors)
+    ServerTrust(std::string host, X509* leaf, stack_st_X509* untrusted,
+                std::shared_ptr<const TrustAnchors> anchors)
         : host_(std::move(host)), leaf_(leaf), untrusted_(untrusted), anchors_(std::move(anchors)) {}
 
     std::string host_;

@@ -9,7 +9,8 @@ namespace platform {
 
 // A request's own rule for trusting a server, applied inside the TLS handshake before any
 // request byte is sent. Called synchronously on the session's worker thread: it must decide
-// without waiting for another queue.
+// without waiting for another queue. libcurl's own host-name check still follows an accepted
+// handshake, so accepting a certificate for another host name does not make it pass.
 class ServerTrustPolicy {
 public:
     virtual ~ServerTrustPolicy() = default;

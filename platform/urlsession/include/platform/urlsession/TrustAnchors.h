@@ -1,11 +1,11 @@
 #pragma once
 
+#include <openssl/types.h>
+
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <openssl/types.h>
 
 #include "platform/error/Error.h"
 

@@ -54,6 +54,14 @@ private:
     URL() = default;
     // From a libcurl URL handle (CURLU*), kept opaque so that this header needs no libcurl.
     static std::optional<URL> fromHandle(void* handle);
+    // The text cut before the path, the path, "?query" and "#fragment" (each possibly empty).
+    struct TextParts {
+        std::string_view beforePath;
+        std::string_view path;
+        std::string_view query;
+        std::string_view fragment;
+    };
+    TextParts splitText() const;
 
     std::string absoluteString_;
     std::string scheme_;

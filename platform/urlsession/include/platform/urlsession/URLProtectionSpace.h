@@ -8,7 +8,8 @@
 
 namespace platform {
 
-inline constexpr std::string_view kURLAuthenticationMethodServerTrust = "NSURLAuthenticationMethodServerTrust";
+inline constexpr std::string_view kURLAuthenticationMethodServerTrust =
+    "NSURLAuthenticationMethodServerTrust";
 inline constexpr std::string_view kURLAuthenticationMethodClientCertificate =
     "NSURLAuthenticationMethodClientCertificate";
 inline constexpr std::string_view kURLAuthenticationMethodDefault = "NSURLAuthenticationMethodDefault";

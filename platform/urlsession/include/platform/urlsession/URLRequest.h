@@ -22,7 +22,8 @@ class URLRequest {
 public:
     using Seconds = std::chrono::duration<double>;
 
-    explicit URLRequest(URL url, URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::useProtocolCachePolicy,
+    explicit URLRequest(URL url,
+                        URLRequestCachePolicy cachePolicy = URLRequestCachePolicy::useProtocolCachePolicy,
                         Seconds timeoutInterval = Seconds(60));
 
     const URL& url() const { return url_; }

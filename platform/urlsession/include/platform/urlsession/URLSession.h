@@ -56,8 +56,8 @@ public:
 private:
     URLSession(URLSessionConfiguration configuration, std::shared_ptr<URLSessionDelegate> delegate,
                std::shared_ptr<DispatchQueue> delegateQueue);
-    std::shared_ptr<URLSessionTask> makeTask(URLSessionTask::Kind kind, URLRequest request, std::optional<Bytes> body,
-                                             CompletionHandler completion);
+    std::shared_ptr<URLSessionTask> makeTask(URLSessionTask::Kind kind, URLRequest request,
+                                             std::optional<Bytes> body, CompletionHandler completion);
 
     URLSessionConfiguration configuration_;
     std::shared_ptr<URLSessionDelegate> delegate_;

@@ -22,7 +22,9 @@ public:
 
     // The jar; none on an ephemeral configuration until a session made its own.
     const std::shared_ptr<HTTPCookieStorage>& httpCookieStorage() const { return cookieStorage_; }
-    void setHTTPCookieStorage(std::shared_ptr<HTTPCookieStorage> storage) { cookieStorage_ = std::move(storage); }
+    void setHTTPCookieStorage(std::shared_ptr<HTTPCookieStorage> storage) {
+        cookieStorage_ = std::move(storage);
+    }
     // Whether requests send and store cookies at all. True unless set.
     bool httpShouldSetCookies() const { return shouldSetCookies_; }
     void setHTTPShouldSetCookies(bool value) { shouldSetCookies_ = value; }

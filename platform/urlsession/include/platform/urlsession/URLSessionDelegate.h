@@ -62,19 +62,23 @@ public:
     virtual void didReceiveResponse(const SessionPtr& session, const TaskPtr& dataTask,
                                     const HTTPURLResponse& response,
                                     std::function<void(URLSessionResponseDisposition)> completion);
-    virtual void didBecomeDownloadTask(const SessionPtr& session, const TaskPtr& dataTask, const TaskPtr& downloadTask);
-    virtual void didBecomeStreamTask(const SessionPtr& session, const TaskPtr& dataTask, const TaskPtr& streamTask);
+    virtual void didBecomeDownloadTask(const SessionPtr& session, const TaskPtr& dataTask,
+                                       const TaskPtr& downloadTask);
+    virtual void didBecomeStreamTask(const SessionPtr& session, const TaskPtr& dataTask,
+                                     const TaskPtr& streamTask);
     virtual void didReceiveData(const SessionPtr& session, const TaskPtr& dataTask, const Bytes& data);
     virtual void willCacheResponse(const SessionPtr& session, const TaskPtr& dataTask,
                                    const CachedURLResponse& proposedResponse,
                                    std::function<void(std::optional<CachedURLResponse>)> completion);
 
     // Download task.
-    virtual void didFinishDownloadingTo(const SessionPtr& session, const TaskPtr& downloadTask, const URL& location);
-    virtual void didWriteData(const SessionPtr& session, const TaskPtr& downloadTask, std::int64_t bytesWritten,
-                              std::int64_t totalBytesWritten, std::int64_t totalBytesExpectedToWrite);
-    virtual void didResumeAtOffset(const SessionPtr& session, const TaskPtr& downloadTask, std::int64_t fileOffset,
-                                   std::int64_t expectedTotalBytes);
+    virtual void didFinishDownloadingTo(const SessionPtr& session, const TaskPtr& downloadTask,
+                                        const URL& location);
+    virtual void didWriteData(const SessionPtr& session, const TaskPtr& downloadTask,
+                              std::int64_t bytesWritten, std::int64_t totalBytesWritten,
+                              std::int64_t totalBytesExpectedToWrite);
+    virtual void didResumeAtOffset(const SessionPtr& session, const TaskPtr& downloadTask,
+                                   std::int64_t fileOffset, std::int64_t expectedTotalBytes);
 };
 
 }  // namespace platform

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/urlsession/URLError.h"
+#include "platform/urlsession/URLSession.h"
+
+namespace urlsession_tests {
+
+using namespace std::chrono_literals;
+
+inline constexpr auto kWait = std::chrono::seconds(20);
+
+inline platform::URLRequest requestFor(
+    const std::string& text, platform::URLRequest::Seconds timeout = platform::URLRequest::Seconds(10)) {
+    auto url = platform::URL::parse(text);
+    EXPECT_TRUE(url.has_value()) << text;
+    return platform::URLRequest(*url, platform::URLRequestCachePolicy::useProtocolCachePolicy, timeout);
+}
+
+// What one completion handler received, and how often it ran.
+class CompletionProbe {
+public:
+    struct Outcome {
+        std::optional<std::vector<std::uint8_t>> data;
+        std::optional<platform::HTTPURLResponse> response;
+        std::optional<platform::Error> error;
+        std::thread::id thread;
+    };
+
+    platform::URLSession::CompletionHandler handler() {
+        return [this](std::optional<std::vector<std::uint8_t>> data,
+                      std::optional<platform::HTTPURLResponse> response,
+                      std::optional<platform::Error> error) {
+            std::lock_guard lock(mutex_);
+            outcome_ =
+                Outcome{std::move(data), std::move(response), std::move(error), std::this_thread::get_id()};
+            ++calls_;
+            changed_.notify_all();
+        };
+    }
+
+    // The outcome once the handler ran; fails the test when it does not within the bound.
+    Outcome await() {
+        std::unique_lock lock(mutex_);
+        const bool ran = changed_.wait_for(lock, kWait, [&] { return calls_ > 0; });
+        EXPECT_TRUE(ran) << "the completion handler did not run";
+        return outcome_.value_or(Outcome{});
+    }
+
+    int calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Outcome> outcome_;
+    int calls_ = 0;
+};
+
+inline std::string text(const std::optional<std::vector<std::uint8_t>>& data) {
+    return data ? std::string(data->begin(), data->end()) : std::string();
+}
+
+inline std::int64_t codeOf(const std::optional<platform::Error>& error) {
+    if (!error) {
+        return 0;
+    }
+    EXPECT_EQ(error->domain(), platform::kURLErrorDomain);
+    return error->code();
+}
+
+// A TCP socket on 127.0.0.1 that listens and never accepts: connections complete in the
+// kernel's backlog and then hear nothing.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    int port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+int closedLoopbackPort();
+
+}  // namespace urlsession_tests

@@ -1,0 +1,147 @@
+#include "TestServerCore.h"
+
+#include <strings.h>
+
+#include <stdexcept>
+
+namespace testbed::detail {
+
+namespace {
+
+// Bookkeeping fields cpp-httplib adds to a request's headers.
+bool isBookkeeping(const std::string& name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+std::string contentTypeOf(const TestResponse& answer) {
+    for (const auto& [name, value] : answer.headers) {
+        if (strcasecmp(name.c_str(), "Content-Type") == 0) {
+            return value;
+        }
+    }
+    // Not a type cpp-httplib compresses: a compressor would hold chunks back.
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+TestServerCore::TestServerCore(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {
+    if (!server_->is_valid()) {
+        throw std::runtime_error("test server: the server could not be set up");
+    }
+    // Enough threads for a client's parallel connections; idle connections are let go soon so
+    // that stopping does not wait long.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server_->set_keep_alive_timeout(1);
+    const auto route = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
+    server_->Get(".*", route);
+    server_->Post(".*", route);
+    server_->Put(".*", route);
+    server_->Patch(".*", route);
+    server_->Delete(".*", route);
+    server_->Options(".*", route);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) {
+        throw std::runtime_error("test server: no free port on 127.0.0.1");
+    }
+    // Connections wait in the listening socket's backlog until the loop runs.
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+TestServerCore::~TestServerCore() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    server_->stop();
+    thread_.join();
+}
+
+void TestServerCore::on(std::string method, std::string path, TestServer::Handler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[{std::move(method), std::move(path)}] = std::move(handler);
+}
+
+std::vector<RecordedRequest> TestServerCore::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+bool TestServerCore::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+}
+
+void TestServerCore::waitUntilStopping() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopping_; });
+}
+
+void TestServerCore::handle(const httplib::Request& request, httplib::Response& response) {
+    RecordedRequest recorded;
+    recorded.method = request.method;
+    recorded.target = request.target;
+    recorded.path = request.path;
+    if (const auto mark = request.target.find('?'); mark != std::string::npos) {
+        recorded.query = request.target.substr(mark + 1);
+    }
+    for (const auto& [name, value] : request.headers) {
+        if (!isBookkeeping(name)) {
+            recorded.headers.emplace_back(name, value);
+        }
+    }
+    recorded.body = request.body;
+
+    TestServer::Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(recorded);
+        auto found = handlers_.find({request.method == "HEAD" ? "GET" : request.method, request.path});
+        if (found != handlers_.end()) {
+            handler = found->second;
+        }
+    }
+    changed_.notify_all();
+
+    if (!handler) {
+        response.status = 404;
+        return;
+    }
+    TestResponse answer = handler(recorded);
+    if (answer.hang) {
+        waitUntilStopping();
+        response.status = 503;
+        return;
+    }
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) {
+        if (!strcasecmp(name.c_str(), "Content-Type") == 0) {
+            response.headers.emplace(name, value);
+        }
+    }
+    const std::string contentType = contentTypeOf(answer);
+    if (answer.chunks.empty()) {
+        response.set_content(answer.body, contentType.c_str());
+        return;
+    }
+    response.set_chunked_content_provider(contentType, [answer = std::move(answer), next = std::size_t{0}](
+                                                           std::size_t, httplib::DataSink& sink) mutable {
+        if (answer.beforeChunk) {
+            answer.beforeChunk(next);
+        }
+        if (next < answer.chunks.size()) {
+            const std::string& chunk = answer.chunks[next++];
+            return sink.write(chunk.data(), chunk.size());
+        }
+        if (answer.dropAfterChunks) {
+            return false;
+        }
+        sink.done();
+        return true;
+    });
+}
+
+}  // namespace testbed::detail
