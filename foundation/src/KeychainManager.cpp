@@ -1,0 +1,345 @@
+#include "bedrune/KeychainManager.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "RandomUUID.h"
+#include "SecretServiceStore.h"
+#include "platform/error/Fatal.h"
+#include "platform/keychain/KeychainSchema.h"
+
+namespace bedrune {
+
+namespace {
+
+using Schema = platform::KeychainSchema;
+
+template <typename T>
+T required(std::optional<T> value, std::string_view name) {
+    if (!value) platform::fatal("KeychainManager: the settings have no " + std::string(name));
+    return std::move(*value);
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isUTF8(const std::vector<std::uint8_t>& bytes) {
+    std::size_t index = 0;
+    while (index < bytes.size()) {
+        const std::uint8_t lead = bytes[index];
+        std::size_t length = 0;
+        std::uint8_t low = 0x80;
+        std::uint8_t high = 0xbf;
+        if (lead < 0x80) {
+            ++index;
+            continue;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            if (lead == 0xe0) low = 0xa0;
+            if (lead == 0xed) high = 0x9f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            if (lead == 0xf0) low = 0x90;
+            if (lead == 0xf4) high = 0x8f;
+        } else {
+            return false;
+        }
+        if (index + length > bytes.size()) return false;
+        for (std::size_t offset = 1; offset < length; ++offset) {
+            const std::uint8_t next = bytes[index + offset];
+            const std::uint8_t min = offset == 1 ? low : 0x80;
+            const std::uint8_t max = offset == 1 ? high : 0xbf;
+            if (next < min || next > max) return false;
+        }
+        index += length;
+    }
+    return true;
+}
+
+std::optional<std::string> textOf(const std::optional<std::vector<std::uint8_t>>& bytes) {
+    if (!bytes || !isUTF8(*bytes)) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::string attribute(std::string_view name) { return std::string(name); }
+
+}  // namespace
+
+std::shared_ptr<KeychainManager> KeychainManager::create(const KeychainSettings& settings) {
+    return create(settings, SecretServiceStore::create());
+}
+
+std::shared_ptr<KeychainManager> KeychainManager::create(const KeychainSettings& settings,
+                                                         std::shared_ptr<SecretStore> store) {
+    return std::make_shared<KeychainManager>(Private{}, settings, std::move(store));
+}
+
+std::shared_ptr<KeychainManager> KeychainManager::with(
+    const std::function<void(KeychainSettings&)>& configure) {
+    return create(*KeychainSettings::with(configure));
+}
+
+std::shared_ptr<KeychainManager> KeychainManager::with(
+    const std::function<void(KeychainSettings&)>& configure, std::shared_ptr<SecretStore> store) {
+    return create(*KeychainSettings::with(configure), std::move(store));
+}
+
+KeychainManager::KeychainManager(Private, const KeychainSettings& settings,
+                                 std::shared_ptr<SecretStore> store)
+    : store_(std::move(store)),
+      service_(required(settings.service(), "service")),
+      accessGroup_(settings.accessGroup()),
+      synchronizable_(required(settings.synchronizable(), "synchronizable")),
+      accessibility_(required(settings.accessibility(), "accessibility")) {}
+
+std::string KeychainManager::service() const {
+    std::lock_guard lock(mutex_);
+    return service_;
+}
+
+void KeychainManager::setService(std::string service) {
+    std::lock_guard lock(mutex_);
+    service_ = std::move(service);
+}
+
+std::optional<std::string> KeychainManager::accessGroup() const {
+    std::lock_guard lock(mutex_);
+    return accessGroup_;
+}
+
+void KeychainManager::setAccessGroup(std::optional<std::string> accessGroup) {
+    std::lock_guard lock(mutex_);
+    accessGroup_ = std::move(accessGroup);
+}
+
+bool KeychainManager::synchronizable() const {
+    std::lock_guard lock(mutex_);
+    return synchronizable_;
+}
+
+void KeychainManager::setSynchronizable(bool synchronizable) {
+    std::lock_guard lock(mutex_);
+    synchronizable_ = synchronizable;
+}
+
+Accessibility KeychainManager::accessibility() const {
+    std::lock_guard lock(mutex_);
+    return accessibility_;
+}
+
+void KeychainManager::setAccessibility(Accessibility accessibility) {
+    std::lock_guard lock(mutex_);
+    accessibility_ = accessibility;
+}
+
+SecretStore::Attributes KeychainManager::query(const std::optional<std::string>& account,
+                                               bool matchingAnySynchronizable) const {
+    SecretStore::Attributes attributes{
+        {attribute(Schema::securityClass), attribute(kSecClassGenericPassword)},
+        {attribute(Schema::service), service()},
+        {attribute(Schema::accessible), attribute(accessibility().constant())}};
+    if (!matchingAnySynchronizable)
+        attributes[attribute(Schema::synchronizable)] = synchronizable() ? "true" : "false";
+    if (auto group = accessGroup()) attributes[attribute(Schema::accessGroup)] = *group;
+    if (account) attributes[attribute(Schema::account)] = *account;
+    return attributes;
+}
+
+SecretStore::Attributes KeychainManager::identity(const std::optional<std::string>& account) const {
+    SecretStore::Attributes attributes = query(account, true);
+    attributes.erase(attribute(Schema::accessible));
+    return attributes;
+}
+
+std::expected<KeychainManager::Items, platform::Error> KeychainManager::find(
+    const SecretStore::Attributes& identity) {
+    auto found = store_->search(identity);
+    if (!found) return std::unexpected(found.error());
+    // A search cannot ask for an attribute to be absent.
+    const std::string group = attribute(Schema::accessGroup);
+    if (!identity.contains(group)) {
+        std::erase_if(*found, [&](const SecretStore::Item& item) { return item.attributes.contains(group); });
+    }
+    return found;
+}
+
+std::expected<SecretStore::Item, platform::Error> KeychainManager::create(
+    const SecretStore::Attributes& attributes, const Bytes& value) {
+    SecretStore::Attributes withReference = attributes;
+    withReference[attribute(Schema::reference)] = detail::randomUUIDString();
+    const std::string label =
+        withReference[attribute(Schema::service)] + "/" + withReference[attribute(Schema::account)];
+    return store_->createItem(label, withReference, value);
+}
+
+bool KeychainManager::deleteAll(const Items& items) {
+    bool deleted = true;
+    for (const auto& item : items) deleted = store_->deleteItem(item.id).has_value() && deleted;
+    return deleted;
+}
+
+bool KeychainManager::insert(const std::string& key, const std::optional<Bytes>& value) {
+    auto found = find(identity(key));
+    if (!found) return false;
+    // The key exists: its value is replaced, as for a duplicate insertion.
+    if (!found->empty()) return update(key, value);
+    return create(query(key, false), value.value_or(Bytes{})).has_value();
+}
+
+bool KeychainManager::update(const std::string& key, const std::optional<Bytes>& value) {
+    auto found = find(identity(key));
+    if (!found) return false;
+    if (found->empty()) return create(query(key, false), value.value_or(Bytes{})).has_value();
+    // In place: when the store refuses, the old value stays.
+    for (const auto& item : *found) {
+        if (!store_->setSecret(item.id, value.value_or(Bytes{}))) return false;
+    }
+    return true;
+}
+
+bool KeychainManager::remove(const std::string& key) {
+    auto found = find(identity(key));
+    return found && deleteAll(*found);
+}
+
+std::optional<KeychainManager::Bytes> KeychainManager::data(const std::string& key) {
+    auto found = find(identity(key));
+    if (!found || found->empty()) return std::nullopt;
+    auto secret = store_->secret(found->front().id);
+    if (!secret) return std::nullopt;
+    return std::move(*secret);
+}
+
+std::optional<std::string> KeychainManager::string(const std::string& key) { return textOf(data(key)); }
+
+std::optional<bool> KeychainManager::boolean(const std::string& key) {
+    auto value = data(key);
+    if (!value || value->empty()) return std::nullopt;
+    return value->front() == 1;
+}
+
+std::optional<KeychainManager::Bytes> KeychainManager::dataRef(const std::string& key) {
+    auto found = find(identity(key));
+    if (!found || found->empty()) return std::nullopt;
+    const auto& attributes = found->front().attributes;
+    auto reference = attributes.find(attribute(Schema::reference));
+    if (reference == attributes.end()) return std::nullopt;
+    return Bytes(reference->second.begin(), reference->second.end());
+}
+
+std::optional<KeychainManager::Bytes> KeychainManager::insertReference(
+    const std::string& value, const std::string& name, const std::optional<Bytes>& previousReference) {
+    auto failed = [](std::int64_t status) {
+        printDiagnostic("Unable to add data to keychain: " + std::to_string(status));
+        return std::nullopt;
+    };
+    auto existing = find(identity(name));
+    if (!existing) return failed(existing.error().code());
+    if (!existing->empty()) return failed(kStatusDuplicateItem);
+    auto made = create(query(name, false), Bytes(value.begin(), value.end()));
+    if (!made) return failed(made.error().code());
+    if (previousReference) removeReference(*previousReference);
+    auto reference = made->attributes.find(attribute(Schema::reference));
+    if (reference == made->attributes.end()) return std::nullopt;
+    return Bytes(reference->second.begin(), reference->second.end());
+}
+
+std::optional<std::string> KeychainManager::string(const Bytes& reference) {
+    auto text = textOf(reference);
+    if (!text) return std::nullopt;
+    auto value = store_->lookup({{attribute(Schema::securityClass), attribute(kSecClassGenericPassword)},
+                                 {attribute(Schema::reference), *text}});
+    if (!value) return std::nullopt;
+    return textOf(*value);
+}
+
+bool KeychainManager::verifyReference(const Bytes& reference) {
+    auto text = textOf(reference);
+    if (!text) return false;
+    auto found = store_->search({{attribute(Schema::securityClass), attribute(kSecClassGenericPassword)},
+                                 {attribute(Schema::reference), *text}});
+    return found && !found->empty();
+}
+
+void KeychainManager::removeReference(const Bytes& reference) {
+    auto failed = [](std::int64_t status) {
+        printDiagnostic("Unable to remove reference from keychain: " + std::to_string(status));
+    };
+    auto text = textOf(reference);
+    if (!text) return failed(kStatusItemNotFound);
+    auto found = store_->search({{attribute(Schema::reference), *text}});
+    if (!found) return failed(found.error().code());
+    if (found->empty()) return failed(kStatusItemNotFound);
+    for (const auto& item : *found) {
+        if (auto deleted = store_->deleteItem(item.id); !deleted) return failed(deleted.error().code());
+    }
+}
+
+bool KeychainManager::removeAllKeys(SecurityClass securityClass) {
+    SecretStore::Attributes attributes{{attribute(Schema::securityClass), attribute(rawValue(securityClass))},
+                                       {attribute(Schema::service), service()}};
+    if (auto group = accessGroup()) attributes[attribute(Schema::accessGroup)] = *group;
+    auto found = find(attributes);
+    return found && deleteAll(*found);
+}
+
+bool KeychainManager::removeAllKeys() { return removeAllKeys(SecurityClass::genericPassword); }
+
+void KeychainManager::wipe() {
+    for (const auto securityClass : kSecurityClassAllCases) removeAllKeys(securityClass);
+}
+
+std::expected<std::vector<std::string>, KeychainError> KeychainManager::allKeys() {
+    auto found = find(identity(std::nullopt));
+    // As with the platform keychain, a service without items is a failure of the listing.
+    if (!found || found->empty()) return std::unexpected(KeychainError::unexpected);
+    std::vector<std::string> keys;
+    for (const auto& item : *found) {
+        auto account = item.attributes.find(attribute(Schema::account));
+        if (account != item.attributes.end()) keys.push_back(account->second);
+    }
+    return keys;
+}
+
+void KeychainManager::removeAllKeys(const std::vector<std::string>& except) {
+    auto keys = allKeys();
+    if (!keys) {
+        printDiagnostic("Failed to remove keys. Reason: " +
+                        platform::Error::from(keys.error()).description());
+        return;
+    }
+    for (const auto& listed : *keys) {
+        if (std::find(except.begin(), except.end(), listed) == except.end()) remove(listed);
+    }
+}
+
+void KeychainManager::printDiagnostic(std::string_view text) {
+    // The quoted form of a debug print: the text between quotes, with quotes, backslashes and
+    // control characters escaped. The whole line goes out in one write.
+    std::string line = "\"";
+    for (const char character : text) {
+        switch (character) {
+            case '"':
+                line += "\\\"";
+                break;
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            default:
+                line += character;
+        }
+    }
+    line += "\"\n";
+    std::cout << line << std::flush;
+}
+
+}  // namespace bedrune

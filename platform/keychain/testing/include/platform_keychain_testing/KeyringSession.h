@@ -1,0 +1,53 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform_keychain_testing/ChildProcess.h"
+#include "testbed/ScopedEnv.h"
+
+namespace platform_keychain_testing {
+
+// A private session bus (dbus-daemon with no service folders, so nothing is activated) and a
+// gnome-keyring-daemon on it, both children of the test, started without daemonizing. The
+// keyring's files live under XDG_DATA_HOME and its sockets under XDG_RUNTIME_DIR, which the
+// caller has pointed into a temporary folder (testbed::ScopedHome) beforehand. The login
+// keyring is created and unlocked with the given password, handed over on standard input.
+//
+// While the session lives, DBUS_SESSION_BUS_ADDRESS names its bus and DISPLAY is empty.
+class KeyringSession {
+public:
+    // Fails with a message naming what went wrong, such as a program that is not installed.
+    static std::expected<std::unique_ptr<KeyringSession>, std::string> start(
+        const std::string& loginPassword);
+
+    ~KeyringSession();
+
+    const std::string& busAddress() const { return busAddress_; }
+    pid_t busPid() const { return bus_.pid(); }
+    pid_t keyringPid() const { return keyring_->pid(); }
+
+    // Locks the default collection through the Secret Service, as a screen lock would.
+    std::expected<void, std::string> lockDefaultCollection();
+
+    // Ends the keyring daemon, then the bus, by their process ids and waits for both; true when
+    // both ended on request and neither process exists any more. Called by the destructor when
+    // a test did not.
+    bool stop();
+
+private:
+    KeyringSession(ChildProcess bus, std::string busAddress);
+
+    std::expected<void, std::string> waitForDefaultCollection();
+
+    ChildProcess bus_;
+    std::string busAddress_;
+    std::optional<ChildProcess> keyring_;
+    testbed::ScopedEnv environment_;
+    bool stopped_ = false;
+};
+
+}  // namespace platform_keychain_testing

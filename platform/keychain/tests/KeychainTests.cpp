@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainErrorCode.h"
+#include "platform/keychain/KeychainSchema.h"
+#include "testbed/ScopedHome.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kKeychainDomain = kKeychainErrorDomain;
+
+const KeychainAttributes kAttributes = {{"service", "tests"}, {"account", "token"}};
+
+bool isKeychainError(const Error& error, KeychainErrorCode code) {
+    return error.is(kKeychainDomain, static_cast<std::int64_t>(code));
+}
+
+// Every call against a keyring that cannot be reached fails; none reads as "no such item".
+void expectEveryCallFails(Keychain& keychain, const std::function<void(const Error&)>& check) {
+    auto found = keychain.search(kAttributes);
+    ASSERT_FALSE(found.has_value());
+    check(found.error());
+    auto value = keychain.lookup(kAttributes);
+    ASSERT_FALSE(value.has_value());
+    check(value.error());
+    auto made = keychain.createItem("tests/token", kAttributes, {1, 2, 3});
+    ASSERT_FALSE(made.has_value());
+    check(made.error());
+    EXPECT_FALSE(keychain.setSecret("/org/freedesktop/secrets/collection/login/1", {1}).has_value());
+    EXPECT_FALSE(keychain.deleteItem("/org/freedesktop/secrets/collection/login/1").has_value());
+    EXPECT_FALSE(keychain.secret("/org/freedesktop/secrets/collection/login/1").has_value());
+}
+
+struct UnreachableCase {
+    const char* name;
+    // The session bus address to use, or null for none; "MISSING" is replaced by a socket path
+    // that does not exist.
+    const char* address;
+    std::optional<KeychainErrorCode> code;
+};
+
+void PrintTo(const UnreachableCase& row, std::ostream* out) { *out << row.name; }
+
+class UnreachableBusTest : public ::testing::TestWithParam<UnreachableCase> {};
+
+TEST_P(UnreachableBusTest, EveryCallIsAnError) {
+    testbed::ScopedHome home;
+    const auto& row = GetParam();
+    if (row.address == nullptr) {
+        home.env().unset("DBUS_SESSION_BUS_ADDRESS");
+    } else if (std::string(row.address) == "MISSING") {
+        home.env().set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.runtimeDir() / "no-bus").string());
+    } else {
+        home.env().set("DBUS_SESSION_BUS_ADDRESS", row.address);
+    }
+    Keychain keychain(KeychainOptions{.callTimeout = 2s, .unlockPrompt = KeychainUnlockPrompt::never});
+    expectEveryCallFails(keychain, [&](const Error& error) {
+        if (row.code) {
+            EXPECT_TRUE(isKeychainError(error, *row.code)) << error.domain() << " " << error.description();
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Keychain, UnreachableBusTest,
+                         ::testing::Values(UnreachableCase{"Disabled", "disabled:", std::nullopt},
+                                           UnreachableCase{"MissingSocket", "MISSING", std::nullopt},
+                                           // No address and no $XDG_RUNTIME_DIR/bus: never autolaunched.
+                                           UnreachableCase{"NoAddress", nullptr,
+                                                           KeychainErrorCode::noSessionBus}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that accepts the connection and then never says a word: the call ends with its own
+// time-out instead of waiting on the bus library's.
+TEST(KeychainTest, SilentBusEndsWithTimedOut) {
+    testbed::ScopedHome home;
+    const std::string path = (home.runtimeDir() / "silent").string();
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    home.env().set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
+
+    Keychain keychain(KeychainOptions{.callTimeout = 200ms, .unlockPrompt = KeychainUnlockPrompt::never});
+    expectEveryCallFails(keychain, [](const Error& error) {
+        EXPECT_TRUE(isKeychainError(error, KeychainErrorCode::timedOut))
+            << error.domain() << " " << error.description();
+    });
+    close(listener);
+}
+
+TEST(KeychainTest, ValueThatIsNotTextIsRefusedBeforeAnyCall) {
+    testbed::ScopedHome home;
+    home.env().set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    Keychain keychain(KeychainOptions{});
+    for (const std::string& value : {std::string("\xff\xfe"), std::string("a\0b", 3)}) {
+        auto found = keychain.search({{"account", value}});
+        ASSERT_FALSE(found.has_value());
+        EXPECT_TRUE(isKeychainError(found.error(), KeychainErrorCode::invalidAttribute));
+    }
+}
+
+TEST(KeychainDeathTest, AttributeOutsideTheSchemaStops) {
+    EXPECT_DEATH(Keychain(KeychainOptions{}).search({{"generic", "x"}}),
+                 "not an attribute of com.tavrin.Keychain");
+}
+
+}  // namespace
+}  // namespace platform
