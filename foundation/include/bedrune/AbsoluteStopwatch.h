@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "bedrune/DefaultStopwatch.h"
+
+namespace bedrune {
+
+// A running stopwatch over the monotonic clock; it stands still while the system is suspended.
+class AbsoluteStopwatch : public DefaultStopwatch {
+    struct Private {
+        explicit Private() = default;
+    };
+
+public:
+    static std::shared_ptr<AbsoluteStopwatch> create();
+    explicit AbsoluteStopwatch(Private);
+};
+
+}  // namespace bedrune

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "bedrune/DefaultStopwatch.h"
+
+namespace bedrune {
+
+// A running stopwatch over the coarse monotonic clock: cheaper to read, a few milliseconds coarse.
+class ApproximateStopwatch : public DefaultStopwatch {
+    struct Private {
+        explicit Private() = default;
+    };
+
+public:
+    static std::shared_ptr<ApproximateStopwatch> create();
+    explicit ApproximateStopwatch(Private);
+};
+
+}  // namespace bedrune

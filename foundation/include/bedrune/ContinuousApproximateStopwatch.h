@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "bedrune/DefaultStopwatch.h"
+
+namespace bedrune {
+
+// A running stopwatch over the boot-time clock; there is no coarse one, so it reads the exact clock.
+class ContinuousApproximateStopwatch : public DefaultStopwatch {
+    struct Private {
+        explicit Private() = default;
+    };
+
+public:
+    static std::shared_ptr<ContinuousApproximateStopwatch> create();
+    explicit ContinuousApproximateStopwatch(Private);
+};
+
+}  // namespace bedrune

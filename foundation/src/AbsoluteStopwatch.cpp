@@ -1,0 +1,11 @@
+#include "bedrune/AbsoluteStopwatch.h"
+
+#include "ClockTicks.h"
+
+namespace bedrune {
+
+std::shared_ptr<AbsoluteStopwatch> AbsoluteStopwatch::create() { return std::make_shared<AbsoluteStopwatch>(Private{}); }
+
+AbsoluteStopwatch::AbsoluteStopwatch(Private) : DefaultStopwatch(detail::clockTicks<CLOCK_MONOTONIC>, 1, 1) {}
+
+}  // namespace bedrune

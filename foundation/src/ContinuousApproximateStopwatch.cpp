@@ -1,0 +1,11 @@
+#include "bedrune/ContinuousApproximateStopwatch.h"
+
+#include "ClockTicks.h"
+
+namespace bedrune {
+
+std::shared_ptr<ContinuousApproximateStopwatch> ContinuousApproximateStopwatch::create() { return std::make_shared<ContinuousApproximateStopwatch>(Private{}); }
+
+ContinuousApproximateStopwatch::ContinuousApproximateStopwatch(Private) : DefaultStopwatch(detail::clockTicks<CLOCK_BOOTTIME>, 1, 1) {}
+
+}  // namespace bedrune

@@ -1,0 +1,11 @@
+#include "bedrune/ContinuousStopwatch.h"
+
+#include "ClockTicks.h"
+
+namespace bedrune {
+
+std::shared_ptr<ContinuousStopwatch> ContinuousStopwatch::create() { return std::make_shared<ContinuousStopwatch>(Private{}); }
+
+ContinuousStopwatch::ContinuousStopwatch(Private) : DefaultStopwatch(detail::clockTicks<CLOCK_BOOTTIME>, 1, 1) {}
+
+}  // namespace bedrune
