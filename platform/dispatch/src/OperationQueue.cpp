@@ -10,7 +10,9 @@
 
 namespace platform {
 
-std::shared_ptr<OperationQueue> OperationQueue::create() { return std::make_shared<OperationQueue>(Private()); }
+std::shared_ptr<OperationQueue> OperationQueue::create() {
+    return std::make_shared<OperationQueue>(Private());
+}
 
 OperationQueue::OperationQueue(Private) {}
 
@@ -83,8 +85,9 @@ std::vector<std::shared_ptr<Operation>> OperationQueue::takeStartable() {
         auto operation = std::move(pending_.front());
         pending_.pop_front();
         // The observer is in place before the operation can start, so no finish goes unseen.
-        const auto observer = operation->addStateObserver(
-            [weak = weak_from_this()](Operation& changed, std::string_view key, Operation::ChangePhase phase) {
+        const auto observer =
+            operation->addStateObserver([weak = weak_from_this()](Operation& changed, std::string_view key,
+                                                                  Operation::ChangePhase phase) {
                 if (phase != Operation::ChangePhase::didChange || key != Operation::kIsFinished) return;
                 if (!changed.isFinished()) return;
                 if (auto queue = weak.lock()) queue->operationFinished(changed);
@@ -106,8 +109,9 @@ void OperationQueue::operationFinished(Operation& operation) {
     std::vector<std::shared_ptr<Operation>> startable;
     {
         std::lock_guard lock(mutex_);
-        auto found = std::find_if(running_.begin(), running_.end(),
-                                  [&](const Running& running) { return running.operation.get() == &operation; });
+        auto found = std::find_if(running_.begin(), running_.end(), [&](const Running& running) {
+            return running.operation.get() == &operation;
+        });
         if (found == running_.end()) return;  // a second finish of the same operation
         finished = std::move(*found);
         running_.erase(found);

@@ -74,16 +74,18 @@ private:
 class ChangeLog {
 public:
     void attach(Operation& operation) {
-        operation.addStateObserver([this](Operation& changed, std::string_view key, Operation::ChangePhase phase) {
-            std::string entry = phase == Operation::ChangePhase::willChange ? "will " : "did ";
-            entry += key;
-            if (phase == Operation::ChangePhase::didChange) {
-                const bool value = key == Operation::kIsExecuting ? changed.isExecuting() : changed.isFinished();
-                entry += value ? "=1" : "=0";
-            }
-            std::lock_guard lock(mutex_);
-            entries_.push_back(entry);
-        });
+        operation.addStateObserver(
+            [this](Operation& changed, std::string_view key, Operation::ChangePhase phase) {
+                std::string entry = phase == Operation::ChangePhase::willChange ? "will " : "did ";
+                entry += key;
+                if (phase == Operation::ChangePhase::didChange) {
+                    const bool value =
+                        key == Operation::kIsExecuting ? changed.isExecuting() : changed.isFinished();
+                    entry += value ? "=1" : "=0";
+                }
+                std::lock_guard lock(mutex_);
+                entries_.push_back(entry);
+            });
     }
 
     std::vector<std::string> entries() const {
@@ -163,15 +165,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StartCase{"ready",
                               false,
                               1,
-                              {"will isExecuting", "did isExecuting=1", "will isExecuting", "did isExecuting=0",
-                               "will isFinished", "did isFinished=1"}},
+                              {"will isExecuting", "did isExecuting=1", "will isExecuting",
+                               "did isExecuting=0", "will isFinished", "did isFinished=1"}},
                     StartCase{"cancelled", true, 0, {"will isFinished", "did isFinished=1"}}),
     [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST(OperationTest, RemovedObserverHearsNothing) {
     auto operation = std::make_shared<CountingOperation>();
     int calls = 0;
-    const auto id = operation->addStateObserver([&](Operation&, std::string_view, Operation::ChangePhase) { ++calls; });
+    const auto id =
+        operation->addStateObserver([&](Operation&, std::string_view, Operation::ChangePhase) { ++calls; });
     operation->removeStateObserver(id);
     operation->start();
     EXPECT_EQ(calls, 0);
@@ -209,7 +212,8 @@ TEST(OperationQueueTest, MaximumCountBoundsOperationsInside) {
     queue->setMaxConcurrentOperationCount(2);
     Gate gate;
     std::vector<std::shared_ptr<CountingOperation>> operations;
-    for (int i = 0; i < 6; ++i) operations.push_back(std::make_shared<CountingOperation>([&] { gate.pass(); }));
+    for (int i = 0; i < 6; ++i)
+        operations.push_back(std::make_shared<CountingOperation>([&] { gate.pass(); }));
     for (const auto& operation : operations) queue->addOperation(operation);
 
     ASSERT_TRUE(gate.waitForEntered(2));

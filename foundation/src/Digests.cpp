@@ -1,0 +1,42 @@
+#include "bedrune/Digests.h"
+
+#include <openssl/evp.h>
+
+#include "platform/error/Fatal.h"
+
+namespace bedrune {
+namespace {
+
+std::string hexDigest(std::string_view text, const EVP_MD* algorithm, std::string_view name) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    // EVP_Digest counts in size_t, so texts of any length hash whole.
+    if (algorithm == nullptr ||
+        EVP_Digest(text.data(), text.size(), digest, &length, algorithm, nullptr) != 1) {
+        platform::fatal("OpenSSL cannot compute the " + std::string(name) + " digest");
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(kDigits[digest[i] >> 4]);
+        hex.push_back(kDigits[digest[i] & 0x0F]);
+    }
+    return hex;
+}
+
+}  // namespace
+
+std::string md5String(std::string_view text) { return hexDigest(text, EVP_md5(), "MD5"); }
+
+std::string sha1String(std::string_view text) { return hexDigest(text, EVP_sha1(), "SHA-1"); }
+
+std::string sha224String(std::string_view text) { return hexDigest(text, EVP_sha224(), "SHA-224"); }
+
+std::string sha256String(std::string_view text) { return hexDigest(text, EVP_sha256(), "SHA-256"); }
+
+std::string sha384String(std::string_view text) { return hexDigest(text, EVP_sha384(), "SHA-384"); }
+
+std::string sha512String(std::string_view text) { return hexDigest(text, EVP_sha512(), "SHA-512"); }
+
+}  // namespace bedrune

@@ -1,0 +1,45 @@
+#include "bedrune/Sampler.h"
+
+#include <utility>
+
+#include "ScheduleAfter.h"
+#include "platform/dispatch/DispatchQueue.h"
+
+namespace bedrune {
+
+std::shared_ptr<Sampler> Sampler::create(platform::DispatchDuration delay,
+                                         std::shared_ptr<platform::DispatchQueue> queue) {
+    return std::make_shared<Sampler>(Private(), delay, std::move(queue));
+}
+
+Sampler::Sampler(Private, platform::DispatchDuration delay, std::shared_ptr<platform::DispatchQueue> queue)
+    : delay_(delay), queue_(std::move(queue)) {}
+
+void Sampler::sample(std::function<void()> block) {
+    std::function<void()> replaced;
+    {
+        std::lock_guard lock(mutex_);
+        if (delaying_) {
+            replaced = std::exchange(block_, std::move(block));
+            return;  // the replaced block is released outside the lock
+        }
+        delaying_ = true;
+        replaced = std::exchange(block_, nullptr);
+    }
+    queue_->async(std::move(block));
+    detail::scheduleAfter(queue_, delay_, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->endWindow();
+    });
+}
+
+void Sampler::endWindow() {
+    std::function<void()> stored;
+    {
+        std::lock_guard lock(mutex_);
+        delaying_ = false;
+        stored = std::exchange(block_, nullptr);
+    }
+    if (stored) sample(std::move(stored));
+}
+
+}  // namespace bedrune

@@ -1,0 +1,84 @@
+#include "bedrune/TextExtensions.h"
+
+#include <cstddef>
+
+namespace bedrune {
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isLocalPartCharacter(char c) {
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-';
+}
+
+bool isDomainCharacter(char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '.' || c == '-'; }
+
+char foldAsciiCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool matchesAt(std::string_view text, std::size_t position, std::string_view searched, bool foldCase) {
+    for (std::size_t i = 0; i < searched.size(); ++i) {
+        char a = text[position + i];
+        char b = searched[i];
+        if (foldCase) {
+            a = foldAsciiCase(a);
+            b = foldAsciiCase(b);
+        }
+        if (a != b) return false;
+    }
+    return true;
+}
+
+std::optional<std::size_t> find(std::string_view text, std::string_view searched,
+                                StringCompareOptions options) {
+    if (searched.empty() || searched.size() > text.size()) return std::nullopt;
+    const bool foldCase = contains(options, StringCompareOptions::caseInsensitive);
+    const bool anchored = contains(options, StringCompareOptions::anchored);
+    const std::size_t last = text.size() - searched.size();
+    if (contains(options, StringCompareOptions::backwards)) {
+        for (std::size_t position = last + 1; position-- > 0;) {
+            if (matchesAt(text, position, searched, foldCase)) return position;
+            if (anchored) break;
+        }
+        return std::nullopt;
+    }
+    for (std::size_t position = 0; position <= last; ++position) {
+        if (matchesAt(text, position, searched, foldCase)) return position;
+        if (anchored) break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> string(std::string_view text, std::string_view afterLast,
+                                  StringCompareOptions options) {
+    const auto position = find(text, afterLast, options);
+    if (!position) return std::nullopt;
+    return std::string(text.substr(*position + afterLast.size()));
+}
+
+bool isEmail(std::string_view text) {
+    // Every character after "@" is a domain character, and the top-level part (letters only) is
+    // what follows the last dot, so one pass decides it.
+    const auto at = text.find('@');
+    if (at == 0 || at == std::string_view::npos) return false;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (!isLocalPartCharacter(text[i])) return false;
+    }
+    const auto domain = text.substr(at + 1);
+    for (const char c : domain) {
+        if (!isDomainCharacter(c)) return false;
+    }
+    const auto lastDot = domain.rfind('.');
+    if (lastDot == std::string_view::npos || lastDot == 0) return false;
+    const auto topLevel = domain.substr(lastDot + 1);
+    if (topLevel.size() < 2 || topLevel.size() > 64) return false;
+    for (const char c : topLevel) {
+        if (!isAsciiLetter(c)) return false;
+    }
+    return true;
+}
+
+}  // namespace bedrune
