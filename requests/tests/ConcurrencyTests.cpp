@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "codrel/DefaultDispatcher.h"
+#include "codrel/SessionFactory.h"
+#include "testbed/HttpTestServer.h"
+#include "testbed/WaitFor.h"
+
+namespace codrel {
+namespace {
+
+using test::TestRoute;
+using Dispatcher = DefaultDispatcher<TestRoute>;
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_.on("GET", "/", [](auto&) { return testbed::TestResponse{.status = 200, .body = "{}"}; });
+        target_ = Dispatcher::create(NetworkConfiguration::create(
+            test::url(server_.url()), make(SessionFactory::shared), PinningMode::none()));
+    }
+
+    testbed::HttpTestServer server_;
+    std::shared_ptr<Dispatcher> target_;
+};
+
+// A handler that waits for a second request it started finishes: handlers never share one thread.
+TEST_F(DispatcherTest, AHandlerMayWaitForAnotherRequest) {
+    const auto& target = target_;
+    std::atomic<bool> outerDone = false;
+    target->dispatch(
+        TestRoute(), RawSuccessHandler([&](auto, auto) {
+            std::mutex mutex;
+            std::condition_variable finished;
+            bool innerDone = false;
+            target->dispatch(TestRoute(), RawSuccessHandler([&](auto, auto) {
+                                 std::lock_guard lock(mutex);
+                                 innerDone = true;
+                                 finished.notify_all();
+                             }),
+                             ErrorHandler());
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(finished.wait_for(lock, std::chrono::seconds(20), [&] { return innerDone; }));
+            outerDone = true;
+        }),
+        ErrorHandler());
+    EXPECT_TRUE(testbed::waitFor([&] { return outerDone.load(); }, std::chrono::seconds(30)));
+}
+
+TEST_F(DispatcherTest, ManyParallelDispatchesResolveOnceEach) {
+    const auto& target = target_;
+    constexpr int kCount = 200;
+    std::vector<std::atomic<int>> calls(kCount);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int index = thread; index < kCount; index += 4) {
+                target->dispatch(TestRoute(), RawSuccessHandler([&, index](auto, auto) { ++calls[index]; }),
+                                 [&, index](platform::Error) { ++calls[index]; });
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    const auto allCalled = [&] {
+        return std::ranges::all_of(calls, [](const std::atomic<int>& count) { return count.load() > 0; });
+    };
+    ASSERT_TRUE(testbed::waitFor(allCalled, std::chrono::seconds(40)));
+    EXPECT_TRUE(std::ranges::all_of(calls, [](const std::atomic<int>& count) { return count.load() == 1; }));
+    EXPECT_EQ(server_.requestCount(), static_cast<std::size_t>(kCount));
+}
+
+}  // namespace
+}  // namespace codrel
