@@ -119,7 +119,8 @@ set(TAVRIN_TEST_ENVIRONMENT
     "DISPLAY="
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    # Debian's cpp-httplib, under the test servers, is not built with ThreadSanitizer.
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/testbed/support/tsan-suppressions.txt")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
 
 # tavrin_tests(<target> SOURCES ... DEPS ... LABELS ... [COMPONENT <label>] [TIMEOUT <s>])

@@ -190,7 +190,8 @@ TEST_F(HandshakeTrust, TheDelegatesChallengeAndTheRequestsPolicyMustBothAccept) 
             policy = std::make_shared<PinningTestPolicy>(
                 row.name, *row.policyAccepts ? std::nullopt : std::optional(std::vector<DER>{}));
         }
-        const auto outcome = fetch(session(delegate), server.url("/ok"), policy, row.delegateAnswer ? 10 : 1);
+        // Without an answer the worker waits for the request's time-out, then refuses.
+        const auto outcome = fetch(session(delegate), server.url("/ok"), policy, row.delegateAnswer ? 10 : 4);
         EXPECT_EQ(codeOf(outcome.error), row.code);
         EXPECT_EQ(server.requestCount(), row.code == 0 ? 1u : 0u);
 

@@ -220,8 +220,8 @@ TEST(Transport, RedirectsAreFollowedAndEachHopIsPassedToTheDelegate) {
     server.on("POST", "/start", [](const RecordedRequest&) {
         return TestResponse{.status = 303, .headers = {{"Location", "/middle?step=2"}}};
     });
-    server.on("GET", "/middle", [&](const RecordedRequest&) {
-        return TestResponse{.status = 307, .headers = {{"Location", server.url("/end")}}};
+    server.on("GET", "/middle", [target = server.url("/end")](const RecordedRequest&) {
+        return TestResponse{.status = 307, .headers = {{"Location", target}}};
     });
     server.on("GET", "/end", [](const RecordedRequest& request) {
         return TestResponse{.body = "arrived " + request.header("Authorization").value_or("none")};
@@ -258,8 +258,8 @@ TEST(Transport, ARedirectFromHttpsToPlainHttpIsRefused) {
     testbed::TlsTestServer secure(authority);
     HttpTestServer plain;
     plain.on("GET", "/clear", [](const RecordedRequest&) { return TestResponse{.body = "leaked"}; });
-    secure.on("GET", "/down", [&](const RecordedRequest&) {
-        return TestResponse{.status = 302, .headers = {{"Location", plain.url("/clear")}}};
+    secure.on("GET", "/down", [target = plain.url("/clear")](const RecordedRequest&) {
+        return TestResponse{.status = 302, .headers = {{"Location", target}}};
     });
     auto delegate = std::make_shared<RecordingDelegate>();
     auto configuration = URLSessionConfiguration::ephemeral();

@@ -29,10 +29,8 @@ TestServerCore::TestServerCore(std::unique_ptr<httplib::Server> server) : server
     if (!server_->is_valid()) {
         throw std::runtime_error("test server: the server could not be set up");
     }
-    // Enough threads for a client's parallel connections; idle connections are let go soon so
-    // that stopping does not wait long.
+    // Enough threads for a client's parallel connections.
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
-    server_->set_keep_alive_timeout(1);
     const auto route = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     };
