@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "bedrune/FakeReachabilityFlagsSource.h"
+#include "bedrune_testing/FakeReachabilityFlagsSource.h"
 #include "bedrune/Reachability.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/notifications/NotificationCenter.h"

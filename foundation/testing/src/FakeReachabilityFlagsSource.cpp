@@ -1,4 +1,4 @@
-#include "bedrune/FakeReachabilityFlagsSource.h"
+#include "bedrune_testing/FakeReachabilityFlagsSource.h"
 
 #include <utility>
 
