@@ -13,6 +13,8 @@ void TestServer::on(std::string method, std::string path, Handler handler) {
     core_->on(std::move(method), std::move(path), std::move(handler));
 }
 
+void TestServer::onUnmatched(Handler handler) { core_->onUnmatched(std::move(handler)); }
+
 int TestServer::port() const { return core_->port(); }
 
 std::string TestServer::url(std::string_view pathAndQuery, std::string_view host) const {

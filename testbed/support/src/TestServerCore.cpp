@@ -63,6 +63,11 @@ void TestServerCore::on(std::string method, std::string path, TestServer::Handle
     handlers_[{std::move(method), std::move(path)}] = std::move(handler);
 }
 
+void TestServerCore::onUnmatched(TestServer::Handler handler) {
+    std::lock_guard lock(mutex_);
+    unmatched_ = std::move(handler);
+}
+
 std::vector<RecordedRequest> TestServerCore::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -98,9 +103,7 @@ void TestServerCore::handle(const httplib::Request& request, httplib::Response& 
         std::lock_guard lock(mutex_);
         requests_.push_back(recorded);
         auto found = handlers_.find({request.method == "HEAD" ? "GET" : request.method, request.path});
-        if (found != handlers_.end()) {
-            handler = found->second;
-        }
+        handler = found != handlers_.end() ? found->second : unmatched_;
     }
     changed_.notify_all();
 

@@ -23,6 +23,7 @@ public:
     ~TestServerCore();
 
     void on(std::string method, std::string path, TestServer::Handler handler);
+    void onUnmatched(TestServer::Handler handler);
     int port() const { return port_; }
     std::vector<RecordedRequest> requests() const;
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -38,6 +39,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::pair<std::string, std::string>, TestServer::Handler> handlers_;
+    TestServer::Handler unmatched_;
     std::vector<RecordedRequest> requests_;
     bool stopping_ = false;
 };

@@ -30,6 +30,8 @@ public:
 
     // For an exact path (percent-decoded); replaces an earlier handler of the same method and path.
     void on(std::string method, std::string path, Handler handler);
+    // Answers every request that no exact handler takes (404 without one).
+    void onUnmatched(Handler handler);
 
     int port() const;
     // "<scheme>://<host>:<port><pathAndQuery>".
