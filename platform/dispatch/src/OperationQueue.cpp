@@ -42,10 +42,22 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
     if (operation->isExecuting() || operation->isFinished()) {
         fatal("OperationQueue.addOperation: the operation is executing or finished");
     }
+    operation->setReadinessListener([weak = weak_from_this()] {
+        if (auto queue = weak.lock()) queue->readinessChanged();
+    });
     std::vector<std::shared_ptr<Operation>> startable;
     {
         std::lock_guard lock(mutex_);
         pending_.push_back(std::move(operation));
+        startable = takeStartable();
+    }
+    launch(std::move(startable));
+}
+
+void OperationQueue::readinessChanged() {
+    std::vector<std::shared_ptr<Operation>> startable;
+    {
+        std::lock_guard lock(mutex_);
         startable = takeStartable();
     }
     launch(std::move(startable));
@@ -77,13 +89,17 @@ std::size_t OperationQueue::operationCount() const {
 
 std::vector<std::shared_ptr<Operation>> OperationQueue::takeStartable() {
     std::vector<std::shared_ptr<Operation>> startable;
-    while (!pending_.empty()) {
+    for (auto next = pending_.begin(); next != pending_.end();) {
         if (maxConcurrentOperationCount_ != kDefaultMaxConcurrentOperationCount &&
             static_cast<long>(running_.size()) >= maxConcurrentOperationCount_) {
             break;
         }
-        auto operation = std::move(pending_.front());
-        pending_.pop_front();
+        if (!(*next)->isReady()) {
+            ++next;
+            continue;
+        }
+        auto operation = std::move(*next);
+        next = pending_.erase(next);
         // The observer is in place before the operation can start, so no finish goes unseen.
         const auto observer =
             operation->addStateObserver([weak = weak_from_this()](Operation& changed, std::string_view key,
@@ -100,7 +116,12 @@ std::vector<std::shared_ptr<Operation>> OperationQueue::takeStartable() {
 
 void OperationQueue::launch(std::vector<std::shared_ptr<Operation>> operations) {
     for (auto& operation : operations) {
-        DispatchQueue::global()->async([operation = std::move(operation)] { operation->start(); });
+        DispatchQueue::global()->async([weak = weak_from_this(), operation = std::move(operation)] {
+            operation->start();
+            // An operation finished before it was started announces nothing more.
+            if (!operation->isFinished()) return;
+            if (auto queue = weak.lock()) queue->operationFinished(*operation);
+        });
     }
 }
 

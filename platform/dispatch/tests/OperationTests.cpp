@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/BlockOperation.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/dispatch/Operation.h"
 #include "platform/dispatch/OperationQueue.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using platform::BlockOperation;
 using platform::DispatchSemaphore;
 using platform::DispatchWaitResult;
 using platform::Operation;
@@ -307,6 +309,116 @@ TEST(OperationQueueDeathTest, AddingAFinishedOperationStops) {
             OperationQueue::create()->addOperation(operation);
         },
         "executing or finished");
+}
+
+TEST(OperationDependencyTest, DependentWaitsWithoutHoldingAPlaceUntilItsDependencyFinishes) {
+    auto queue = OperationQueue::create();
+    queue->setMaxConcurrentOperationCount(1);
+    auto later = std::make_shared<LaterOperation>();
+    std::atomic<bool> laterFinishedFirst{false};
+    auto dependent = BlockOperation::create([&] { laterFinishedFirst = later->isFinished(); });
+    dependent->addDependency(later);
+    EXPECT_FALSE(dependent->isReady());
+    queue->addOperation(dependent);  // first in, but not ready: the next one takes the place
+    queue->addOperation(later);
+
+    ASSERT_EQ(later->started->wait(10s), DispatchWaitResult::success);
+    EXPECT_FALSE(dependent->isFinished());
+    std::thread finisher([&] { later->finish(); });
+    queue->waitUntilAllOperationsAreFinished();
+    finisher.join();
+
+    EXPECT_TRUE(laterFinishedFirst);
+    EXPECT_EQ(dependent->dependencies(), (std::vector<std::shared_ptr<Operation>>{later}));
+}
+
+TEST(OperationDependencyTest, CancelledDependentFinishesWithoutWaitingOrRunning) {
+    auto queue = OperationQueue::create();
+    auto later = std::make_shared<LaterOperation>();
+    std::atomic<int> runs{0};
+    auto dependent = BlockOperation::create([&] { ++runs; });
+    dependent->addDependency(later);
+    queue->addOperation(later);
+    queue->addOperation(dependent);
+    ASSERT_EQ(later->started->wait(10s), DispatchWaitResult::success);
+
+    dependent->cancel();
+    const auto finished = DispatchSemaphore::create(0);
+    dependent->setCompletionBlock([&] { finished->signal(); });
+    ASSERT_EQ(finished->wait(10s), DispatchWaitResult::success);
+    EXPECT_FALSE(later->isFinished());
+    EXPECT_EQ(runs, 0);
+    later->finish();
+    queue->waitUntilAllOperationsAreFinished();
+}
+
+TEST(OperationDependencyTest, RemovedDependencyNoLongerHoldsTheOperationBack) {
+    auto dependency = std::make_shared<LaterOperation>();
+    auto operation = BlockOperation::create([] {});
+    operation->addDependency(dependency);
+    EXPECT_FALSE(operation->isReady());
+    operation->removeDependency(dependency);
+    EXPECT_TRUE(operation->isReady());
+    EXPECT_TRUE(operation->dependencies().empty());
+}
+
+TEST(BlockOperationTest, RunsEveryBlockInOrderOnce) {
+    std::vector<int> order;
+    auto operation = BlockOperation::create([&] { order.push_back(1); });
+    operation->addExecutionBlock([&] { order.push_back(2); });
+    EXPECT_EQ(operation->executionBlocks().size(), 2u);
+    operation->start();
+    operation->start();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+struct CompletionCase {
+    const char* name;
+    bool cancelled;
+    int expectedRuns;
+};
+
+void PrintTo(const CompletionCase& value, std::ostream* out) { *out << value.name; }
+
+class CompletionBlockTest : public testing::TestWithParam<CompletionCase> {};
+
+// The block runs once, after the finish, whether the work ran or was cancelled; a second
+// announcement of the finish does not run it again.
+TEST_P(CompletionBlockTest, RunsOnceAfterTheFinish) {
+    auto queue = OperationQueue::create();
+    std::atomic<int> runs{0};
+    std::atomic<bool> finishedWhenCalled{false};
+    std::atomic<int> completions{0};
+    const auto completed = DispatchSemaphore::create(0);
+    auto operation = BlockOperation::create([&] { ++runs; });
+    operation->setCompletionBlock([&] {
+        finishedWhenCalled = operation->isFinished();
+        ++completions;
+        completed->signal();
+    });
+    if (GetParam().cancelled) operation->cancel();
+    queue->addOperation(operation);
+
+    ASSERT_EQ(completed->wait(10s), DispatchWaitResult::success);
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(finishedWhenCalled);
+    EXPECT_EQ(runs, GetParam().expectedRuns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompletionBlockTest,
+                         testing::Values(CompletionCase{"ran", false, 1}, CompletionCase{"cancelled", true, 0}),
+                         [](const testing::TestParamInfo<CompletionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(OperationQueueDeathTest, DependingOnItselfStops) {
+    EXPECT_DEATH(
+        {
+            auto operation = BlockOperation::create([] {});
+            operation->addDependency(operation);
+        },
+        "cannot depend on itself");
 }
 
 }  // namespace

@@ -11,10 +11,11 @@
 
 namespace platform {
 
-// Runs operations on the global pool, in the order they were added, at most
-// maxConcurrentOperationCount at a time. An operation counts until it reports itself finished,
-// which an asynchronous one may do long after its start() returned. Cancelled operations are
-// still started, so that they finish.
+// Runs operations on the global pool, at most maxConcurrentOperationCount at a time: of the
+// operations that are ready, the one added first starts first, and one whose dependencies have
+// not finished waits without holding a place. An operation counts until it reports itself
+// finished, which an asynchronous one may do long after its start() returned. Cancelled
+// operations are ready and still started, so that they finish.
 class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
     struct Private {
         explicit Private() = default;
@@ -49,6 +50,7 @@ private:
     };
 
     void operationFinished(Operation& operation);
+    void readinessChanged();
     // Takes the operations that may start now; called with the mutex held.
     std::vector<std::shared_ptr<Operation>> takeStartable();
     void launch(std::vector<std::shared_ptr<Operation>> operations);
