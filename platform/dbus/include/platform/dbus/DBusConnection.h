@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dbus/DBusMatch.h"
+#include "platform/dbus/DBusSignal.h"
+#include "platform/dbus/DBusSignalRule.h"
+#include "platform/error/Error.h"
+
+namespace platform {
+
+namespace detail {
+class BusPump;
+}
+
+// A client connection to a message bus over sd-bus. The bus's descriptor is watched on one
+// process-wide Asio thread, which reads incoming messages and delivers matched signals there.
+// Method calls block the calling thread for at most kMethodCallTimeout (sd-bus would wait 25 s).
+class DBusConnection {
+    struct Private {
+        explicit Private() = default;
+    };
+
+public:
+    static constexpr std::chrono::milliseconds kMethodCallTimeout{2000};
+    static constexpr std::string_view kDefaultSystemBusAddress = "unix:path=/run/dbus/system_bus_socket";
+    // Errors of the bus carry this domain, the errno sd-bus gave, and the bus's error name and text.
+    static constexpr std::string_view kErrorDomain = "org.freedesktop.DBus.Error";
+
+    // Connects and registers with the bus at a D-Bus address ("unix:path=…").
+    static std::expected<std::shared_ptr<DBusConnection>, Error> open(const std::string& address);
+    // The system bus: DBUS_SYSTEM_BUS_ADDRESS when set, else the standard socket.
+    static std::expected<std::shared_ptr<DBusConnection>, Error> openSystemBus();
+
+    DBusConnection(Private, std::shared_ptr<detail::BusPump> pump);
+    DBusConnection(const DBusConnection&) = delete;
+    DBusConnection& operator=(const DBusConnection&) = delete;
+    // Closes the connection on the bus thread; never waits for it.
+    ~DBusConnection();
+
+    // Whether some connection owns the name now (org.freedesktop.DBus.NameHasOwner).
+    std::expected<bool, Error> nameHasOwner(const std::string& name);
+
+    // Delivers every signal that passes the rule to the handler, on the bus thread, until the
+    // returned match or the connection goes. The rule is in place on the bus when this returns.
+    std::expected<DBusMatch, Error> matchSignal(const DBusSignalRule& rule,
+                                                std::function<void(const DBusSignal&)> handler);
+
+private:
+    std::shared_ptr<detail::BusPump> pump_;
+};
+
+}  // namespace platform

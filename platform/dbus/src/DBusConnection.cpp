@@ -1,0 +1,64 @@
+#include "platform/dbus/DBusConnection.h"
+
+#include <systemd/sd-bus.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <utility>
+
+#include "BusError.h"
+#include "BusPump.h"
+
+namespace platform {
+
+std::expected<std::shared_ptr<DBusConnection>, Error> DBusConnection::open(const std::string& address) {
+    sd_bus* bus = nullptr;
+    int result = sd_bus_new(&bus);
+    if (result < 0) return std::unexpected(detail::busError(result));
+    const std::uint64_t timeout =
+        std::chrono::duration_cast<std::chrono::microseconds>(kMethodCallTimeout).count();
+    if ((result = sd_bus_set_address(bus, address.c_str())) < 0 || (result = sd_bus_set_bus_client(bus, 1)) < 0 ||
+        (result = sd_bus_set_method_call_timeout(bus, timeout)) < 0 || (result = sd_bus_start(bus)) < 0) {
+        sd_bus_flush_close_unref(bus);
+        return std::unexpected(detail::busError(result));
+    }
+    return std::make_shared<DBusConnection>(Private(), detail::BusPump::start(bus));
+}
+
+std::expected<std::shared_ptr<DBusConnection>, Error> DBusConnection::openSystemBus() {
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    return open(address != nullptr && *address != '\0' ? std::string(address)
+                                                        : std::string(kDefaultSystemBusAddress));
+}
+
+DBusConnection::DBusConnection(Private, std::shared_ptr<detail::BusPump> pump) : pump_(std::move(pump)) {}
+
+DBusConnection::~DBusConnection() { pump_->close(); }
+
+std::expected<bool, Error> DBusConnection::nameHasOwner(const std::string& name) {
+    bool owned = false;
+    auto called = pump_->call([&](sd_bus* bus, sd_bus_error* error) {
+        sd_bus_message* reply = nullptr;
+        int result = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "NameHasOwner", error, &reply, "s", name.c_str());
+        if (result >= 0) {
+            int value = 0;
+            result = sd_bus_message_read(reply, "b", &value);
+            owned = value != 0;
+        }
+        sd_bus_message_unref(reply);
+        return result;
+    });
+    if (!called) return std::unexpected(called.error());
+    return owned;
+}
+
+std::expected<DBusMatch, Error> DBusConnection::matchSignal(const DBusSignalRule& rule,
+                                                            std::function<void(const DBusSignal&)> handler) {
+    auto active = std::make_shared<std::atomic<bool>>(true);
+    auto id = pump_->addMatch(rule, std::move(handler), active);
+    if (!id) return std::unexpected(id.error());
+    return DBusMatch(pump_, *id, std::move(active));
+}
+
+}  // namespace platform

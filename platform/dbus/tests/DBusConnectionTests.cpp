@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/dbus/DBusConnection.h"
+#include "platform_dbus_testing/PrivateBus.h"
+#include "platform_dbus_testing/DBusMock.h"
+#include "testbed/ScopedEnv.h"
+#include "testbed/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::DBusConnection;
+using platform::DBusSignal;
+using platform::DBusValue;
+
+// Collects what a handler received, from the bus thread.
+class Received {
+public:
+    void add(const DBusSignal& signal) {
+        std::lock_guard lock(mutex_);
+        signals_.push_back(signal);
+        changed_.notify_all();
+    }
+    bool waitFor(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return signals_.size() >= count; });
+    }
+    std::vector<DBusSignal> signals() const {
+        std::lock_guard lock(mutex_);
+        return signals_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<DBusSignal> signals_;
+};
+
+class DBusConnectionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto started = platform_dbus_testing::PrivateBus::start(folder_.path());
+        ASSERT_TRUE(started) << started.error();
+        bus_ = std::move(*started);
+        auto opened = DBusConnection::open(bus_->address());
+        ASSERT_TRUE(opened) << opened.error().description();
+        connection_ = *opened;
+    }
+    void TearDown() override {
+        connection_.reset();
+        if (bus_) {
+            EXPECT_TRUE(bus_->stop());
+        }
+    }
+
+    void send(const std::string& member, const std::vector<DBusValue>& arguments) {
+        auto sent = platform_dbus_testing::sendSignal(bus_->address(), "/com/tavrin/Test", "com.tavrin.Test", member,
+                                                      arguments);
+        ASSERT_TRUE(sent) << sent.error();
+    }
+
+    testbed::TempDir folder_;
+    std::unique_ptr<platform_dbus_testing::PrivateBus> bus_;
+    std::shared_ptr<DBusConnection> connection_;
+};
+
+TEST_F(DBusConnectionTest, MatchedSignalArrivesWithItsArgumentsAndOthersDoNot) {
+    Received received;
+    auto match = connection_->matchSignal({.path = "/com/tavrin/Test", .interface = "com.tavrin.Test", .member = "Ping"},
+                                          [&](const DBusSignal& signal) { received.add(signal); });
+    ASSERT_TRUE(match) << match.error().description();
+    const std::vector<DBusValue> arguments = {true, std::int64_t{-5}, std::uint64_t{7}, 1.5, std::string("text")};
+
+    send("Other", {std::string("not for us")});
+    send("Ping", arguments);
+
+    ASSERT_TRUE(received.waitFor(1));
+    const auto signals = received.signals();
+    ASSERT_EQ(signals.size(), 1u);
+    EXPECT_EQ(signals[0].member, "Ping");
+    EXPECT_EQ(signals[0].path, "/com/tavrin/Test");
+    EXPECT_EQ(signals[0].interface, "com.tavrin.Test");
+    EXPECT_EQ(signals[0].arguments, arguments);
+}
+
+TEST_F(DBusConnectionTest, DroppedMatchHearsNothingMore) {
+    Received dropped;
+    Received kept;
+    auto first = connection_->matchSignal({.member = "Ping"}, [&](const DBusSignal& signal) { dropped.add(signal); });
+    auto second = connection_->matchSignal({.member = "Ping"}, [&](const DBusSignal& signal) { kept.add(signal); });
+    ASSERT_TRUE(first && second);
+
+    first->reset();
+    send("Ping", {});
+
+    ASSERT_TRUE(kept.waitFor(1));
+    EXPECT_TRUE(dropped.signals().empty());
+}
+
+TEST_F(DBusConnectionTest, NameHasOwnerTellsOwnedFromUnowned) {
+    EXPECT_EQ(connection_->nameHasOwner("org.freedesktop.DBus"), true);
+    EXPECT_EQ(connection_->nameHasOwner("com.tavrin.Nobody"), false);
+}
+
+TEST(DBusConnectionOpenTest, MissingBusFailsWithItsErrno) {
+    testbed::TempDir folder;
+    const auto missing = "unix:path=" + (folder.path() / "none").string();
+    auto opened = DBusConnection::open(missing);
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().is(DBusConnection::kErrorDomain, ENOENT)) << opened.error().description();
+
+    testbed::ScopedEnv environment{{"DBUS_SYSTEM_BUS_ADDRESS", missing}};
+    auto system = DBusConnection::openSystemBus();
+    ASSERT_FALSE(system);
+    EXPECT_TRUE(system.error().is(DBusConnection::kErrorDomain, ENOENT)) << system.error().description();
+}
+
+}  // namespace

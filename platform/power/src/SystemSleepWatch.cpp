@@ -1,0 +1,35 @@
+#include "SystemSleepWatch.h"
+
+#include <string>
+
+#include "platform/power/ClockGapDetector.h"
+#include "platform/power/LogindSleepWatcher.h"
+#include "platform/power/PowerEventSource.h"
+#include "platform/power/PowerLog.h"
+
+namespace platform {
+
+namespace {
+
+std::expected<std::unique_ptr<LogindSleepWatcher>, Error> watchLogind(
+    const std::shared_ptr<PowerEventSource>& source) {
+    auto connection = DBusConnection::openSystemBus();
+    if (!connection) return std::unexpected(connection.error());
+    return LogindSleepWatcher::start(std::move(*connection), source);
+}
+
+}  // namespace
+
+std::shared_ptr<void> startSystemSleepWatch(const std::shared_ptr<PowerEventSource>& source) {
+    auto watcher = watchLogind(source);
+    if (watcher) {
+        powerLog("Watching logind for sleep and wake");
+        return std::shared_ptr<LogindSleepWatcher>(std::move(*watcher));
+    }
+    powerLog("logind is not available (" + watcher.error().description() + "); detecting sleep from clock gaps");
+    auto detector = ClockGapDetector::create(source);
+    detector->start();
+    return detector;
+}
+
+}  // namespace platform
