@@ -1,0 +1,34 @@
+#include "platform/process/ChildProcess.h"
+
+#include "ChildState.h"
+#include "ChildWatcher.h"
+#include "ProcessIoThread.h"
+#include "Spawn.h"
+
+namespace platform {
+
+std::expected<ChildProcess, Error> ChildProcess::spawn(const ProcessLaunch& launch,
+                                                       ProcessHandlers handlers) {
+    return spawn(detail::processIoContext(), launch, std::move(handlers));
+}
+
+std::expected<ChildProcess, Error> ChildProcess::spawn(asio::io_context& context, const ProcessLaunch& launch,
+                                                       ProcessHandlers handlers) {
+    auto child = detail::spawnChild(launch);
+    if (!child) {
+        return std::unexpected(child.error());
+    }
+    auto state = std::make_shared<detail::ChildState>(child->pid, child->pidfd.release());
+    detail::ChildWatcher::start(context, state, *child, std::move(handlers));
+    return ChildProcess(std::move(state));
+}
+
+pid_t ChildProcess::pid() const { return state_->pid(); }
+
+bool ChildProcess::isRunning() const { return state_->isRunning(); }
+
+std::optional<int> ChildProcess::terminationStatus() const { return state_->terminationStatus(); }
+
+bool ChildProcess::signal(int signalNumber) const { return state_->signal(signalNumber); }
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+#include "platform/process/SystemTools.h"
+
+namespace platform {
+
+std::string_view lsofPath() { return TAVRIN_LSOF_PATH; }
+
+std::string_view psPath() { return TAVRIN_PS_PATH; }
+
+std::string_view killPath() { return TAVRIN_KILL_PATH; }
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <asio/io_context.hpp>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process/ChildProcess.h"
+#include "testbed/TempDir.h"
+
+namespace {
+
+using platform::ChildProcess;
+using platform::ProcessLaunch;
+using testing::ElementsAre;
+
+constexpr auto kBound = std::chrono::seconds(20);
+
+struct Outcome {
+    std::vector<std::string> output;
+    std::vector<std::string> errors;
+    std::optional<int> status;
+    std::vector<std::thread::id> threads;
+};
+
+// Runs the child on a private context on this thread, to its end.
+Outcome runHere(const ProcessLaunch& launch) {
+    asio::io_context context;
+    Outcome outcome;
+    auto child = ChildProcess::spawn(context, launch,
+                                     {[&](const std::string& line) {
+                                          outcome.output.push_back(line);
+                                          outcome.threads.push_back(std::this_thread::get_id());
+                                      },
+                                      [&](const std::string& line) { outcome.errors.push_back(line); },
+                                      [&](int status) {
+                                          outcome.status = status;
+                                          outcome.threads.push_back(std::this_thread::get_id());
+                                      }});
+    EXPECT_TRUE(child.has_value()) << child.error().description();
+    context.run_for(kBound);
+    return outcome;
+}
+
+TEST(ChildProcessTest, RunsOnThePrivateContextUntilTheEnd) {
+    Outcome outcome = runHere({"/usr/bin/printf", {"one\\ntwo"}});
+    EXPECT_THAT(outcome.output, ElementsAre("one", "two"));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.threads, testing::Each(std::this_thread::get_id()));
+}
+
+TEST(ChildProcessTest, GetsOnlyTheGivenEnvironment) {
+    Outcome outcome = runHere({"/usr/bin/env", {}, std::vector<std::string>{"A=1", "B=two words"}});
+    EXPECT_THAT(outcome.output, ElementsAre("A=1", "B=two words"));
+}
+
+TEST(ChildProcessTest, ReadsTheGivenInputOrNothing) {
+    EXPECT_THAT(runHere({"/usr/bin/cat", {}, std::nullopt, "secret one\nsecret two"}).output,
+                ElementsAre("secret one", "secret two"));
+    Outcome withoutInput = runHere({"/usr/bin/cat", {}});
+    EXPECT_TRUE(withoutInput.output.empty());
+    EXPECT_EQ(withoutInput.status, 0);
+}
+
+TEST(ChildProcessTest, StartsWithNoBlockedOrIgnoredSignals) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigset_t previousMask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousAction {};
+    ASSERT_EQ(sigaction(SIGUSR2, &ignore, &previousAction), 0);
+
+    Outcome outcome = runHere({"/usr/bin/grep", {"-E", "^Sig(Blk|Ign):", "/proc/self/status"}});
+
+    sigaction(SIGUSR2, &previousAction, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ASSERT_EQ(outcome.output.size(), 2u);
+    EXPECT_EQ(outcome.output[0], "SigBlk:\t0000000000000000");
+    // glibc's posix_spawn leaves its two internal signals (32 and 33) ignored in the child;
+    // every glibc program installs its own handlers for them at start.
+    std::uint64_t ignored =
+        std::stoull(outcome.output[1].substr(outcome.output[1].find('\t') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & ~((1ull << 31) | (1ull << 32)), 0u) << outcome.output[1];
+}
+
+TEST(ChildProcessTest, DeliversLongOutputWholeBeforeTheTermination) {
+    std::promise<void> done;
+    std::size_t count = 0;
+    std::string last;
+    std::size_t countAtTermination = 0;
+    auto child = ChildProcess::spawn({"/usr/bin/seq", {"1", "200000"}}, {[&](const std::string& line) {
+                                                                             ++count;
+                                                                             last = line;
+                                                                         },
+                                                                         nullptr,
+                                                                         [&](int) {
+                                                                             countAtTermination = count;
+                                                                             done.set_value();
+                                                                         }});
+    ASSERT_TRUE(child.has_value());
+    ASSERT_EQ(done.get_future().wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(countAtTermination, 200000u);
+    EXPECT_EQ(last, "200000");
+}
+
+TEST(ChildProcessTest, SignalsOnlyWhileUnreaped) {
+    std::promise<int> ended;
+    auto child = ChildProcess::spawn({"/usr/bin/sleep", {"30"}},
+                                     {nullptr, nullptr, [&](int status) { ended.set_value(status); }});
+    ASSERT_TRUE(child.has_value());
+    EXPECT_TRUE(child->isRunning());
+    EXPECT_TRUE(child->signal(SIGTERM));
+    auto status = ended.get_future();
+    ASSERT_EQ(status.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(status.get(), SIGTERM);
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_EQ(child->terminationStatus(), SIGTERM);
+    EXPECT_FALSE(child->signal(SIGTERM));
+}
+
+TEST(ChildProcessTest, ReportsAfterTheHandleIsDropped) {
+    std::promise<int> ended;
+    std::vector<std::string> lines;
+    {
+        auto child = ChildProcess::spawn({"/usr/bin/echo", {"still here"}},
+                                         {[&](const std::string& line) { lines.push_back(line); }, nullptr,
+                                          [&](int status) { ended.set_value(status); }});
+        ASSERT_TRUE(child.has_value());
+    }
+    auto status = ended.get_future();
+    ASSERT_EQ(status.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(status.get(), 0);
+    EXPECT_THAT(lines, ElementsAre("still here"));
+}
+
+TEST(ChildProcessTest, RefusesWhatCannotBeStarted) {
+    testbed::TempDir folder;
+    auto notExecutable = folder.path() / "plain";
+    std::ofstream(notExecutable) << "#!/bin/sh\n";
+    ::chmod(notExecutable.c_str(), 0644);
+    const struct {
+        std::string path;
+        int errorNumber;
+    } cases[] = {{"usr/bin/echo", EINVAL}, {"/no/such/program", ENOENT}, {notExecutable, EACCES}};
+    for (const auto& refused : cases) {
+        bool called = false;
+        auto child = ChildProcess::spawn({refused.path, {}}, {nullptr, nullptr, [&](int) { called = true; }});
+        ASSERT_FALSE(child.has_value()) << refused.path;
+        EXPECT_EQ(child.error().code(), refused.errorNumber) << refused.path;
+        EXPECT_FALSE(called);
+    }
+}
+
+}  // namespace
