@@ -29,6 +29,14 @@ public:
         return error;
     }
 
+    // The same, described in the caller's words where the system names the failure itself.
+    template <typename T>
+    static Error from(T value, std::string description) {
+        Error error = from(std::move(value));
+        error.description_ = std::move(description);
+        return error;
+    }
+
     // An error of the POSIX domain, described by strerror.
     static Error posix(int errorNumber);
 

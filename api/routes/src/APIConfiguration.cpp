@@ -1,0 +1,35 @@
+#include "parlon/APIConfiguration.h"
+
+#include "DomainURL.h"
+#include "codrel/SessionFactory.h"
+
+namespace parlon {
+
+std::expected<std::shared_ptr<APIConfiguration>, platform::Error> APIConfiguration::create(
+    std::string_view apiURL, std::optional<std::string> userAgent, codrel::PinningMode pinningMode, bool isV2) {
+    static const std::string kFailure = "Wrong api string";
+    auto domain = detail::domainURL(apiURL, kFailure);
+    if (!domain) return std::unexpected(std::move(domain.error()));
+    auto base = detail::appendingPathComponent(*domain, isV2 ? "/api/v2" : "/api/", kFailure);
+    if (!base) return std::unexpected(std::move(base.error()));
+    return std::make_shared<APIConfiguration>(Private(), std::move(*base), detail::userAgentHeaders(userAgent),
+                                              std::move(pinningMode));
+}
+
+APIConfiguration::APIConfiguration(Private, platform::URL baseURL, std::optional<codrel::TextDictionary> headers,
+                                   codrel::PinningMode pinningMode)
+    : NetworkConfiguration(std::move(baseURL), codrel::make(codrel::SessionFactory::shared),
+                           std::move(pinningMode)),
+      headers_(std::move(headers)) {}
+
+std::optional<codrel::TextDictionary> APIConfiguration::headers() const {
+    std::lock_guard lock(mutex_);
+    return headers_;
+}
+
+void APIConfiguration::setHeaders(std::optional<codrel::TextDictionary> headers) {
+    std::lock_guard lock(mutex_);
+    headers_ = std::move(headers);
+}
+
+}  // namespace parlon

@@ -1,0 +1,218 @@
+#include "parlon/APIExecutor.h"
+
+#include "ExecutorDispatch.h"
+#include "parlon/APIConfiguration.h"
+
+namespace parlon {
+
+using E = APIEndPoint;
+using V2 = APIv2Endpoint;
+using codrel::MessageResponse;
+
+std::expected<std::shared_ptr<APIExecutor>, platform::Error> APIExecutor::create(
+    const codrel::ExecutorConfiguration& configuration, const DeviceMetadata& metadata) {
+    auto executor = std::make_shared<APIExecutor>(Private(), metadata.build(), configuration.userAgent,
+                                                  configuration.pinningMode);
+    if (auto updated = executor->updateDispatchers(configuration.domain); !updated) {
+        return std::unexpected(std::move(updated.error()));
+    }
+    return executor;
+}
+
+APIExecutor::APIExecutor(Private, codrel::TextDictionary metadata, std::optional<std::string> userAgent,
+                         codrel::PinningMode pinningMode)
+    : userAgent_(std::move(userAgent)), metadata_(std::move(metadata)), pinningMode_(std::move(pinningMode)) {}
+
+codrel::TextDictionary APIExecutor::metadata() const {
+    std::lock_guard lock(mutex_);
+    return metadata_;
+}
+
+void APIExecutor::setMetadata(codrel::TextDictionary metadata) {
+    std::lock_guard lock(mutex_);
+    metadata_ = std::move(metadata);
+}
+
+std::shared_ptr<APIExecutor::Dispatcher> APIExecutor::dispatcher() const {
+    std::lock_guard lock(mutex_);
+    return dispatcher_;
+}
+
+void APIExecutor::setDispatcher(std::shared_ptr<Dispatcher> dispatcher) {
+    std::lock_guard lock(mutex_);
+    dispatcher_ = std::move(dispatcher);
+}
+
+std::shared_ptr<APIExecutor::DispatcherV2> APIExecutor::dispatcherV2() const {
+    std::lock_guard lock(mutex_);
+    return dispatcherV2_;
+}
+
+void APIExecutor::setDispatcherV2(std::shared_ptr<DispatcherV2> dispatcher) {
+    std::lock_guard lock(mutex_);
+    dispatcherV2_ = std::move(dispatcher);
+}
+
+codrel::PinningMode APIExecutor::pinningMode() const {
+    std::lock_guard lock(mutex_);
+    return pinningMode_;
+}
+
+void APIExecutor::setPinningMode(codrel::PinningMode pinningMode) {
+    std::lock_guard lock(mutex_);
+    pinningMode_ = std::move(pinningMode);
+}
+
+std::expected<void, platform::Error> APIExecutor::updateDispatchers(std::string_view apiDomain) {
+    const auto mode = pinningMode();
+    auto first = APIConfiguration::create(apiDomain, userAgent_, mode, false);
+    if (!first) return std::unexpected(std::move(first.error()));
+    auto second = APIConfiguration::create(apiDomain, userAgent_, mode, true);
+    if (!second) return std::unexpected(std::move(second.error()));
+    auto dispatcher = Dispatcher::create(std::move(*first));
+    auto dispatcherV2 = DispatcherV2::create(std::move(*second));
+    std::lock_guard lock(mutex_);
+    dispatcher_ = std::move(dispatcher);
+    dispatcherV2_ = std::move(dispatcherV2);
+    return {};
+}
+
+template <class T>
+APIExecutor::Task APIExecutor::send(const APIEndPoint& route, Completion<T> completion,
+                                    ErrorHandler errorHandler) {
+    return detail::send<T>(dispatcher(), route, std::move(completion), std::move(errorHandler), "APIExecutor");
+}
+
+template <class T>
+APIExecutor::Task APIExecutor::send(const APIv2Endpoint& route, Completion<T> completion,
+                                    ErrorHandler errorHandler) {
+    return detail::send<T>(dispatcherV2(), route, std::move(completion), std::move(errorHandler),
+                           "APIExecutor");
+}
+
+APIExecutor::Task APIExecutor::fetchLocations(const std::string& token, Completion<std::vector<Location>> completion,
+                                              ErrorHandler errorHandler) {
+    return send(E(E::Location{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::fetchLocationsCategories(
+    const std::string& token, Completion<std::shared_ptr<const LocationResponse>> completion,
+    ErrorHandler errorHandler) {
+    return send(E(E::LocationCategories{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::fetchLocationsAddress(const std::string& token,
+                                                     Completion<std::vector<LocationAddress>> completion,
+                                                     ErrorHandler errorHandler) {
+    return send(E(E::LocationAddress{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::locationsLastChange(const std::string& token,
+                                                   Completion<LocationTimestamp> completion,
+                                                   ErrorHandler errorHandler) {
+    return send(E(E::LocationLastChange{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::fetchOptimalLocation(const std::string& token, Completion<Region> completion,
+                                                    ErrorHandler errorHandler) {
+    return send(E(E::LocationOptimal{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::obtainVPNServer(const std::string& region, const std::string& protocol, int type,
+                                               const std::string& token, Completion<VPNServer> completion,
+                                               ErrorHandler errorHandler) {
+    return send(E(E::VPNServer{region, protocol, type, token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::obtainProxyServer(const std::string& region, const std::string& protocol,
+                                                 int type, const std::string& token,
+                                                 Completion<ProxyServer> completion, ErrorHandler errorHandler) {
+    return send(E(E::ProxyServer{region, protocol, type, token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::obtainWireGuardServer(const std::string& region, const std::string& protocol,
+                                                     int type, const std::string& publicKey,
+                                                     const std::string& token, Completion<VPNServer> completion,
+                                                     ErrorHandler errorHandler) {
+    return send(E(E::WireGuardServer{region, protocol, type, publicKey, token}), std::move(completion),
+                std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::me(const std::string& token, Completion<IdentityResponse> completion,
+                                  ErrorHandler errorHandler) {
+    return send(E(E::Me{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::obtainUpdateLinks(Completion<UpdateInfo> completion, ErrorHandler errorHandler) {
+    return send(E(E::Repo{metadata()}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::alive(const std::string& token, Completion<MessageResponse> completion,
+                                     ErrorHandler errorHandler) {
+    return send(E(E::DeviceAlive{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::setupDeviceToken(const std::string& deviceToken, const std::string& token,
+                                                Completion<MessageResponse> completion,
+                                                ErrorHandler errorHandler) {
+    return send(E(E::DeviceToken{deviceToken, metadata(), token}), std::move(completion),
+                std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::fetchEvents(const std::string& token, Completion<std::vector<Event>> completion,
+                                           ErrorHandler errorHandler) {
+    return send(E(E::Event{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::completeEvents(const std::vector<std::int64_t>& ids, const std::string& token,
+                                              Completion<MessageResponse> completion, ErrorHandler errorHandler) {
+    return send(E(E::EventComplete{ids, token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::accountAuthenticationToken(const std::string& token,
+                                                          Completion<AccountAuthenticationToken> completion,
+                                                          ErrorHandler errorHandler) {
+    return send(E(E::AccountAuthenticationToken{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::checkAvailability(Completion<EmptyResponse> completion, ErrorHandler errorHandler) {
+    return send(E(E::CheckAvailability{}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::defaults(const std::string& token, Completion<DefaultValues> completion,
+                                        ErrorHandler errorHandler) {
+    return send(V2(V2::Defaults{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::currentSubscription(const std::string& token,
+                                                   Completion<SubscriptionData> completion,
+                                                   ErrorHandler errorHandler) {
+    return send(V2(V2::CurrentSubscription{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::account(const std::string& token, Completion<Account> completion,
+                                       ErrorHandler errorHandler) {
+    return send(V2(V2::Account{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::version(const std::string& token, Completion<AppVersion> completion,
+                                       ErrorHandler errorHandler) {
+    return send(V2(V2::Version{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::credential(const std::string& token, Completion<Credential> completion,
+                                          ErrorHandler errorHandler) {
+    return send(V2(V2::Credential{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::obtainDNSGuardDomains(const std::string& token, Completion<DNSGuard> completion,
+                                                     ErrorHandler errorHandler) {
+    return send(V2(V2::DNSGuard{token}), std::move(completion), std::move(errorHandler));
+}
+
+APIExecutor::Task APIExecutor::obtainConfigs(const std::vector<ServerConfigType>& types, const std::string& token,
+                                             Completion<ConfigsResponse> completion, ErrorHandler errorHandler) {
+    return send(V2(V2::Configs{types, token}), std::move(completion), std::move(errorHandler));
+}
+
+}  // namespace parlon

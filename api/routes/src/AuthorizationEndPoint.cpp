@@ -1,0 +1,75 @@
+#include "parlon/AuthorizationEndPoint.h"
+
+#include "RouteParts.h"
+
+namespace parlon {
+
+namespace {
+
+using E = AuthorizationEndPoint;
+using codrel::TextDictionary;
+using nlohmann::json;
+
+std::string path(const E::Login&) { return "login/"; }
+std::string path(const E::Register&) { return "register/"; }
+std::string path(const E::Logout&) { return "logout/"; }
+std::string path(const E::RefreshToken&) { return "refresh-token/"; }
+std::string path(const E::ResetPassword& route) {
+    return "reset-password/" + detail::percentEncodedSegment(route.resetToken);
+}
+std::string path(const E::ForgotPassword&) { return "forgot-password/"; }
+std::string path(const E::OtpCheck&) { return "otp/"; }
+std::string path(const E::OtpRecover&) { return "otp-recovery/"; }
+std::string path(const E::VerifyPhoneNumber&) { return "phone/"; }
+std::string path(const E::LoginWithPhone&) { return "phone/auth/"; }
+
+template <class Route>
+std::optional<TextDictionary> headers(const Route&) {
+    return std::nullopt;
+}
+std::optional<TextDictionary> headers(const E::Logout& route) { return detail::bearerHeader(route.accessToken); }
+std::optional<TextDictionary> headers(const E::RefreshToken& route) {
+    return detail::bearerHeader(route.refreshToken);
+}
+std::optional<TextDictionary> headers(const E::OtpCheck& route) { return detail::bearerHeader(route.token); }
+std::optional<TextDictionary> headers(const E::OtpRecover& route) { return detail::bearerHeader(route.token); }
+
+template <class Route>
+json credentials(const Route& route) {
+    return detail::withMetadata({{"email", route.email}, {"password", route.password}}, route.metadata);
+}
+template <class Route>
+json code(const Route& route) {
+    return detail::withMetadata({{"code", route.code}}, route.metadata);
+}
+
+std::optional<json> body(const E::Login& route) { return credentials(route); }
+std::optional<json> body(const E::Register& route) { return credentials(route); }
+std::optional<json> body(const E::Logout&) { return std::nullopt; }
+std::optional<json> body(const E::RefreshToken& route) {
+    return detail::withMetadata(json::object(), route.metadata);
+}
+std::optional<json> body(const E::ResetPassword& route) { return json{{"password", route.password}}; }
+std::optional<json> body(const E::ForgotPassword& route) { return json{{"email", route.email}}; }
+std::optional<json> body(const E::OtpCheck& route) { return code(route); }
+std::optional<json> body(const E::OtpRecover& route) { return code(route); }
+std::optional<json> body(const E::VerifyPhoneNumber& route) { return json{{"phone", route.phone}}; }
+std::optional<json> body(const E::LoginWithPhone& route) {
+    return detail::withMetadata({{"token", route.input.token}, {"code", route.input.code}}, route.metadata);
+}
+
+}  // namespace
+
+std::optional<std::string> AuthorizationEndPoint::path() const {
+    return std::visit([](const auto& route) { return parlon::path(route); }, value_);
+}
+
+std::optional<codrel::TextDictionary> AuthorizationEndPoint::headers() const {
+    return std::visit([](const auto& route) { return parlon::headers(route); }, value_);
+}
+
+std::optional<nlohmann::json> AuthorizationEndPoint::bodyParameters() const {
+    return std::visit([](const auto& route) { return body(route); }, value_);
+}
+
+}  // namespace parlon

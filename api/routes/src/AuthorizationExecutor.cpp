@@ -1,0 +1,147 @@
+#include "parlon/AuthorizationExecutor.h"
+
+#include "ExecutorDispatch.h"
+#include "codrel/CodrelError.h"
+#include "parlon/AuthorizationConfiguration.h"
+
+namespace parlon {
+
+using E = AuthorizationEndPoint;
+using codrel::MessageResponse;
+
+namespace {
+
+std::expected<std::shared_ptr<AuthorizationExecutor::Dispatcher>, platform::Error> dispatcherFor(
+    std::string_view domain, const std::optional<std::string>& userAgent, codrel::PinningMode pinningMode) {
+    auto configuration = AuthorizationConfiguration::create(domain, userAgent, std::move(pinningMode));
+    if (!configuration) return std::unexpected(std::move(configuration.error()));
+    return AuthorizationExecutor::Dispatcher::create(std::move(*configuration));
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<AuthorizationExecutor>, platform::Error> AuthorizationExecutor::create(
+    const codrel::ExecutorConfiguration& configuration, const IdentifiedMetadata& metadata) {
+    auto dispatcher = dispatcherFor(configuration.domain, configuration.userAgent, configuration.pinningMode);
+    if (!dispatcher) return std::unexpected(std::move(dispatcher.error()));
+    return std::make_shared<AuthorizationExecutor>(Private(), metadata.build(), configuration.userAgent,
+                                                   std::move(*dispatcher), configuration.pinningMode);
+}
+
+AuthorizationExecutor::AuthorizationExecutor(Private, codrel::TextDictionary metadata,
+                                             std::optional<std::string> userAgent,
+                                             std::shared_ptr<Dispatcher> dispatcher,
+                                             codrel::PinningMode pinningMode)
+    : userAgent_(std::move(userAgent)),
+      metadata_(std::move(metadata)),
+      dispatcher_(std::move(dispatcher)),
+      pinningMode_(std::move(pinningMode)) {}
+
+codrel::TextDictionary AuthorizationExecutor::metadata() const {
+    std::lock_guard lock(mutex_);
+    return metadata_;
+}
+
+void AuthorizationExecutor::setMetadata(codrel::TextDictionary metadata) {
+    std::lock_guard lock(mutex_);
+    metadata_ = std::move(metadata);
+}
+
+std::shared_ptr<AuthorizationExecutor::Dispatcher> AuthorizationExecutor::dispatcher() const {
+    std::lock_guard lock(mutex_);
+    return dispatcher_;
+}
+
+void AuthorizationExecutor::setDispatcher(std::shared_ptr<Dispatcher> dispatcher) {
+    std::lock_guard lock(mutex_);
+    dispatcher_ = std::move(dispatcher);
+}
+
+codrel::PinningMode AuthorizationExecutor::pinningMode() const {
+    std::lock_guard lock(mutex_);
+    return pinningMode_;
+}
+
+void AuthorizationExecutor::setPinningMode(codrel::PinningMode pinningMode) {
+    std::lock_guard lock(mutex_);
+    pinningMode_ = std::move(pinningMode);
+}
+
+std::expected<std::shared_ptr<AuthorizationExecutor::Dispatcher>, platform::Error>
+AuthorizationExecutor::makeDispatcher(std::string_view domain) const {
+    return dispatcherFor(domain, userAgent_, pinningMode());
+}
+
+template <class T>
+AuthorizationExecutor::Task AuthorizationExecutor::send(const AuthorizationEndPoint& route,
+                                                        Completion<T> completion, ErrorHandler errorHandler) {
+    return detail::send<T>(dispatcher(), route, std::move(completion), std::move(errorHandler),
+                           "AuthorizationExecutor");
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::login(const std::string& email, const std::string& password,
+                                                         Completion<IdentityResponse> completion,
+                                                         ErrorHandler errorHandler) {
+    return send(E(E::Login{email, password, metadata()}), std::move(completion), std::move(errorHandler));
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::register_(const std::string& email, const std::string& password,
+                                                             Completion<IdentityResponse> completion,
+                                                             ErrorHandler errorHandler) {
+    return send(E(E::Register{email, password, metadata()}), std::move(completion), std::move(errorHandler));
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::logout(const std::string& accessToken,
+                                                          Completion<MessageResponse> completion,
+                                                          ErrorHandler errorHandler) {
+    return send(E(E::Logout{accessToken}), std::move(completion), std::move(errorHandler));
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::resetPassword(const std::string& resetToken,
+                                                                 const std::string& newPassword,
+                                                                 Completion<MessageResponse> completion,
+                                                                 ErrorHandler errorHandler) {
+    // Encoding cannot hide a dot segment: the server would resolve it to another route.
+    if (resetToken == "." || resetToken == "..") {
+        if (errorHandler) errorHandler(codrel::CodrelError::malformedURL().error(), std::nullopt, std::nullopt);
+        return nullptr;
+    }
+    return send(E(E::ResetPassword{resetToken, newPassword}), std::move(completion), std::move(errorHandler));
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::forgotPassword(const std::string& email,
+                                                                  Completion<MessageResponse> completion,
+                                                                  ErrorHandler errorHandler) {
+    return send(E(E::ForgotPassword{email}), std::move(completion), std::move(errorHandler));
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::refreshToken(const std::string& refreshToken,
+                                                                Completion<IdentityResponse> completion,
+                                                                ErrorHandler errorHandler) {
+    return send(E(E::RefreshToken{refreshToken, metadata()}), std::move(completion), std::move(errorHandler));
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::otpCheck(const std::string& token, const std::string& code,
+                                                            Completion<IdentityResponse> completion,
+                                                            ErrorHandler errorHandler) {
+    return send(E(E::OtpCheck{token, code, metadata()}), std::move(completion), std::move(errorHandler));
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::otpRecover(const std::string& token, const std::string& code,
+                                                              Completion<IdentityResponse> completion,
+                                                              ErrorHandler errorHandler) {
+    return send(E(E::OtpRecover{token, code, metadata()}), std::move(completion), std::move(errorHandler));
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::verifyPhoneNumber(
+    const std::string& phone, Completion<PhoneVerificationResponse> completion, ErrorHandler errorHandler) {
+    return send(E(E::VerifyPhoneNumber{phone}), std::move(completion), std::move(errorHandler));
+}
+
+AuthorizationExecutor::Task AuthorizationExecutor::loginWithPhone(const LoginWithPhoneInput& input,
+                                                                  Completion<IdentityResponse> completion,
+                                                                  ErrorHandler errorHandler) {
+    return send(E(E::LoginWithPhone{input, metadata()}), std::move(completion), std::move(errorHandler));
+}
+
+}  // namespace parlon
