@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+#include "tessary/VPNStatus.h"
+#include "tessary/VPNStatusObservee.h"
+
+namespace tessary {
+
+// A VPN back-end's status as its users see it.
+class VPNStatusObservable : public VPNStatusObservee {
+public:
+    // Runs the closure once, at the next report of that status, and then forgets it.
+    virtual void on(VPNStatus status, std::function<void()> closure) = 0;
+    // Reports the current status to the observers at once.
+    virtual void indicateStatus() = 0;
+    virtual void removeAllObservers() = 0;
+};
+
+}  // namespace tessary
