@@ -15,16 +15,8 @@
 #include "parlon/UpdateInfo.h"
 #include "parlon/User.h"
 
-namespace parlon {
+namespace parlon::test {
 namespace {
-
-using test::decoded;
-using test::encoded;
-using test::Fault;
-using test::faultOf;
-using test::keysOf;
-using Kind = platform::json::DecodingErrorKind;
-using Json = nlohmann::json;
 
 Json userAnswer() {
     return {{"id", 42},
@@ -172,4 +164,4 @@ TEST(AccountEnumerationsTest, RawValues) {
 }
 
 }  // namespace
-}  // namespace parlon
+}  // namespace parlon::test

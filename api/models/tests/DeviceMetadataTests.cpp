@@ -9,16 +9,8 @@
 #include "parlon/DeviceMetadata.h"
 #include "parlon/IdentifiedMetadata.h"
 
-namespace parlon {
+namespace parlon::test {
 namespace {
-
-using test::decoded;
-using test::encoded;
-using test::Fault;
-using test::faultOf;
-using test::keysOf;
-using Kind = platform::json::DecodingErrorKind;
-using Json = nlohmann::json;
 
 const std::vector<std::string> kDeviceKeys = {
     "appVersion", "platform",   "platformVersion",     "timeZone",    "deviceName", "device_id",
@@ -104,4 +96,4 @@ TEST(IdentifiedMetadataTest, CarriesFiveFactsAndTheGivenIdentifier) {
 }
 
 }  // namespace
-}  // namespace parlon
+}  // namespace parlon::test

@@ -17,17 +17,10 @@
 #include "parlon/NodeType.h"
 #include "parlon/Region.h"
 
-namespace parlon {
+namespace parlon::test {
 namespace {
 
-using test::decoded;
-using test::encoded;
-using test::Fault;
-using test::faultOf;
-using test::keysOf;
 using Catalogue = std::shared_ptr<const LocationResponse>;
-using Kind = platform::json::DecodingErrorKind;
-using Json = nlohmann::json;
 
 Json regionJSON(const std::string& code, const std::string& country) {
     return {{"name", code},      {"region", code},    {"countryCode", country},
@@ -55,46 +48,39 @@ Json catalogueAnswer() {
 }
 
 TEST(LocationResponseTest, DecodesTheCatalogueOrFailsAsAWhole) {
-    const struct {
-        const char* name;
-        std::function<void(Json&)> change;
-        std::optional<Fault> fault;
-    } cases[] = {
-        {"complete", [](Json&) {}, std::nullopt},
-        {"four empty lists",
-         [](Json& a) {
-             for (const char* key : {"categories", "countries", "locations", "items"}) a[key] = Json::array();
-         },
-         std::nullopt},
-        {"sections under groups",
-         [](Json& a) {
-             a["groups"] = a["categories"];
-             a.erase("categories");
-         },
-         Fault{Kind::keyNotFound, "categories"}},
-        {"leaf without items", [](Json& a) { a["items"][0]["items"][1]["items"][0].erase("items"); },
-         Fault{Kind::keyNotFound, "items[0].items[1].items[0].items"}},
-        {"country without regions", [](Json& a) { a["items"][0]["items"][1]["items"] = Json::array(); },
-         std::nullopt},
-        {"node type 3", [](Json& a) { a["items"][0]["items"][0]["type"] = 3; },
-         Fault{Kind::dataCorrupted, "items[0].items[0].type"}},
-        {"node type as text", [](Json& a) { a["items"][0]["type"] = "1"; },
-         Fault{Kind::typeMismatch, "items[0].type"}},
-        {"node type negative", [](Json& a) { a["items"][0]["type"] = -1; },
-         Fault{Kind::dataCorrupted, "items[0].type"}},
-        {"region without via", [](Json& a) { a["locations"][2].erase("via"); },
-         Fault{Kind::keyNotFound, "locations[2].via"}},
-        {"section logo null", [](Json& a) { a["categories"][0]["logo"] = nullptr; }, std::nullopt},
-        {"country code as number", [](Json& a) { a["countries"][1]["code"] = 31; },
-         Fault{Kind::typeMismatch, "countries[1].code"}},
-        {"not an object", [](Json& a) { a = Json::array(); }, Fault{Kind::typeMismatch, ""}},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        Json answer = catalogueAnswer();
-        row.change(answer);
-        EXPECT_EQ(faultOf<Catalogue>(answer), row.fault);
-    }
+    expectFaults<Catalogue>(
+        catalogueAnswer(),
+        {
+            {"complete", [](Json&) {}, std::nullopt},
+            {"four empty lists",
+             [](Json& a) {
+                 for (const char* key : {"categories", "countries", "locations", "items"})
+                     a[key] = Json::array();
+             },
+             std::nullopt},
+            {"sections under groups",
+             [](Json& a) {
+                 a["groups"] = a["categories"];
+                 a.erase("categories");
+             },
+             Fault{Kind::keyNotFound, "categories"}},
+            {"leaf without items", [](Json& a) { a["items"][0]["items"][1]["items"][0].erase("items"); },
+             Fault{Kind::keyNotFound, "items[0].items[1].items[0].items"}},
+            {"country without regions", [](Json& a) { a["items"][0]["items"][1]["items"] = Json::array(); },
+             std::nullopt},
+            {"node type 3", [](Json& a) { a["items"][0]["items"][0]["type"] = 3; },
+             Fault{Kind::dataCorrupted, "items[0].items[0].type"}},
+            {"node type as text", [](Json& a) { a["items"][0]["type"] = "1"; },
+             Fault{Kind::typeMismatch, "items[0].type"}},
+            {"node type negative", [](Json& a) { a["items"][0]["type"] = -1; },
+             Fault{Kind::dataCorrupted, "items[0].type"}},
+            {"region without via", [](Json& a) { a["locations"][2].erase("via"); },
+             Fault{Kind::keyNotFound, "locations[2].via"}},
+            {"section logo null", [](Json& a) { a["categories"][0]["logo"] = nullptr; }, std::nullopt},
+            {"country code as number", [](Json& a) { a["countries"][1]["code"] = 31; },
+             Fault{Kind::typeMismatch, "countries[1].code"}},
+            {"not an object", [](Json& a) { a = Json::array(); }, Fault{Kind::typeMismatch, ""}},
+        });
 }
 
 // The forest's region nodes, in order, resolved to the regions' codes.
@@ -160,8 +146,8 @@ TEST(LocationResponseTest, BoundsTheForestsNesting) {
             EXPECT_TRUE(error->codingPath.starts_with("items[0].items[0].items[0]")) << error->codingPath;
         }
     }
-    const auto enveloped = platform::json::decode<codrel::DataResponse<Catalogue>>(
-        R"({"data":)" + nestedCatalogue(20000) + "}");
+    const auto enveloped =
+        platform::json::decode<codrel::DataResponse<Catalogue>>(R"({"data":)" + nestedCatalogue(20000) + "}");
     EXPECT_FALSE(enveloped.has_value());
 }
 
@@ -195,27 +181,19 @@ Json locationAnswer() {
 }
 
 TEST(LocationTest, CoordinatesAreTextsAndRoutingIsOptional) {
-    const struct {
-        const char* name;
-        std::function<void(Json&)> change;
-        std::optional<Fault> fault;
-    } cases[] = {
-        {"complete", [](Json&) {}, std::nullopt},
-        {"no via and target",
-         [](Json& a) {
-             a.erase("via");
-             a["target"] = nullptr;
-         },
-         std::nullopt},
-        {"numeric latitude", [](Json& a) { a["latitude"] = 50.1; }, Fault{Kind::typeMismatch, "latitude"}},
-        {"fractional priority", [](Json& a) { a["priority"] = 1.5; }, Fault{Kind::dataCorrupted, "priority"}},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        Json answer = locationAnswer();
-        row.change(answer);
-        EXPECT_EQ(faultOf<Location>(answer), row.fault);
-    }
+    expectFaults<Location>(locationAnswer(), {
+                                                 {"complete", [](Json&) {}, std::nullopt},
+                                                 {"no via and target",
+                                                  [](Json& a) {
+                                                      a.erase("via");
+                                                      a["target"] = nullptr;
+                                                  },
+                                                  std::nullopt},
+                                                 {"numeric latitude", [](Json& a) { a["latitude"] = 50.1; },
+                                                  Fault{Kind::typeMismatch, "latitude"}},
+                                                 {"fractional priority", [](Json& a) { a["priority"] = 1.5; },
+                                                  Fault{Kind::dataCorrupted, "priority"}},
+                                             });
     Json bare = locationAnswer();
     bare.erase("via");
     bare.erase("target");
@@ -254,4 +232,4 @@ TEST(NodeTypeTest, RawValues) {
 }
 
 }  // namespace
-}  // namespace parlon
+}  // namespace parlon::test

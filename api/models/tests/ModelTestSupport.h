@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,6 +15,8 @@
 namespace parlon::test {
 
 using platform::json::DecodingErrorKind;
+using Kind = platform::json::DecodingErrorKind;
+using Json = nlohmann::json;
 
 // How a document fails to decode as T: the kind and the coding path of the first fault, or
 // nothing when it decodes.
@@ -71,6 +75,23 @@ T decoded(const char* text) {
 template <class T>
 nlohmann::ordered_json encoded(const T& value) {
     return platform::json::toJSON(value);
+}
+
+// One change to a complete answer, and the fault it gives (nothing: it still decodes).
+struct Change {
+    const char* name;
+    std::function<void(Json&)> change;
+    std::optional<Fault> fault;
+};
+
+template <class T>
+void expectFaults(const Json& complete, std::initializer_list<Change> changes) {
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.name);
+        Json answer = complete;
+        row.change(answer);
+        EXPECT_EQ(faultOf<T>(answer), row.fault);
+    }
 }
 
 // Member names in order.

@@ -15,15 +15,8 @@
 #include "parlon/LoginWithPhoneInput.h"
 #include "parlon/PhoneVerificationResponse.h"
 
-namespace parlon {
+namespace parlon::test {
 namespace {
-
-using test::decoded;
-using test::encoded;
-using test::Fault;
-using test::faultOf;
-using Kind = platform::json::DecodingErrorKind;
-using Json = nlohmann::json;
 
 TEST(EventTypeTest, EveryIntegerGivesAKind) {
     const struct {
@@ -117,4 +110,4 @@ TEST(SmallAnswersTest, EmptyAndExist) {
 }
 
 }  // namespace
-}  // namespace parlon
+}  // namespace parlon::test

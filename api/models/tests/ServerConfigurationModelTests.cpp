@@ -15,16 +15,8 @@
 #include "parlon/ProxyServer.h"
 #include "parlon/VPNServer.h"
 
-namespace parlon {
+namespace parlon::test {
 namespace {
-
-using test::decoded;
-using test::encoded;
-using test::Fault;
-using test::faultOf;
-using test::keysOf;
-using Kind = platform::json::DecodingErrorKind;
-using Json = nlohmann::json;
 
 Json server(std::string ipv4) {
     return {{"ipv4", ipv4}, {"domain", ipv4 + ".example.test"}, {"dns", {"10.0.0.1"}}, {"config", "cfg"}};
@@ -222,29 +214,21 @@ Json proxyAnswer() {
 }
 
 TEST(ProxyServerTest, EveryKeyIsRequiredAndTLSIsAnInteger) {
-    const struct {
-        const char* name;
-        std::function<void(Json&)> change;
-        std::optional<Fault> fault;
-    } cases[] = {
-        {"complete", [](Json&) {}, std::nullopt},
-        {"field name in place of plugin_tls",
-         [](Json& a) {
-             a["pluginTLSEnabled"] = a["plugin_tls"];
-             a.erase("plugin_tls");
-         },
-         Fault{Kind::keyNotFound, "plugin_tls"}},
-        {"plugin_tls true", [](Json& a) { a["plugin_tls"] = true; }, Fault{Kind::typeMismatch, "plugin_tls"}},
-        {"plugin_tls false", [](Json& a) { a["plugin_tls"] = false; },
-         Fault{Kind::typeMismatch, "plugin_tls"}},
-        {"no host", [](Json& a) { a.erase("host"); }, Fault{Kind::keyNotFound, "host"}},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        Json answer = proxyAnswer();
-        row.change(answer);
-        EXPECT_EQ(faultOf<ProxyServer>(answer), row.fault);
-    }
+    expectFaults<ProxyServer>(
+        proxyAnswer(), {
+                           {"complete", [](Json&) {}, std::nullopt},
+                           {"field name in place of plugin_tls",
+                            [](Json& a) {
+                                a["pluginTLSEnabled"] = a["plugin_tls"];
+                                a.erase("plugin_tls");
+                            },
+                            Fault{Kind::keyNotFound, "plugin_tls"}},
+                           {"plugin_tls true", [](Json& a) { a["plugin_tls"] = true; },
+                            Fault{Kind::typeMismatch, "plugin_tls"}},
+                           {"plugin_tls false", [](Json& a) { a["plugin_tls"] = false; },
+                            Fault{Kind::typeMismatch, "plugin_tls"}},
+                           {"no host", [](Json& a) { a.erase("host"); }, Fault{Kind::keyNotFound, "host"}},
+                       });
     const auto proxy = decoded<ProxyServer>(proxyAnswer());
     EXPECT_EQ(proxy.pluginTLSEnabled, 1);
     EXPECT_EQ(proxy.pluginHost, "cdn.example.test");
@@ -265,4 +249,4 @@ TEST(SmallAnswersTest, DNSGuardAndCredential) {
 }
 
 }  // namespace
-}  // namespace parlon
+}  // namespace parlon::test
