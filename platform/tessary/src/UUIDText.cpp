@@ -1,0 +1,31 @@
+#include "UUIDText.h"
+
+#include <openssl/rand.h>
+
+#include "platform/error/Fatal.h"
+
+namespace tessary::detail {
+
+std::string uuidText(const std::array<std::uint8_t, 16>& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        text.push_back(kDigits[bytes[i] >> 4]);
+        text.push_back(kDigits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+std::string randomUUIDText() {
+    std::array<std::uint8_t, 16> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        platform::fatal("randomUUIDText: the random generator of OpenSSL failed");
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return uuidText(bytes);
+}
+
+}  // namespace tessary::detail
