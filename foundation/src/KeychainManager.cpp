@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "RandomUUID.h"
+#include "bedrune/UUIDString.h"
 #include "SecretServiceStore.h"
 #include "platform/error/Fatal.h"
 #include "platform/keychain/KeychainSchema.h"
@@ -166,7 +166,7 @@ std::expected<KeychainManager::Items, platform::Error> KeychainManager::find(
 std::expected<SecretStore::Item, platform::Error> KeychainManager::create(
     const SecretStore::Attributes& attributes, const Bytes& value) {
     SecretStore::Attributes withReference = attributes;
-    withReference[attribute(Schema::reference)] = detail::randomUUIDString();
+    withReference[attribute(Schema::reference)] = randomUUIDString();
     const std::string label =
         withReference[attribute(Schema::service)] + "/" + withReference[attribute(Schema::account)];
     return store_->createItem(label, withReference, value);

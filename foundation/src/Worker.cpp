@@ -7,7 +7,7 @@
 #include <iostream>
 #include <utility>
 
-#include "RandomUUID.h"
+#include "bedrune/UUIDString.h"
 
 namespace bedrune {
 namespace {
@@ -45,7 +45,7 @@ void Worker::start(std::function<void()> block) {
 
     auto state = std::make_shared<ThreadState>();
     state->pendingRuns = 1;
-    threadName_ = std::string(typeName()) + "-" + detail::randomUUIDString();
+    threadName_ = std::string(typeName()) + "-" + randomUUIDString();
     thread_ = state;
     systemThread_ = std::thread(&Worker::runloop, weak_from_this(), std::move(state),
                                 threadName_->substr(0, kSystemThreadNameLength));

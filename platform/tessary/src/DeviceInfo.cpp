@@ -12,7 +12,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "UUIDText.h"
+#include "bedrune/UUIDString.h"
 #include "bedrune/BundleProperties.h"
 #include "platform/defaults/UserDefaults.h"
 
@@ -90,7 +90,7 @@ std::optional<std::string> derivedDeviceID(const std::string& machine) {
     }
     std::array<std::uint8_t, 16> head{};
     std::copy_n(digest.begin(), head.size(), head.begin());
-    return detail::uuidText(head);
+    return bedrune::uuidString(head);
 }
 
 std::string fallbackDeviceID() {
@@ -99,7 +99,7 @@ std::string fallbackDeviceID() {
     std::lock_guard lock(mutex);
     const auto defaults = platform::UserDefaults::standard();
     if (auto kept = defaults->stringForKey(DeviceInfo::kFallbackDeviceIDKey)) return *kept;
-    auto made = detail::randomUUIDText();
+    auto made = bedrune::randomUUIDString();
     defaults->set(DeviceInfo::kFallbackDeviceIDKey, made);
     DeviceInfo::log(
         "No readable machine id: the device identifier is a random one kept in the user defaults");

@@ -1,12 +1,12 @@
-#include "UUIDText.h"
+#include "bedrune/UUIDString.h"
 
 #include <openssl/rand.h>
 
 #include "platform/error/Fatal.h"
 
-namespace tessary::detail {
+namespace bedrune {
 
-std::string uuidText(const std::array<std::uint8_t, 16>& bytes) {
+std::string uuidString(const std::array<std::uint8_t, 16>& bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
@@ -18,14 +18,14 @@ std::string uuidText(const std::array<std::uint8_t, 16>& bytes) {
     return text;
 }
 
-std::string randomUUIDText() {
+std::string randomUUIDString() {
     std::array<std::uint8_t, 16> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        platform::fatal("randomUUIDText: the random generator of OpenSSL failed");
+        platform::fatal("randomUUIDString: the random generator of OpenSSL failed");
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    return uuidText(bytes);
+    return uuidString(bytes);
 }
 
-}  // namespace tessary::detail
+}  // namespace bedrune
