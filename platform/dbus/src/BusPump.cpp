@@ -8,10 +8,20 @@
 #include <utility>
 
 #include "BusError.h"
-#include "DBusIoThread.h"
 #include "SignalDecoding.h"
+#include "platform/dispatch/IoThread.h"
 
 namespace platform::detail {
+
+namespace {
+
+// Every bus connection's descriptor is watched on this one thread, made on first use.
+asio::io_context& dbusIoContext() {
+    static IoThread& thread = IoThread::start();
+    return thread.context();
+}
+
+}  // namespace
 
 std::shared_ptr<BusPump> BusPump::start(sd_bus* bus) {
     auto pump = std::make_shared<BusPump>(Private{}, bus);

@@ -2,14 +2,17 @@
 
 #include "ChildState.h"
 #include "ChildWatcher.h"
-#include "ProcessIoThread.h"
 #include "Spawn.h"
+#include "platform/dispatch/IoThread.h"
 
 namespace platform {
 
 std::expected<ChildProcess, Error> ChildProcess::spawn(const ProcessLaunch& launch,
                                                        ProcessHandlers handlers) {
-    return spawn(detail::processIoContext(), launch, std::move(handlers));
+    // Children started without a context of their own are all watched on one thread, made on
+    // first use: children outlive their handles.
+    static IoThread& watchers = IoThread::start();
+    return spawn(watchers.context(), launch, std::move(handlers));
 }
 
 std::expected<ChildProcess, Error> ChildProcess::spawn(asio::io_context& context, const ProcessLaunch& launch,
