@@ -2,47 +2,17 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
+#include <string>
 
-#include "platform/xdg/EnsureDirectory.h"
+#include "platform/files/FileDescriptor.h"
 
 namespace platform {
 namespace {
 
-// Closes the descriptor at scope end unless released.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 std::unexpected<Error> lastError() { return std::unexpected(Error::posix(errno)); }
-
-bool writeAll(int fd, std::string_view contents) {
-    while (!contents.empty()) {
-        const ssize_t written = ::write(fd, contents.data(), contents.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        contents.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -64,28 +34,6 @@ std::expected<std::optional<std::string>, Error> readWholeFile(const std::filesy
         contents.append(buffer, static_cast<std::size_t>(count));
     }
     return contents;
-}
-
-std::expected<void, Error> writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
-    const auto folder = file.parent_path();
-    if (auto made = ensureDirectory(folder); !made) return made;
-    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) return lastError();
-    auto fail = [&]() -> std::expected<void, Error> {
-        auto error = lastError();
-        ::unlink(temporary.c_str());
-        return error;
-    };
-    if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0 || !writeAll(fd.get(), contents) ||
-        ::fsync(fd.get()) != 0) {
-        return fail();
-    }
-    if (::close(fd.release()) != 0) return fail();
-    // The folder is not synced: after a crash the file is the old or the new one, either whole,
-    // and a sync per change would double the cost of every setter.
-    if (::rename(temporary.c_str(), file.c_str()) != 0) return fail();
-    return {};
 }
 
 std::expected<std::filesystem::path, Error> setFileAside(const std::filesystem::path& file) {

@@ -11,6 +11,8 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/error/Fatal.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/xdg/EnsureDirectory.h"
 #include "platform/xdg/XdgDirectories.h"
 
 namespace platform {
@@ -155,7 +157,10 @@ void UserDefaults::loadIfNeeded() const {
 
 void UserDefaults::persist() const {
     if (!writable_) return;
-    if (auto written = writeFileAtomically(file_, encodeDefaultsFile(values_)); !written) {
+    // The folder is made (0700) on the first write, not when a suite is merely read.
+    auto written = ensureDirectory(file_.parent_path());
+    if (written) written = writeFileAtomically(file_, encodeDefaultsFile(values_));
+    if (!written) {
         reportLine("could not write " + file_.string() + ": " + written.error().description());
     }
 }

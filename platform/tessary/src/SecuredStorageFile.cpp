@@ -15,6 +15,7 @@
 #include "FileIO.h"
 #include "SecuredFileFormat.h"
 #include "platform/error/Fatal.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/KeychainSchema.h"
 
@@ -167,7 +168,7 @@ void SecuredStorageFile::store(const Bytes& plaintext, std::uint64_t generation)
         log("Cannot seal " + fileName_ + "; nothing written");
         return;
     }
-    if (auto replaced = detail::replaceFileAtomically(*path, *sealed); !replaced) {
+    if (auto replaced = platform::writeFileAtomically(*path, *sealed); !replaced) {
         log("Cannot write " + fileName_ + ": " + describe(replaced.error()));
     }
 }

@@ -8,6 +8,8 @@
 
 #include "ApplicationSupportFolder.h"
 #include "FileIO.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileDescriptor.h"
 
 namespace tessary {
 
@@ -20,7 +22,7 @@ bool VPNFileManager::saveDomainFile(const std::filesystem::path& path) {
     }
     // No link is followed, and a FIFO or device must not block the open: only a regular file
     // passes the check below.
-    detail::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0) {
         const int error = errno;
         log("Refused " + path.string() +
@@ -48,7 +50,7 @@ bool VPNFileManager::saveDomainFile(const std::filesystem::path& path) {
         log("Cannot keep " + path.string() + ": " + folder.error().description());
         return false;
     }
-    if (auto replaced = detail::replaceFileAtomically(*folder / kDomainFileName, *contents); !replaced) {
+    if (auto replaced = platform::writeFileAtomically(*folder / kDomainFileName, *contents); !replaced) {
         log("Cannot keep " + path.string() + ": " + replaced.error().description());
         return false;
     }
