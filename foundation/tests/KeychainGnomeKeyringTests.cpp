@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bedrune/KeychainManager.h"
-#include "platform_keychain_testing/KeyringSession.h"
+#include "platform_keychain_testing/KeyringTest.h"
 #include "testbed/ScopedHome.h"
 
 namespace bedrune {
@@ -16,8 +16,6 @@ namespace {
 
 using Bytes = KeychainManager::Bytes;
 
-// The password of the test's own login keyring, and a secret that only this test knows.
-constexpr const char* kLoginPassword = "bedrune-keychain-test-login";
 const std::string kSecret = "bedrune-test-secret-5be1c0a7";
 
 std::shared_ptr<KeychainManager> freshManager(const std::string& service) {
@@ -42,23 +40,7 @@ bool fileContains(const std::filesystem::path& file, const std::string& text) {
     return content.find(text) != std::string::npos;
 }
 
-class KeychainGnomeKeyringTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto started = platform_keychain_testing::KeyringSession::start(kLoginPassword);
-        ASSERT_TRUE(started.has_value()) << started.error();
-        session_ = std::move(*started);
-    }
-
-    void TearDown() override {
-        if (session_ != nullptr) {
-            EXPECT_TRUE(session_->stop());
-        }
-    }
-
-    testbed::ScopedHome home_;
-    std::unique_ptr<platform_keychain_testing::KeyringSession> session_;
-};
+using KeychainGnomeKeyringTest = platform_keychain_testing::KeyringTest;
 
 // Every value goes through one manager and is read back through another, as a later run of
 // the program would.

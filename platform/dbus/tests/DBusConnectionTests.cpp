@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/dbus/DBusConnection.h"
-#include "platform_dbus_testing/PrivateBus.h"
 #include "platform_dbus_testing/DBusMock.h"
+#include "testbed/PrivateBus.h"
 #include "testbed/ScopedEnv.h"
 #include "testbed/TempDir.h"
 
@@ -45,7 +45,7 @@ private:
 class DBusConnectionTest : public testing::Test {
 protected:
     void SetUp() override {
-        auto started = platform_dbus_testing::PrivateBus::start(folder_.path());
+        auto started = testbed::PrivateBus::start(folder_.path(), testbed::PrivateBus::Type::system);
         ASSERT_TRUE(started) << started.error();
         bus_ = std::move(*started);
         auto opened = DBusConnection::open(bus_->address());
@@ -66,7 +66,7 @@ protected:
     }
 
     testbed::TempDir folder_;
-    std::unique_ptr<platform_dbus_testing::PrivateBus> bus_;
+    std::unique_ptr<testbed::PrivateBus> bus_;
     std::shared_ptr<DBusConnection> connection_;
 };
 

@@ -6,7 +6,7 @@
 
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/KeychainErrorCode.h"
-#include "platform_keychain_testing/KeyringSession.h"
+#include "platform_keychain_testing/KeyringTest.h"
 #include "testbed/ScopedHome.h"
 
 namespace platform {
@@ -15,27 +15,13 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = Keychain::Bytes;
 
-class KeychainServiceTest : public ::testing::Test {
+class KeychainServiceTest : public platform_keychain_testing::KeyringTest {
 protected:
-    void SetUp() override {
-        auto started = platform_keychain_testing::KeyringSession::start("keychain-test-login");
-        ASSERT_TRUE(started.has_value()) << started.error();
-        session_ = std::move(*started);
-    }
-
-    void TearDown() override {
-        if (session_ != nullptr) {
-            EXPECT_TRUE(session_->stop());
-        }
-    }
-
     static KeychainAttributes attributes(const std::string& service, const std::string& account) {
         return {{"class", "genp"},    {"service", service},        {"account", account},
                 {"accessible", "ak"}, {"synchronizable", "false"}, {"ref", service + "-" + account}};
     }
 
-    testbed::ScopedHome home_;
-    std::unique_ptr<platform_keychain_testing::KeyringSession> session_;
     Keychain keychain_{KeychainOptions{.callTimeout = 5s, .unlockPrompt = KeychainUnlockPrompt::never}};
 };
 

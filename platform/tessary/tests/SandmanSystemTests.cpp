@@ -11,8 +11,8 @@
 #include "platform/power/LogindSleepWatcher.h"
 #include "platform/power/PowerEventSource.h"
 #include "platform_dbus_testing/DBusMock.h"
-#include "platform_dbus_testing/PrivateBus.h"
 #include "tessary/Sandman.h"
+#include "testbed/PrivateBus.h"
 #include "testbed/ScopedEnv.h"
 #include "testbed/TempDir.h"
 
@@ -27,7 +27,7 @@ using tessary::Sandman;
 class SandmanLogindTest : public testing::Test {
 protected:
     void SetUp() override {
-        auto started = platform_dbus_testing::PrivateBus::start(folder_.path());
+        auto started = testbed::PrivateBus::start(folder_.path(), testbed::PrivateBus::Type::system);
         ASSERT_TRUE(started) << started.error();
         bus_ = std::move(*started);
         environment_.set("DBUS_SYSTEM_BUS_ADDRESS", bus_->address());
@@ -40,7 +40,7 @@ protected:
 
     testbed::TempDir folder_;
     testbed::ScopedEnv environment_;
-    std::unique_ptr<platform_dbus_testing::PrivateBus> bus_;
+    std::unique_ptr<testbed::PrivateBus> bus_;
 };
 
 TEST_F(SandmanLogindTest, PrepareForSleepGivesSleepThenWake) {

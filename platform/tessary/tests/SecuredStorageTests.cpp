@@ -10,7 +10,7 @@
 #include "platform/json/DecodingContext.h"
 #include "platform/json/ObjectEncoder.h"
 #include "platform/keychain/Keychain.h"
-#include "platform_keychain_testing/KeyringSession.h"
+#include "platform_keychain_testing/KeyringTest.h"
 #include "tessary/SecuredApplicationSupportStorage.h"
 #include "testbed/Files.h"
 #include "testbed/ScopedEnv.h"
@@ -21,7 +21,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* kLoginPassword = "tessary-storage-test-login";
 // A text only the stored value holds, to look for in the file.
 const std::string kMarker = "secured-storage-marker-7c41e9";
 
@@ -58,20 +57,8 @@ void writeFile(const std::filesystem::path& file, const std::string& contents) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << contents;
 }
 
-class SecuredStorageTest : public ::testing::Test {
+class SecuredStorageTest : public platform_keychain_testing::KeyringTest {
 protected:
-    void SetUp() override {
-        auto started = platform_keychain_testing::KeyringSession::start(kLoginPassword);
-        ASSERT_TRUE(started.has_value()) << started.error();
-        session_ = std::move(*started);
-    }
-
-    void TearDown() override {
-        if (session_ != nullptr) {
-            EXPECT_TRUE(session_->stop());
-        }
-    }
-
     std::filesystem::path fileOf(const std::string& name) const { return home_.dataHome() / "tavrin" / name; }
 
     // The key the Secret Service holds for the file; none when it holds no key.
@@ -81,8 +68,6 @@ protected:
         return found.value_or(std::nullopt);
     }
 
-    testbed::ScopedHome home_;
-    std::unique_ptr<platform_keychain_testing::KeyringSession> session_;
     platform::Keychain keychain_{
         platform::KeychainOptions{.unlockPrompt = platform::KeychainUnlockPrompt::never}};
 };

@@ -32,9 +32,9 @@ std::expected<std::unique_ptr<DBusMock>, std::string> DBusMock::start(const std:
                                                                      const std::string& templateName,
                                                                      const std::string& busName) {
     // The interpreter that has python3-dbusmock, whatever comes first on the PATH.
-    auto process = platform_keychain_testing::ChildProcess::spawn(
+    auto process = testbed::ChildProcess::spawn(
         {.arguments = {"/usr/bin/python3", "-m", "dbusmock", "--template", templateName},
-         .environment = platform_keychain_testing::environmentWith({"DBUS_SYSTEM_BUS_ADDRESS=" + busAddress})});
+         .environment = testbed::environmentWith({"DBUS_SYSTEM_BUS_ADDRESS=" + busAddress})});
     if (!process) return std::unexpected(process.error());
     std::unique_ptr<DBusMock> mock(new DBusMock(std::move(*process), busAddress, busName));
 

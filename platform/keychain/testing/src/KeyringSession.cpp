@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 
 namespace platform_keychain_testing {
 
@@ -41,43 +39,6 @@ struct Pipe {
         write = -1;
     }
 };
-
-// A session bus that activates nothing: no service folders, so only what the test starts
-// answers on it.
-std::string busConfiguration(const std::string& socketPath) {
-    return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig>\n"
-           "  <type>session</type>\n"
-           "  <listen>unix:path=" +
-           socketPath +
-           "</listen>\n"
-           "  <auth>EXTERNAL</auth>\n"
-           "  <policy context=\"default\">\n"
-           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-           "    <allow eavesdrop=\"true\"/>\n"
-           "    <allow own=\"*\"/>\n"
-           "  </policy>\n"
-           "</busconfig>\n";
-}
-
-// The first line the bus prints on the descriptor, within the time-out.
-std::expected<std::string, std::string> readAddress(int descriptor) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::unexpected("dbus-daemon did not print its address in time");
-        pollfd entry{descriptor, POLLIN, 0};
-        if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
-        char buffer[256];
-        const ssize_t count = read(descriptor, buffer, sizeof buffer);
-        if (count <= 0) return std::unexpected("dbus-daemon ended before it printed its address");
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    return text.substr(0, text.find('\n'));
-}
 
 struct Connection {
     GDBusConnection* connection = nullptr;
@@ -117,28 +78,19 @@ std::expected<std::unique_ptr<KeyringSession>, std::string> KeyringSession::star
     if (runtime == nullptr || *runtime == '\0') {
         return std::unexpected("XDG_RUNTIME_DIR must point into the test's own folder");
     }
-    const std::string configuration = std::string(runtime) + "/session-bus.conf";
-    std::ofstream(configuration) << busConfiguration(std::string(runtime) + "/bus");
-
-    Pipe addressPipe;
-    auto bus = ChildProcess::spawn({.arguments = {"dbus-daemon", "--config-file=" + configuration, "--nofork",
-                                                  "--nopidfile", "--print-address=3"},
-                                    .environment = environmentWith({}),
-                                    .extraDescriptor = addressPipe.write});
+    auto bus = testbed::PrivateBus::start(runtime, testbed::PrivateBus::Type::session);
     if (!bus) return std::unexpected(bus.error());
-    addressPipe.closeWrite();
-    auto address = readAddress(addressPipe.read);
-    if (!address) return std::unexpected(address.error());
+    const std::string address = (*bus)->address();
 
-    std::unique_ptr<KeyringSession> session(new KeyringSession(std::move(*bus), *address));
-    session->environment_.set("DBUS_SESSION_BUS_ADDRESS", *address);
+    std::unique_ptr<KeyringSession> session(new KeyringSession(std::move(*bus)));
+    session->environment_.set("DBUS_SESSION_BUS_ADDRESS", address);
     session->environment_.set("DISPLAY", "");
 
     Pipe passwordPipe;
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    auto keyring = ChildProcess::spawn(
+    auto keyring = testbed::ChildProcess::spawn(
         {.arguments = {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-         .environment = environmentWith({}),
+         .environment = testbed::environmentWith({}),
          .standardInput = passwordPipe.read,
          .standardOutput = devNull});
     close(devNull);
@@ -155,13 +107,10 @@ std::expected<std::unique_ptr<KeyringSession>, std::string> KeyringSession::star
     return session;
 }
 
-KeyringSession::KeyringSession(ChildProcess bus, std::string busAddress)
-    : bus_(std::move(bus)), busAddress_(std::move(busAddress)) {}
-
 KeyringSession::~KeyringSession() { stop(); }
 
 std::expected<void, std::string> KeyringSession::waitForDefaultCollection() {
-    Connection bus(busAddress_);
+    Connection bus(bus_->address());
     if (bus.connection == nullptr) return std::unexpected("the private bus does not accept connections");
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     // The daemon owns its name first and makes the login keyring a moment later; nothing
@@ -176,7 +125,7 @@ std::expected<void, std::string> KeyringSession::waitForDefaultCollection() {
 }
 
 std::expected<void, std::string> KeyringSession::lockDefaultCollection() {
-    Connection bus(busAddress_);
+    Connection bus(bus_->address());
     if (bus.connection == nullptr) return std::unexpected("the private bus does not accept connections");
     const std::string path = bus.defaultCollection();
     if (path.empty() || path == "/") return std::unexpected("no default collection to lock");
@@ -201,9 +150,9 @@ bool KeyringSession::stop() {
     if (stopped_) return true;
     stopped_ = true;
     const bool keyringEnded = !keyring_ || keyring_->stop();
-    const bool busEnded = bus_.stop();
+    const bool busEnded = bus_->stop();
     auto gone = [](pid_t pid) { return kill(pid, 0) == -1 && errno == ESRCH; };
-    return keyringEnded && busEnded && (!keyring_ || gone(keyring_->pid())) && gone(bus_.pid());
+    return keyringEnded && busEnded && (!keyring_ || gone(keyring_->pid())) && gone(bus_->pid());
 }
 
 }  // namespace platform_keychain_testing

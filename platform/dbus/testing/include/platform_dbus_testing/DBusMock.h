@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dbus/DBusSignal.h"
-#include "platform_keychain_testing/ChildProcess.h"
+#include "testbed/ChildProcess.h"
 
 namespace platform_dbus_testing {
 
@@ -31,10 +31,10 @@ public:
     bool stop();
 
 private:
-    DBusMock(platform_keychain_testing::ChildProcess process, std::string busAddress, std::string busName)
+    DBusMock(testbed::ChildProcess process, std::string busAddress, std::string busName)
         : process_(std::move(process)), busAddress_(std::move(busAddress)), busName_(std::move(busName)) {}
 
-    platform_keychain_testing::ChildProcess process_;
+    testbed::ChildProcess process_;
     std::string busAddress_;
     std::string busName_;
 };

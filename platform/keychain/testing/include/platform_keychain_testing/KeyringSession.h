@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "platform_keychain_testing/ChildProcess.h"
+#include "testbed/ChildProcess.h"
+#include "testbed/PrivateBus.h"
 #include "testbed/ScopedEnv.h"
 
 namespace platform_keychain_testing {
 
-// A private session bus (dbus-daemon with no service folders, so nothing is activated) and a
-// gnome-keyring-daemon on it, both children of the test, started without daemonizing. The
+// A private session bus (testbed::PrivateBus) and a gnome-keyring-daemon on it, both children
+// of the test, started without daemonizing. The
 // keyring's files live under XDG_DATA_HOME and its sockets under XDG_RUNTIME_DIR, which the
 // caller has pointed into a temporary folder (testbed::ScopedHome) beforehand. The login
 // keyring is created and unlocked with the given password, handed over on standard input.
@@ -26,8 +27,8 @@ public:
 
     ~KeyringSession();
 
-    const std::string& busAddress() const { return busAddress_; }
-    pid_t busPid() const { return bus_.pid(); }
+    const std::string& busAddress() const { return bus_->address(); }
+    pid_t busPid() const { return bus_->pid(); }
     pid_t keyringPid() const { return keyring_->pid(); }
 
     // Locks the default collection through the Secret Service, as a screen lock would.
@@ -39,13 +40,12 @@ public:
     bool stop();
 
 private:
-    KeyringSession(ChildProcess bus, std::string busAddress);
+    explicit KeyringSession(std::unique_ptr<testbed::PrivateBus> bus) : bus_(std::move(bus)) {}
 
     std::expected<void, std::string> waitForDefaultCollection();
 
-    ChildProcess bus_;
-    std::string busAddress_;
-    std::optional<ChildProcess> keyring_;
+    std::unique_ptr<testbed::PrivateBus> bus_;
+    std::optional<testbed::ChildProcess> keyring_;
     testbed::ScopedEnv environment_;
     bool stopped_ = false;
 };

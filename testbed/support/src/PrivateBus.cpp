@@ -1,4 +1,4 @@
-#include "platform_dbus_testing/PrivateBus.h"
+#include "testbed/PrivateBus.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,17 +7,19 @@
 #include <chrono>
 #include <fstream>
 
-namespace platform_dbus_testing {
+namespace testbed {
 
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(15);
 
-std::string configuration(const std::filesystem::path& socket) {
+std::string configuration(const std::filesystem::path& socket, PrivateBus::Type type) {
     return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig>\n"
-           "  <type>system</type>\n"
+           "  <type>" +
+           std::string(type == PrivateBus::Type::system ? "system" : "session") +
+           "</type>\n"
            "  <listen>unix:path=" +
            socket.string() +
            "</listen>\n"
@@ -35,8 +37,8 @@ std::expected<std::string, std::string> readAddress(int descriptor) {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (text.find('\n') == std::string::npos) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::unexpected("dbus-daemon did not print its address in time");
         pollfd entry{descriptor, POLLIN, 0};
         if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -50,17 +52,18 @@ std::expected<std::string, std::string> readAddress(int descriptor) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<PrivateBus>, std::string> PrivateBus::start(const std::filesystem::path& folder) {
+std::expected<std::unique_ptr<PrivateBus>, std::string> PrivateBus::start(const std::filesystem::path& folder,
+                                                                          Type type) {
     const auto configurationFile = folder / "bus.conf";
-    std::ofstream(configurationFile) << configuration(folder / "bus");
+    std::ofstream(configurationFile) << configuration(folder / "bus", type);
 
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected("no pipe for the bus address");
-    auto daemon = platform_keychain_testing::ChildProcess::spawn(
-        {.arguments = {"dbus-daemon", "--config-file=" + configurationFile.string(), "--nofork", "--nopidfile",
-                       "--print-address=3"},
-         .environment = platform_keychain_testing::environmentWith({}),
-         .extraDescriptor = ends[1]});
+    auto daemon =
+        ChildProcess::spawn({.arguments = {"dbus-daemon", "--config-file=" + configurationFile.string(),
+                                           "--nofork", "--nopidfile", "--print-address=3"},
+                             .environment = environmentWith({}),
+                             .extraDescriptor = ends[1]});
     close(ends[1]);
     if (!daemon) {
         close(ends[0]);
@@ -76,4 +79,4 @@ PrivateBus::~PrivateBus() { stop(); }
 
 bool PrivateBus::stop() { return daemon_.stop(); }
 
-}  // namespace platform_dbus_testing
+}  // namespace testbed

@@ -1,4 +1,4 @@
-#include "platform_keychain_testing/ChildProcess.h"
+#include "testbed/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace platform_keychain_testing {
+namespace testbed {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool ChildProcess::stop(std::chrono::milliseconds grace) {
     return ended;
 }
 
-}  // namespace platform_keychain_testing
+}  // namespace testbed

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform_keychain_testing {
+namespace testbed {
 
 // A program a test starts as its own child (posix_spawnp, no shell) and always waits for.
 class ChildProcess {
@@ -48,4 +48,4 @@ private:
 // The current environment with the given entries replaced or added (NAME=value).
 std::vector<std::string> environmentWith(const std::vector<std::string>& changes);
 
-}  // namespace platform_keychain_testing
+}  // namespace testbed
