@@ -90,27 +90,39 @@ function(tavrin_library target)
     _tavrin_common(${target})
 endfunction()
 
-# The label every test of a folder carries: the deliverable or layer it tests.
+# The label every test of a folder carries: the library it tests, found by the longest folder
+# prefix below (platform layers carry their layer's name and "platform"). A test folder that maps
+# to no library stops the configure step, so a new or renamed folder cannot go unlabelled.
+set(TAVRIN_FOLDER_LABELS
+    foundation=bedrune framework/tessary=tessary requests=codrel api=parlon serverconfig=gorvath
+    vpn/core=conduxa vpn/core/partola=partola vpn/ikev2=nevari vpn/wireguard=grelwin
+    vpn/openvpn=tarnel vpn/killswitch=haltren helperclient=helper helpertool=helpertool
+    proxy=sorvex quality=echovan locations=placora preferences=settora account=acctora wlan=skyvet
+    ui/kit=pantrel ui=facetta app=tavrin launcher=startel testbed=testbed)
+
 function(_tavrin_component_labels out)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     if(rel MATCHES "^platform/([^/]+)")
         set(${out} ${CMAKE_MATCH_1} platform PARENT_SCOPE)
         return()
     endif()
-    set(map foundation=bedrune requests=codrel api=parlon serverconfig=gorvath
-        helperclient=helper helpertool=helpertool proxy=sorvex quality=echovan locations=placora
-        preferences=settora account=acctora wlan=skyvet testbed=testbed)
-    string(REGEX MATCH "^[^/]+" top "${rel}")
-    foreach(pair IN LISTS map)
+    set(best_folder "")
+    set(best_label "")
+    foreach(pair IN LISTS TAVRIN_FOLDER_LABELS)
         string(REPLACE "=" ";" kv ${pair})
         list(GET kv 0 folder)
         list(GET kv 1 label)
-        if(top STREQUAL folder)
-            set(${out} ${label} PARENT_SCOPE)
-            return()
+        string(LENGTH "${folder}" length)
+        string(LENGTH "${best_folder}" best_length)
+        if((rel STREQUAL folder OR rel MATCHES "^${folder}/") AND length GREATER best_length)
+            set(best_folder ${folder})
+            set(best_label ${label})
         endif()
     endforeach()
-    set(${out} "" PARENT_SCOPE)
+    if(NOT best_label)
+        message(FATAL_ERROR "Tests in ${rel} map to no library: add the folder to TAVRIN_FOLDER_LABELS in cmake/Tavrin.cmake")
+    endif()
+    set(${out} ${best_label} PARENT_SCOPE)
 endfunction()
 
 set(TAVRIN_TEST_ENVIRONMENT
@@ -123,23 +135,19 @@ set(TAVRIN_TEST_ENVIRONMENT
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/testbed/support/tsan-suppressions.txt")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
 
-# tavrin_tests(<target> SOURCES ... DEPS ... LABELS ... [COMPONENT <label>] [TIMEOUT <s>])
+# tavrin_tests(<target> SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
 function(tavrin_tests target)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "COMPONENT;TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_test_main GTest::gmock)
     # Every test sees a main bundle; a test folder may set other values after this call.
     string(REPLACE "_" "-" identifier ${target})
     tavrin_bundle_info(${target} NAME ${target} DISPLAY_NAME ${target} IDENTIFIER com.tavrin.tests.${identifier})
     _tavrin_common(${target})
-    if(ARG_COMPONENT)
-        set(labels ${ARG_COMPONENT})
-    else()
-        _tavrin_component_labels(labels)
-    endif()
+    _tavrin_component_labels(labels)
     list(APPEND labels ${ARG_LABELS})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
