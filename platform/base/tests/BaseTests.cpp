@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Guarded.h"
+#include "platform/base/Hex.h"
+#include "platform/base/RawValueEnumeration.h"
+
+namespace sample {
+
+enum class Colour { red, green };
+constexpr std::string_view rawValue(Colour colour) { return colour == Colour::red ? "red" : "green"; }
+
+enum class Level : std::int64_t { low = 1, high = 7 };
+
+}  // namespace sample
+
+template <>
+struct platform::RawValues<sample::Colour> {
+    using RawValue = std::string_view;
+    static constexpr std::string_view kTypeName = "Colour";
+    static constexpr std::array allCases{sample::Colour::red, sample::Colour::green};
+};
+
+template <>
+struct platform::RawValues<sample::Level> {
+    using RawValue = std::int64_t;
+    static constexpr std::string_view kTypeName = "Level";
+    static constexpr std::array allCases{sample::Level::low, sample::Level::high};
+};
+
+namespace {
+
+TEST(RawValueEnumeration, TextAndIntegerCasesReadBackExactly) {
+    EXPECT_EQ(platform::fromRaw<sample::Colour>("green"), sample::Colour::green);
+    EXPECT_EQ(platform::fromRaw<sample::Colour>("Green"), std::nullopt);
+    EXPECT_EQ(platform::fromRaw<sample::Colour>(""), std::nullopt);
+    EXPECT_EQ(platform::fromRaw<sample::Level>(7), sample::Level::high);
+    EXPECT_EQ(platform::fromRaw<sample::Level>(2), std::nullopt);
+    EXPECT_EQ(platform::rawValue(sample::Level::low), 1);
+    EXPECT_EQ(platform::allCases<sample::Level>().size(), 2U);
+}
+
+TEST(Hex, EncodesBothCasesAndReadsEitherDigit) {
+    const std::vector<std::uint8_t> bytes{0x00, 0x9f, 0xAB};
+    EXPECT_EQ(platform::hexEncode(bytes, platform::HexCase::lower), "009fab");
+    EXPECT_EQ(platform::hexEncode(bytes, platform::HexCase::upper), "009FAB");
+    EXPECT_EQ(platform::hexValue('b'), 11U);
+    EXPECT_EQ(platform::hexValue('F'), 15U);
+    EXPECT_EQ(platform::hexValue('g'), std::nullopt);
+    EXPECT_EQ(platform::hexValue('/'), std::nullopt);
+}
+
+TEST(Guarded, ConcurrentUpdatesThroughWithAreNotLost) {
+    platform::Guarded<int> counter{0};
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) counter.with([](int& value) { ++value; });
+        });
+    }
+    threads.clear();
+    EXPECT_EQ(counter.get(), 4000);
+    EXPECT_EQ(counter.exchange(1), 4000);
+    EXPECT_EQ(counter.get(), 1);
+}
+
+}  // namespace
