@@ -14,7 +14,7 @@ struct FileType {
 };
 
 // The extensions a request body is likely to carry; the platform's registry is far larger, but
-// nothing in the system sends other files.
+// no request of the client sends other files.
 constexpr std::array kFileTypes = {
     FileType{"png", "public.png", "image/png"},
     FileType{"jpg", "public.jpeg", "image/jpeg"},

@@ -10,8 +10,7 @@ namespace codrel {
 
 namespace {
 
-// A number as the system prints it: the shortest form that reads back, with ".0" on whole
-// numbers.
+// A number as logs print it: the shortest form that reads back, with ".0" on whole numbers.
 template <class Number>
 std::string numberText(Number value) {
     char buffer[64];

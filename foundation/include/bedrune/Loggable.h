@@ -8,7 +8,7 @@
 
 namespace bedrune {
 
-// The system's one logging path. An adopter names itself with a constant and inherits `log`:
+// The one way a type writes to the log. An adopter names itself with a constant and inherits `log`:
 //
 //     class ProxyModule : public bedrune::Loggable<ProxyModule> {
 //     public:

@@ -21,7 +21,7 @@ class Logger {
     };
 
 public:
-    // A stored key of the system: its text never changes.
+    // A key kept in users' settings: its text never changes, or their saved choice is lost.
     static constexpr std::string_view kShouldUseLoggerKey = "com.mellox.foundation.shouldUseLogger";
     static constexpr std::string_view kInitialFileName = "208DD4F5-C6DC-4B79-84FC-1B1BF31E3D00.log";
     static constexpr std::int64_t kInitialFileSizeLimit = 10'485'760;

@@ -5,7 +5,7 @@
 
 namespace bedrune {
 
-// Reachability flags as a 32-bit set, with the bit values the system has always used.
+// Reachability flags as a 32-bit set with fixed bit values.
 using ReachabilityFlags = std::uint32_t;
 
 namespace reachability_flags {

@@ -21,7 +21,7 @@ T with(T value, Block&& block) {
     return value;
 }
 
-// Calls the block with the value. (The system's name for it, `do`, is a keyword here.)
+// Calls the block with the value. (Not `do`: that is a keyword in C++.)
 template <class T, std::invocable<const T&> Block>
 void apply(const T& value, Block&& block) {
     std::invoke(block, value);

@@ -17,7 +17,7 @@ constexpr std::string_view kDateTag = "$date";
 constexpr std::string_view kDoubleTag = "$double";
 constexpr std::string_view kDictionaryTag = "$dictionary";
 
-// Deeper nesting than this is not something the system stores; refusing it keeps a damaged
+// No setting the client stores nests this deep; refusing deeper nesting keeps a damaged
 // file from exhausting the stack.
 constexpr int kMaxDepth = 256;
 

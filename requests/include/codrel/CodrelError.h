@@ -38,7 +38,7 @@ public:
     // The response's status, for `withStatus` only.
     std::optional<HTTPStatusCode> status() const { return status_; }
 
-    // The case as the system prints it: "decodeError", "withStatus(unauthorized)".
+    // The case as logs print it: "decodeError", "withStatus(unauthorized)".
     std::string text() const;
 
     // The error as a platform error carrying this value.

@@ -72,7 +72,7 @@ enum class HTTPStatusCode : int {
     networkAuthenticationRequired = 511,
 };
 
-// The class of a status code (the system's `HTTPStatusCode.Category`).
+// The class of a status code, named by the first code of its hundred.
 enum class HTTPStatusCategory : int {
     unknown = 0,
     informational = 100,

@@ -1,6 +1,6 @@
 #pragma once
 
-// The text forms the system prints: `describe(x)` is the plain form (a text as it is),
+// A value's two text forms in logs: `describe(x)` is the plain form (a text as it is),
 // `debugDescribe(x)` the debug form (a text quoted and escaped). Inside optionals, lists and
 // dictionaries every element takes its debug form, as the platform's printing does:
 //

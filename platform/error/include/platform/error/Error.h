@@ -15,7 +15,7 @@ template <typename T>
 struct ErrorTraits;
 
 // The error value every layer reports: a domain, a code, a description and, when the error
-// came from a typed error of the system, that value as payload.
+// was made from a typed error value, that value as payload.
 class Error {
 public:
     Error(std::string domain, std::int64_t code, std::string description)
@@ -29,7 +29,7 @@ public:
         return error;
     }
 
-    // The same, described in the caller's words where the system names the failure itself.
+    // The same, with the caller's own description in place of the typed value's.
     template <typename T>
     static Error from(T value, std::string description) {
         Error error = from(std::move(value));
