@@ -12,6 +12,7 @@ Error busError(int result, const sd_bus_error* error) {
     std::string description;
     if (error != nullptr && sd_bus_error_is_set(error)) {
         description = error->name;
+        // A peer may send an error name without a message; appending null is undefined behaviour.
         if (error->message != nullptr) description += std::string(": ") + error->message;
     } else {
         description = std::strerror(number);

@@ -43,6 +43,7 @@ std::expected<bool, Error> DBusConnection::nameHasOwner(const std::string& name)
                                         "NameHasOwner", error, &reply, "s", name.c_str());
         if (result >= 0) {
             int value = 0;
+            // A reply that is not one Boolean fails the call rather than reading as "no owner".
             result = sd_bus_message_read(reply, "b", &value);
             owned = value != 0;
         }

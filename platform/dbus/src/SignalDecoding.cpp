@@ -7,16 +7,20 @@ namespace platform::detail {
 
 namespace {
 
+// A header field a message lacks (no sender on a direct connection, say) comes as null, and a
+// string built from null is undefined behaviour.
 std::string text(const char* value) { return value == nullptr ? std::string() : std::string(value); }
 
 template <class Raw, class Stored>
 std::optional<DBusValue> readAs(sd_bus_message* message, char type) {
     Raw value{};
+    // A failed or empty read leaves `value` unset: a truncated or mistyped message stops here.
     if (sd_bus_message_read_basic(message, type, &value) <= 0) return std::nullopt;
     return DBusValue(static_cast<Stored>(value));
 }
 
-// None when the message cannot be read further.
+// None when the message cannot be read further. Every read checks its result, so that an
+// argument whose body is missing or of another type never yields an unset value.
 std::optional<DBusValue> readArgument(sd_bus_message* message, char type) {
     switch (type) {
         case SD_BUS_TYPE_BOOLEAN: {
@@ -63,6 +67,7 @@ DBusSignal decodeSignal(sd_bus_message* message) {
     for (;;) {
         char type = 0;
         const char* contents = nullptr;
+        // The end of the arguments, or a message that cannot be read on: stop there.
         if (sd_bus_message_peek_type(message, &type, &contents) <= 0) break;
         auto argument = readArgument(message, type);
         if (!argument) break;

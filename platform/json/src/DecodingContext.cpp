@@ -32,7 +32,8 @@ std::string doesNotFit(const nlohmann::json& number, std::string_view typeName) 
     return text.append(typeName).append(".");
 }
 
-// The integral value of a finite double, when it has one within [low, high).
+// The integral value of a finite double, when it has one within [low, high). Converting a double
+// outside the range (or NaN) is undefined behaviour, and a fraction would be cut silently.
 template <class Integer>
 std::optional<Integer> exactly(double number, double low, double high) {
     if (!(number >= low && number < high) || std::trunc(number) != number) return std::nullopt;
@@ -40,6 +41,7 @@ std::optional<Integer> exactly(double number, double low, double high) {
 }
 
 // Keeps the fault for a value of the wrong JSON type; true when the value has the right one.
+// Reading a value as another type throws in nlohmann-json; the check makes it an error value.
 bool expect(const DecodingContext& context, bool rightType, std::string_view typeName) {
     if (rightType) return true;
     const nlohmann::json& value = context.json();
@@ -129,6 +131,7 @@ const nlohmann::json* DecodingContext::lookUp(std::string_view key, bool isRequi
 
 bool DecodingContext::withinDepth() const {
     if (failed()) return false;
+    // Deeper nesting would let a hostile document recurse the decoders until the stack runs out.
     if (depth_ <= state_->maxDepth) return true;
     fail(DecodingErrorKind::dataCorrupted,
          "The value is nested deeper than " + std::to_string(state_->maxDepth) + " levels.");
@@ -153,6 +156,7 @@ double DecodingContext::readDouble() const {
 float DecodingContext::readFloat() const {
     if (!expect(*this, value_->is_number(), "Float")) return 0;
     double number = value_->get<double>();
+    // Narrowing a double beyond float's range is undefined behaviour.
     if (std::fabs(number) > std::numeric_limits<float>::max()) {
         fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, "Float"));
         return 0;
@@ -171,11 +175,13 @@ std::int64_t DecodingContext::readSigned(unsigned bits) const {
         number = value_->get<std::int64_t>();
     } else if (value_->is_number_unsigned()) {
         auto unsignedNumber = value_->get<std::uint64_t>();
+        // A larger value would turn negative in the cast.
         if (unsignedNumber <= static_cast<std::uint64_t>(high))
             number = static_cast<std::int64_t>(unsignedNumber);
     } else {
         number = exactly<std::int64_t>(value_->get<double>(), -0x1p63, 0x1p63);
     }
+    // Out of range, the narrowing cast in value() would wrap to another number.
     if (!number || *number < low || *number > high) {
         fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, typeName));
         return 0;
@@ -193,10 +199,12 @@ std::uint64_t DecodingContext::readUnsigned(unsigned bits) const {
         number = value_->get<std::uint64_t>();
     } else if (value_->is_number_integer()) {
         auto signedNumber = value_->get<std::int64_t>();
+        // A negative value would wrap to a huge one.
         if (signedNumber >= 0) number = static_cast<std::uint64_t>(signedNumber);
     } else {
         number = exactly<std::uint64_t>(value_->get<double>(), 0, 0x1p64);
     }
+    // Out of range, the narrowing cast in value() would wrap to another number.
     if (!number || *number > high) {
         fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, typeName));
         return 0;

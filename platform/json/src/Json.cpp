@@ -58,6 +58,8 @@ std::expected<nlohmann::json, Error> parse(const std::vector<std::uint8_t>& byte
 
 std::expected<std::string, Error> serialize(const nlohmann::ordered_json& value, int indent) {
     if (auto error = findNonFinite(value, "")) return std::unexpected(Error::from(std::move(*error)));
+    // Strict: a text that is not UTF-8 (an outside name passed through, say) fails here rather than
+    // going out in a document no reader accepts.
     try {
         return value.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
     } catch (const nlohmann::json::exception&) {
