@@ -17,6 +17,7 @@ std::expected<std::unique_ptr<LogindSleepWatcher>, Error> LogindSleepWatcher::st
          .interface = "org.freedesktop.login1.Manager",
          .member = "PrepareForSleep"},
         [source = std::move(source)](const DBusSignal& signal) {
+            // A signal that lacks its Boolean is ignored: front() of an empty list is undefined.
             if (signal.arguments.empty()) return;
             const bool* start = std::get_if<bool>(&signal.arguments.front());
             if (start == nullptr) return;
