@@ -7,6 +7,7 @@
 #include "codrel/MultipartBody.h"
 #include "codrel/PinningTrustPolicy.h"
 #include "platform/json/Json.h"
+#include "platform/urlsession/PercentEncoding.h"
 
 namespace codrel {
 
@@ -14,31 +15,6 @@ namespace {
 
 constexpr platform::URLRequest::Seconds kTimeout{60};
 constexpr std::string_view kJSON = "application/json";
-
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// Characters a path may hold as they are: the unreserved ones, the sub-delimiters, ':', '@'
-// and '/'. An existing escape is kept; any other byte is escaped.
-std::string percentEncodedPath(std::string_view path) {
-    static constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@/";
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (std::size_t index = 0; index < path.size(); ++index) {
-        const char c = path[index];
-        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        const bool escape =
-            c == '%' && index + 2 < path.size() && isHexDigit(path[index + 1]) && isHexDigit(path[index + 2]);
-        if (alphanumeric || kAllowed.find(c) != std::string_view::npos || escape) {
-            encoded += c;
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            encoded += '%';
-            encoded += kDigits[byte >> 4];
-            encoded += kDigits[byte & 0x0F];
-        }
-    }
-    return encoded;
-}
 
 // The base address with the path appended as one component: a separating slash is added when
 // the base lacks one; slashes of the path stay.
@@ -49,7 +25,7 @@ std::expected<platform::URL, platform::Error> address(const platform::URL& base,
     std::string_view appended = *path;
     if (joined.empty() || joined.back() != '/') joined += '/';
     if (!appended.empty() && appended.front() == '/') appended.remove_prefix(1);
-    joined += percentEncodedPath(appended);
+    joined += platform::percentEncoded(appended, platform::kRoutePathAllowed);
     auto url = base.settingPath(joined);
     if (!url) return std::unexpected(CodrelError::malformedURL().error());
     return std::move(*url);

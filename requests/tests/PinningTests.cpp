@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "TestSupport.h"
 #include "codrel/DefaultDispatcher.h"
@@ -12,6 +10,8 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/urlsession/URLError.h"
+#include "testbed/HttpTestServer.h"
+#include "testbed/Recorder.h"
 #include "testbed/TempDir.h"
 #include "testbed/TlsTestServer.h"
 #include "testbed/WaitFor.h"
@@ -72,46 +72,26 @@ testbed::TestResponse closing() {
     return testbed::TestResponse{.status = 200, .headers = {{"Connection", "close"}}};
 }
 
-struct Result {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<std::expected<int, platform::Error>> outcome;
-
-    void set(std::expected<int, platform::Error> value) {
-        std::lock_guard lock(mutex);
-        outcome = std::move(value);
-        changed.notify_all();
-    }
-    bool ready() {
-        std::lock_guard lock(mutex);
-        return outcome.has_value();
-    }
-    // Waits without draining the main queue.
-    std::optional<std::expected<int, platform::Error>> wait() {
-        std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(20), [&] { return outcome.has_value(); });
-        return outcome;
-    }
-};
-
 // Sends one request through a dispatcher of the configuration: the status, or the error.
 std::expected<int, platform::Error> send(const std::shared_ptr<NetworkConfigurable>& configuration,
                                          bool drainMainQueue = true) {
-    auto result = std::make_shared<Result>();
+    auto result = std::make_shared<testbed::Recorder<std::expected<int, platform::Error>>>();
     Dispatcher::create(configuration)
-        ->dispatch(TestRoute(), RawSuccessHandler([result](auto, HeaderFields) { result->set(200); }),
+        ->dispatch(TestRoute(), RawSuccessHandler([result](auto, HeaderFields) { result->record(200); }),
                    [result](platform::Error error) {
                        const auto* status = error.as<CodrelError>();
                        if (status && status->status()) {
-                           result->set(rawValue(*status->status()));
+                           result->record(rawValue(*status->status()));
                        } else {
-                           result->set(std::unexpected(error));
+                           result->record(std::unexpected(error));
                        }
                    });
-    if (drainMainQueue) testbed::waitFor([&] { return result->ready(); }, std::chrono::seconds(20));
-    auto outcome = result->wait();
-    if (!outcome) return std::unexpected(platform::Error("test", 0, "no answer"));
-    return *outcome;
+    if (drainMainQueue) testbed::waitFor([&] { return result->count() > 0; }, std::chrono::seconds(20));
+    // Without draining, waits without touching the main queue.
+    if (!result->waitForCount(1, std::chrono::seconds(20))) {
+        return std::unexpected(platform::Error("test", 0, "no answer"));
+    }
+    return result->values().front();
 }
 
 // A configuration of the backend's kind: the shared session, the host's pinning mode.
@@ -179,6 +159,41 @@ TEST(PinningTest, NoConnectionCrossesPinningModes) {
     ASSERT_FALSE(pinned.has_value());
     EXPECT_TRUE(pinned.error().is(platform::kURLErrorDomain, platform::URLErrorCancelled));
     EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// A pinned host given as a plain-HTTP address: no request leaves, so neither a token nor a
+// password travels in the clear.
+TEST(PinningTest, APinnedHostIsNeverReachedOverPlainHttp) {
+    ShippedBundle bundle(Shipped::root);
+    testbed::HttpTestServer server;
+    server.on("GET", "/", [](auto&) { return closing(); });
+    const auto refused = send(backendConfiguration(server.url(), PinningMode::certificates({"127.0.0.1"})));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().is(platform::kURLErrorDomain,
+                                   platform::URLErrorAppTransportSecurityRequiresSecureConnection))
+        << refused.error().description();
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(send(backendConfiguration(server.url(), PinningMode::none())), 200);
+}
+
+// The shipped certificates change while a connection made under the old ones is still open:
+// the next request makes a new connection and is checked against the new ones.
+TEST(PinningTest, AChangeOfShippedCertificatesReachesKeptConnections) {
+    ShippedBundle rootShipped(Shipped::root);
+    testbed::TlsTestServer server(authority());
+    server.on("GET", "/", [](auto&) { return testbed::TestResponse{.status = 200}; });
+    const auto configuration = backendConfiguration(server.url(), PinningMode::certificates({"127.0.0.1"}));
+    ASSERT_EQ(send(configuration), 200);
+    {
+        ShippedBundle nothingShipped(Shipped::none);
+        const auto refused = send(configuration);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_TRUE(refused.error().is(platform::kURLErrorDomain, platform::URLErrorCancelled))
+            << refused.error().description();
+    }
+    EXPECT_EQ(server.requestCount(), 1u);
+    // Back under the first set, the request goes through.
+    EXPECT_EQ(send(configuration), 200);
 }
 
 // A session whose delegate is a wrapper: both the request's mode and the wrapper's must accept.

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "codrel/BundleCertificates.h"
+#include "codrel/PinningTrustPolicy.h"
 #include "codrel/PolicyEvaluator.h"
 #include "codrel/TrustDecision.h"
 #include "platform/bundle/ScopedMainBundle.h"
@@ -161,6 +162,34 @@ TEST_F(TrustDecisionTest, ReadsTheShippedSetOnlyForAVerifiedChainOfAListedHost) 
     decideTrust("127.0.0.1", serverTrust, server.get(), PinningMode::certificates({"127.0.0.1"}),
                 shipping({}));
     EXPECT_EQ(reads_, 1);
+}
+
+// Connections are shared under one pool key: the key must change with the pinned set, not
+// with its order or repeats, and the key and the handshake of a request read one set.
+TEST_F(TrustDecisionTest, APolicysPoolKeyFollowsItsModeAndItsShippedSet) {
+    const auto root = authority_.root().der;
+    const auto leaf = authority_.leaf().der;
+    const auto key = [&](PinningMode mode, Chain shipped) {
+        return PinningTrustPolicy(std::move(mode), shipping(std::move(shipped))).poolKey();
+    };
+    const auto pinned = PinningMode::certificates({"127.0.0.1"});
+    EXPECT_EQ(key(pinned, {root, leaf}), key(pinned, {leaf, root, leaf}));
+    EXPECT_NE(key(pinned, {root}), key(pinned, {leaf}));
+    EXPECT_NE(key(pinned, {}), key(pinned, {root}));
+    EXPECT_NE(key(pinned, {root}), key(PinningMode::certificates({"127.0.0.2"}), {root}));
+    const int readsBeforeNone = reads_;
+    EXPECT_EQ(key(PinningMode::none(), {root}), key(PinningMode::none(), {}));
+    EXPECT_EQ(reads_, readsBeforeNone);
+
+    const PinningTrustPolicy policy(pinned, shipping({root}));
+    const int readsBefore = reads_;
+    const auto first = policy.poolKey();
+    EXPECT_EQ(policy.evaluate(*trust("127.0.0.1", servedChain())),
+              platform::URLSessionAuthChallengeDisposition::useCredential);
+    EXPECT_EQ(policy.poolKey(), first);
+    EXPECT_EQ(reads_, readsBefore + 1);
+    EXPECT_TRUE(policy.pins("127.0.0.1"));
+    EXPECT_FALSE(policy.pins("localhost"));
 }
 
 TEST_F(TrustDecisionTest, PolicyEvaluatorSteps) {

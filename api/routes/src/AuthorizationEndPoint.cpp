@@ -1,6 +1,7 @@
 #include "parlon/AuthorizationEndPoint.h"
 
 #include "RouteParts.h"
+#include "platform/urlsession/PercentEncoding.h"
 
 namespace parlon {
 
@@ -15,7 +16,7 @@ std::string path(const E::Register&) { return "register/"; }
 std::string path(const E::Logout&) { return "logout/"; }
 std::string path(const E::RefreshToken&) { return "refresh-token/"; }
 std::string path(const E::ResetPassword& route) {
-    return "reset-password/" + detail::percentEncodedSegment(route.resetToken);
+    return "reset-password/" + platform::percentEncoded(route.resetToken, platform::kPathSegmentAllowed);
 }
 std::string path(const E::ForgotPassword&) { return "forgot-password/"; }
 std::string path(const E::OtpCheck&) { return "otp/"; }

@@ -14,8 +14,4 @@ codrel::TextDictionary bearerHeader(const std::string& token);
 // The route's own members, then every metadata entry: on a shared key the metadata wins.
 nlohmann::json withMetadata(nlohmann::json body, const codrel::TextDictionary& metadata);
 
-// The text as one path segment: every byte outside RFC 3986's unreserved set is escaped, so
-// that "/", "?", "#" and "%" inside it stay data.
-std::string percentEncodedSegment(std::string_view text);
-
 }  // namespace parlon::detail

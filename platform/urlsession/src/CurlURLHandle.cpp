@@ -14,20 +14,6 @@ std::optional<std::string> curlURLPart(CURLU* handle, CURLUPart part, unsigned f
     return text;
 }
 
-std::string percentEncode(std::string_view text) {
-    if (text.empty() || text.size() > INT_MAX) {
-        return std::string(text);
-    }
-    // The handle argument is ignored by libcurl's escaping functions.
-    char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
-    if (escaped == nullptr) {
-        return std::string(text);
-    }
-    std::string result(escaped);
-    curl_free(escaped);
-    return result;
-}
-
 std::string percentDecode(std::string_view text) {
     if (text.empty() || text.size() > INT_MAX) {
         return std::string(text);

@@ -17,8 +17,7 @@ using CurlURLHandle = std::unique_ptr<CURLU, CurlURLDeleter>;
 // A part of a parsed URL; no value when the URL has none.
 std::optional<std::string> curlURLPart(CURLU* handle, CURLUPart part, unsigned flags = 0);
 
-// Percent-encoding of everything but unreserved characters, and its inverse.
-std::string percentEncode(std::string_view text);
+// Percent-escapes decoded (the encoder is `percentEncoded`).
 std::string percentDecode(std::string_view text);
 
 }  // namespace platform::detail

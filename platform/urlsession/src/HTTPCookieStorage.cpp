@@ -10,6 +10,17 @@ bool sameIdentity(const HTTPCookie& a, const HTTPCookie& b) {
     return a.name == b.name && a.domain == b.domain && a.path == b.path;
 }
 
+// Replaces the cookie of the same name, domain and path, or adds it.
+void put(std::vector<HTTPCookie>& jar, const HTTPCookie& cookie) {
+    auto existing =
+        std::find_if(jar.begin(), jar.end(), [&](const HTTPCookie& kept) { return sameIdentity(kept, cookie); });
+    if (existing == jar.end()) {
+        jar.push_back(cookie);
+    } else {
+        *existing = cookie;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::shared() {
@@ -21,54 +32,31 @@ std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::create() {
     return std::shared_ptr<HTTPCookieStorage>(new HTTPCookieStorage());
 }
 
-std::vector<HTTPCookie> HTTPCookieStorage::cookies() const {
-    std::lock_guard lock(mutex_);
-    return cookies_;
-}
-
 void HTTPCookieStorage::setCookie(const HTTPCookie& cookie) {
-    std::lock_guard lock(mutex_);
-    auto existing = std::find_if(cookies_.begin(), cookies_.end(),
-                                 [&](const HTTPCookie& kept) { return sameIdentity(kept, cookie); });
-    if (existing == cookies_.end()) {
-        cookies_.push_back(cookie);
-    } else {
-        *existing = cookie;
-    }
+    cookies_.with([&](std::vector<HTTPCookie>& jar) { put(jar, cookie); });
 }
 
 void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(cookies_, [&](const HTTPCookie& kept) { return sameIdentity(kept, cookie); });
-}
-
-void HTTPCookieStorage::removeAll() {
-    std::lock_guard lock(mutex_);
-    cookies_.clear();
+    cookies_.with([&](std::vector<HTTPCookie>& jar) {
+        std::erase_if(jar, [&](const HTTPCookie& kept) { return sameIdentity(kept, cookie); });
+    });
 }
 
 void HTTPCookieStorage::merge(const std::vector<HTTPCookie>& before, const std::vector<HTTPCookie>& after) {
-    std::lock_guard lock(mutex_);
-    for (const auto& old : before) {
-        const bool kept = std::any_of(after.begin(), after.end(),
-                                      [&](const HTTPCookie& now) { return sameIdentity(now, old); });
-        if (!kept) {
-            std::erase_if(cookies_, [&](const HTTPCookie& jar) { return sameIdentity(jar, old); });
+    cookies_.with([&](std::vector<HTTPCookie>& jar) {
+        for (const auto& old : before) {
+            const bool kept = std::any_of(after.begin(), after.end(),
+                                          [&](const HTTPCookie& now) { return sameIdentity(now, old); });
+            if (!kept) {
+                std::erase_if(jar, [&](const HTTPCookie& held) { return sameIdentity(held, old); });
+            }
         }
-    }
-    for (const auto& now : after) {
-        const bool unchanged = std::find(before.begin(), before.end(), now) != before.end();
-        if (unchanged) {
-            continue;
+        for (const auto& now : after) {
+            if (std::find(before.begin(), before.end(), now) == before.end()) {
+                put(jar, now);
+            }
         }
-        auto existing = std::find_if(cookies_.begin(), cookies_.end(),
-                                     [&](const HTTPCookie& jar) { return sameIdentity(jar, now); });
-        if (existing == cookies_.end()) {
-            cookies_.push_back(now);
-        } else {
-            *existing = now;
-        }
-    }
+    });
 }
 
 }  // namespace platform

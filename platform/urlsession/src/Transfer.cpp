@@ -7,6 +7,7 @@
 #include "CookieLines.h"
 #include "CurlErrors.h"
 #include "HandshakeTrust.h"
+#include "RequestHeadCheck.h"
 #include "TaskAccess.h"
 #include "URLSessionEngine.h"
 #include "platform/urlsession/ServerTrustPolicy.h"
@@ -91,6 +92,12 @@ std::optional<Error> Transfer::configure(CURLSH* pool) {
     const URLRequest& request = task->originalRequest();
     const URL& url = request.url();
     const bool secure = url.scheme() == "https";
+    if (auto fault = requestHeadFault(request)) {
+        return fault;
+    }
+    if (auto fault = hopFault(nullptr, url)) {
+        return fault;
+    }
 
     CURLcode status = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
@@ -224,10 +231,11 @@ bool Transfer::headEnded() {
     const auto location = headers.value("Location");
     if (followsRedirect(status) && location) {
         const auto target = currentURL.resolving(*location);
-        if (target && currentURL.scheme() == "https" && target->scheme() == "http") {
-            // Never from https to plain http: the request's headers would travel in the clear.
-            refusedRedirect = true;
-            return false;
+        if (target) {
+            refusedRedirect = hopFault(&currentURL, *target);
+            if (refusedRedirect) {
+                return false;
+            }
         }
         if (target && redirects < kMaximumRedirects) {
             ++redirects;
@@ -302,9 +310,28 @@ void Transfer::progress(curl_off_t uploadTotal, curl_off_t uploadNow) {
     });
 }
 
+std::optional<Error> Transfer::hopFault(const URL* from, const URL& target) const {
+    if (from != nullptr && from->scheme() == "https" && target.scheme() == "http") {
+        // Never from https to plain http: the request's headers would travel in the clear.
+        return makeURLError(URLErrorUnsupportedURL);
+    }
+    const auto& policy = task->originalRequest().serverTrustPolicy();
+    if (!policy) {
+        return std::nullopt;
+    }
+    if (policy->pins(target.host()) && target.scheme() != "https") {
+        return makeURLError(URLErrorAppTransportSecurityRequiresSecureConnection);
+    }
+    if (from != nullptr && policy->pins(from->host()) && !policy->pins(target.host())) {
+        return makeURLError(URLErrorCancelled,
+                            "A redirect from a pinned host to a host that is not pinned was not followed.");
+    }
+    return std::nullopt;
+}
+
 std::optional<Error> Transfer::outcome(CURLcode result) const {
     if (refusedRedirect) {
-        return makeURLError(URLErrorUnsupportedURL);
+        return refusedRedirect;
     }
     switch (trust->verdict) {
         case TrustOutcome::Verdict::refused:

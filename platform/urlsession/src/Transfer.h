@@ -57,13 +57,17 @@ struct Transfer {
     // The head being read; a followed redirect's body is skipped.
     int status = 0;
     std::vector<HTTPHeaders::Field> fields;
-    bool refusedRedirect = false;
+    // Why a redirect was not followed.
+    std::optional<Error> refusedRedirect;
     bool headDone = false;
     bool skippingBody = false;
     bool hasFinalResponse = false;
     std::vector<std::uint8_t> body;
     curl_off_t uploadReported = 0;
     std::vector<HTTPCookie> cookiesBefore;
+
+    // Why the request may not travel to `target` (after `from`, for a redirect); none when it may.
+    std::optional<Error> hopFault(const URL* from, const URL& target) const;
 
     // False ends the transfer.
     bool headerLine(std::string_view line);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "CurlURLHandle.h"
+#include "platform/urlsession/PercentEncoding.h"
 
 namespace platform {
 
@@ -72,7 +73,7 @@ URL URL::fileURL(std::string_view absolutePath) {
     while (start <= absolutePath.size()) {
         const std::size_t slash = absolutePath.find('/', start);
         const std::size_t end = slash == std::string_view::npos ? absolutePath.size() : slash;
-        encoded += detail::percentEncode(absolutePath.substr(start, end - start));
+        encoded += percentEncoded(absolutePath.substr(start, end - start), kPathSegmentAllowed);
         if (slash == std::string_view::npos) {
             break;
         }
@@ -145,10 +146,10 @@ std::optional<URL> URL::settingQueryItems(const std::vector<URLQueryItem>& items
         if (!query.empty()) {
             query += '&';
         }
-        query += detail::percentEncode(item.name);
+        query += percentEncoded(item.name, kQueryValueAllowed);
         if (item.value) {
             query += '=';
-            query += detail::percentEncode(*item.value);
+            query += percentEncoded(*item.value, kQueryValueAllowed);
         }
     }
     const auto parts = splitText();

@@ -30,6 +30,8 @@ std::string urlErrorDescription(std::int64_t code) {
             return "Data is not allowed on this connection.";
         case URLErrorInternationalRoamingOff:
             return "International roaming is off.";
+        case URLErrorAppTransportSecurityRequiresSecureConnection:
+            return "A secure connection is required to reach this server.";
         case URLErrorSecureConnectionFailed:
             return "A secure connection to the server could not be made.";
         case URLErrorServerCertificateUntrusted:
@@ -39,8 +41,10 @@ std::string urlErrorDescription(std::int64_t code) {
     }
 }
 
-Error makeURLError(std::int64_t code) {
-    return Error(std::string(kURLErrorDomain), code, urlErrorDescription(code));
+Error makeURLError(std::int64_t code) { return makeURLError(code, urlErrorDescription(code)); }
+
+Error makeURLError(std::int64_t code, std::string description) {
+    return Error(std::string(kURLErrorDomain), code, std::move(description));
 }
 
 }  // namespace platform

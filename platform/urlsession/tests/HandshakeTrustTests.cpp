@@ -5,6 +5,7 @@
 #include "TransportProbes.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/urlsession/URLSession.h"
+#include "testbed/HttpTestServer.h"
 #include "testbed/TestCertificateAuthority.h"
 #include "testbed/TlsTestServer.h"
 
@@ -40,7 +41,7 @@ protected:
                                   delegate ? platform::DispatchQueue::main() : nullptr);
     }
 
-    static void serveOK(TlsTestServer& server) {
+    static void serveOK(testbed::TestServer& server) {
         server.on("GET", "/ok", [](const RecordedRequest&) { return TestResponse{.body = "ok"}; });
     }
 
@@ -157,6 +158,103 @@ TEST_F(HandshakeTrust, NoConnectionOrTlsSessionCrossesPolicies) {
     EXPECT_EQ(again->calls(), 1);
 }
 
+// A policy that accepts any trusted chain and pins the given hosts.
+std::shared_ptr<PinningTestPolicy> pinning(std::vector<std::string> hosts) {
+    auto policy = std::make_shared<PinningTestPolicy>("pins", std::nullopt);
+    policy->pinnedHosts = std::move(hosts);
+    return policy;
+}
+
+// The bearer token must never travel in the clear to a pinned host, where nobody would check
+// the server's certificate.
+TEST_F(HandshakeTrust, APinnedHostIsReachedOnlyOverHttps) {
+    testbed::HttpTestServer plain;
+    serveOK(plain);
+    const auto policy = pinning({"127.0.0.1"});
+    EXPECT_EQ(codeOf(fetch(session(), plain.url("/ok"), policy).error),
+              platform::URLErrorAppTransportSecurityRequiresSecureConnection);
+    EXPECT_EQ(plain.requestCount(), 0u);
+    // A host the policy does not pin may still be reached over plain HTTP.
+    const auto elsewhere = fetch(session(), plain.url("/ok", "localhost"), policy);
+    EXPECT_FALSE(elsewhere.error);
+    EXPECT_EQ(plain.requestCount(), 1u);
+}
+
+struct RedirectRow {
+    const char* name;
+    // Where the first request goes and where its answer sends it.
+    bool fromSecure;
+    const char* fromHost;
+    bool toSecure;
+    const char* toHost;
+    std::vector<std::string> pinned;
+    std::int64_t code;  // 0: followed
+};
+
+// A redirect carries the request's body (307) and headers on; away from a pinned host it may
+// only go to another pinned host, and it never reaches a pinned host in the clear.
+TEST_F(HandshakeTrust, ARedirectLeavesAPinnedHostOnlyForAnotherPinnedOne) {
+    const RedirectRow rows[] = {
+        {.name = "pinned to unlisted",
+         .fromSecure = true,
+         .fromHost = "127.0.0.1",
+         .toSecure = true,
+         .toHost = "localhost",
+         .pinned = {"127.0.0.1"},
+         .code = platform::URLErrorCancelled},
+        {.name = "pinned to pinned",
+         .fromSecure = true,
+         .fromHost = "127.0.0.1",
+         .toSecure = true,
+         .toHost = "localhost",
+         .pinned = {"127.0.0.1", "localhost"},
+         .code = 0},
+        {.name = "unlisted to pinned in the clear",
+         .fromSecure = false,
+         .fromHost = "localhost",
+         .toSecure = false,
+         .toHost = "127.0.0.1",
+         .pinned = {"127.0.0.1"},
+         .code = platform::URLErrorAppTransportSecurityRequiresSecureConnection},
+        {.name = "unlisted to unlisted in the clear",
+         .fromSecure = false,
+         .fromHost = "localhost",
+         .toSecure = false,
+         .toHost = "127.0.0.1",
+         .pinned = {},
+         .code = 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TlsTestServer secure(ca());
+        testbed::HttpTestServer plain;
+        testbed::TestServer& from = row.fromSecure ? static_cast<testbed::TestServer&>(secure) : plain;
+        testbed::TestServer& to = row.toSecure ? static_cast<testbed::TestServer&>(secure) : plain;
+        to.on("POST", "/ok",
+              [](const RecordedRequest& request) { return TestResponse{.body = request.body}; });
+        from.on("POST", "/away", [target = to.url("/ok", row.toHost)](const RecordedRequest&) {
+            return TestResponse{.status = 307, .headers = {{"Location", target}}};
+        });
+        auto request = requestFor(from.url("/away", row.fromHost));
+        request.setHTTPMethod("POST");
+        request.setHTTPBody(std::vector<std::uint8_t>{'p', 'w'});
+        request.setServerTrustPolicy(pinning(row.pinned));
+        const auto redirecting = session();
+        CompletionProbe probe;
+        redirecting->dataTask(request, probe.handler())->resume();
+        const auto outcome = probe.await();
+
+        EXPECT_EQ(codeOf(outcome.error), row.code);
+        std::size_t arrived = 0;
+        for (const auto& seen : secure.requests()) arrived += seen.target == "/ok" ? 1 : 0;
+        for (const auto& seen : plain.requests()) arrived += seen.target == "/ok" ? 1 : 0;
+        EXPECT_EQ(arrived, row.code == 0 ? 1u : 0u);
+        if (row.code == 0) {
+            EXPECT_EQ(text(outcome.data), "pw");
+        }
+    }
+}
+
 struct ChallengeRow {
     const char* name;
     std::optional<URLSessionAuthChallengeDisposition> delegateAnswer;
@@ -195,20 +293,20 @@ TEST_F(HandshakeTrust, TheDelegatesChallengeAndTheRequestsPolicyMustBothAccept) 
         EXPECT_EQ(codeOf(outcome.error), row.code);
         EXPECT_EQ(server.requestCount(), row.code == 0 ? 1u : 0u);
 
-        std::lock_guard lock(delegate->mutex);
+        const auto challenges = delegate->challenges.values();
         if (policy && !*row.policyAccepts) {
-            EXPECT_TRUE(delegate->challenges.empty());
+            EXPECT_TRUE(challenges.empty());
             continue;
         }
-        ASSERT_EQ(delegate->challenges.size(), 1u);
-        const auto& space = delegate->challenges[0].protectionSpace;
+        ASSERT_EQ(challenges.size(), 1u);
+        const auto& space = challenges[0].challenge.protectionSpace;
         EXPECT_EQ(space.authenticationMethod, platform::kURLAuthenticationMethodServerTrust);
         EXPECT_EQ(space.host, "127.0.0.1");
         EXPECT_EQ(space.port, server.port());
         EXPECT_EQ(space.protocol, "https");
         ASSERT_NE(space.serverTrust, nullptr);
         EXPECT_EQ(space.serverTrust->host(), "127.0.0.1");
-        EXPECT_NE(delegate->challengeThreads[0], std::this_thread::get_id());
+        EXPECT_NE(challenges[0].thread, std::this_thread::get_id());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,12 @@ public:
     }
 
     std::string poolKey() const override { return key_; }
+
+    bool pins(std::string_view host) const override {
+        return std::find(pinnedHosts.begin(), pinnedHosts.end(), host) != pinnedHosts.end();
+    }
+    // The hosts `pins` names; set before the policy is used.
+    std::vector<std::string> pinnedHosts;
 
     int calls() const {
         std::lock_guard lock(mutex_);

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TransportProbes.h"
 #include "platform/urlsession/URLSessionDelegate.h"
 #include "platform/urlsession/URLSessionTask.h"
+#include "testbed/Recorder.h"
 
 namespace urlsession_tests {
 
@@ -20,6 +20,10 @@ public:
         std::string from;
         int status = 0;
         std::string to;
+    };
+    struct Challenge {
+        platform::URLAuthenticationChallenge challenge;
+        std::thread::id thread;
     };
     struct Progress {
         std::int64_t sent = 0;
@@ -34,10 +38,7 @@ public:
     void didReceiveChallenge(
         const SessionPtr&, const platform::URLAuthenticationChallenge& challenge,
         std::function<void(platform::URLSessionAuthChallengeDisposition)> completion) override {
-        record([&] {
-            challenges.push_back(challenge);
-            challengeThreads.push_back(std::this_thread::get_id());
-        });
+        challenges.record({challenge, std::this_thread::get_id()});
         if (challengeAnswer) {
             completion(*challengeAnswer);
         }
@@ -45,63 +46,39 @@ public:
     void willPerformHTTPRedirection(const SessionPtr&, const TaskPtr&,
                                     const platform::HTTPURLResponse& response,
                                     const platform::URLRequest& newRequest) override {
-        record([&] {
-            redirects.push_back(
-                {response.url().absoluteString(), response.statusCode(), newRequest.url().absoluteString()});
-        });
+        redirects.record(
+            {response.url().absoluteString(), response.statusCode(), newRequest.url().absoluteString()});
     }
     void didSendBodyData(const SessionPtr&, const TaskPtr&, std::int64_t sent, std::int64_t totalSent,
                          std::int64_t expected) override {
-        record([&] { progress.push_back({sent, totalSent, expected}); });
+        progress.record({sent, totalSent, expected});
     }
     void didReceiveResponse(
         const SessionPtr&, const TaskPtr&, const platform::HTTPURLResponse& response,
         std::function<void(platform::URLSessionResponseDisposition)> completion) override {
-        record([&] { responses.push_back(response.statusCode()); });
+        responses.record(response.statusCode());
         completion(platform::URLSessionResponseDisposition::allow);
     }
     void didReceiveData(const SessionPtr&, const TaskPtr& task, const Bytes& data) override {
-        std::size_t count = 0;
-        record([&] {
-            chunks.emplace_back(task->taskIdentifier(), std::string(data.begin(), data.end()));
-            count = chunks.size();
-        });
+        chunks.record({task->taskIdentifier(), std::string(data.begin(), data.end())});
         if (onData) {
-            onData(count);
+            // Delegate callbacks come one at a time: the count is this chunk's.
+            onData(chunks.count());
         }
     }
     void didCompleteWithError(const SessionPtr&, const TaskPtr& task,
                               const std::optional<platform::Error>& error) override {
-        record([&] { completions.emplace_back(task->taskIdentifier(), error); });
-    }
-
-    // Waits (bounded) until the predicate holds over the recorded state.
-    bool waitUntil(const std::function<bool()>& predicate) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, kWait, predicate);
+        completions.record({task->taskIdentifier(), error});
     }
 
     std::function<void(std::size_t chunkCount)> onData;
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<platform::URLAuthenticationChallenge> challenges;
-    std::vector<std::thread::id> challengeThreads;
-    std::vector<Redirect> redirects;
-    std::vector<Progress> progress;
-    std::vector<int> responses;
-    std::vector<std::pair<std::uint64_t, std::string>> chunks;
-    std::vector<std::pair<std::uint64_t, std::optional<platform::Error>>> completions;
-
-private:
-    template <class F>
-    void record(F&& change) {
-        {
-            std::lock_guard lock(mutex);
-            change();
-        }
-        changed.notify_all();
-    }
+    testbed::Recorder<Challenge> challenges;
+    testbed::Recorder<Redirect> redirects;
+    testbed::Recorder<Progress> progress;
+    testbed::Recorder<int> responses;
+    testbed::Recorder<std::pair<std::uint64_t, std::string>> chunks;
+    testbed::Recorder<std::pair<std::uint64_t, std::optional<platform::Error>>> completions;
 };
 
 }  // namespace urlsession_tests

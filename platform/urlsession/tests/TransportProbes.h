@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +11,7 @@
 
 #include "platform/urlsession/URLError.h"
 #include "platform/urlsession/URLSession.h"
+#include "testbed/Recorder.h"
 
 namespace urlsession_tests {
 
@@ -41,32 +40,22 @@ public:
         return [this](std::optional<std::vector<std::uint8_t>> data,
                       std::optional<platform::HTTPURLResponse> response,
                       std::optional<platform::Error> error) {
-            std::lock_guard lock(mutex_);
-            outcome_ =
-                Outcome{std::move(data), std::move(response), std::move(error), std::this_thread::get_id()};
-            ++calls_;
-            changed_.notify_all();
+            outcomes_.record(
+                Outcome{std::move(data), std::move(response), std::move(error), std::this_thread::get_id()});
         };
     }
 
     // The outcome once the handler ran; fails the test when it does not within the bound.
     Outcome await() {
-        std::unique_lock lock(mutex_);
-        const bool ran = changed_.wait_for(lock, kWait, [&] { return calls_ > 0; });
+        const bool ran = outcomes_.waitForCount(1, kWait);
         EXPECT_TRUE(ran) << "the completion handler did not run";
-        return outcome_.value_or(Outcome{});
+        return ran ? outcomes_.values().back() : Outcome{};
     }
 
-    int calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
+    int calls() const { return static_cast<int>(outcomes_.count()); }
 
 private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<Outcome> outcome_;
-    int calls_ = 0;
+    testbed::Recorder<Outcome> outcomes_;
 };
 
 inline std::string text(const std::optional<std::vector<std::uint8_t>>& data) {

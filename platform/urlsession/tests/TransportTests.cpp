@@ -116,14 +116,15 @@ TEST(Transport, ChunksReachTheDelegateInOrderAndALostConnectionEndsTheTask) {
     auto task = session->dataTask(requestFor(server.url("/chunks")));
     task->resume();
 
-    ASSERT_TRUE(delegate->waitUntil([&] { return !delegate->completions.empty(); }));
-    std::lock_guard lock(delegate->mutex);
-    ASSERT_EQ(delegate->chunks.size(), 2u);
-    EXPECT_EQ(delegate->chunks[0], std::make_pair(task->taskIdentifier(), std::string("first-")));
-    EXPECT_EQ(delegate->chunks[1], std::make_pair(task->taskIdentifier(), std::string("second")));
-    EXPECT_EQ(delegate->responses, std::vector<int>{200});
-    ASSERT_EQ(delegate->completions.size(), 1u);
-    EXPECT_EQ(codeOf(delegate->completions[0].second), platform::URLErrorNetworkConnectionLost);
+    ASSERT_TRUE(delegate->completions.waitForCount(1, kWait));
+    const auto chunks = delegate->chunks.values();
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0], std::make_pair(task->taskIdentifier(), std::string("first-")));
+    EXPECT_EQ(chunks[1], std::make_pair(task->taskIdentifier(), std::string("second")));
+    EXPECT_EQ(delegate->responses.values(), std::vector<int>{200});
+    const auto completions = delegate->completions.values();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(codeOf(completions[0].second), platform::URLErrorNetworkConnectionLost);
 }
 
 TEST(Transport, CancelReturnsAtOnceAndTheCancellationArrivesLaterOnThePool) {
@@ -241,16 +242,17 @@ TEST(Transport, RedirectsAreFollowedAndEachHopIsPassedToTheDelegate) {
     EXPECT_EQ(text(outcome.data), "arrived Bearer same-host");
     EXPECT_EQ(outcome.response->url().absoluteString(), server.url("/end"));
     EXPECT_EQ(task->currentURL().absoluteString(), server.url("/end"));
-    ASSERT_TRUE(delegate->waitUntil([&] { return delegate->redirects.size() == 2; }));
-    std::lock_guard lock(delegate->mutex);
-    EXPECT_EQ(delegate->redirects[0].from, server.url("/start"));
-    EXPECT_EQ(delegate->redirects[0].status, 303);
-    EXPECT_EQ(delegate->redirects[0].to, server.url("/middle?step=2"));
-    EXPECT_EQ(delegate->redirects[1].from, server.url("/middle?step=2"));
-    EXPECT_EQ(delegate->redirects[1].to, server.url("/end"));
+    ASSERT_TRUE(delegate->redirects.waitForCount(2, kWait));
+    const auto redirects = delegate->redirects.values();
+    ASSERT_EQ(redirects.size(), 2u);
+    EXPECT_EQ(redirects[0].from, server.url("/start"));
+    EXPECT_EQ(redirects[0].status, 303);
+    EXPECT_EQ(redirects[0].to, server.url("/middle?step=2"));
+    EXPECT_EQ(redirects[1].from, server.url("/middle?step=2"));
+    EXPECT_EQ(redirects[1].to, server.url("/end"));
     // A task with a completion handler reports its outcome there, not to the delegate.
-    EXPECT_TRUE(delegate->completions.empty());
-    EXPECT_TRUE(delegate->chunks.empty());
+    EXPECT_EQ(delegate->completions.count(), 0u);
+    EXPECT_EQ(delegate->chunks.count(), 0u);
 }
 
 TEST(Transport, ARedirectFromHttpsToPlainHttpIsRefused) {
@@ -273,8 +275,57 @@ TEST(Transport, ARedirectFromHttpsToPlainHttpIsRefused) {
     EXPECT_EQ(codeOf(probe.await().error), platform::URLErrorUnsupportedURL);
     EXPECT_EQ(secure.requestCount(), 1u);
     EXPECT_EQ(plain.requestCount(), 0u);
-    std::lock_guard lock(delegate->mutex);
-    EXPECT_TRUE(delegate->redirects.empty());
+    EXPECT_EQ(delegate->redirects.count(), 0u);
+}
+
+// A method or header field that would split the request head never reaches the server.
+TEST(Transport, ARequestHeadThatWouldSplitIsRefusedBeforeAnyByte) {
+    struct Row {
+        const char* name;
+        std::string method = "GET";
+        std::string fieldName = "X-Token";
+        std::string fieldValue = "secret";
+        bool sent = false;
+    };
+    const Row rows[] = {
+        {.name = "a well-formed request", .sent = true},
+        {.name = "CR LF in a value", .fieldValue = "secret\r\nX-Injected: 1"},
+        {.name = "LF alone in a value", .fieldValue = "secret\nX-Injected: 1"},
+        {.name = "CR alone in a value", .fieldValue = "secret\r"},
+        {.name = "NUL in a value", .fieldValue = std::string("sec\0ret", 7)},
+        {.name = "CR LF in a name", .fieldName = "X-Token\r\nX-Injected"},
+        {.name = "a colon in a name", .fieldName = "X-Injected: 1\r\nX-Token"},
+        {.name = "a space in a name", .fieldName = "X Token"},
+        {.name = "an empty name", .fieldName = ""},
+        {.name = "CR LF in the method", .method = "GET / HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET"},
+        {.name = "a space in the method", .method = "GET /other"},
+        {.name = "NUL in the method", .method = std::string("GE\0T", 4)},
+        {.name = "an empty method", .method = ""},
+    };
+    HttpTestServer server;
+    server.on("GET", "/head", [](const RecordedRequest&) { return TestResponse{.body = "ok"}; });
+    auto session = plainSession();
+    std::size_t sent = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto request = requestFor(server.url("/head"));
+        request.setHTTPMethod(row.method);
+        request.addValue(row.fieldValue, row.fieldName);
+        CompletionProbe probe;
+        session->dataTask(request, probe.handler())->resume();
+        const auto outcome = probe.await();
+        if (row.sent) {
+            ++sent;
+            EXPECT_FALSE(outcome.error);
+            ASSERT_TRUE(outcome.response);
+            EXPECT_EQ(outcome.response->statusCode(), 200);
+        } else {
+            EXPECT_EQ(codeOf(outcome.error), platform::URLErrorBadURL);
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->description().find("secret"), std::string::npos);
+        }
+        EXPECT_EQ(server.requestCount(), sent);
+    }
 }
 
 TEST(Transport, UploadProgressComesOnlyWithAKnownTotal) {
@@ -292,21 +343,22 @@ TEST(Transport, UploadProgressComesOnlyWithAKnownTotal) {
     EXPECT_EQ(task->kind(), platform::URLSessionTask::Kind::upload);
     task->resume();
 
-    ASSERT_TRUE(delegate->waitUntil([&] { return !delegate->completions.empty(); }));
-    std::lock_guard lock(delegate->mutex);
-    EXPECT_FALSE(delegate->completions[0].second);
-    EXPECT_EQ(delegate->responses, std::vector<int>{200});
-    ASSERT_FALSE(delegate->progress.empty());
+    ASSERT_TRUE(delegate->completions.waitForCount(1, kWait));
+    EXPECT_FALSE(delegate->completions.values()[0].second);
+    EXPECT_EQ(delegate->responses.values(), std::vector<int>{200});
+    const auto progress = delegate->progress.values();
+    ASSERT_FALSE(progress.empty());
     std::int64_t sum = 0;
-    for (const auto& step : delegate->progress) {
+    for (const auto& step : progress) {
         EXPECT_EQ(step.expected, static_cast<std::int64_t>(body.size()));
         EXPECT_GT(step.sent, 0);
         sum += step.sent;
         EXPECT_EQ(step.totalSent, sum);
     }
-    EXPECT_EQ(delegate->progress.back().totalSent, static_cast<std::int64_t>(body.size()));
-    ASSERT_EQ(delegate->chunks.size(), 1u);
-    EXPECT_EQ(delegate->chunks[0].second, std::to_string(body.size()));
+    EXPECT_EQ(progress.back().totalSent, static_cast<std::int64_t>(body.size()));
+    const auto chunks = delegate->chunks.values();
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].second, std::to_string(body.size()));
 }
 
 TEST(Transport, CookiesStayInTheSessionsJar) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/base/Guarded.h"
 #include "platform/urlsession/HTTPCookie.h"
 
 namespace platform {
@@ -16,11 +16,11 @@ public:
     static std::shared_ptr<HTTPCookieStorage> shared();
     static std::shared_ptr<HTTPCookieStorage> create();
 
-    std::vector<HTTPCookie> cookies() const;
+    std::vector<HTTPCookie> cookies() const { return cookies_.get(); }
     // Replaces a cookie of the same name, domain and path.
     void setCookie(const HTTPCookie& cookie);
     void deleteCookie(const HTTPCookie& cookie);
-    void removeAll();
+    void removeAll() { cookies_.set({}); }
 
     // Applies what one transfer changed: cookies of `before` missing from `after` are
     // deleted, cookies of `after` that differ from `before` are set. Changes made meanwhile by
@@ -30,8 +30,7 @@ public:
 private:
     HTTPCookieStorage() = default;
 
-    mutable std::mutex mutex_;
-    std::vector<HTTPCookie> cookies_;
+    Guarded<std::vector<HTTPCookie>> cookies_;
 };
 
 }  // namespace platform

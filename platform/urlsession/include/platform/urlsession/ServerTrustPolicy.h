@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/urlsession/ServerTrust.h"
 #include "platform/urlsession/URLSessionAuthChallengeDisposition.h"
@@ -24,6 +25,12 @@ public:
     // sessions; distinct keys never do (a reused connection or resumed session skips the
     // handshake's verification).
     virtual std::string poolKey() const = 0;
+
+    // Whether the rule pins the host. A pinned host is reached only over HTTPS: a plain-HTTP
+    // request to it fails before any byte is sent. A redirect away from a pinned host goes only
+    // to another host the rule pins, so that nothing the request carries reaches a server whose
+    // certificate nobody checked against the pins.
+    virtual bool pins(std::string_view host) const = 0;
 };
 
 }  // namespace platform

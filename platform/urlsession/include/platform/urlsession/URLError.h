@@ -26,12 +26,15 @@ enum URLErrorCode : std::int64_t {
     URLErrorCallIsActive = -1019,
     URLErrorDataNotAllowed = -1020,
     URLErrorInternationalRoamingOff = -1018,
+    URLErrorAppTransportSecurityRequiresSecureConnection = -1022,
     URLErrorSecureConnectionFailed = -1200,
     URLErrorServerCertificateUntrusted = -1202,
 };
 
 // An error of "NSURLErrorDomain" with the code's own short description.
 Error makeURLError(std::int64_t code);
+// The same with a description that says more than the code's own.
+Error makeURLError(std::int64_t code, std::string description);
 // The short English sentence for a code.
 std::string urlErrorDescription(std::int64_t code);
 
