@@ -1,15 +1,14 @@
 #include "codrel/DetachedBackgroundSessionInput.h"
 
-#include <mutex>
+#include "platform/base/Guarded.h"
 
 namespace codrel {
 
 namespace {
 
 struct Stored {
-    std::mutex mutex;
-    std::optional<std::string> sharedContainerIdentifier;
-    std::function<void()> backgroundTaskEventCompletionHandler;
+    platform::Guarded<std::optional<std::string>> sharedContainerIdentifier;
+    platform::Guarded<std::function<void()>> backgroundTaskEventCompletionHandler;
 };
 
 Stored& stored() {
@@ -19,28 +18,24 @@ Stored& stored() {
 
 }  // namespace
 
+// A replaced handler leaves through `exchange`, so that its captures are destroyed after the
+// lock is let go.
 void DetachedBackgroundSessionInput::cleanup() {
-    std::function<void()> released;
-    std::lock_guard lock(stored().mutex);
-    // The handler's captures are destroyed after the lock is let go.
-    released.swap(stored().backgroundTaskEventCompletionHandler);
+    stored().backgroundTaskEventCompletionHandler.exchange(nullptr);
 }
 
 void DetachedBackgroundSessionInput::setup(std::optional<std::string> sharedContainerIdentifier,
                                            std::function<void()> completionHandler) {
-    std::lock_guard lock(stored().mutex);
-    stored().sharedContainerIdentifier = std::move(sharedContainerIdentifier);
-    stored().backgroundTaskEventCompletionHandler.swap(completionHandler);
+    stored().sharedContainerIdentifier.set(std::move(sharedContainerIdentifier));
+    stored().backgroundTaskEventCompletionHandler.exchange(std::move(completionHandler));
 }
 
 std::optional<std::string> DetachedBackgroundSessionInput::obtainSharedContainerIdentifier() {
-    std::lock_guard lock(stored().mutex);
-    return stored().sharedContainerIdentifier;
+    return stored().sharedContainerIdentifier.get();
 }
 
 std::function<void()> DetachedBackgroundSessionInput::obtainBackgroundTaskEventCompletionHandler() {
-    std::lock_guard lock(stored().mutex);
-    return stored().backgroundTaskEventCompletionHandler;
+    return stored().backgroundTaskEventCompletionHandler.get();
 }
 
 }  // namespace codrel

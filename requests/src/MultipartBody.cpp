@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "FileContents.h"
+#include "platform/base/Hex.h"
 #include "codrel/MimeType.h"
 
 namespace codrel {
@@ -38,19 +39,19 @@ void appendDelimiter(Bytes& body, std::string_view boundary) {
 }  // namespace
 
 std::expected<std::string, platform::Error> makeBoundary() {
-    std::array<unsigned char, 16> bytes{};
+    std::array<std::uint8_t, 16> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
         return std::unexpected(platform::Error(std::string(kMultipartErrorDomain), 2,
                                                "No random bytes for a multipart boundary."));
     }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    // The text form of a UUID: "8-4-4-4-12" upper-case digits.
     std::string text = "Boundary-";
     for (std::size_t index = 0; index < bytes.size(); ++index) {
         if (index == 4 || index == 6 || index == 8 || index == 10) text += '-';
-        text += kDigits[bytes[index] >> 4];
-        text += kDigits[bytes[index] & 0x0F];
+        text += platform::hexDigit(bytes[index] >> 4, platform::HexCase::upper);
+        text += platform::hexDigit(bytes[index], platform::HexCase::upper);
     }
     return text;
 }

@@ -15,14 +15,4 @@ NetworkConfiguration::NetworkConfiguration(platform::URL apiURL,
       sessionProvider_(std::move(sessionProvider)),
       pinningMode_(std::move(pinningMode)) {}
 
-PinningMode NetworkConfiguration::pinningMode() const {
-    std::lock_guard lock(mutex_);
-    return pinningMode_;
-}
-
-void NetworkConfiguration::setPinningMode(PinningMode mode) {
-    std::lock_guard lock(mutex_);
-    pinningMode_ = std::move(mode);
-}
-
 }  // namespace codrel

@@ -10,6 +10,8 @@ namespace codrel {
 
 namespace {
 
+using Stores = std::vector<std::shared_ptr<ResultDataInfoStore>>;
+
 // A number as logs print it: the shortest form that reads back, with ".0" on whole numbers.
 template <class Number>
 std::string numberText(Number value) {
@@ -35,58 +37,6 @@ std::shared_ptr<SessionDelegateWrapper> SessionDelegateWrapper::create(PinningMo
 
 SessionDelegateWrapper::SessionDelegateWrapper(Private, PinningMode pinningMode, ShippedCertificates shipped)
     : pinningMode_(std::move(pinningMode)), shipped_(std::move(shipped)) {}
-
-SessionDelegateWrapper::BackgroundEventsHandler
-SessionDelegateWrapper::sessionDidFinishEventsForBackgroundURLSession() const {
-    std::lock_guard lock(mutex_);
-    return sessionDidFinishEventsForBackgroundURLSession_;
-}
-
-void SessionDelegateWrapper::setSessionDidFinishEventsForBackgroundURLSession(
-    BackgroundEventsHandler handler) {
-    std::lock_guard lock(mutex_);
-    sessionDidFinishEventsForBackgroundURLSession_ = std::move(handler);
-}
-
-SessionDelegateWrapper::ResponseCompletion SessionDelegateWrapper::dataTaskResponseCompletion() const {
-    std::lock_guard lock(mutex_);
-    return dataTaskResponseCompletion_;
-}
-
-void SessionDelegateWrapper::setDataTaskResponseCompletion(ResponseCompletion completion) {
-    std::lock_guard lock(mutex_);
-    dataTaskResponseCompletion_ = std::move(completion);
-}
-
-SessionDelegateWrapper::ResponseCompletion SessionDelegateWrapper::casheResponseCompletion() const {
-    std::lock_guard lock(mutex_);
-    return casheResponseCompletion_;
-}
-
-void SessionDelegateWrapper::setCasheResponseCompletion(ResponseCompletion completion) {
-    std::lock_guard lock(mutex_);
-    casheResponseCompletion_ = std::move(completion);
-}
-
-SessionDelegateWrapper::ProgressHandler SessionDelegateWrapper::uploadProgressHandller() const {
-    std::lock_guard lock(mutex_);
-    return uploadProgressHandller_;
-}
-
-void SessionDelegateWrapper::setUploadProgressHandller(ProgressHandler handler) {
-    std::lock_guard lock(mutex_);
-    uploadProgressHandller_ = std::move(handler);
-}
-
-std::shared_ptr<SessionDelegateWrapperLoggable> SessionDelegateWrapper::logger() const {
-    std::lock_guard lock(mutex_);
-    return logger_.lock();
-}
-
-void SessionDelegateWrapper::setLogger(const std::shared_ptr<SessionDelegateWrapperLoggable>& logger) {
-    std::lock_guard lock(mutex_);
-    logger_ = logger;
-}
 
 std::string SessionDelegateWrapper::description() const {
     std::ostringstream text;
@@ -138,9 +88,10 @@ void SessionDelegateWrapper::didCompleteWithError(const SessionPtr&, const TaskP
         if (const auto completion = dataTaskResponseCompletion())
             completion(std::nullopt, task->response(), error);
     }
-    std::lock_guard lock(mutex_);
-    std::erase_if(resultsDataInfoStore_,
-                  [&](const auto& entry) { return entry->taskIdentifier() == task->taskIdentifier(); });
+    resultsDataInfoStore_.with([&](Stores& stores) {
+        std::erase_if(stores,
+                      [&](const auto& entry) { return entry->taskIdentifier() == task->taskIdentifier(); });
+    });
 }
 
 void SessionDelegateWrapper::didReceiveResponse(
@@ -160,21 +111,16 @@ void SessionDelegateWrapper::didBecomeStreamTask(const SessionPtr&, const TaskPt
 
 void SessionDelegateWrapper::didReceiveData(const SessionPtr&, const TaskPtr& dataTask, const Bytes& data) {
     log("didReceive data");
-    Bytes received;
-    ResponseCompletion completion;
-    {
-        std::lock_guard lock(mutex_);
-        auto entry = std::ranges::find_if(resultsDataInfoStore_, [&](const auto& store) {
-            return store->taskIdentifier() == dataTask->taskIdentifier();
-        });
-        if (entry == resultsDataInfoStore_.end()) {
-            entry = resultsDataInfoStore_.insert(resultsDataInfoStore_.end(),
-                                                 ResultDataInfoStore::create(dataTask->taskIdentifier()));
+    Bytes received = resultsDataInfoStore_.with([&](Stores& stores) {
+        auto entry = std::ranges::find_if(
+            stores, [&](const auto& store) { return store->taskIdentifier() == dataTask->taskIdentifier(); });
+        if (entry == stores.end()) {
+            entry = stores.insert(stores.end(), ResultDataInfoStore::create(dataTask->taskIdentifier()));
         }
         (*entry)->append(data);
-        received = (*entry)->data();
-        completion = dataTaskResponseCompletion_;
-    }
+        return (*entry)->data();
+    });
+    const auto completion = dataTaskResponseCompletion();
     if (completion) completion(std::move(received), dataTask->response(), dataTask->error());
 }
 

@@ -2,7 +2,6 @@
 
 #include <concepts>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "codrel/NetworkConfigurable.h"
 #include "codrel/RequestBuilding.h"
 #include "codrel/ResponseHandlers.h"
+#include "platform/base/Guarded.h"
 #include "platform/urlsession/URLSession.h"
 #include "platform/urlsession/URLSessionTask.h"
 
@@ -40,13 +40,9 @@ public:
         : configuration_(std::move(configuration)) {}
     virtual ~DefaultDispatcher() = default;
 
-    std::shared_ptr<NetworkConfigurable> configuration() const {
-        std::lock_guard lock(mutex_);
-        return configuration_;
-    }
+    std::shared_ptr<NetworkConfigurable> configuration() const { return configuration_.get(); }
     void setConfiguration(std::shared_ptr<NetworkConfigurable> configuration) {
-        std::lock_guard lock(mutex_);
-        configuration_ = std::move(configuration);
+        configuration_.set(std::move(configuration));
     }
 
     // The configuration's session, read anew on each access.
@@ -80,6 +76,11 @@ public:
     }
 
 protected:
+    // How the caller's handlers are wrapped, from the inside out: the success and error
+    // handlers go into a `resolution`, which decodes the answer and calls exactly one of them;
+    // that resolution is the completion handler of the task, which the session calls once when
+    // the task ends. A request that cannot be built has no task: its error goes straight to the
+    // error handler (through `withoutBody` for the form whose error handler takes a body).
     using Completion = platform::URLSessionTask::CompletionHandler;
 
     // A task's completion that resolves its answer for the handlers of one dispatch.
@@ -124,8 +125,7 @@ private:
         return task;
     }
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<NetworkConfigurable> configuration_;
+    platform::Guarded<std::shared_ptr<NetworkConfigurable>> configuration_;
 };
 
 }  // namespace codrel

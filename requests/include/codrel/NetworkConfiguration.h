@@ -1,9 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "codrel/NetworkConfigurable.h"
+#include "platform/base/Guarded.h"
 
 namespace codrel {
 
@@ -21,14 +21,13 @@ public:
 
     platform::URL apiURL() const override { return apiURL_; }
     std::shared_ptr<SessionProvider> sessionProvider() const override { return sessionProvider_; }
-    PinningMode pinningMode() const override;
-    void setPinningMode(PinningMode mode);
+    PinningMode pinningMode() const override { return pinningMode_.get(); }
+    void setPinningMode(PinningMode mode) { pinningMode_.set(std::move(mode)); }
 
 private:
     const platform::URL apiURL_;
     const std::shared_ptr<SessionProvider> sessionProvider_;
-    mutable std::mutex mutex_;
-    PinningMode pinningMode_;
+    platform::Guarded<PinningMode> pinningMode_;
 };
 
 }  // namespace codrel

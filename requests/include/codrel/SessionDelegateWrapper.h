@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "codrel/ResultDataInfoStore.h"
 #include "codrel/SessionDelegateWrapperLoggable.h"
 #include "codrel/TrustDecision.h"
+#include "platform/base/Guarded.h"
 #include "platform/urlsession/URLSessionDelegate.h"
 
 namespace codrel {
@@ -37,20 +37,30 @@ public:
     SessionDelegateWrapper(Private, PinningMode pinningMode, ShippedCertificates shipped);
 
     // Kept for the owner; the wrapper never calls it.
-    BackgroundEventsHandler sessionDidFinishEventsForBackgroundURLSession() const;
-    void setSessionDidFinishEventsForBackgroundURLSession(BackgroundEventsHandler handler);
+    BackgroundEventsHandler sessionDidFinishEventsForBackgroundURLSession() const {
+        return sessionDidFinishEventsForBackgroundURLSession_.get();
+    }
+    void setSessionDidFinishEventsForBackgroundURLSession(BackgroundEventsHandler handler) {
+        sessionDidFinishEventsForBackgroundURLSession_.set(std::move(handler));
+    }
     // Called with everything received so far at each chunk of a task, and once more with the
     // error when the task fails.
-    ResponseCompletion dataTaskResponseCompletion() const;
-    void setDataTaskResponseCompletion(ResponseCompletion completion);
+    ResponseCompletion dataTaskResponseCompletion() const { return dataTaskResponseCompletion_.get(); }
+    void setDataTaskResponseCompletion(ResponseCompletion completion) {
+        dataTaskResponseCompletion_.set(std::move(completion));
+    }
     // Called before a response is cached.
-    ResponseCompletion casheResponseCompletion() const;
-    void setCasheResponseCompletion(ResponseCompletion completion);
-    ProgressHandler uploadProgressHandller() const;
-    void setUploadProgressHandller(ProgressHandler handler);
+    ResponseCompletion casheResponseCompletion() const { return casheResponseCompletion_.get(); }
+    void setCasheResponseCompletion(ResponseCompletion completion) {
+        casheResponseCompletion_.set(std::move(completion));
+    }
+    ProgressHandler uploadProgressHandller() const { return uploadProgressHandller_.get(); }
+    void setUploadProgressHandller(ProgressHandler handler) {
+        uploadProgressHandller_.set(std::move(handler));
+    }
     // Held weakly.
-    std::shared_ptr<SessionDelegateWrapperLoggable> logger() const;
-    void setLogger(const std::shared_ptr<SessionDelegateWrapperLoggable>& logger);
+    std::shared_ptr<SessionDelegateWrapperLoggable> logger() const { return logger_.get().lock(); }
+    void setLogger(const std::shared_ptr<SessionDelegateWrapperLoggable>& logger) { logger_.set(logger); }
 
     const PinningMode& pinningMode() const { return pinningMode_; }
 
@@ -95,13 +105,12 @@ private:
     const PinningMode pinningMode_;
     const ShippedCertificates shipped_;
 
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<ResultDataInfoStore>> resultsDataInfoStore_;
-    BackgroundEventsHandler sessionDidFinishEventsForBackgroundURLSession_;
-    ResponseCompletion dataTaskResponseCompletion_;
-    ResponseCompletion casheResponseCompletion_;
-    ProgressHandler uploadProgressHandller_;
-    std::weak_ptr<SessionDelegateWrapperLoggable> logger_;
+    platform::Guarded<std::vector<std::shared_ptr<ResultDataInfoStore>>> resultsDataInfoStore_;
+    platform::Guarded<BackgroundEventsHandler> sessionDidFinishEventsForBackgroundURLSession_;
+    platform::Guarded<ResponseCompletion> dataTaskResponseCompletion_;
+    platform::Guarded<ResponseCompletion> casheResponseCompletion_;
+    platform::Guarded<ProgressHandler> uploadProgressHandller_;
+    platform::Guarded<std::weak_ptr<SessionDelegateWrapperLoggable>> logger_;
 };
 
 }  // namespace codrel

@@ -2,9 +2,9 @@
 
 #include <concepts>
 #include <memory>
-#include <mutex>
 
 #include "codrel/NetworkConfigurable.h"
+#include "platform/base/Guarded.h"
 
 namespace codrel {
 
@@ -31,29 +31,18 @@ public:
 
     platform::URL apiURL() const override { return apiURL_; }
 
-    std::shared_ptr<SessionProvider> sessionProvider() const override {
-        std::lock_guard lock(mutex_);
-        return sessionProvider_;
-    }
+    std::shared_ptr<SessionProvider> sessionProvider() const override { return sessionProvider_.get(); }
     void setSessionProvider(std::shared_ptr<SessionProvider> provider) {
-        std::lock_guard lock(mutex_);
-        sessionProvider_ = std::move(provider);
+        sessionProvider_.set(std::move(provider));
     }
 
-    PinningMode pinningMode() const override {
-        std::lock_guard lock(mutex_);
-        return pinningMode_;
-    }
-    void setPinningMode(PinningMode mode) {
-        std::lock_guard lock(mutex_);
-        pinningMode_ = std::move(mode);
-    }
+    PinningMode pinningMode() const override { return pinningMode_.get(); }
+    void setPinningMode(PinningMode mode) { pinningMode_.set(std::move(mode)); }
 
 private:
     const platform::URL apiURL_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<SessionProvider> sessionProvider_;
-    PinningMode pinningMode_;
+    platform::Guarded<std::shared_ptr<SessionProvider>> sessionProvider_;
+    platform::Guarded<PinningMode> pinningMode_;
 };
 
 }  // namespace codrel

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -34,17 +33,13 @@ public:
     UploadDispatcher(typename Base::Private token, std::shared_ptr<NetworkConfigurable> configuration)
         : Base(token, std::move(configuration)) {}
 
-    ProgressHandler progressHandler() const {
-        std::lock_guard lock(mutex_);
-        return progressHandler_;
-    }
+    ProgressHandler progressHandler() const { return progressHandler_.get(); }
     // Also hands the handler (or its absence) to the provider's delegate wrapper.
     void setProgressHandler(ProgressHandler handler) {
         if (const auto wrapper = this->configuration()->sessionProvider()->delegateWrapper()) {
             wrapper->setUploadProgressHandller(handler);
         }
-        std::lock_guard lock(mutex_);
-        progressHandler_ = std::move(handler);
+        progressHandler_.set(std::move(handler));
     }
 
     template <class T, class E>
@@ -83,8 +78,7 @@ private:
         return task;
     }
 
-    mutable std::mutex mutex_;
-    ProgressHandler progressHandler_;
+    platform::Guarded<ProgressHandler> progressHandler_;
 };
 
 }  // namespace codrel
