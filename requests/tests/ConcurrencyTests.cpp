@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "codrel/DefaultDispatcher.h"
 #include "codrel/SessionFactory.h"
 #include "testbed/HttpTestServer.h"
+#include "testbed/Recorder.h"
 #include "testbed/WaitFor.h"
 
 namespace codrel {
@@ -35,22 +34,15 @@ protected:
 TEST_F(DispatcherTest, AHandlerMayWaitForAnotherRequest) {
     const auto& target = target_;
     std::atomic<bool> outerDone = false;
-    target->dispatch(
-        TestRoute(), RawSuccessHandler([&](auto, auto) {
-            std::mutex mutex;
-            std::condition_variable finished;
-            bool innerDone = false;
-            target->dispatch(TestRoute(), RawSuccessHandler([&](auto, auto) {
-                                 std::lock_guard lock(mutex);
-                                 innerDone = true;
-                                 finished.notify_all();
-                             }),
-                             ErrorHandler());
-            std::unique_lock lock(mutex);
-            EXPECT_TRUE(finished.wait_for(lock, std::chrono::seconds(20), [&] { return innerDone; }));
-            outerDone = true;
-        }),
-        ErrorHandler());
+    target->dispatch(TestRoute(), RawSuccessHandler([&](auto, auto) {
+                         testbed::Recorder<bool> inner;
+                         target->dispatch(TestRoute(),
+                                          RawSuccessHandler([&](auto, auto) { inner.record(true); }),
+                                          ErrorHandler());
+                         EXPECT_TRUE(inner.waitForCount(1, std::chrono::seconds(20)));
+                         outerDone = true;
+                     }),
+                     ErrorHandler());
     EXPECT_TRUE(testbed::waitFor([&] { return outerDone.load(); }, std::chrono::seconds(30)));
 }
 

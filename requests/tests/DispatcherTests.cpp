@@ -79,107 +79,60 @@ TEST_F(DispatcherTest, ResolvesEachTaskIntoOneHandlerCall) {
     server_.on("GET", "/fails", [](auto&) { return testbed::TestResponse{.status = 500, .body = "{}"}; });
     const std::string refused = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/";
 
-    const struct {
+    struct Row {
         std::string name;
-        Form form;
+        Form form = Form::errorBody;
         std::string base;
-        test::RouteFields route;
-        bool taskReturned;
-        std::optional<std::string> value;
-        std::optional<CodrelError::Kind> codrelError;
-        std::optional<HTTPStatusCode> status;
-        std::optional<std::int64_t> urlError;
-        bool body;
-        std::optional<std::string> header;
-    } cases[] = {
-        {"a query that cannot be added",
-         Form::errorBody,
-         server_.url(),
-         {.routePath = "x", .query = TextDictionary{{"q", std::string(3'000'000, '\xFF')}}},
-         false,
-         std::nullopt,
-         CodrelError::Kind::malformedURL,
-         std::nullopt,
-         std::nullopt,
-         false,
-         std::nullopt},
-        {"a body without data",
-         Form::errorBody,
-         server_.url(),
-         {.routePath = "empty-object"},
-         true,
-         std::nullopt,
-         CodrelError::Kind::decodeError,
-         std::nullopt,
-         std::nullopt,
-         false,
-         "Content-Length"},
-        {"no body",
-         Form::errorBody,
-         server_.url(),
-         {.routePath = "no-body"},
-         true,
-         std::nullopt,
-         std::nullopt,
-         std::nullopt,
-         std::nullopt,
-         false,
-         "refresh-time"},
-        {"an envelope",
-         Form::errorBody,
-         server_.url(),
-         {.routePath = "model"},
-         true,
-         "x",
-         std::nullopt,
-         std::nullopt,
-         std::nullopt,
-         false,
-         "Content-Length"},
-        {"an error body",
-         Form::errorBody,
-         server_.url(),
-         {.routePath = "unauthorized"},
-         true,
-         std::nullopt,
-         CodrelError::Kind::withStatus,
-         HTTPStatusCode::unauthorized,
-         std::nullopt,
-         true,
-         "date"},
-        {"a refused connection",
-         Form::errorBody,
-         refused,
-         {},
-         true,
-         std::nullopt,
-         std::nullopt,
-         std::nullopt,
-         platform::URLErrorCannotConnectToHost,
-         false,
-         std::nullopt},
-        {"raw bytes",
-         Form::raw,
-         server_.url(),
-         {.routePath = "raw"},
-         true,
-         "not json",
-         std::nullopt,
-         std::nullopt,
-         std::nullopt,
-         false,
-         "Content-Length"},
-        {"raw server error",
-         Form::raw,
-         server_.url(),
-         {.routePath = "fails"},
-         true,
-         std::nullopt,
-         CodrelError::Kind::withStatus,
-         HTTPStatusCode::internalServerError,
-         std::nullopt,
-         false,
-         std::nullopt},
+        test::RouteFields route = {};
+        bool taskReturned = true;
+        std::optional<std::string> value = std::nullopt;
+        std::optional<CodrelError::Kind> codrelError = std::nullopt;
+        std::optional<HTTPStatusCode> status = std::nullopt;
+        std::optional<std::int64_t> urlError = std::nullopt;
+        bool body = false;
+        // A header field the handler must see; none: the handler gets no header fields.
+        std::optional<std::string> header = std::nullopt;
+    };
+    const Row cases[] = {
+        {.name = "a query that cannot be added",
+         .base = server_.url(),
+         .route = {.routePath = "x", .query = TextDictionary{{"q", std::string(3'000'000, '\xFF')}}},
+         .taskReturned = false,
+         .codrelError = CodrelError::Kind::malformedURL},
+        {.name = "a body without data",
+         .base = server_.url(),
+         .route = {.routePath = "empty-object"},
+         .codrelError = CodrelError::Kind::decodeError,
+         .header = "Content-Length"},
+        {.name = "no body",
+         .base = server_.url(),
+         .route = {.routePath = "no-body"},
+         .header = "refresh-time"},
+        {.name = "an envelope",
+         .base = server_.url(),
+         .route = {.routePath = "model"},
+         .value = "x",
+         .header = "Content-Length"},
+        {.name = "an error body",
+         .base = server_.url(),
+         .route = {.routePath = "unauthorized"},
+         .codrelError = CodrelError::Kind::withStatus,
+         .status = HTTPStatusCode::unauthorized,
+         .body = true,
+         .header = "date"},
+        {.name = "a refused connection", .base = refused, .urlError = platform::URLErrorCannotConnectToHost},
+        {.name = "raw bytes",
+         .form = Form::raw,
+         .base = server_.url(),
+         .route = {.routePath = "raw"},
+         .value = "not json",
+         .header = "Content-Length"},
+        {.name = "raw server error",
+         .form = Form::raw,
+         .base = server_.url(),
+         .route = {.routePath = "fails"},
+         .codrelError = CodrelError::Kind::withStatus,
+         .status = HTTPStatusCode::internalServerError},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);

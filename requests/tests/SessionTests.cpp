@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <regex>
 
 #include "TestSupport.h"
@@ -14,6 +12,7 @@
 #include "platform/urlsession/URLError.h"
 #include "platform/urlsession/URLProtectionSpace.h"
 #include "testbed/HttpTestServer.h"
+#include "testbed/Recorder.h"
 #include "testbed/WaitFor.h"
 
 namespace codrel {
@@ -25,18 +24,11 @@ Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 class RecordingLogger : public SessionDelegateWrapperLoggable {
 public:
-    void log(const std::string& message) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(message);
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
+    void log(const std::string& message) override { lines_.record(message); }
+    std::vector<std::string> lines() { return lines_.values(); }
 
 private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
+    testbed::Recorder<std::string> lines_;
 };
 
 TEST(SessionProviderTest, SharedDefaultAndEphemeral) {
@@ -171,19 +163,12 @@ TEST_F(SessionDelegateWrapperTest, ReportsUploadProgressAndCaching) {
 // Two chunks arrive as the first, then both together; the failure comes once more with the
 // error; then the task's buffer is gone.
 TEST_F(SessionDelegateWrapperTest, GathersEachTasksChunks) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::pair<std::optional<std::string>, std::optional<platform::Error>>> calls;
+    testbed::Recorder<std::pair<std::optional<std::string>, std::optional<platform::Error>>> recorded;
     wrapper_->setDataTaskResponseCompletion([&](auto data, auto, auto error) {
-        std::lock_guard lock(mutex);
-        calls.emplace_back(data ? std::optional(std::string(data->begin(), data->end())) : std::nullopt,
-                           error);
-        changed.notify_all();
+        recorded.record(
+            {data ? std::optional(std::string(data->begin(), data->end())) : std::nullopt, error});
     });
-    const auto waitForCalls = [&](std::size_t count) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return calls.size() >= count; });
-    };
+    const auto waitForCalls = [&](std::size_t count) { return recorded.waitForCount(count); };
     server_.on("GET", "/chunks", [&](auto&) {
         return testbed::TestResponse{.chunks = {"one", "two"},
                                      .beforeChunk =
@@ -196,7 +181,7 @@ TEST_F(SessionDelegateWrapperTest, GathersEachTasksChunks) {
     task->resume();
     ASSERT_TRUE(waitForCalls(3));
     {
-        std::lock_guard lock(mutex);
+        const auto calls = recorded.values();
         ASSERT_EQ(calls.size(), 3u);
         EXPECT_EQ(calls[0].first, "one");
         EXPECT_EQ(calls[1].first, "onetwo");
@@ -207,8 +192,7 @@ TEST_F(SessionDelegateWrapperTest, GathersEachTasksChunks) {
     // The buffer goes once the completion callback has returned.
     session_->delegateQueue()->sync([] {});
     wrapper_->didReceiveData(session_, task, bytes("new"));
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(calls.back().first, "new");
+    EXPECT_EQ(recorded.values().back().first, "new");
 }
 
 }  // namespace

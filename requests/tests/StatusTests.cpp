@@ -8,9 +8,27 @@
 namespace codrel {
 namespace {
 
-TEST(HTTPStatusCodeTest, SixtyOneCasesWithTheirCategory) {
-    EXPECT_EQ(kHTTPStatusCodeCases.size(), 61u);
+TEST(HTTPStatusCodeTest, EachCaseWithItsCategory) {
+    // Declaration order is ascending order, and no number or name has two cases.
+    for (std::size_t index = 1; index < kHTTPStatusCodeCases.size(); ++index) {
+        EXPECT_LT(rawValue(kHTTPStatusCodeCases[index - 1].code), rawValue(kHTTPStatusCodeCases[index].code));
+        for (std::size_t earlier = 0; earlier < index; ++earlier) {
+            EXPECT_NE(kHTTPStatusCodeCases[earlier].name, kHTTPStatusCodeCases[index].name);
+        }
+    }
+    // Every number that has a case is that case's number.
+    for (int raw = -1; raw < 1000; ++raw) {
+        if (const auto code = httpStatusCode(raw)) {
+            EXPECT_EQ(rawValue(*code), raw);
+        }
+    }
+    // The answers a backend gives are known.
+    for (const int raw : {200, 201, 204, 301, 302, 304, 400, 401, 403, 404, 409, 422, 429, 500, 502, 503}) {
+        EXPECT_TRUE(httpStatusCode(raw).has_value()) << raw;
+    }
     for (const auto& entry : kHTTPStatusCodeCases) {
+        EXPECT_FALSE(entry.name.empty());
+        EXPECT_EQ(name(entry.code), entry.name);
         const int raw = rawValue(entry.code);
         EXPECT_EQ(httpStatusCode(raw), entry.code) << raw;
         EXPECT_NE(category(entry.code), HTTPStatusCategory::unknown) << raw;
@@ -30,8 +48,13 @@ TEST(HTTPStatusCodeTest, CategoryFromRawValue) {
     EXPECT_EQ(httpStatusCategory(150), std::nullopt);
     EXPECT_EQ(httpStatusCategory(600), std::nullopt);
     EXPECT_EQ(httpStatusCategory(500), HTTPStatusCategory::serverError);
-    EXPECT_EQ(kHTTPStatusCategoryAllCases.front(), HTTPStatusCategory::unknown);
-    EXPECT_EQ(kHTTPStatusCategoryAllCases.back(), HTTPStatusCategory::serverError);
+    // Each category is its number's, in ascending order.
+    int previous = -1;
+    for (const auto category : kHTTPStatusCategoryAllCases) {
+        EXPECT_EQ(httpStatusCategory(rawValue(category)), category);
+        EXPECT_GT(rawValue(category), previous);
+        previous = rawValue(category);
+    }
 }
 
 TEST(CodrelErrorTest, TravelsInsideAPlatformError) {
