@@ -1,5 +1,7 @@
 #include "parlon/Account.h"
 
+#include "parlon/EnumerationDecoding.h"
+
 namespace parlon {
 
 Account Account::decode(const platform::json::DecodingContext& c) {

@@ -1,5 +1,7 @@
 #include "parlon/AppVersion.h"
 
+#include "parlon/EnumerationDecoding.h"
+
 namespace parlon {
 
 AppVersion AppVersion::decode(const platform::json::DecodingContext& c) {

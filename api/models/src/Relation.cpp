@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "parlon/IntegerEnumeration.h"
+#include "parlon/EnumerationDecoding.h"
 
 namespace parlon {
 namespace {
@@ -28,7 +28,7 @@ Relation decodeNode(const DecodingContext& c, std::size_t level) {
 Relation Relation::decode(const DecodingContext& c) { return decodeNode(c, 1); }
 
 void Relation::encode(platform::json::ObjectEncoder& e) const {
-    e.field("type", rawValue(type)).field("id", id).field("items", items);
+    e.field("type", platform::rawValue(type)).field("id", id).field("items", items);
 }
 
 }  // namespace parlon

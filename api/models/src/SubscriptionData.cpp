@@ -1,5 +1,7 @@
 #include "parlon/SubscriptionData.h"
 
+#include "parlon/EnumerationDecoding.h"
+
 namespace parlon {
 
 SubscriptionData SubscriptionData::decode(const platform::json::DecodingContext& c) {

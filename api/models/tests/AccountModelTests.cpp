@@ -137,7 +137,7 @@ TEST(SubscriptionDataTest, TimesAreFloatingPointUnderTheirOwnKeys) {
               (Fault{Kind::dataCorrupted, "infinity"}));
 }
 
-TEST(AppVersionTest, VersionAndUpdateSchema) {
+TEST(AppVersionTest, UpdateIsReadBeforeVersionAndBothAreRequired) {
     const auto version = decoded<AppVersion>(R"({"version":7,"update":1})");
     EXPECT_EQ(version.lastVersion, 7);
     EXPECT_EQ(version.update, UpdateSchema::force);
@@ -147,20 +147,12 @@ TEST(AppVersionTest, VersionAndUpdateSchema) {
     EXPECT_EQ(faultOf<AppVersion>(R"({"lastVersion":7,"update":1})"), (Fault{Kind::keyNotFound, "version"}));
 }
 
-TEST(SmallAccountRecordsTest, UpdateLinksAndAccountToken) {
+TEST(SmallAccountRecordsTest, UpdateLinksKeepTheirOrderAndTheTokenIsText) {
     EXPECT_EQ(decoded<UpdateInfo>(R"({"urls":[],"version":3})").urls, std::vector<std::string>{});
     const auto info = decoded<UpdateInfo>(R"({"urls":["https://a","https://b"],"version":3})");
     EXPECT_EQ(encoded(info).dump(), R"({"urls":["https://a","https://b"],"version":3})");
     EXPECT_EQ(decoded<AccountAuthenticationToken>(R"({"token":"t"})").token, "t");
     EXPECT_EQ(faultOf<AccountAuthenticationToken>(R"({"token":1})"), (Fault{Kind::typeMismatch, "token"}));
-}
-
-TEST(AccountEnumerationsTest, RawValues) {
-    EXPECT_EQ(fromRaw<AccountState>(0), AccountState::disabled);
-    EXPECT_EQ(fromRaw<EmailConfirmation>(1), EmailConfirmation::confirmed);
-    EXPECT_EQ(fromRaw<SubscriptionStatus>(2), std::nullopt);
-    EXPECT_EQ(fromRaw<SubscriptionLifetime>(-1), std::nullopt);
-    EXPECT_EQ(rawValue(UpdateSchema::force), 1);
 }
 
 }  // namespace

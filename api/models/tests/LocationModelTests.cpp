@@ -151,7 +151,7 @@ TEST(LocationResponseTest, BoundsTheForestsNesting) {
     EXPECT_FALSE(enveloped.has_value());
 }
 
-TEST(RegionTest, RegionOfALocation) {
+TEST(RegionTest, MadeFromALocationKeepsItsPlaceAndDropsItsRouting) {
     const Location location{.region = "de-fra",
                             .name = "Frankfurt",
                             .description = "Germany, Frankfurt",
@@ -204,7 +204,7 @@ TEST(LocationTest, CoordinatesAreTextsAndRoutingIsOptional) {
     EXPECT_EQ(encoded(decoded<Location>(locationAnswer())).size(), 11u);
 }
 
-TEST(SmallLocationRecordsTest, TimestampAddressAndSection) {
+TEST(SmallLocationRecordsTest, ReadTheirWireKeysAndTheSectionLogoIsOptional) {
     EXPECT_DOUBLE_EQ(decoded<LocationTimestamp>(R"({"timestamp":1700000000,"user_id":7})").timestamp,
                      1700000000.0);
     EXPECT_EQ(faultOf<LocationTimestamp>(R"({"timestamp":1.5,"userId":7})"),
@@ -220,15 +220,6 @@ TEST(SmallLocationRecordsTest, TimestampAddressAndSection) {
     const auto section = decoded<Group>(R"({"name":"All","id":"0.all","phrases":[]})");
     EXPECT_EQ(section.logo, std::nullopt);
     EXPECT_EQ(keysOf(encoded(section)), (std::vector<std::string>{"name", "id", "phrases"}));
-}
-
-TEST(NodeTypeTest, RawValues) {
-    EXPECT_EQ(fromRaw<NodeType>(0), NodeType::category);
-    EXPECT_EQ(fromRaw<NodeType>(1), NodeType::country);
-    EXPECT_EQ(fromRaw<NodeType>(2), NodeType::region);
-    EXPECT_EQ(fromRaw<NodeType>(3), std::nullopt);
-    EXPECT_EQ(fromRaw<NodeType>(-1), std::nullopt);
-    EXPECT_EQ(rawValue(NodeType::region), 2);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(EventTest, DecodesEventsAndFailsTheWholeList) {
     EXPECT_EQ(events[1].type.kind(), EventType::Kind::accountSubscriptionChanged);
 }
 
-TEST(PhoneVerificationResponseTest, TokenTtlKeyAndNumbers) {
+TEST(PhoneVerificationResponseTest, TimesAreNumbersAndTheTTLKeyIsTokenTtl) {
     const auto answer = decoded<PhoneVerificationResponse>(
         R"({"token":"t","phone":"+491","nextRequestTimeout":60,"tokenTtl":300.5})");
     EXPECT_DOUBLE_EQ(answer.nextRequestTimeout, 60.0);
@@ -95,7 +95,7 @@ TEST(LoginWithPhoneInputTest, GivesExactlyTokenAndCode) {
     EXPECT_EQ(decoded<LoginWithPhoneInput>(R"({"token":"a","code":"b"})").code, "b");
 }
 
-TEST(SmallAnswersTest, EmptyAndExist) {
+TEST(SmallAnswersTest, EmptyTakesAnyValueAndExistNeedsABoolean) {
     for (const char* text : {"null", "{}", R"({"a":1})", "[1]", "0"}) {
         EXPECT_EQ(faultOf<EmptyResponse>(text), std::nullopt) << text;
     }

@@ -235,7 +235,7 @@ TEST(ProxyServerTest, EveryKeyIsRequiredAndTLSIsAnInteger) {
     EXPECT_EQ(Json(encoded(proxy)), proxyAnswer());
 }
 
-TEST(SmallAnswersTest, DNSGuardAndCredential) {
+TEST(SmallAnswersTest, DNSGuardListAndCredentialPasswordAreRequired) {
     EXPECT_EQ(decoded<DNSGuard>(R"({"dnsGuard":[]})").dnsGuard, std::vector<std::string>{});
     EXPECT_EQ(decoded<DNSGuard>(R"({"dnsGuard":["a.test","b.test"]})").dnsGuard,
               (std::vector<std::string>{"a.test", "b.test"}));

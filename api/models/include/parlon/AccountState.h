@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "parlon/IntegerEnumeration.h"
+#include "platform/base/RawValueEnumeration.h"
 
 namespace parlon {
 
@@ -12,10 +12,11 @@ namespace parlon {
 // encoded.
 enum class AccountState : std::int64_t { disabled = 0, active = 1 };
 
-template <>
-struct IntegerEnumeration<AccountState> {
-    static constexpr std::string_view kTypeName = "AccountState";
-    static constexpr std::array allCases{AccountState::disabled, AccountState::active};
-};
-
 }  // namespace parlon
+
+template <>
+struct platform::RawValues<parlon::AccountState> {
+    using RawValue = std::int64_t;
+    static constexpr std::string_view kTypeName = "AccountState";
+    static constexpr std::array allCases{parlon::AccountState::disabled, parlon::AccountState::active};
+};
