@@ -21,66 +21,37 @@ std::expected<std::shared_ptr<APIExecutor>, platform::Error> APIExecutor::create
 
 APIExecutor::APIExecutor(Private, codrel::TextDictionary metadata, std::optional<std::string> userAgent,
                          codrel::PinningMode pinningMode)
-    : userAgent_(std::move(userAgent)), metadata_(std::move(metadata)), pinningMode_(std::move(pinningMode)) {}
+    : ExecutorState(std::move(metadata), std::move(userAgent), std::move(pinningMode), {}) {}
 
-codrel::TextDictionary APIExecutor::metadata() const {
-    std::lock_guard lock(mutex_);
-    return metadata_;
-}
-
-void APIExecutor::setMetadata(codrel::TextDictionary metadata) {
-    std::lock_guard lock(mutex_);
-    metadata_ = std::move(metadata);
-}
-
-std::shared_ptr<APIExecutor::Dispatcher> APIExecutor::dispatcher() const {
-    std::lock_guard lock(mutex_);
-    return dispatcher_;
-}
+std::shared_ptr<APIExecutor::Dispatcher> APIExecutor::dispatcher() const { return dispatchers_.get().first; }
 
 void APIExecutor::setDispatcher(std::shared_ptr<Dispatcher> dispatcher) {
-    std::lock_guard lock(mutex_);
-    dispatcher_ = std::move(dispatcher);
+    dispatchers_.with([&](APIDispatchers& both) { both.first.swap(dispatcher); });
 }
 
 std::shared_ptr<APIExecutor::DispatcherV2> APIExecutor::dispatcherV2() const {
-    std::lock_guard lock(mutex_);
-    return dispatcherV2_;
+    return dispatchers_.get().second;
 }
 
 void APIExecutor::setDispatcherV2(std::shared_ptr<DispatcherV2> dispatcher) {
-    std::lock_guard lock(mutex_);
-    dispatcherV2_ = std::move(dispatcher);
-}
-
-codrel::PinningMode APIExecutor::pinningMode() const {
-    std::lock_guard lock(mutex_);
-    return pinningMode_;
-}
-
-void APIExecutor::setPinningMode(codrel::PinningMode pinningMode) {
-    std::lock_guard lock(mutex_);
-    pinningMode_ = std::move(pinningMode);
+    dispatchers_.with([&](APIDispatchers& both) { both.second.swap(dispatcher); });
 }
 
 std::expected<void, platform::Error> APIExecutor::updateDispatchers(std::string_view apiDomain) {
     const auto mode = pinningMode();
-    auto first = APIConfiguration::create(apiDomain, userAgent_, mode, false);
+    auto first = APIConfiguration::create(apiDomain, userAgent(), mode, false);
     if (!first) return std::unexpected(std::move(first.error()));
-    auto second = APIConfiguration::create(apiDomain, userAgent_, mode, true);
+    auto second = APIConfiguration::create(apiDomain, userAgent(), mode, true);
     if (!second) return std::unexpected(std::move(second.error()));
-    auto dispatcher = Dispatcher::create(std::move(*first));
-    auto dispatcherV2 = DispatcherV2::create(std::move(*second));
-    std::lock_guard lock(mutex_);
-    dispatcher_ = std::move(dispatcher);
-    dispatcherV2_ = std::move(dispatcherV2);
+    dispatchers_.exchange({Dispatcher::create(std::move(*first)), DispatcherV2::create(std::move(*second))});
     return {};
 }
 
 template <class T>
 APIExecutor::Task APIExecutor::send(const APIEndPoint& route, Completion<T> completion,
                                     ErrorHandler errorHandler) {
-    return detail::send<T>(dispatcher(), route, std::move(completion), std::move(errorHandler), "APIExecutor");
+    return detail::send<T>(dispatcher(), route, std::move(completion), std::move(errorHandler),
+                           "APIExecutor");
 }
 
 template <class T>
@@ -90,7 +61,8 @@ APIExecutor::Task APIExecutor::send(const APIv2Endpoint& route, Completion<T> co
                            "APIExecutor");
 }
 
-APIExecutor::Task APIExecutor::fetchLocations(const std::string& token, Completion<std::vector<Location>> completion,
+APIExecutor::Task APIExecutor::fetchLocations(const std::string& token,
+                                              Completion<std::vector<Location>> completion,
                                               ErrorHandler errorHandler) {
     return send(E(E::Location{token}), std::move(completion), std::move(errorHandler));
 }
@@ -118,21 +90,25 @@ APIExecutor::Task APIExecutor::fetchOptimalLocation(const std::string& token, Co
     return send(E(E::LocationOptimal{token}), std::move(completion), std::move(errorHandler));
 }
 
-APIExecutor::Task APIExecutor::obtainVPNServer(const std::string& region, const std::string& protocol, int type,
-                                               const std::string& token, Completion<VPNServer> completion,
-                                               ErrorHandler errorHandler) {
-    return send(E(E::VPNServer{region, protocol, type, token}), std::move(completion), std::move(errorHandler));
+APIExecutor::Task APIExecutor::obtainVPNServer(const std::string& region, const std::string& protocol,
+                                               int type, const std::string& token,
+                                               Completion<VPNServer> completion, ErrorHandler errorHandler) {
+    return send(E(E::VPNServer{region, protocol, type, token}), std::move(completion),
+                std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::obtainProxyServer(const std::string& region, const std::string& protocol,
                                                  int type, const std::string& token,
-                                                 Completion<ProxyServer> completion, ErrorHandler errorHandler) {
-    return send(E(E::ProxyServer{region, protocol, type, token}), std::move(completion), std::move(errorHandler));
+                                                 Completion<ProxyServer> completion,
+                                                 ErrorHandler errorHandler) {
+    return send(E(E::ProxyServer{region, protocol, type, token}), std::move(completion),
+                std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::obtainWireGuardServer(const std::string& region, const std::string& protocol,
                                                      int type, const std::string& publicKey,
-                                                     const std::string& token, Completion<VPNServer> completion,
+                                                     const std::string& token,
+                                                     Completion<VPNServer> completion,
                                                      ErrorHandler errorHandler) {
     return send(E(E::WireGuardServer{region, protocol, type, publicKey, token}), std::move(completion),
                 std::move(errorHandler));
@@ -143,7 +119,8 @@ APIExecutor::Task APIExecutor::me(const std::string& token, Completion<IdentityR
     return send(E(E::Me{token}), std::move(completion), std::move(errorHandler));
 }
 
-APIExecutor::Task APIExecutor::obtainUpdateLinks(Completion<UpdateInfo> completion, ErrorHandler errorHandler) {
+APIExecutor::Task APIExecutor::obtainUpdateLinks(Completion<UpdateInfo> completion,
+                                                 ErrorHandler errorHandler) {
     return send(E(E::Repo{metadata()}), std::move(completion), std::move(errorHandler));
 }
 
@@ -159,13 +136,15 @@ APIExecutor::Task APIExecutor::setupDeviceToken(const std::string& deviceToken, 
                 std::move(errorHandler));
 }
 
-APIExecutor::Task APIExecutor::fetchEvents(const std::string& token, Completion<std::vector<Event>> completion,
+APIExecutor::Task APIExecutor::fetchEvents(const std::string& token,
+                                           Completion<std::vector<Event>> completion,
                                            ErrorHandler errorHandler) {
     return send(E(E::Event{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::completeEvents(const std::vector<std::int64_t>& ids, const std::string& token,
-                                              Completion<MessageResponse> completion, ErrorHandler errorHandler) {
+                                              Completion<MessageResponse> completion,
+                                              ErrorHandler errorHandler) {
     return send(E(E::EventComplete{ids, token}), std::move(completion), std::move(errorHandler));
 }
 
@@ -175,7 +154,8 @@ APIExecutor::Task APIExecutor::accountAuthenticationToken(const std::string& tok
     return send(E(E::AccountAuthenticationToken{token}), std::move(completion), std::move(errorHandler));
 }
 
-APIExecutor::Task APIExecutor::checkAvailability(Completion<EmptyResponse> completion, ErrorHandler errorHandler) {
+APIExecutor::Task APIExecutor::checkAvailability(Completion<EmptyResponse> completion,
+                                                 ErrorHandler errorHandler) {
     return send(E(E::CheckAvailability{}), std::move(completion), std::move(errorHandler));
 }
 
@@ -205,13 +185,15 @@ APIExecutor::Task APIExecutor::credential(const std::string& token, Completion<C
     return send(V2(V2::Credential{token}), std::move(completion), std::move(errorHandler));
 }
 
-APIExecutor::Task APIExecutor::obtainDNSGuardDomains(const std::string& token, Completion<DNSGuard> completion,
+APIExecutor::Task APIExecutor::obtainDNSGuardDomains(const std::string& token,
+                                                     Completion<DNSGuard> completion,
                                                      ErrorHandler errorHandler) {
     return send(V2(V2::DNSGuard{token}), std::move(completion), std::move(errorHandler));
 }
 
-APIExecutor::Task APIExecutor::obtainConfigs(const std::vector<ServerConfigType>& types, const std::string& token,
-                                             Completion<ConfigsResponse> completion, ErrorHandler errorHandler) {
+APIExecutor::Task APIExecutor::obtainConfigs(const std::vector<ServerConfigType>& types,
+                                             const std::string& token, Completion<ConfigsResponse> completion,
+                                             ErrorHandler errorHandler) {
     return send(V2(V2::Configs{types, token}), std::move(completion), std::move(errorHandler));
 }
 

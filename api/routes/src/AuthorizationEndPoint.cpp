@@ -1,6 +1,7 @@
 #include "parlon/AuthorizationEndPoint.h"
 
 #include "RouteParts.h"
+#include "codrel/CodrelError.h"
 #include "platform/urlsession/PercentEncoding.h"
 
 namespace parlon {
@@ -16,7 +17,7 @@ std::string path(const E::Register&) { return "register/"; }
 std::string path(const E::Logout&) { return "logout/"; }
 std::string path(const E::RefreshToken&) { return "refresh-token/"; }
 std::string path(const E::ResetPassword& route) {
-    return "reset-password/" + platform::percentEncoded(route.resetToken, platform::kPathSegmentAllowed);
+    return "reset-password/" + platform::percentEncoded(route.resetToken(), platform::kPathSegmentAllowed);
 }
 std::string path(const E::ForgotPassword&) { return "forgot-password/"; }
 std::string path(const E::OtpCheck&) { return "otp/"; }
@@ -28,12 +29,16 @@ template <class Route>
 std::optional<TextDictionary> headers(const Route&) {
     return std::nullopt;
 }
-std::optional<TextDictionary> headers(const E::Logout& route) { return detail::bearerHeader(route.accessToken); }
+std::optional<TextDictionary> headers(const E::Logout& route) {
+    return detail::bearerHeader(route.accessToken);
+}
 std::optional<TextDictionary> headers(const E::RefreshToken& route) {
     return detail::bearerHeader(route.refreshToken);
 }
 std::optional<TextDictionary> headers(const E::OtpCheck& route) { return detail::bearerHeader(route.token); }
-std::optional<TextDictionary> headers(const E::OtpRecover& route) { return detail::bearerHeader(route.token); }
+std::optional<TextDictionary> headers(const E::OtpRecover& route) {
+    return detail::bearerHeader(route.token);
+}
 
 template <class Route>
 json credentials(const Route& route) {
@@ -50,7 +55,7 @@ std::optional<json> body(const E::Logout&) { return std::nullopt; }
 std::optional<json> body(const E::RefreshToken& route) {
     return detail::withMetadata(json::object(), route.metadata);
 }
-std::optional<json> body(const E::ResetPassword& route) { return json{{"password", route.password}}; }
+std::optional<json> body(const E::ResetPassword& route) { return json{{"password", route.password()}}; }
 std::optional<json> body(const E::ForgotPassword& route) { return json{{"email", route.email}}; }
 std::optional<json> body(const E::OtpCheck& route) { return code(route); }
 std::optional<json> body(const E::OtpRecover& route) { return code(route); }
@@ -60,6 +65,13 @@ std::optional<json> body(const E::LoginWithPhone& route) {
 }
 
 }  // namespace
+
+std::expected<AuthorizationEndPoint::ResetPassword, platform::Error>
+AuthorizationEndPoint::ResetPassword::make(std::string resetToken, std::string password) {
+    if (resetToken == "." || resetToken == "..")
+        return std::unexpected(codrel::CodrelError::malformedURL().error());
+    return ResetPassword(std::move(resetToken), std::move(password));
+}
 
 std::optional<std::string> AuthorizationEndPoint::path() const {
     return std::visit([](const auto& route) { return parlon::path(route); }, value_);

@@ -1,7 +1,6 @@
 #include "parlon/AuthorizationExecutor.h"
 
 #include "ExecutorDispatch.h"
-#include "codrel/CodrelError.h"
 #include "parlon/AuthorizationConfiguration.h"
 
 namespace parlon {
@@ -32,44 +31,12 @@ AuthorizationExecutor::AuthorizationExecutor(Private, codrel::TextDictionary met
                                              std::optional<std::string> userAgent,
                                              std::shared_ptr<Dispatcher> dispatcher,
                                              codrel::PinningMode pinningMode)
-    : userAgent_(std::move(userAgent)),
-      metadata_(std::move(metadata)),
-      dispatcher_(std::move(dispatcher)),
-      pinningMode_(std::move(pinningMode)) {}
-
-codrel::TextDictionary AuthorizationExecutor::metadata() const {
-    std::lock_guard lock(mutex_);
-    return metadata_;
-}
-
-void AuthorizationExecutor::setMetadata(codrel::TextDictionary metadata) {
-    std::lock_guard lock(mutex_);
-    metadata_ = std::move(metadata);
-}
-
-std::shared_ptr<AuthorizationExecutor::Dispatcher> AuthorizationExecutor::dispatcher() const {
-    std::lock_guard lock(mutex_);
-    return dispatcher_;
-}
-
-void AuthorizationExecutor::setDispatcher(std::shared_ptr<Dispatcher> dispatcher) {
-    std::lock_guard lock(mutex_);
-    dispatcher_ = std::move(dispatcher);
-}
-
-codrel::PinningMode AuthorizationExecutor::pinningMode() const {
-    std::lock_guard lock(mutex_);
-    return pinningMode_;
-}
-
-void AuthorizationExecutor::setPinningMode(codrel::PinningMode pinningMode) {
-    std::lock_guard lock(mutex_);
-    pinningMode_ = std::move(pinningMode);
-}
+    : ExecutorState(std::move(metadata), std::move(userAgent), std::move(pinningMode),
+                    std::move(dispatcher)) {}
 
 std::expected<std::shared_ptr<AuthorizationExecutor::Dispatcher>, platform::Error>
 AuthorizationExecutor::makeDispatcher(std::string_view domain) const {
-    return dispatcherFor(domain, userAgent_, pinningMode());
+    return dispatcherFor(domain, userAgent(), pinningMode());
 }
 
 template <class T>
@@ -79,13 +46,15 @@ AuthorizationExecutor::Task AuthorizationExecutor::send(const AuthorizationEndPo
                            "AuthorizationExecutor");
 }
 
-AuthorizationExecutor::Task AuthorizationExecutor::login(const std::string& email, const std::string& password,
+AuthorizationExecutor::Task AuthorizationExecutor::login(const std::string& email,
+                                                         const std::string& password,
                                                          Completion<IdentityResponse> completion,
                                                          ErrorHandler errorHandler) {
     return send(E(E::Login{email, password, metadata()}), std::move(completion), std::move(errorHandler));
 }
 
-AuthorizationExecutor::Task AuthorizationExecutor::register_(const std::string& email, const std::string& password,
+AuthorizationExecutor::Task AuthorizationExecutor::register_(const std::string& email,
+                                                             const std::string& password,
                                                              Completion<IdentityResponse> completion,
                                                              ErrorHandler errorHandler) {
     return send(E(E::Register{email, password, metadata()}), std::move(completion), std::move(errorHandler));
@@ -101,12 +70,12 @@ AuthorizationExecutor::Task AuthorizationExecutor::resetPassword(const std::stri
                                                                  const std::string& newPassword,
                                                                  Completion<MessageResponse> completion,
                                                                  ErrorHandler errorHandler) {
-    // Encoding cannot hide a dot segment: the server would resolve it to another route.
-    if (resetToken == "." || resetToken == "..") {
-        if (errorHandler) errorHandler(codrel::CodrelError::malformedURL().error(), std::nullopt, std::nullopt);
+    auto route = E::ResetPassword::make(resetToken, newPassword);
+    if (!route) {
+        if (errorHandler) errorHandler(std::move(route.error()), std::nullopt, std::nullopt);
         return nullptr;
     }
-    return send(E(E::ResetPassword{resetToken, newPassword}), std::move(completion), std::move(errorHandler));
+    return send(E(std::move(*route)), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::forgotPassword(const std::string& email,
@@ -127,7 +96,8 @@ AuthorizationExecutor::Task AuthorizationExecutor::otpCheck(const std::string& t
     return send(E(E::OtpCheck{token, code, metadata()}), std::move(completion), std::move(errorHandler));
 }
 
-AuthorizationExecutor::Task AuthorizationExecutor::otpRecover(const std::string& token, const std::string& code,
+AuthorizationExecutor::Task AuthorizationExecutor::otpRecover(const std::string& token,
+                                                              const std::string& code,
                                                               Completion<IdentityResponse> completion,
                                                               ErrorHandler errorHandler) {
     return send(E(E::OtpRecover{token, code, metadata()}), std::move(completion), std::move(errorHandler));

@@ -32,9 +32,4 @@ std::expected<platform::URL, platform::Error> appendingPathComponent(const platf
     return std::move(*appended);
 }
 
-std::optional<codrel::TextDictionary> userAgentHeaders(const std::optional<std::string>& userAgent) {
-    if (!userAgent) return std::nullopt;
-    return codrel::TextDictionary{{"User-Agent", *userAgent}};
-}
-
 }  // namespace parlon::detail

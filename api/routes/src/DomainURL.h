@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "codrel/EndPoint.h"
 #include "platform/error/Error.h"
 #include "platform/urlsession/URL.h"
 
@@ -20,8 +19,5 @@ std::expected<platform::URL, platform::Error> domainURL(std::string_view text, c
 std::expected<platform::URL, platform::Error> appendingPathComponent(const platform::URL& url,
                                                                      std::string_view component,
                                                                      const std::string& failure);
-
-// "User-Agent" when a user agent is given, an empty one included.
-std::optional<codrel::TextDictionary> userAgentHeaders(const std::optional<std::string>& userAgent);
 
 }  // namespace parlon::detail

@@ -1,50 +1,50 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "ExecutorTestSupport.h"
 #include "testbed/PinnedBackendBundle.h"
+#include "testbed/Recorder.h"
 
 namespace parlon {
 namespace {
 
-// Counts handler calls per request; every request must end exactly once.
+// Which request each handler call ended; every request must end exactly once.
 class Tally {
 public:
-    explicit Tally(std::size_t requests) : calls_(requests) {}
+    explicit Tally(std::size_t requests) : requests_(requests) {}
 
     template <class T>
     ExecutorCompletion<T> completion(std::size_t index) {
-        return [this, index](std::optional<T>, std::optional<codrel::HeaderFields>) { record(index); };
+        return [ended = ended_, token = release_.token(), index](
+                   std::optional<T>, std::optional<codrel::HeaderFields>) { ended->record(index); };
     }
     ExecutorErrorHandler errorHandler(std::size_t index) {
-        return [this, index](platform::Error, auto, auto) { record(index); };
+        return [ended = ended_, token = release_.token(), index](platform::Error, auto, auto) {
+            ended->record(index);
+        };
     }
 
-    bool waitForAll() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(45), [this] { return ended_ == calls_.size(); });
-    }
-    std::vector<int> calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
+    // How often each request ended, once every handler has been let go of (none can run after).
+    std::optional<std::vector<int>> finalCalls() {
+        if (!ended_->waitForCount(requests_, std::chrono::seconds(45)) || !release_.waitForRelease()) {
+            return std::nullopt;
+        }
+        std::vector<int> calls(requests_, 0);
+        for (const auto index : ended_->values()) ++calls.at(index);
+        return calls;
     }
 
 private:
-    void record(std::size_t index) {
-        std::lock_guard lock(mutex_);
-        if (calls_[index]++ == 0) ++ended_;
-        changed_.notify_all();
-    }
-
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<int> calls_;
-    std::size_t ended_ = 0;
+    const std::size_t requests_;
+    std::shared_ptr<testbed::Recorder<std::size_t>> ended_ =
+        std::make_shared<testbed::Recorder<std::size_t>>();
+    test::HandlerRelease release_;
 };
 
 TEST(ExecutorConcurrencyTest, RequestsRaceDispatcherReplacementAndEachEndsOnce) {
@@ -92,8 +92,9 @@ TEST(ExecutorConcurrencyTest, RequestsRaceDispatcherReplacementAndEachEndsOnce) 
     for (auto& sender : senders) sender.join();
     replacer.join();
 
-    ASSERT_TRUE(tally.waitForAll());
-    for (const int calls : tally.calls()) EXPECT_EQ(calls, 1);
+    const auto calls = tally.finalCalls();
+    ASSERT_TRUE(calls.has_value());
+    EXPECT_EQ(*calls, std::vector<int>(kThreads * kPerThread, 1));
     EXPECT_EQ(first.requests().size() + second.requests().size(), kThreads * kPerThread);
 }
 

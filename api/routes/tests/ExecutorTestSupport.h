@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "parlon/DeviceMetadata.h"
 #include "parlon/ExecutorHandlers.h"
 #include "testbed/FakeBackend.h"
+#include "testbed/Recorder.h"
 #include "testbed/SharedSessionTrust.h"
 
 namespace parlon::test {
@@ -56,66 +55,83 @@ inline std::shared_ptr<AuthorizationExecutor> authorizationExecutor(const testbe
     return *AuthorizationExecutor::create(pinnedTo(backend), IdentifiedMetadata(deviceMetadata(), "udid-1"));
 }
 
-// What the handlers of one executor call saw, and how often they were called.
+// Tells when the last copy of the handlers that captured its token is gone: from then on none of
+// them can run again, so a count of calls taken afterwards is final.
+class HandlerRelease {
+public:
+    // For the handlers to capture.
+    std::shared_ptr<const void> token() const { return token_; }
+
+    // True once every captured token is gone; drops this object's own token first.
+    bool waitForRelease() {
+        token_.reset();
+        return released_->waitForCount(1, std::chrono::seconds(15));
+    }
+
+private:
+    struct Signal {
+        explicit Signal(std::shared_ptr<testbed::Recorder<bool>> released) : released(std::move(released)) {}
+        Signal(const Signal&) = delete;
+        Signal& operator=(const Signal&) = delete;
+        ~Signal() { released->record(true); }
+
+        std::shared_ptr<testbed::Recorder<bool>> released;
+    };
+
+    std::shared_ptr<testbed::Recorder<bool>> released_ = std::make_shared<testbed::Recorder<bool>>();
+    std::shared_ptr<const void> token_ = std::make_shared<Signal>(released_);
+};
+
+// What the handlers of one executor call saw, call by call.
 template <class T>
 class Outcome {
 public:
+    struct Call {
+        std::optional<T> value;
+        std::optional<platform::Error> error;
+        std::optional<std::vector<codrel::ErrorResponse>> errors;
+        std::optional<codrel::HeaderFields> headers;
+    };
+
     ExecutorCompletion<T> completion() {
-        return [this](std::optional<T> value, std::optional<codrel::HeaderFields> headers) {
-            std::lock_guard lock(mutex_);
-            ++calls_;
-            value_ = std::move(value);
-            headers_ = std::move(headers);
-            changed_.notify_all();
+        return [calls = calls_, token = release_.token()](std::optional<T> value,
+                                                          std::optional<codrel::HeaderFields> headers) {
+            calls->record(Call{std::move(value), std::nullopt, std::nullopt, std::move(headers)});
         };
     }
     ExecutorErrorHandler errorHandler() {
-        return [this](platform::Error error, std::optional<std::vector<codrel::ErrorResponse>> errors,
-                      std::optional<codrel::HeaderFields> headers) {
-            std::lock_guard lock(mutex_);
-            ++calls_;
-            error_ = std::move(error);
-            errors_ = std::move(errors);
-            headers_ = std::move(headers);
-            changed_.notify_all();
+        return [calls = calls_, token = release_.token()](
+                   platform::Error error, std::optional<std::vector<codrel::ErrorResponse>> errors,
+                   std::optional<codrel::HeaderFields> headers) {
+            calls->record(Call{std::nullopt, std::move(error), std::move(errors), std::move(headers)});
         };
     }
 
     // True once a handler ran.
-    bool wait() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(15), [this] { return calls_ > 0; });
+    bool wait() { return calls_->waitForCount(1, std::chrono::seconds(15)); }
+
+    // Succeeds when the executor has let go of both handlers after exactly one call between them.
+    ::testing::AssertionResult endedOnce() {
+        if (!release_.waitForRelease()) return ::testing::AssertionFailure() << "the handlers are still held";
+        if (calls_->count() != 1) return ::testing::AssertionFailure() << calls_->count() << " handler calls";
+        return ::testing::AssertionSuccess();
     }
 
-    int calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-    std::optional<T> value() const {
-        std::lock_guard lock(mutex_);
-        return value_;
-    }
-    std::optional<platform::Error> error() const {
-        std::lock_guard lock(mutex_);
-        return error_;
-    }
-    std::optional<std::vector<codrel::ErrorResponse>> errors() const {
-        std::lock_guard lock(mutex_);
-        return errors_;
-    }
-    std::optional<codrel::HeaderFields> headers() const {
-        std::lock_guard lock(mutex_);
-        return headers_;
-    }
+    int calls() const { return static_cast<int>(calls_->count()); }
+    // Of the last call.
+    std::optional<T> value() const { return last().value; }
+    std::optional<platform::Error> error() const { return last().error; }
+    std::optional<std::vector<codrel::ErrorResponse>> errors() const { return last().errors; }
+    std::optional<codrel::HeaderFields> headers() const { return last().headers; }
 
 private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    int calls_ = 0;
-    std::optional<T> value_;
-    std::optional<platform::Error> error_;
-    std::optional<std::vector<codrel::ErrorResponse>> errors_;
-    std::optional<codrel::HeaderFields> headers_;
+    Call last() const {
+        auto calls = calls_->values();
+        return calls.empty() ? Call{} : std::move(calls.back());
+    }
+
+    std::shared_ptr<testbed::Recorder<Call>> calls_ = std::make_shared<testbed::Recorder<Call>>();
+    HandlerRelease release_;
 };
 
 }  // namespace parlon::test

@@ -5,6 +5,7 @@
 
 #include "ExecutorTestSupport.h"
 #include "codrel/CodrelError.h"
+#include "platform/urlsession/URLError.h"
 #include "testbed/PinnedBackendBundle.h"
 
 namespace parlon {
@@ -20,7 +21,8 @@ using testbed::FakeBackend;
 class ExecutorTest : public ::testing::Test {
 protected:
     // The request the backend received on that path.
-    static std::optional<testbed::FakeBackendRequest> received(const FakeBackend& backend, const std::string& path) {
+    static std::optional<testbed::FakeBackendRequest> received(const FakeBackend& backend,
+                                                               const std::string& path) {
         for (const auto& request : backend.requests()) {
             if (request.path == path) return request;
         }
@@ -38,7 +40,8 @@ bool isStatus(const std::optional<platform::Error>& error, codrel::HTTPStatusCod
 
 TEST_F(ExecutorTest, RoutesWithoutCompletionStillSendAndHearFailures) {
     backend_.setAnswer("POST", "/api/device/alive/", FakeAnswer{.status = 500, .body = "{}", .headers = {}});
-    backend_.setAnswer("POST", "/api/event/complete/", FakeAnswer{.status = 500, .body = "{}", .headers = {}});
+    backend_.setAnswer("POST", "/api/event/complete/",
+                       FakeAnswer{.status = 500, .body = "{}", .headers = {}});
     const auto executor = test::apiExecutor(backend_);
     Outcome<MessageResponse> alive;
     Outcome<MessageResponse> complete;
@@ -50,6 +53,8 @@ TEST_F(ExecutorTest, RoutesWithoutCompletionStillSendAndHearFailures) {
     ASSERT_TRUE(complete.wait());
     EXPECT_TRUE(isStatus(alive.error(), codrel::HTTPStatusCode::internalServerError));
     EXPECT_TRUE(isStatus(complete.error(), codrel::HTTPStatusCode::internalServerError));
+    EXPECT_TRUE(alive.endedOnce());
+    EXPECT_TRUE(complete.endedOnce());
     const auto completed = received(backend_, "/api/event/complete/");
     ASSERT_TRUE(completed.has_value());
     EXPECT_EQ(completed->json, (json{{"ids", {4, 9}}}));
@@ -68,6 +73,8 @@ TEST_F(ExecutorTest, UpdateLinksPostExactlyTheMetadataWithoutAuthorization) {
     ASSERT_TRUE(available.wait());
     EXPECT_TRUE(links.value().has_value());
     EXPECT_TRUE(available.value().has_value());
+    EXPECT_TRUE(links.endedOnce());
+    EXPECT_TRUE(available.endedOnce());
     const auto repo = received(backend_, "/api/repo/");
     ASSERT_TRUE(repo.has_value());
     EXPECT_EQ(repo->json, json(test::deviceMetadata().build()));
@@ -98,13 +105,17 @@ TEST_F(ExecutorTest, NewDomainTakesNextRequestsWhileAStartedOneFinishesOnTheOld)
     EXPECT_TRUE(started.value().has_value());
     EXPECT_TRUE(locations.value().has_value());
     EXPECT_TRUE(account.value().has_value());
+    EXPECT_TRUE(started.endedOnce());
+    EXPECT_TRUE(locations.endedOnce());
+    EXPECT_TRUE(account.endedOnce());
     EXPECT_EQ(backend_.requests().size(), 1u);
     EXPECT_TRUE(received(next, "/api/location/").has_value());
     EXPECT_TRUE(received(next, "/api/v2/user/").has_value());
 }
 
 TEST_F(ExecutorTest, SuccessWithoutBodyGivesAbsentModelAndHeaders) {
-    backend_.setAnswer("POST", "/api/event/", FakeAnswer{.status = 200, .body = "", .headers = {{"X-Poll-Interval", "30"}}});
+    backend_.setAnswer("POST", "/api/event/",
+                       FakeAnswer{.status = 200, .body = "", .headers = {{"X-Poll-Interval", "30"}}});
     const auto executor = test::apiExecutor(backend_);
     Outcome<std::vector<Event>> events;
 
@@ -115,6 +126,7 @@ TEST_F(ExecutorTest, SuccessWithoutBodyGivesAbsentModelAndHeaders) {
     EXPECT_FALSE(events.value().has_value());
     ASSERT_TRUE(events.headers().has_value());
     EXPECT_EQ(events.headers()->value("X-Poll-Interval"), "30");
+    EXPECT_TRUE(events.endedOnce());
 }
 
 TEST_F(ExecutorTest, ErrorItemsArePassedOnlyFromAnErrorShell) {
@@ -139,6 +151,7 @@ TEST_F(ExecutorTest, ErrorItemsArePassedOnlyFromAnErrorShell) {
             EXPECT_EQ(version.errors()->size(), *c.items);
         }
         EXPECT_TRUE(version.headers().has_value());
+        EXPECT_TRUE(version.endedOnce());
     }
 }
 
@@ -155,6 +168,7 @@ TEST_F(ExecutorTest, ReplacedAuthorizationDispatcherSendsToTheNewDomain) {
 
     ASSERT_TRUE(identity.wait());
     EXPECT_TRUE(identity.value().has_value());
+    EXPECT_TRUE(identity.endedOnce());
     EXPECT_TRUE(backend_.requests().empty());
     const auto otp = received(next, "/auth/otp/");
     ASSERT_TRUE(otp.has_value());
@@ -162,6 +176,35 @@ TEST_F(ExecutorTest, ReplacedAuthorizationDispatcherSendsToTheNewDomain) {
     EXPECT_EQ(otp->header("User-Agent"), "Tavrin/1");
     EXPECT_EQ(otp->json["code"], "123456");
     EXPECT_EQ(otp->json["udid"], "udid-1");
+}
+
+TEST_F(ExecutorTest, CancelledRequestEndsOnceWithTheCancellation) {
+    // Held until the backend stops, so that only the cancellation can end the requests.
+    backend_.setDelay("POST", "/api/location/", std::chrono::minutes(5));
+    backend_.setDelay("POST", "/auth/login/", std::chrono::minutes(5));
+    const auto api = test::apiExecutor(backend_);
+    const auto authorization = test::authorizationExecutor(backend_);
+    Outcome<std::vector<Location>> locations;
+    Outcome<IdentityResponse> login;
+
+    const auto locationsTask =
+        api->fetchLocations("access", locations.completion(), locations.errorHandler());
+    const auto loginTask = authorization->login("a@b.test", "pw", login.completion(), login.errorHandler());
+    ASSERT_NE(locationsTask, nullptr);
+    ASSERT_NE(loginTask, nullptr);
+    ASSERT_TRUE(backend_.waitForRequests(2));
+    locationsTask->cancel();
+    loginTask->cancel();
+
+    ASSERT_TRUE(locations.wait());
+    ASSERT_TRUE(login.wait());
+    for (const auto& error : {locations.error(), login.error()}) {
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(error->is(platform::kURLErrorDomain, platform::URLErrorCancelled))
+            << error->description();
+    }
+    EXPECT_TRUE(locations.endedOnce());
+    EXPECT_TRUE(login.endedOnce());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "bedrune/Logger.h"
 #include "codrel/CodrelError.h"
 #include "testbed/PinnedBackendBundle.h"
+#include "testbed/ScopedHome.h"
 
 namespace parlon {
 namespace {
@@ -23,7 +24,16 @@ std::string fileText(const std::filesystem::path& path) {
     return text.str();
 }
 
-TEST(ResetPasswordTest, TokenIsOneEncodedSegmentAndDotSegmentsAreRefused) {
+// Logging on in a scratch home: the flag and the log file stay out of the user's own.
+class ResetPasswordTest : public ::testing::Test {
+protected:
+    ResetPasswordTest() { bedrune::Logger::resetForTesting(); }
+    ~ResetPasswordTest() override { bedrune::Logger::resetForTesting(); }
+
+    testbed::ScopedHome home_;
+};
+
+TEST_F(ResetPasswordTest, TokenIsOneEncodedSegmentAndDotSegmentsAreRefused) {
     const struct {
         std::string token;
         // As sent; none: refused before anything is sent.
@@ -46,7 +56,8 @@ TEST(ResetPasswordTest, TokenIsOneEncodedSegmentAndDotSegmentsAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE("\"" + c.token + "\"");
         test::Outcome<MessageResponse> reset;
-        const auto task = executor->resetPassword(c.token, "n3w-pass", reset.completion(), reset.errorHandler());
+        const auto task =
+            executor->resetPassword(c.token, "n3w-pass", reset.completion(), reset.errorHandler());
         if (!c.target) {
             EXPECT_EQ(task, nullptr);
             ASSERT_EQ(reset.calls(), 1);
@@ -55,6 +66,7 @@ TEST(ResetPasswordTest, TokenIsOneEncodedSegmentAndDotSegmentsAreRefused) {
             const auto* error = refusal->as<CodrelError>();
             ASSERT_NE(error, nullptr);
             EXPECT_EQ(error->kind(), CodrelError::Kind::malformedURL);
+            EXPECT_TRUE(reset.endedOnce());
             continue;
         }
         ASSERT_NE(task, nullptr);
@@ -65,11 +77,13 @@ TEST(ResetPasswordTest, TokenIsOneEncodedSegmentAndDotSegmentsAreRefused) {
         EXPECT_EQ(requests.back().target, *c.target);
         EXPECT_EQ(requests.back().json, (nlohmann::json{{"password", "n3w-pass"}}));
         EXPECT_FALSE(requests.back().header("Authorization").has_value());
+        EXPECT_TRUE(reset.endedOnce());
     }
 
     EXPECT_EQ(backend.requests().size(), sent);
     const auto log = bedrune::Logger::shared()->filePath();
     ASSERT_TRUE(log.has_value());
+    EXPECT_TRUE(log->string().starts_with(home_.home().string())) << log->string();
     const auto text = fileText(*log);
     EXPECT_NE(text.find("Reset password requests follow"), std::string::npos);
     EXPECT_EQ(text.find("a/b?c#d%e f"), std::string::npos);

@@ -74,13 +74,12 @@ public:
     };
     struct CheckAvailability {};
 
-    using Case = std::variant<Location, LocationCategories, LocationAddress, LocationLastChange, LocationOptimal,
-                              VPNServer, ProxyServer, WireGuardServer, Me, Repo, DeviceAlive, DeviceToken, Event,
-                              EventComplete, AccountAuthenticationToken, CheckAvailability>;
+    using Case =
+        std::variant<Location, LocationCategories, LocationAddress, LocationLastChange, LocationOptimal,
+                     VPNServer, ProxyServer, WireGuardServer, Me, Repo, DeviceAlive, DeviceToken, Event,
+                     EventComplete, AccountAuthenticationToken, CheckAvailability>;
 
     APIEndPoint(Case value) : value_(std::move(value)) {}
-
-    const Case& value() const { return value_; }
 
     std::optional<std::string> path() const override;
     codrel::HTTPMethod method() const override;

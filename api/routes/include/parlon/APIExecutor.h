@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +23,7 @@
 #include "parlon/DeviceMetadata.h"
 #include "parlon/EmptyResponse.h"
 #include "parlon/Event.h"
-#include "parlon/ExecutorHandlers.h"
+#include "parlon/ExecutorState.h"
 #include "parlon/IdentityResponse.h"
 #include "parlon/Location.h"
 #include "parlon/LocationAddress.h"
@@ -40,11 +39,17 @@
 
 namespace parlon {
 
+// The dispatchers of the two API versions, replaced together.
+struct APIDispatchers {
+    std::shared_ptr<codrel::DefaultDispatcher<APIEndPoint>> first;
+    std::shared_ptr<codrel::DefaultDispatcher<APIv2Endpoint>> second;
+};
+
 // Sends every API route: one method per route, each building the route, handing it to the
 // dispatcher of its API version and returning the started task. Keeps no request state, never
 // retries, maps or logs. The dispatchers may be replaced while other threads send: each call
-// takes its own reference under the executor's lock.
-class APIExecutor {
+// takes its own reference.
+class APIExecutor : public ExecutorState<APIDispatchers> {
 protected:
     struct Private {
         explicit Private() = default;
@@ -53,10 +58,6 @@ protected:
 public:
     using Dispatcher = codrel::DefaultDispatcher<APIEndPoint>;
     using DispatcherV2 = codrel::DefaultDispatcher<APIv2Endpoint>;
-    template <class T>
-    using Completion = ExecutorCompletion<T>;
-    using ErrorHandler = ExecutorErrorHandler;
-    using Task = ExecutorTask;
 
     // Builds both dispatchers for the configuration's domain; a domain that is not an http(s)
     // URL gives `malformedURL` ("Wrong api string").
@@ -66,20 +67,11 @@ public:
     APIExecutor(Private, codrel::TextDictionary metadata, std::optional<std::string> userAgent,
                 codrel::PinningMode pinningMode);
     virtual ~APIExecutor() = default;
-    APIExecutor(const APIExecutor&) = delete;
-    APIExecutor& operator=(const APIExecutor&) = delete;
 
-    // The device metadata, flattened; read at the time of each call that carries it.
-    codrel::TextDictionary metadata() const;
-    void setMetadata(codrel::TextDictionary metadata);
-    const std::optional<std::string>& userAgent() const { return userAgent_; }
     std::shared_ptr<Dispatcher> dispatcher() const;
     void setDispatcher(std::shared_ptr<Dispatcher> dispatcher);
     std::shared_ptr<DispatcherV2> dispatcherV2() const;
     void setDispatcherV2(std::shared_ptr<DispatcherV2> dispatcher);
-    // Given to the configurations that later dispatcher updates build.
-    codrel::PinningMode pinningMode() const;
-    void setPinningMode(codrel::PinningMode pinningMode);
 
     // Replaces both dispatchers with ones for the domain (/api/ and /api/v2), or neither: a
     // domain that does not build keeps the working pair and gives the error. Started requests
@@ -107,7 +99,8 @@ public:
     virtual Task obtainWireGuardServer(const std::string& region, const std::string& protocol, int type,
                                        const std::string& publicKey, const std::string& token,
                                        Completion<VPNServer> completion, ErrorHandler errorHandler);
-    virtual Task me(const std::string& token, Completion<IdentityResponse> completion, ErrorHandler errorHandler);
+    virtual Task me(const std::string& token, Completion<IdentityResponse> completion,
+                    ErrorHandler errorHandler);
     // No token: the body is the device metadata alone.
     virtual Task obtainUpdateLinks(Completion<UpdateInfo> completion, ErrorHandler errorHandler);
     // The completion may be absent.
@@ -131,7 +124,8 @@ public:
     virtual Task currentSubscription(const std::string& token, Completion<SubscriptionData> completion,
                                      ErrorHandler errorHandler);
     virtual Task account(const std::string& token, Completion<Account> completion, ErrorHandler errorHandler);
-    virtual Task version(const std::string& token, Completion<AppVersion> completion, ErrorHandler errorHandler);
+    virtual Task version(const std::string& token, Completion<AppVersion> completion,
+                         ErrorHandler errorHandler);
     virtual Task credential(const std::string& token, Completion<Credential> completion,
                             ErrorHandler errorHandler);
     virtual Task obtainDNSGuardDomains(const std::string& token, Completion<DNSGuard> completion,
@@ -144,13 +138,6 @@ private:
     Task send(const APIEndPoint& route, Completion<T> completion, ErrorHandler errorHandler);
     template <class T>
     Task send(const APIv2Endpoint& route, Completion<T> completion, ErrorHandler errorHandler);
-
-    const std::optional<std::string> userAgent_;
-    mutable std::mutex mutex_;
-    codrel::TextDictionary metadata_;
-    std::shared_ptr<Dispatcher> dispatcher_;
-    std::shared_ptr<DispatcherV2> dispatcherV2_;
-    codrel::PinningMode pinningMode_;
 };
 
 }  // namespace parlon

@@ -40,8 +40,6 @@ public:
 
     APIv2Endpoint(Case value) : value_(std::move(value)) {}
 
-    const Case& value() const { return value_; }
-
     std::optional<std::string> path() const override;
     codrel::HTTPMethod method() const override;
     std::optional<codrel::TextDictionary> headers() const override;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "codrel/EndPoint.h"
 #include "parlon/LoginWithPhoneInput.h"
+#include "platform/error/Error.h"
 
 namespace parlon {
 
@@ -30,9 +32,24 @@ public:
         std::string refreshToken;
         codrel::TextDictionary metadata;
     };
-    struct ResetPassword {
-        std::string resetToken;
-        std::string password;
+    // The reset token becomes one encoded path segment. Encoding cannot turn "." or ".." into
+    // data: URL layers fold them, and the new password would reach another route. Such a token
+    // never makes a route.
+    class ResetPassword {
+    public:
+        // `malformedURL` for "." and "..".
+        static std::expected<ResetPassword, platform::Error> make(std::string resetToken,
+                                                                  std::string password);
+
+        const std::string& resetToken() const { return resetToken_; }
+        const std::string& password() const { return password_; }
+
+    private:
+        ResetPassword(std::string resetToken, std::string password)
+            : resetToken_(std::move(resetToken)), password_(std::move(password)) {}
+
+        std::string resetToken_;
+        std::string password_;
     };
     struct ForgotPassword {
         std::string email;
@@ -59,8 +76,6 @@ public:
                               OtpRecover, VerifyPhoneNumber, LoginWithPhone>;
 
     AuthorizationEndPoint(Case value) : value_(std::move(value)) {}
-
-    const Case& value() const { return value_; }
 
     // For `ResetPassword`, "reset-password/" and the reset token as one percent-encoded segment:
     // the token comes from outside and must not reach another path.

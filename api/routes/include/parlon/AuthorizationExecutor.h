@@ -2,7 +2,6 @@
 
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +10,7 @@
 #include "codrel/ExecutorConfiguration.h"
 #include "codrel/MessageResponse.h"
 #include "parlon/AuthorizationEndPoint.h"
-#include "parlon/ExecutorHandlers.h"
+#include "parlon/ExecutorState.h"
 #include "parlon/IdentifiedMetadata.h"
 #include "parlon/IdentityResponse.h"
 #include "parlon/LoginWithPhoneInput.h"
@@ -23,7 +22,8 @@ namespace parlon {
 // Sends the authorization routes to one authorization host. The backend client core rotates
 // hosts by replacing the dispatcher (`makeDispatcher`, `setDispatcher`); started requests finish
 // against the old host. Never retries, maps or logs.
-class AuthorizationExecutor {
+class AuthorizationExecutor
+    : public ExecutorState<std::shared_ptr<codrel::DefaultDispatcher<AuthorizationEndPoint>>> {
 protected:
     struct Private {
         explicit Private() = default;
@@ -31,10 +31,6 @@ protected:
 
 public:
     using Dispatcher = codrel::DefaultDispatcher<AuthorizationEndPoint>;
-    template <class T>
-    using Completion = ExecutorCompletion<T>;
-    using ErrorHandler = ExecutorErrorHandler;
-    using Task = ExecutorTask;
 
     // For the configuration's domain; a domain that is not an http(s) URL gives `malformedURL`
     // ("Wrong api string").
@@ -44,17 +40,11 @@ public:
     AuthorizationExecutor(Private, codrel::TextDictionary metadata, std::optional<std::string> userAgent,
                           std::shared_ptr<Dispatcher> dispatcher, codrel::PinningMode pinningMode);
     virtual ~AuthorizationExecutor() = default;
-    AuthorizationExecutor(const AuthorizationExecutor&) = delete;
-    AuthorizationExecutor& operator=(const AuthorizationExecutor&) = delete;
 
-    // The identified metadata, flattened.
-    codrel::TextDictionary metadata() const;
-    void setMetadata(codrel::TextDictionary metadata);
-    const std::optional<std::string>& userAgent() const { return userAgent_; }
-    std::shared_ptr<Dispatcher> dispatcher() const;
-    void setDispatcher(std::shared_ptr<Dispatcher> dispatcher);
-    codrel::PinningMode pinningMode() const;
-    void setPinningMode(codrel::PinningMode pinningMode);
+    std::shared_ptr<Dispatcher> dispatcher() const { return dispatchers_.get(); }
+    void setDispatcher(std::shared_ptr<Dispatcher> dispatcher) {
+        dispatchers_.exchange(std::move(dispatcher));
+    }
 
     // A dispatcher for another authorization domain with this executor's user agent and pinning
     // mode; the caller refuses the domain on an error.
@@ -75,8 +65,8 @@ public:
                                 ErrorHandler errorHandler);
     virtual Task refreshToken(const std::string& refreshToken, Completion<IdentityResponse> completion,
                               ErrorHandler errorHandler);
-    virtual Task otpCheck(const std::string& token, const std::string& code, Completion<IdentityResponse> completion,
-                          ErrorHandler errorHandler);
+    virtual Task otpCheck(const std::string& token, const std::string& code,
+                          Completion<IdentityResponse> completion, ErrorHandler errorHandler);
     virtual Task otpRecover(const std::string& token, const std::string& code,
                             Completion<IdentityResponse> completion, ErrorHandler errorHandler);
     virtual Task verifyPhoneNumber(const std::string& phone, Completion<PhoneVerificationResponse> completion,
@@ -87,12 +77,6 @@ public:
 private:
     template <class T>
     Task send(const AuthorizationEndPoint& route, Completion<T> completion, ErrorHandler errorHandler);
-
-    const std::optional<std::string> userAgent_;
-    mutable std::mutex mutex_;
-    codrel::TextDictionary metadata_;
-    std::shared_ptr<Dispatcher> dispatcher_;
-    codrel::PinningMode pinningMode_;
 };
 
 }  // namespace parlon

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
+
+#include "platform/base/RawValueEnumeration.h"
 
 namespace parlon {
 
 // The kinds of server configuration the backend hands out; the raw values are its "fields".
 enum class ServerConfigType { udp, tcp, ipsec, wireguard };
-
-inline constexpr std::array<ServerConfigType, 4> kServerConfigTypeAllCases = {
-    ServerConfigType::udp, ServerConfigType::tcp, ServerConfigType::ipsec, ServerConfigType::wireguard};
 
 constexpr std::string_view rawValue(ServerConfigType type) {
     switch (type) {
@@ -26,12 +24,13 @@ constexpr std::string_view rawValue(ServerConfigType type) {
     return {};
 }
 
-// Exactly one of the raw values, letter case included.
-constexpr std::optional<ServerConfigType> fromRaw(std::string_view text) {
-    for (const auto type : kServerConfigTypeAllCases) {
-        if (rawValue(type) == text) return type;
-    }
-    return std::nullopt;
-}
-
 }  // namespace parlon
+
+template <>
+struct platform::RawValues<parlon::ServerConfigType> {
+    using RawValue = std::string_view;
+    static constexpr std::string_view kTypeName = "ServerConfigType";
+    static constexpr std::array allCases{parlon::ServerConfigType::udp, parlon::ServerConfigType::tcp,
+                                         parlon::ServerConfigType::ipsec,
+                                         parlon::ServerConfigType::wireguard};
+};
