@@ -331,6 +331,10 @@ protected:
         ASSERT_TRUE(source_->waitForDeliveries(delivered + 1));
     }
 
+    // Lets the reading under way end on the monitoring queue (the queue the service subscribed
+    // with), so that the retry it schedules is on the clock before the clock moves.
+    void finishReading() { source_->lastSubscriptionQueue()->sync([] {}); }
+
     static constexpr bedrune::ReachabilityPath kWired{.satisfied = true, .interfaceIndex = 2, .wiredEthernet = true};
 
     platform::ScopedVirtualClock clock_;
@@ -351,6 +355,7 @@ TEST_F(ReachabilityServiceTest, FailedReadingKeepsTheLastPathAndRetriesWithABoun
     for (const auto delay : bedrune::ReachabilityService::kRetryDelays) {
         clock_.advance(delay);
         ASSERT_TRUE(source_->waitForReadings(++readings));
+        finishReading();
     }
     EXPECT_EQ(observer_->heard.values(), std::vector<bool>{true});
     EXPECT_TRUE(service_->isReachable());
