@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <tuple>
 
 #include "bedrune/UUIDString.h"
+#include "KeychainWriteLocks.h"
 #include "SecretServiceStore.h"
 #include "platform/error/Fatal.h"
 #include "platform/keychain/KeychainSchema.h"
@@ -44,6 +46,7 @@ bool isUTF8(const std::vector<std::uint8_t>& bytes) {
         } else {
             return false;
         }
+        // A sequence cut off at the end of a stored value would be read past its last byte.
         if (index + length > bytes.size()) return false;
         for (std::size_t offset = 1; offset < length; ++offset) {
             const std::uint8_t next = bytes[index + offset];
@@ -92,45 +95,23 @@ KeychainManager::KeychainManager(Private, const KeychainSettings& settings,
       synchronizable_(required(settings.synchronizable(), "synchronizable")),
       accessibility_(required(settings.accessibility(), "accessibility")) {}
 
-std::string KeychainManager::service() const {
-    std::lock_guard lock(mutex_);
-    return service_;
-}
+std::string KeychainManager::service() const { return service_.get(); }
 
-void KeychainManager::setService(std::string service) {
-    std::lock_guard lock(mutex_);
-    service_ = std::move(service);
-}
+void KeychainManager::setService(std::string service) { service_.set(std::move(service)); }
 
-std::optional<std::string> KeychainManager::accessGroup() const {
-    std::lock_guard lock(mutex_);
-    return accessGroup_;
-}
+std::optional<std::string> KeychainManager::accessGroup() const { return accessGroup_.get(); }
 
 void KeychainManager::setAccessGroup(std::optional<std::string> accessGroup) {
-    std::lock_guard lock(mutex_);
-    accessGroup_ = std::move(accessGroup);
+    accessGroup_.set(std::move(accessGroup));
 }
 
-bool KeychainManager::synchronizable() const {
-    std::lock_guard lock(mutex_);
-    return synchronizable_;
-}
+bool KeychainManager::synchronizable() const { return synchronizable_.get(); }
 
-void KeychainManager::setSynchronizable(bool synchronizable) {
-    std::lock_guard lock(mutex_);
-    synchronizable_ = synchronizable;
-}
+void KeychainManager::setSynchronizable(bool synchronizable) { synchronizable_.set(synchronizable); }
 
-Accessibility KeychainManager::accessibility() const {
-    std::lock_guard lock(mutex_);
-    return accessibility_;
-}
+Accessibility KeychainManager::accessibility() const { return accessibility_.get(); }
 
-void KeychainManager::setAccessibility(Accessibility accessibility) {
-    std::lock_guard lock(mutex_);
-    accessibility_ = accessibility;
-}
+void KeychainManager::setAccessibility(Accessibility accessibility) { accessibility_.set(accessibility); }
 
 SecretStore::Attributes KeychainManager::query(const std::optional<std::string>& account,
                                                bool matchingAnySynchronizable) const {
@@ -172,42 +153,66 @@ std::expected<SecretStore::Item, platform::Error> KeychainManager::create(
     return store_->createItem(label, withReference, value);
 }
 
-bool KeychainManager::deleteAll(const Items& items) {
-    bool deleted = true;
-    for (const auto& item : items) deleted = store_->deleteItem(item.id).has_value() && deleted;
-    return deleted;
+bool KeychainManager::deleteAll(const Items& items, const SecretStore::Attributes& identity) {
+    std::vector<std::string> failed;
+    for (const auto& item : items) {
+        if (!store_->deleteItem(item.id)) failed.push_back(item.id);
+    }
+    if (failed.empty()) return true;
+    // A writer in another process may have deleted the same duplicate first.
+    auto left = find(identity);
+    return left && std::none_of(left->begin(), left->end(), [&](const SecretStore::Item& item) {
+               return std::find(failed.begin(), failed.end(), item.id) != failed.end();
+           });
+}
+
+bool KeychainManager::write(const std::string& key, const Bytes& value) {
+    const auto keyIdentity = identity(key);
+    const auto lock = detail::lockForWriting(keyIdentity);
+    // A store that cannot answer (locked, unreachable) fails here: only an answer of no items
+    // lets a new one be made.
+    auto found = find(keyIdentity);
+    if (!found) return false;
+    if (found->empty()) return create(query(key, false), value).has_value();
+    // Of duplicates, the one made first keeps the value: every writer, in any process, picks
+    // the same one, so two that repair at once never delete each other's.
+    auto kept = std::min_element(found->begin(), found->end(), [](const auto& left, const auto& right) {
+        return std::tie(left.created, left.id) < std::tie(right.created, right.id);
+    });
+    // In place: when the store refuses, the old value stays.
+    if (!store_->setSecret(kept->id, value)) return false;
+    found->erase(kept);
+    return deleteAll(*found, keyIdentity);
 }
 
 bool KeychainManager::insert(const std::string& key, const std::optional<Bytes>& value) {
-    auto found = find(identity(key));
-    if (!found) return false;
-    // The key exists: its value is replaced, as for a duplicate insertion.
-    if (!found->empty()) return update(key, value);
-    return create(query(key, false), value.value_or(Bytes{})).has_value();
+    return write(key, value.value_or(Bytes{}));
 }
 
 bool KeychainManager::update(const std::string& key, const std::optional<Bytes>& value) {
-    auto found = find(identity(key));
-    if (!found) return false;
-    if (found->empty()) return create(query(key, false), value.value_or(Bytes{})).has_value();
-    // In place: when the store refuses, the old value stays.
-    for (const auto& item : *found) {
-        if (!store_->setSecret(item.id, value.value_or(Bytes{}))) return false;
-    }
-    return true;
+    return write(key, value.value_or(Bytes{}));
 }
 
 bool KeychainManager::remove(const std::string& key) {
-    auto found = find(identity(key));
-    return found && deleteAll(*found);
+    const auto keyIdentity = identity(key);
+    const auto lock = detail::lockForWriting(keyIdentity);
+    auto found = find(keyIdentity);
+    return found && deleteAll(*found, keyIdentity);
+}
+
+std::optional<KeychainManager::Bytes> KeychainManager::latestSecret(const SecretStore::Attributes& identity) {
+    // A second look when the item went between the search and the read: a writer in another
+    // process deleted it as a duplicate, and the one it kept holds the value.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto found = find(identity);
+        if (!found || found->empty()) return std::nullopt;
+        if (auto secret = store_->secret(platform::mostRecentlyModified(*found)->id)) return std::move(*secret);
+    }
+    return std::nullopt;
 }
 
 std::optional<KeychainManager::Bytes> KeychainManager::data(const std::string& key) {
-    auto found = find(identity(key));
-    if (!found || found->empty()) return std::nullopt;
-    auto secret = store_->secret(found->front().id);
-    if (!secret) return std::nullopt;
-    return std::move(*secret);
+    return latestSecret(identity(key));
 }
 
 std::optional<std::string> KeychainManager::string(const std::string& key) { return textOf(data(key)); }
@@ -221,7 +226,7 @@ std::optional<bool> KeychainManager::boolean(const std::string& key) {
 std::optional<KeychainManager::Bytes> KeychainManager::dataRef(const std::string& key) {
     auto found = find(identity(key));
     if (!found || found->empty()) return std::nullopt;
-    const auto& attributes = found->front().attributes;
+    const auto& attributes = platform::mostRecentlyModified(*found)->attributes;
     auto reference = attributes.find(attribute(Schema::reference));
     if (reference == attributes.end()) return std::nullopt;
     return Bytes(reference->second.begin(), reference->second.end());
@@ -233,7 +238,9 @@ std::optional<KeychainManager::Bytes> KeychainManager::insertReference(
         printDiagnostic("Unable to add data to keychain: " + std::to_string(status));
         return std::nullopt;
     };
-    auto existing = find(identity(name));
+    const auto nameIdentity = identity(name);
+    const auto lock = detail::lockForWriting(nameIdentity);
+    auto existing = find(nameIdentity);
     if (!existing) return failed(existing.error().code());
     if (!existing->empty()) return failed(kStatusDuplicateItem);
     auto made = create(query(name, false), Bytes(value.begin(), value.end()));
@@ -280,7 +287,7 @@ bool KeychainManager::removeAllKeys(SecurityClass securityClass) {
                                        {attribute(Schema::service), service()}};
     if (auto group = accessGroup()) attributes[attribute(Schema::accessGroup)] = *group;
     auto found = find(attributes);
-    return found && deleteAll(*found);
+    return found && deleteAll(*found, attributes);
 }
 
 bool KeychainManager::removeAllKeys() { return removeAllKeys(SecurityClass::genericPassword); }

@@ -9,44 +9,26 @@ std::shared_ptr<KeychainSettings> KeychainSettings::with(
     return settings;
 }
 
-std::optional<std::string> KeychainSettings::service() const {
-    std::lock_guard lock(mutex_);
-    return service_;
-}
+std::optional<std::string> KeychainSettings::service() const { return service_.get(); }
 
-void KeychainSettings::setService(std::optional<std::string> service) {
-    std::lock_guard lock(mutex_);
-    service_ = std::move(service);
-}
+void KeychainSettings::setService(std::optional<std::string> service) { service_.set(std::move(service)); }
 
-std::optional<std::string> KeychainSettings::accessGroup() const {
-    std::lock_guard lock(mutex_);
-    return accessGroup_;
-}
+std::optional<std::string> KeychainSettings::accessGroup() const { return accessGroup_.get(); }
 
 void KeychainSettings::setAccessGroup(std::optional<std::string> accessGroup) {
-    std::lock_guard lock(mutex_);
-    accessGroup_ = std::move(accessGroup);
+    accessGroup_.set(std::move(accessGroup));
 }
 
-std::optional<bool> KeychainSettings::synchronizable() const {
-    std::lock_guard lock(mutex_);
-    return synchronizable_;
-}
+std::optional<bool> KeychainSettings::synchronizable() const { return synchronizable_.get(); }
 
 void KeychainSettings::setSynchronizable(std::optional<bool> synchronizable) {
-    std::lock_guard lock(mutex_);
-    synchronizable_ = synchronizable;
+    synchronizable_.set(synchronizable);
 }
 
-std::optional<Accessibility> KeychainSettings::accessibility() const {
-    std::lock_guard lock(mutex_);
-    return accessibility_;
-}
+std::optional<Accessibility> KeychainSettings::accessibility() const { return accessibility_.get(); }
 
 void KeychainSettings::setAccessibility(std::optional<Accessibility> accessibility) {
-    std::lock_guard lock(mutex_);
-    accessibility_ = accessibility;
+    accessibility_.set(accessibility);
 }
 
 }  // namespace bedrune

@@ -166,4 +166,27 @@ std::expected<ReachabilityFlags, int> NetlinkReachabilityFlagsSource::flags(
     return ReachabilityFlags{0};
 }
 
+std::expected<ReachabilityPath, int> NetlinkReachabilityFlagsSource::path() {
+    auto routes = monitor_->defaultRoutes();
+    if (!routes) {
+        return std::unexpected(errorNumber(routes.error()));
+    }
+    ReachabilityPath path;
+    for (const auto& route : *routes) {
+        auto info = monitor_->interface(route.interfaceIndex);
+        if (!info) {
+            return std::unexpected(errorNumber(info.error()));
+        }
+        if (!info->has_value() || !(*info)->isUp() || (*info)->isLoopback()) {
+            continue;
+        }
+        path.satisfied = true;
+        path.interfaceIndex = (*info)->index;
+        path.wifi = (*info)->wireless;
+        path.wiredEthernet = (*info)->isWiredEthernet();
+        break;
+    }
+    return path;
+}
+
 }  // namespace bedrune

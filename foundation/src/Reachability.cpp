@@ -103,55 +103,31 @@ Reachability::Reachability(Private, std::shared_ptr<ReachabilityReference> reach
 
 Reachability::~Reachability() { stopNotifier(); }
 
-Reachability::Listener Reachability::whenReachable() const {
-    std::lock_guard lock(mutex_);
-    return whenReachable_;
-}
+Reachability::Listener Reachability::whenReachable() const { return whenReachable_.get(); }
 
-void Reachability::setWhenReachable(Listener listener) {
-    std::lock_guard lock(mutex_);
-    whenReachable_ = std::move(listener);
-}
+void Reachability::setWhenReachable(Listener listener) { whenReachable_.set(std::move(listener)); }
 
-Reachability::Listener Reachability::whenUnreachable() const {
-    std::lock_guard lock(mutex_);
-    return whenUnreachable_;
-}
+Reachability::Listener Reachability::whenUnreachable() const { return whenUnreachable_.get(); }
 
-void Reachability::setWhenUnreachable(Listener listener) {
-    std::lock_guard lock(mutex_);
-    whenUnreachable_ = std::move(listener);
-}
+void Reachability::setWhenUnreachable(Listener listener) { whenUnreachable_.set(std::move(listener)); }
 
-bool Reachability::allowsCellularConnection() const {
-    std::lock_guard lock(mutex_);
-    return allowsCellularConnection_;
-}
+bool Reachability::allowsCellularConnection() const { return allowsCellularConnection_.get(); }
 
-void Reachability::setAllowsCellularConnection(bool allows) {
-    std::lock_guard lock(mutex_);
-    allowsCellularConnection_ = allows;
-}
+void Reachability::setAllowsCellularConnection(bool allows) { allowsCellularConnection_.set(allows); }
 
 std::shared_ptr<platform::NotificationCenter> Reachability::notificationCenter() const {
-    std::lock_guard lock(mutex_);
-    return notificationCenter_;
+    return notificationCenter_.get();
 }
 
 void Reachability::setNotificationCenter(std::shared_ptr<platform::NotificationCenter> center) {
-    std::lock_guard lock(mutex_);
-    notificationCenter_ = std::move(center);
+    notificationCenter_.set(std::move(center));
 }
 
 std::expected<void, ReachabilityError> Reachability::startNotifier() {
-    {
-        // Claimed up front, so that a second caller meanwhile cannot subscribe again; every
-        // failure below goes through stopNotifier(), which gives the claim back.
-        std::lock_guard lock(mutex_);
-        if (notifierRunning_) {
-            return {};
-        }
-        notifierRunning_ = true;
+    // Claimed up front, so that a second caller meanwhile cannot subscribe again; every failure
+    // below goes through stopNotifier(), which gives the claim back.
+    if (notifierRunning_.exchange(true)) {
+        return {};
     }
     auto subscription = reachabilityRef_->subscribe(reachabilitySerialQueue_, [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
@@ -163,10 +139,7 @@ std::expected<void, ReachabilityError> Reachability::startNotifier() {
         return std::unexpected(
             ReachabilityError(ReachabilityError::UnableToSetCallback{subscription.error()}));
     }
-    {
-        std::lock_guard lock(mutex_);
-        subscription_ = std::move(*subscription);
-    }
+    subscription_.set(std::move(*subscription));
     std::expected<void, ReachabilityError> updated;
     if (reachabilitySerialQueue_->isCurrent()) {
         updated = updateFlags();
@@ -177,33 +150,23 @@ std::expected<void, ReachabilityError> Reachability::startNotifier() {
 }
 
 void Reachability::stopNotifier() {
-    platform::ObserverToken subscription;
-    {
-        std::lock_guard lock(mutex_);
-        subscription = std::move(subscription_);
-        notifierRunning_ = false;
-    }
+    platform::ObserverToken subscription = subscription_.exchange({});
+    notifierRunning_.set(false);
     subscription.cancel();
 }
 
 Reachability::Connection Reachability::connection() {
-    bool absent;
-    {
-        std::lock_guard lock(mutex_);
-        absent = !flags_;
-    }
-    if (absent) {
+    if (!flags_.get()) {
         readFlagsOnSerialQueue();
     }
-    std::lock_guard lock(mutex_);
-    return connectionFrom(flags_);
+    return connectionFrom(flags_.get());
 }
 
 bool Reachability::isReachable() { return connection() != Connection::unavailable; }
 
 std::string Reachability::description() const {
-    std::lock_guard lock(mutex_);
-    return flags_ ? reachabilityFlagsText(*flags_) : "unavailable flags";
+    const auto flags = flags_.get();
+    return flags ? reachabilityFlagsText(*flags) : "unavailable flags";
 }
 
 void Reachability::readFlagsOnSerialQueue() {
@@ -226,12 +189,9 @@ std::expected<void, ReachabilityError> Reachability::updateFlags() {
 }
 
 void Reachability::store(ReachabilityFlags flags) {
-    bool changed;
-    {
-        std::lock_guard lock(mutex_);
-        changed = !flags_ || *flags_ != flags;
-        flags_ = flags;
-    }
+    const bool changed = flags_.with([&](std::optional<ReachabilityFlags>& stored) {
+        return std::exchange(stored, flags) != flags;
+    });
     if (changed) {
         announce();
     }

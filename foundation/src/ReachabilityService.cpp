@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ScheduleAfter.h"
+#include "bedrune/NetlinkReachabilityFlagsSource.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/netlink/RouteMonitor.h"
 
@@ -15,12 +17,17 @@ std::shared_ptr<ReachabilityService> ReachabilityService::create() {
 
 std::shared_ptr<ReachabilityService> ReachabilityService::create(
     std::shared_ptr<platform::RouteMonitor> networkMonitor) {
-    return std::make_shared<ReachabilityService>(Private{}, std::move(networkMonitor));
+    return create(networkMonitor ? std::shared_ptr<ReachabilityFlagsSource>(
+                                       NetlinkReachabilityFlagsSource::create(std::move(networkMonitor)))
+                                 : nullptr);
 }
 
-ReachabilityService::ReachabilityService(Private, std::shared_ptr<platform::RouteMonitor> networkMonitor)
-    : networkMonitor_(std::move(networkMonitor)),
-      monitoringQueue_(platform::DispatchQueue::serial(kMonitoringQueueLabel)) {}
+std::shared_ptr<ReachabilityService> ReachabilityService::create(std::shared_ptr<ReachabilityFlagsSource> source) {
+    return std::make_shared<ReachabilityService>(Private{}, std::move(source));
+}
+
+ReachabilityService::ReachabilityService(Private, std::shared_ptr<ReachabilityFlagsSource> source)
+    : source_(std::move(source)), monitoringQueue_(platform::DispatchQueue::serial(kMonitoringQueueLabel)) {}
 
 void ReachabilityService::start() {
     std::lock_guard lock(mutex_);
@@ -29,23 +36,27 @@ void ReachabilityService::start() {
     }
     state_ = State::monitoring;
     std::weak_ptr<ReachabilityService> weak = weak_from_this();
-    if (networkMonitor_) {
-        subscription_ = networkMonitor_->subscribe(monitoringQueue_, [weak](const platform::RouteChanges&) {
+    if (source_) {
+        // Without a subscription the first path is all the service learns.
+        auto subscription = source_->subscribe(monitoringQueue_, [weak] {
             if (auto self = weak.lock()) {
-                self->pathMayHaveChanged();
+                self->pathMayHaveChanged(Reading::afterChange);
             }
         });
+        if (subscription) {
+            subscription_ = std::move(*subscription);
+        }
     }
     // The first path is delivered like any later one.
     monitoringQueue_->async([weak] {
         if (auto self = weak.lock()) {
-            self->pathMayHaveChanged();
+            self->pathMayHaveChanged(Reading::afterChange);
         }
     });
 }
 
 void ReachabilityService::cancel() {
-    platform::RouteSubscription subscription;
+    platform::ObserverToken subscription;
     {
         std::lock_guard lock(mutex_);
         state_ = State::cancelled;
@@ -76,40 +87,36 @@ std::optional<ReachabilityService::Path> ReachabilityService::currentPath() cons
     return path_;
 }
 
-ReachabilityService::Path ReachabilityService::readPath() const {
-    Path path;
-    if (!networkMonitor_) {
-        return path;
+void ReachabilityService::pathMayHaveChanged(Reading reading) {
+    if (reading == Reading::retry) {
+        retryPending_ = false;
+    } else {
+        retries_ = 0;  // a routing change earns the reading fresh retries
     }
-    auto routes = networkMonitor_->defaultRoutes();
-    if (!routes) {
-        return path;
-    }
-    for (const auto& route : *routes) {
-        auto info = networkMonitor_->interface(route.interfaceIndex);
-        if (!info || !info->has_value() || !(*info)->isUp() || (*info)->isLoopback()) {
-            continue;
+    std::expected<Path, int> path = source_ ? source_->path() : std::expected<Path, int>(Path{});
+    if (!path) {
+        // Nothing about the network is known to have changed: keep the last path and read
+        // again later, a bounded number of times.
+        if (!retryPending_ && retries_ < kRetryDelays.size()) {
+            retryPending_ = true;
+            detail::scheduleAfter(monitoringQueue_, kRetryDelays[retries_++], [weak = weak_from_this()] {
+                if (auto self = weak.lock()) {
+                    self->pathMayHaveChanged(Reading::retry);
+                }
+            });
         }
-        path.satisfied = true;
-        path.interfaceIndex = (*info)->index;
-        path.wifi = (*info)->wireless;
-        path.wiredEthernet = (*info)->isWiredEthernet();
-        break;
+        return;
     }
-    return path;
-}
-
-void ReachabilityService::pathMayHaveChanged() {
-    Path path = readPath();
+    retries_ = 0;
     {
         std::lock_guard lock(mutex_);
-        if (state_ != State::monitoring || path_ == path) {
+        if (state_ != State::monitoring || path_ == *path) {
             return;
         }
-        path_ = path;
+        path_ = *path;
     }
     auto self = shared_from_this();
-    notifyObservers([&](Observer& observer) { observer.reachabilityService(self, path.satisfied); });
+    notifyObservers([&](Observer& observer) { observer.reachabilityService(self, path->satisfied); });
 }
 
 }  // namespace bedrune

@@ -24,8 +24,11 @@ void Sampler::sample(std::function<void()> block) {
             return;  // the replaced block is released outside the lock
         }
         delaying_ = true;
-        replaced = std::exchange(block_, nullptr);
     }
+    runAndOpenWindow(std::move(block));
+}
+
+void Sampler::runAndOpenWindow(std::function<void()> block) {
     queue_->async(std::move(block));
     detail::scheduleAfter(queue_, delay_, [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->endWindow();
@@ -36,10 +39,15 @@ void Sampler::endWindow() {
     std::function<void()> stored;
     {
         std::lock_guard lock(mutex_);
-        delaying_ = false;
         stored = std::exchange(block_, nullptr);
+        // With a block kept, the window never closes in between: a block offered meanwhile by
+        // another thread must not run at once ahead of the kept one, nor be replaced by it.
+        if (!stored) {
+            delaying_ = false;
+            return;
+        }
     }
-    if (stored) sample(std::move(stored));
+    runAndOpenWindow(std::move(stored));
 }
 
 }  // namespace bedrune

@@ -74,6 +74,14 @@ void seed(Scene& scene, const std::string& key, const Bytes& value) {
     ASSERT_TRUE(scene.manager->insert(key, value));
 }
 
+// An item of the key made beside the manager's own, as a writer in another process makes one
+// when both find no item and create.
+std::string addDuplicate(Scene& scene, const std::string& key, const std::string& value) {
+    auto attributes = scene.manager->query(key, false);
+    attributes["ref"] = "ref-" + value;
+    return scene.store->addItem("tests/" + key, attributes, bytes(value));
+}
+
 std::vector<std::string> itemsOf(const FakeSecretStore& store) {
     std::vector<std::string> result;
     for (const auto& stored : store.items()) {
@@ -283,6 +291,78 @@ const std::vector<EdgeCase> kEdgeCases = {
      },
      "absent false false",
      {"tests/token=old"}},
+    // Two writers made an item each; the one listed first is stale.
+    {"ReadOfDuplicatesGivesTheMostRecentlyModified",
+     [](Scene& s) {
+         addDuplicate(s, "token", "stale");
+         addDuplicate(s, "token", "fresh");
+     },
+     [](Scene& s) {
+         return render(s.manager->text("token")) + " " +
+                render(s.manager->string(s.manager->dataRef("token").value_or(Bytes{})));
+     },
+     "\"fresh\" \"fresh\"",
+     {"tests/token=stale", "tests/token=fresh"}},
+    {"ReadOfDuplicatesFollowsTheLastChangeNotTheListing",
+     [](Scene& s) {
+         const auto first = addDuplicate(s, "token", "one");
+         addDuplicate(s, "token", "two");
+         ASSERT_TRUE(s.store->setSecret(first, bytes("three")).has_value());
+     },
+     [](Scene& s) { return render(s.manager->text("token")); },
+     "\"three\"",
+     {"tests/token=three", "tests/token=two"}},
+    {"InsertOverDuplicatesKeepsOneItemWithTheNewValue",
+     [](Scene& s) {
+         addDuplicate(s, "token", "one");
+         addDuplicate(s, "token", "two");
+         seed(s, "other", bytes("kept"));
+     },
+     [](Scene& s) {
+         const auto written = render(s.manager->insert("token", bytes("new")));
+         return written + render(s.manager->text("token"));
+     },
+     "true\"new\"",
+     {"tests/token=new", "tests/other=kept"},
+     "",
+     1},
+    {"UpdateOverDuplicatesKeepsOneItemWithTheNewValue",
+     [](Scene& s) {
+         addDuplicate(s, "token", "one");
+         addDuplicate(s, "token", "two");
+         addDuplicate(s, "token", "three");
+     },
+     [](Scene& s) { return render(s.manager->update("token", bytes("new"))); },
+     "true",
+     {"tests/token=new"},
+     "",
+     2},
+    // The new value is in place and read back, but a stale duplicate is left: not a whole write.
+    {"DuplicateThatCannotBeDeletedFailsTheWrite",
+     [](Scene& s) {
+         addDuplicate(s, "token", "one");
+         addDuplicate(s, "token", "two");
+         s.store->failCalls(Call::deleteItem, FakeSecretStore::failure());
+     },
+     [](Scene& s) {
+         const auto written = render(s.manager->insert("token", bytes("new")));
+         return written + render(s.manager->text("token"));
+     },
+     "false\"new\"",
+     {"tests/token=new", "tests/token=two"},
+     "",
+     1},
+    // A locked keyring must not read as an empty one: nothing is made.
+    {"UnreachableStoreNeverMakesAnItem",
+     [](Scene& s) { s.store->failCalls(Call::search, FakeSecretStore::failure()); },
+     [](Scene& s) {
+         return render(s.manager->insert("token", bytes("new"))) + " " +
+                render(s.manager->update("token", bytes("new"))) + " " +
+                render(s.manager->insertReference("new", "vpn", std::nullopt));
+     },
+     "false false absent",
+     {},
+     "\"Unable to add data to keychain: 1\"\n"},
     {"KeyOfAnotherAccessGroupIsADifferentItem",
      [](Scene& s) { ASSERT_TRUE(makeManager(s.store, "tests", "group")->insert("token", bytes("grouped"))); },
      [](Scene& s) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
-#include <mutex>
 #include <vector>
 
 #include "bedrune/NetlinkReachabilityFlagsSource.h"
@@ -11,6 +10,7 @@
 #include "platform/netlink/RouteMonitor.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "testbed/NetworkNamespace.h"
+#include "testbed/Recorder.h"
 #include "testbed/WaitFor.h"
 
 namespace {
@@ -20,18 +20,13 @@ using bedrune::ReachabilityService;
 
 // Hears the service on its monitoring queue.
 struct PathRecorder : bedrune::ReachabilityServiceObserver {
-    std::mutex mutex;
-    std::vector<bool> heard;
+    testbed::Recorder<bool> heard;
 
     void reachabilityService(const std::shared_ptr<bedrune::ReachabilityServiceReportable>&,
                              bool didUpdateReachability) override {
-        std::lock_guard lock(mutex);
-        heard.push_back(didUpdateReachability);
+        heard.record(didUpdateReachability);
     }
-    std::vector<bool> snapshot() {
-        std::lock_guard lock(mutex);
-        return heard;
-    }
+    std::vector<bool> snapshot() const { return heard.values(); }
 };
 
 // A namespace with a veth pair (tva, tvb), both up, and no route; the reachability of the zero

@@ -9,8 +9,11 @@
 
 #include "bedrune_testing/FakeReachabilityFlagsSource.h"
 #include "bedrune/Reachability.h"
+#include "bedrune/ReachabilityService.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "testbed/Recorder.h"
 
 namespace {
 
@@ -296,6 +299,85 @@ TEST(ReachabilitySystemSourceTest, LocalhostIsReachableLocalAndDirect) {
     EXPECT_TRUE((*localhost)->isReachable());
     EXPECT_EQ((*localhost)->description(), "-R -----ld");
     EXPECT_TRUE(Reachability::create());  // the zero address always makes a reference
+}
+
+// Hears the reachability service on its monitoring queue.
+struct PathHeard : bedrune::ReachabilityServiceObserver {
+    testbed::Recorder<bool> heard;
+
+    void reachabilityService(const std::shared_ptr<bedrune::ReachabilityServiceReportable>&,
+                             bool didUpdateReachability) override {
+        heard.record(didUpdateReachability);
+    }
+};
+
+// A service over the fake source whose first path (satisfied, wired) was heard. Retries come due
+// only when the test moves the virtual clock.
+class ReachabilityServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source_->setPath(kWired);
+        service_->addObserver(observer_);
+        service_->start();
+        ASSERT_TRUE(observer_->heard.waitForCount(1));
+        ASSERT_TRUE(source_->waitForReadings(1));
+    }
+
+    // A routing change whose reading fails as a timed-out dump does.
+    void failingChange() {
+        source_->failReadings(ETIMEDOUT);
+        const auto delivered = source_->deliveries();
+        ASSERT_EQ(source_->change(0), 1u);
+        ASSERT_TRUE(source_->waitForDeliveries(delivered + 1));
+    }
+
+    // Lets the reading under way end on the monitoring queue (the queue the service subscribed
+    // with), so that the retry it schedules is on the clock before the clock moves.
+    void finishReading() { source_->lastSubscriptionQueue()->sync([] {}); }
+
+    static constexpr bedrune::ReachabilityPath kWired{.satisfied = true, .interfaceIndex = 2, .wiredEthernet = true};
+
+    platform::ScopedVirtualClock clock_;
+    std::shared_ptr<FakeReachabilityFlagsSource> source_ = FakeReachabilityFlagsSource::create();
+    std::shared_ptr<bedrune::ReachabilityService> service_ = bedrune::ReachabilityService::create(source_);
+    std::shared_ptr<PathHeard> observer_ = std::make_shared<PathHeard>();
+};
+
+// Nothing about the network changed when a dump fails: the last path stays and nobody hears
+// "unreachable"; the reading is tried again a bounded number of times, then the next routing
+// change reads afresh and a completed reading is announced.
+TEST_F(ReachabilityServiceTest, FailedReadingKeepsTheLastPathAndRetriesWithABound) {
+    failingChange();
+    EXPECT_TRUE(service_->isReachable());
+    EXPECT_TRUE(service_->usesWiredEthernet());
+
+    std::uint64_t readings = 2;
+    for (const auto delay : bedrune::ReachabilityService::kRetryDelays) {
+        clock_.advance(delay);
+        ASSERT_TRUE(source_->waitForReadings(++readings));
+        finishReading();
+    }
+    EXPECT_EQ(observer_->heard.values(), std::vector<bool>{true});
+    EXPECT_TRUE(service_->isReachable());
+
+    source_->failReadings(std::nullopt);
+    source_->setPath({});
+    source_->change(0);
+    ASSERT_TRUE(observer_->heard.waitForCount(2));
+    EXPECT_EQ(observer_->heard.values(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(source_->readings(), readings + 1);
+    EXPECT_FALSE(service_->isReachable());
+}
+
+// A retry that completes announces what it shows, without waiting for another routing change.
+TEST_F(ReachabilityServiceTest, RetryThatCompletesAnnouncesTheNewPath) {
+    failingChange();
+    source_->failReadings(std::nullopt);
+    source_->setPath({});
+    clock_.advance(bedrune::ReachabilityService::kRetryDelays.front());
+    ASSERT_TRUE(observer_->heard.waitForCount(2));
+    EXPECT_EQ(observer_->heard.values(), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(service_->isReachable());
 }
 
 }  // namespace

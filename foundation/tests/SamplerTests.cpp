@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,6 +63,52 @@ TEST(SamplerLifetimeTest, WindowEndOfAReleasedSamplerDoesNothing) {
     sampler.reset();
     timeline.advanceTo(300);
     EXPECT_EQ(timeline.runs(), (std::vector<TimedRun>{{"a", 0}}));
+}
+
+// Threads offer blocks without pause while windows open and end. However the offers
+// interleave with the window's end, each window runs one block, a thread's blocks run in the
+// order it offered them (a kept block is never older than one that ran), and the last block
+// offered runs last.
+TEST(SamplerConcurrencyTest, WindowRuleHoldsWithSeveralThreadsSampling) {
+    constexpr int kThreads = 4;
+    constexpr long long kDelayMs = 5;
+    VirtualTimeline timeline;
+    auto sampler = bedrune::Sampler::create(std::chrono::milliseconds(kDelayMs), timeline.queue());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int sequence = 0; !stop.load(); ++sequence) {
+                sampler->sample(timeline.recorder(std::to_string(thread) + ":" + std::to_string(sequence)));
+                std::this_thread::yield();
+            }
+        });
+    }
+    timeline.advanceTo(400);
+    stop = true;
+    for (auto& thread : threads) thread.join();
+    timeline.advanceTo(timeline.nowMs() + kDelayMs);
+    sampler->sample(timeline.recorder("last"));
+    timeline.advanceTo(timeline.nowMs() + 3 * kDelayMs);
+
+    const auto runs = timeline.runs();
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs.back().tag, "last");
+    // Each run opens a window of the full delay and windows never overlap. (The virtual times
+    // the blocks ran at may lag their windows' start, so only the count is compared.)
+    EXPECT_LE(static_cast<long long>(runs.size()), timeline.nowMs() / kDelayMs + 1);
+    std::map<std::string, int> latestOfThread;
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        if (runs[index].tag == "last") continue;
+        const auto colon = runs[index].tag.find(':');
+        const std::string thread = runs[index].tag.substr(0, colon);
+        const int sequence = std::stoi(runs[index].tag.substr(colon + 1));
+        auto latest = latestOfThread.find(thread);
+        if (latest != latestOfThread.end()) {
+            EXPECT_GT(sequence, latest->second) << "an older block of thread " << thread << " ran after a newer one";
+        }
+        latestOfThread[thread] = sequence;
+    }
 }
 
 TEST(SamplerDelayTest, IsReadable) {

@@ -4,7 +4,6 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "bedrune/KeychainManageable.h"
 #include "bedrune/KeychainSettings.h"
 #include "bedrune/SecretStore.h"
+#include "platform/base/Guarded.h"
 
 namespace bedrune {
 
@@ -27,6 +27,12 @@ namespace bedrune {
 // the secret of the identified item in place, or creates the item: an item is never deleted
 // to be written again, so a failed write leaves the old value. Every item gets a random UUID
 // as its persistent reference (the UUID's text, kept in the "ref" attribute).
+//
+// Writes of one key take turns within the process. Writers in two processes can still make
+// two items of one key (the Secret Service never replaces an item of the same attributes): a
+// read then gives the most recently modified, and the next write sets one and deletes the
+// others. A store that is locked or unreachable fails the write; it is never taken for an
+// empty one.
 //
 // The few diagnostics go to standard output as quoted lines and never show a value. There is
 // no fallback store: without a reachable, unlocked Secret Service every write is false and
@@ -94,20 +100,26 @@ private:
     // The items of exactly that identity (an identity without access group matches no item
     // that has one).
     std::expected<Items, platform::Error> find(const SecretStore::Attributes& identity);
+    // Sets the keyed item's secret, making the item when there is none; over duplicates, sets
+    // one and deletes the others.
+    bool write(const std::string& key, const Bytes& value);
+    // The secret of the most recently modified item of that identity.
+    std::optional<Bytes> latestSecret(const SecretStore::Attributes& identity);
     // Makes the keyed item, or the item called `account`, with a new reference.
     std::expected<SecretStore::Item, platform::Error> create(const SecretStore::Attributes& attributes,
                                                              const Bytes& value);
-    bool deleteAll(const Items& items);
+    // True when none of the items is left; one that another writer deleted first counts as
+    // deleted.
+    bool deleteAll(const Items& items, const SecretStore::Attributes& identity);
     std::expected<std::vector<std::string>, KeychainError> allKeys();
 
     static void printDiagnostic(std::string_view text);
 
     const std::shared_ptr<SecretStore> store_;
-    mutable std::mutex mutex_;
-    std::string service_;
-    std::optional<std::string> accessGroup_;
-    bool synchronizable_;
-    Accessibility accessibility_;
+    platform::Guarded<std::string> service_;
+    platform::Guarded<std::optional<std::string>> accessGroup_;
+    platform::Guarded<bool> synchronizable_;
+    platform::Guarded<Accessibility> accessibility_;
 };
 
 }  // namespace bedrune

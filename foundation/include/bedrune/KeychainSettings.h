@@ -2,11 +2,11 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "bedrune/Accessibility.h"
+#include "platform/base/Guarded.h"
 
 namespace bedrune {
 
@@ -32,11 +32,10 @@ public:
     void setAccessibility(std::optional<Accessibility> accessibility);
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<std::string> service_;
-    std::optional<std::string> accessGroup_;
-    std::optional<bool> synchronizable_;
-    std::optional<Accessibility> accessibility_;
+    platform::Guarded<std::optional<std::string>> service_;
+    platform::Guarded<std::optional<std::string>> accessGroup_;
+    platform::Guarded<std::optional<bool>> synchronizable_;
+    platform::Guarded<std::optional<Accessibility>> accessibility_;
 };
 
 }  // namespace bedrune

@@ -33,6 +33,7 @@ public:
     NetlinkReachabilityFlagsSource(Private, std::shared_ptr<platform::RouteMonitor> monitor);
 
     std::expected<ReachabilityFlags, int> flags(const ReachabilityTarget& target) override;
+    std::expected<ReachabilityPath, int> path() override;
     std::expected<platform::ObserverToken, int> subscribe(std::shared_ptr<platform::DispatchQueue> queue,
                                                           std::function<void()> changed) override;
 

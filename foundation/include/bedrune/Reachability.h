@@ -3,7 +3,6 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "bedrune/ReachabilityNotifications.h"
 #include "bedrune/ReachabilityReference.h"
 #include "bedrune/ReachabilityStatusReporter.h"
+#include "platform/base/Guarded.h"
 #include "platform/notifications/ObserverToken.h"
 
 namespace platform {
@@ -30,7 +30,16 @@ class Reachability : public ReachabilityStatusReporter, public std::enable_share
     };
 
 public:
-    enum class Connection { unavailable, wifi, cellular };
+    enum class Connection {
+        unavailable,
+        // Reachable over a link of any kind, not only Wi-Fi. On Linux the flags come from the
+        // routing state (NetlinkReachabilityFlagsSource), which sets Reachable when a route to
+        // the target leads through an interface that is up and never sets ConnectionRequired:
+        // a wired link, a Wi-Fi link or a tunnel all read as wifi.
+        wifi,
+        // Never produced: no link of this platform is cellular.
+        cellular,
+    };
     using Listener = std::function<void(const std::shared_ptr<Reachability>&)>;
 
     static std::shared_ptr<Reachability> create(
@@ -81,14 +90,14 @@ private:
     const std::shared_ptr<platform::DispatchQueue> reachabilitySerialQueue_;
     const std::shared_ptr<platform::DispatchQueue> notificationQueue_;
 
-    mutable std::mutex mutex_;
-    Listener whenReachable_;
-    Listener whenUnreachable_;
-    bool allowsCellularConnection_ = true;
-    std::shared_ptr<platform::NotificationCenter> notificationCenter_;
-    bool notifierRunning_ = false;
-    platform::ObserverToken subscription_;
-    std::optional<ReachabilityFlags> flags_;
+    platform::Guarded<Listener> whenReachable_;
+    platform::Guarded<Listener> whenUnreachable_;
+    platform::Guarded<bool> allowsCellularConnection_{true};
+    platform::Guarded<std::shared_ptr<platform::NotificationCenter>> notificationCenter_;
+    platform::Guarded<bool> notifierRunning_{false};
+    platform::Guarded<platform::ObserverToken> subscription_;
+    // Stored flags and their presence, read and written as one.
+    platform::Guarded<std::optional<ReachabilityFlags>> flags_;
 };
 
 std::string description(Reachability::Connection connection);

@@ -33,6 +33,7 @@ public:
     void sample(std::function<void()> block);
 
 private:
+    void runAndOpenWindow(std::function<void()> block);
     void endWindow();
 
     const platform::DispatchDuration delay_;

@@ -22,9 +22,11 @@ public:
 
     virtual ~SecretStore() = default;
 
-    // Every item whose attributes include the given ones.
+    // Every item whose attributes include the given ones. The store does not keep one item per
+    // set of attributes: writers in two processes can each make one.
     virtual std::expected<std::vector<Item>, platform::Error> search(const Attributes& attributes) = 0;
-    // The secret of the first item search() would find; nothing when none matches.
+    // The secret of the most recently modified item search() would find
+    // (platform::mostRecentlyModified); nothing when none matches.
     virtual std::expected<std::optional<Bytes>, platform::Error> lookup(const Attributes& attributes) = 0;
     virtual std::expected<Bytes, platform::Error> secret(const std::string& id) = 0;
     virtual std::expected<Item, platform::Error> createItem(const std::string& label,

@@ -17,6 +17,11 @@ void FakeReachabilityFlagsSource::setFlags(ReachabilityFlags flags) {
     flags_ = flags;
 }
 
+void FakeReachabilityFlagsSource::setPath(ReachabilityPath path) {
+    std::lock_guard lock(mutex_);
+    path_ = path;
+}
+
 void FakeReachabilityFlagsSource::failReadings(std::optional<int> errorNumber) {
     std::lock_guard lock(mutex_);
     readingError_ = errorNumber;
@@ -78,6 +83,11 @@ std::uint64_t FakeReachabilityFlagsSource::readings() const {
     return readings_;
 }
 
+bool FakeReachabilityFlagsSource::waitForReadings(std::uint64_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return readCondition_.wait_for(lock, timeout, [&] { return readings_ >= count; });
+}
+
 std::uint64_t FakeReachabilityFlagsSource::subscriptionsMade() const {
     std::lock_guard lock(mutex_);
     return nextId_ - 1;
@@ -99,13 +109,28 @@ std::shared_ptr<platform::DispatchQueue> FakeReachabilityFlagsSource::lastSubscr
 }
 
 std::expected<ReachabilityFlags, int> FakeReachabilityFlagsSource::flags(const ReachabilityTarget& target) {
-    std::lock_guard lock(mutex_);
-    ++readings_;
-    lastTarget_ = target;
-    if (readingError_) {
-        return std::unexpected(*readingError_);
+    std::expected<ReachabilityFlags, int> result;
+    {
+        std::lock_guard lock(mutex_);
+        ++readings_;
+        lastTarget_ = target;
+        result = readingError_ ? std::expected<ReachabilityFlags, int>(std::unexpected(*readingError_))
+                               : std::expected<ReachabilityFlags, int>(flags_);
     }
-    return flags_;
+    readCondition_.notify_all();
+    return result;
+}
+
+std::expected<ReachabilityPath, int> FakeReachabilityFlagsSource::path() {
+    std::expected<ReachabilityPath, int> result;
+    {
+        std::lock_guard lock(mutex_);
+        ++readings_;
+        result = readingError_ ? std::expected<ReachabilityPath, int>(std::unexpected(*readingError_))
+                               : std::expected<ReachabilityPath, int>(path_);
+    }
+    readCondition_.notify_all();
+    return result;
 }
 
 std::expected<platform::ObserverToken, int> FakeReachabilityFlagsSource::subscribe(

@@ -37,8 +37,14 @@ std::string FakeSecretStore::addItem(const std::string& label, const Attributes&
 
 const SecretStore::Item& FakeSecretStore::store(const std::string& label, const Attributes& attributes,
                                                 const Bytes& secret) {
-    items_.push_back({Item{"fake:" + std::to_string(nextId_++), label, attributes}, secret});
+    const auto now = nextChange();
+    items_.push_back({Item{"fake:" + std::to_string(nextId_++), label, attributes, now, now}, secret});
     return items_.back().item;
+}
+
+std::chrono::system_clock::time_point FakeSecretStore::nextChange() {
+    lastChange_ += std::chrono::seconds(1);
+    return lastChange_;
 }
 
 std::vector<FakeSecretStore::StoredItem> FakeSecretStore::items() const {
@@ -89,7 +95,7 @@ std::expected<std::optional<SecretStore::Bytes>, platform::Error> FakeSecretStor
     if (auto failure = begin(Call::lookup)) return std::unexpected(*failure);
     auto found = matching(attributes);
     if (found.empty()) return std::nullopt;
-    return itemWithId(found.front().id)->secret;
+    return itemWithId(platform::mostRecentlyModified(found)->id)->secret;
 }
 
 std::expected<SecretStore::Bytes, platform::Error> FakeSecretStore::secret(const std::string& id) {
@@ -114,6 +120,7 @@ std::expected<void, platform::Error> FakeSecretStore::setSecret(const std::strin
     auto stored = itemWithId(id);
     if (stored == items_.end()) return std::unexpected(noSuchItem(id));
     stored->secret = secret;
+    stored->item.modified = nextChange();
     return {};
 }
 

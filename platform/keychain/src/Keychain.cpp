@@ -1,6 +1,7 @@
 #include "platform/keychain/Keychain.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "SecretServiceOperation.h"
 #include "platform/error/Fatal.h"
@@ -75,11 +76,18 @@ std::expected<Keychain::Bytes, Error> secretOf(SecretItem* item) {
     return Keychain::Bytes(bytes, bytes + length);
 }
 
+// The Secret Service's times are whole seconds since the epoch.
+std::chrono::system_clock::time_point timeOf(guint64 seconds) {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
+}
+
 KeychainItem itemOf(SecretItem* item) {
     KeychainItem result;
     result.id = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
     glib::CharsPtr label(secret_item_get_label(item));
     if (label != nullptr) result.label = label.get();
+    result.created = timeOf(secret_item_get_created(item));
+    result.modified = timeOf(secret_item_get_modified(item));
     glib::HashTablePtr attributes(secret_item_get_attributes(item));
     GHashTableIter iterator;
     gpointer name = nullptr;
@@ -180,7 +188,14 @@ std::expected<std::optional<Keychain::Bytes>, Error> Keychain::lookup(const Keyc
                        auto items = searchItems(operation, table->get(), true);
                        if (!items) return std::unexpected(items.error());
                        if (items->get() == nullptr) return std::nullopt;
-                       auto secret = secretOf(SECRET_ITEM(items->get()->data));
+                       std::vector<KeychainItem> found;
+                       std::vector<SecretItem*> proxies;
+                       for (GList* entry = items->get(); entry != nullptr; entry = entry->next) {
+                           found.push_back(itemOf(SECRET_ITEM(entry->data)));
+                           proxies.push_back(SECRET_ITEM(entry->data));
+                       }
+                       const auto latest = mostRecentlyModified(found) - found.data();
+                       auto secret = secretOf(proxies[static_cast<std::size_t>(latest)]);
                        if (!secret) return std::unexpected(secret.error());
                        return std::move(*secret);
                    });

@@ -42,7 +42,11 @@ TEST_F(KeychainServiceTest, ItemRoundTrip) {
     // The secret is replaced in place: the same item, a new value.
     ASSERT_TRUE(keychain_.setSecret(made->id, {}).has_value());
     EXPECT_EQ(keychain_.lookup({{"account", "token"}}).value(), Bytes{});
-    EXPECT_EQ(keychain_.search({{"service", "tests"}}).value(), std::vector<KeychainItem>{*made});
+    auto afterSet = keychain_.search({{"service", "tests"}}).value();
+    ASSERT_EQ(afterSet.size(), 1u);
+    EXPECT_EQ(afterSet.front().id, made->id);
+    EXPECT_GE(afterSet.front().modified, made->modified);
+    EXPECT_EQ(afterSet.front().created, made->created);
 
     ASSERT_TRUE(keychain_.deleteItem(made->id).has_value());
     EXPECT_TRUE(keychain_.search({{"service", "tests"}}).value().empty());

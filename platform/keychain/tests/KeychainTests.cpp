@@ -116,5 +116,37 @@ TEST(KeychainDeathTest, AttributeOutsideTheSchemaStops) {
                  "not an attribute of com.tavrin.Keychain");
 }
 
+// Duplicates of one item: the read takes the one changed last, whatever the listing order.
+TEST(MostRecentlyModifiedTest, PicksTheLastChangeThenTheLastMadeThenTheFirstListed) {
+    using std::chrono::seconds;
+    auto at = [](int second) { return std::chrono::system_clock::time_point(seconds(second)); };
+    auto item = [&](const char* id, int created, int modified) {
+        return KeychainItem{.id = id, .label = {}, .attributes = {}, .created = at(created), .modified = at(modified)};
+    };
+    struct Row {
+        const char* name;
+        std::vector<KeychainItem> items;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {.name = "none", .items = {}, .expected = nullptr},
+        {.name = "last modified listed first", .items = {item("a", 1, 9), item("b", 5, 5)}, .expected = "a"},
+        {.name = "last modified listed last", .items = {item("a", 1, 1), item("b", 2, 3)}, .expected = "b"},
+        {.name = "same second: the last made",
+         .items = {item("a", 2, 7), item("b", 4, 7), item("c", 3, 7)},
+         .expected = "b"},
+        {.name = "same times: the first listed", .items = {item("a", 1, 1), item("b", 1, 1)}, .expected = "a"},
+    };
+    for (const auto& row : rows) {
+        const KeychainItem* picked = mostRecentlyModified(row.items);
+        if (row.expected == nullptr) {
+            EXPECT_EQ(picked, nullptr) << row.name;
+        } else {
+            ASSERT_NE(picked, nullptr) << row.name;
+            EXPECT_EQ(picked->id, row.expected) << row.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace platform

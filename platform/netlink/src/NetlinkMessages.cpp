@@ -19,6 +19,7 @@ constexpr std::size_t align4(std::size_t length) { return (length + 3) & ~std::s
 // Reads a fixed header from the front of the bytes, or nothing when they are too short.
 template <typename T>
 std::optional<T> readHeader(std::span<const std::uint8_t> bytes) {
+    // A truncated message would have the copy read past its end.
     if (bytes.size() < sizeof(T)) {
         return std::nullopt;
     }
@@ -28,6 +29,8 @@ std::optional<T> readHeader(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::uint32_t> readU32(std::span<const std::uint8_t> bytes) {
+    // A value of another size is not the number the attribute names: a short one would be read
+    // past, a long one cut.
     if (bytes.size() != sizeof(std::uint32_t)) {
         return std::nullopt;
     }
@@ -37,6 +40,7 @@ std::optional<std::uint32_t> readU32(std::span<const std::uint8_t> bytes) {
 // The attributes that follow a fixed header of `headerSize` bytes.
 std::optional<std::vector<NetlinkAttribute>> attributesAfter(std::span<const std::uint8_t> payload,
                                                              std::size_t headerSize) {
+    // A payload shorter than its fixed header would start the attributes past its end.
     if (payload.size() < headerSize) {
         return std::nullopt;
     }
@@ -50,6 +54,8 @@ std::optional<std::vector<Route>> parseNextHops(const Route& base, std::span<con
     std::vector<Route> hops;
     while (!area.empty()) {
         auto header = readHeader<rtnexthop>(area);
+        // A length under the header's own would never advance (an endless loop) or make its
+        // attributes start inside the header; one past the area would read beyond the route.
         if (!header || header->rtnh_len < sizeof(rtnexthop) || header->rtnh_len > area.size()) {
             return std::nullopt;
         }
@@ -69,6 +75,7 @@ std::optional<std::vector<Route>> parseNextHops(const Route& base, std::span<con
             }
         }
         hops.push_back(std::move(hop));
+        // The padding of the last hop may be missing: never step past the area.
         area = area.subspan(std::min<std::size_t>(align4(header->rtnh_len), area.size()));
     }
     return hops;
@@ -78,6 +85,7 @@ std::optional<std::vector<Route>> parseNextHops(const Route& base, std::span<con
 std::optional<asio::ip::address> viaAddress(std::span<const std::uint8_t> payload) {
     constexpr std::size_t familySize = sizeof(std::uint16_t);
     auto family = readHeader<std::uint16_t>(payload);
+    // Without the family there is nothing to read the address as.
     if (!family) {
         return std::nullopt;
     }
@@ -90,6 +98,8 @@ std::optional<std::vector<NetlinkMessage>> splitMessages(std::span<const std::ui
     std::vector<NetlinkMessage> messages;
     while (!datagram.empty()) {
         auto header = readHeader<nlmsghdr>(datagram);
+        // A length under the header's own would never advance (an endless loop) or underflow
+        // the body's size; one past the datagram would read beyond what was received.
         if (!header || header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > datagram.size()) {
             return std::nullopt;
         }
@@ -101,6 +111,7 @@ std::optional<std::vector<NetlinkMessage>> splitMessages(std::span<const std::ui
         auto body = datagram.subspan(sizeof(nlmsghdr), header->nlmsg_len - sizeof(nlmsghdr));
         message.payload.assign(body.begin(), body.end());
         messages.push_back(std::move(message));
+        // The padding of the last message may be missing: never step past the datagram.
         datagram = datagram.subspan(std::min<std::size_t>(align4(header->nlmsg_len), datagram.size()));
     }
     return messages;
@@ -110,11 +121,14 @@ std::optional<std::vector<NetlinkAttribute>> splitAttributes(std::span<const std
     std::vector<NetlinkAttribute> attributes;
     while (!area.empty()) {
         auto header = readHeader<rtattr>(area);
+        // A length under the header's own would never advance (an endless loop) or underflow
+        // the payload's size; one past the area would read beyond the message.
         if (!header || header->rta_len < sizeof(rtattr) || header->rta_len > area.size()) {
             return std::nullopt;
         }
         attributes.push_back({static_cast<std::uint16_t>(header->rta_type & NLA_TYPE_MASK),
                               area.subspan(sizeof(rtattr), header->rta_len - sizeof(rtattr))});
+        // The padding of the last attribute may be missing: never step past the area.
         area = area.subspan(std::min<std::size_t>(align4(header->rta_len), area.size()));
     }
     return attributes;
@@ -151,6 +165,7 @@ std::optional<int> parseErrorNumber(const NetlinkMessage& message) {
     }
     // nlmsgerr starts with the negated error number; what follows echoes the request.
     auto number = readHeader<int>(message.payload);
+    // A positive number is no error, and INT_MIN would overflow when negated.
     if (!number || *number > 0 || *number == INT_MIN) {
         return std::nullopt;
     }
@@ -158,6 +173,7 @@ std::optional<int> parseErrorNumber(const NetlinkMessage& message) {
 }
 
 std::optional<asio::ip::address> addressFrom(int family, std::span<const std::uint8_t> bytes) {
+    // Exactly the family's size: a shorter value would be read past, a longer one taken in part.
     if (family == AF_INET && bytes.size() == 4) {
         asio::ip::address_v4::bytes_type raw;
         std::copy(bytes.begin(), bytes.end(), raw.begin());
@@ -176,6 +192,7 @@ std::optional<RouteRecord> parseRoute(const NetlinkMessage& message) {
         return std::nullopt;
     }
     auto header = readHeader<rtmsg>(message.payload);
+    // A family other than IPv4 and IPv6 would have its addresses read with the wrong size.
     if (!header || !isInternetFamily(header->rtm_family)) {
         return std::nullopt;
     }
@@ -266,6 +283,8 @@ std::optional<InterfaceInfo> parseLink(const NetlinkMessage& message) {
         }
         const auto& name = attribute.payload;
         auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
+        // An unterminated, empty or over-long name is no interface name: it could not be
+        // handed on as a C string of at most IFNAMSIZ bytes.
         if (end == name.end() || end == name.begin() || end - name.begin() >= IFNAMSIZ) {
             return std::nullopt;
         }
@@ -283,6 +302,7 @@ std::optional<InterfaceAddress> parseAddress(const NetlinkMessage& message) {
     }
     auto header = readHeader<ifaddrmsg>(message.payload);
     auto attributes = attributesAfter(message.payload, sizeof(ifaddrmsg));
+    // A family other than IPv4 and IPv6 would have its addresses read with the wrong size.
     if (!header || !attributes || !isInternetFamily(header->ifa_family)) {
         return std::nullopt;
     }

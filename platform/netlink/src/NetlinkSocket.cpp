@@ -83,6 +83,7 @@ std::expected<std::span<const std::uint8_t>, Error> NetlinkSocket::receive(
         sockaddr_nl sender{};
         msghdr header{};
         if (pending >= 0) {
+            // A size beyond anything the kernel sends would have the buffer grow without bound.
             if (static_cast<std::size_t>(pending) > kLargestDatagram) {
                 ::recv(descriptor, nullptr, 0, MSG_DONTWAIT);  // drop it, and say so
                 return std::unexpected(Error::posix(EMSGSIZE));
@@ -104,11 +105,13 @@ std::expected<std::span<const std::uint8_t>, Error> NetlinkSocket::receive(
             }
             return std::unexpected(Error::posix(errno));
         }
+        // A datagram cut short would end in a message whose length runs past the bytes read.
         if ((header.msg_flags & MSG_TRUNC) != 0) {
             return std::unexpected(Error::posix(EMSGSIZE));
         }
+        // A datagram from another process (a port other than 0) could forge routing answers.
         if (header.msg_namelen != sizeof(sender) || sender.nl_family != AF_NETLINK || sender.nl_pid != 0) {
-            continue;  // not from the kernel
+            continue;
         }
         return std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(received));
     }
@@ -174,8 +177,9 @@ std::expected<std::vector<NetlinkMessage>, Error> NetlinkSocket::exchange(
             return std::unexpected(Error::posix(EBADMSG));
         }
         for (auto& message : *messages) {
+            // The late answer of an earlier request that timed out would be taken for this one's.
             if (message.sequence != sequence || message.portId != portId_) {
-                continue;  // the late answer of an earlier request that timed out
+                continue;
             }
             if (message.type == NLMSG_ERROR) {
                 auto number = parseErrorNumber(message);
@@ -193,9 +197,11 @@ std::expected<std::vector<NetlinkMessage>, Error> NetlinkSocket::exchange(
                 }
                 // A dump that failed half-way ends with the negated error number.
                 int status = 0;
+                // A short NLMSG_DONE would have the status read past its payload.
                 if (message.payload.size() >= sizeof(status)) {
                     std::memcpy(&status, message.payload.data(), sizeof(status));
                 }
+                // INT_MIN would overflow when negated.
                 if (status < 0 && status != INT_MIN) {
                     return std::unexpected(Error::posix(-status));
                 }

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <future>
-#include <mutex>
 #include <vector>
 
 #include "RouteSubscriberList.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/netlink/RouteMonitor.h"
+#include "testbed/Recorder.h"
 #include "testbed/WaitFor.h"
 
 namespace {
@@ -16,19 +16,7 @@ namespace {
 using platform::RouteChanges;
 
 // Records the calls of one subscriber.
-struct Calls {
-    std::mutex mutex;
-    std::vector<RouteChanges> seen;
-
-    void add(const RouteChanges& changes) {
-        std::lock_guard lock(mutex);
-        seen.push_back(changes);
-    }
-    std::vector<RouteChanges> snapshot() {
-        std::lock_guard lock(mutex);
-        return seen;
-    }
-};
+using Calls = testbed::Recorder<RouteChanges>;
 
 // Holds a serial queue busy until released, so that changes pile up behind it.
 struct HeldQueue {
@@ -48,18 +36,18 @@ TEST(RouteSubscriberListTest, ChangesWaitingForTheQueueMergeIntoOneCall) {
     auto list = std::make_shared<platform::detail::RouteSubscriberList>();
     HeldQueue held;
     Calls calls;
-    list->add(held.queue, [&](const RouteChanges& changes) { calls.add(changes); });
+    list->add(held.queue, [&](const RouteChanges& changes) { calls.record(changes); });
 
     list->publish({true, false, false});
     list->publish({false, false, true});
     list->publish({});  // nothing changed: no call
     held.let();
     held.drain();
-    ASSERT_EQ(calls.snapshot(), (std::vector<RouteChanges>{{true, false, true}}));
+    ASSERT_EQ(calls.values(), (std::vector<RouteChanges>{{true, false, true}}));
 
     list->publish({false, true, false});
     held.drain();
-    EXPECT_EQ(calls.snapshot(), (std::vector<RouteChanges>{{true, false, true}, {false, true, false}}));
+    EXPECT_EQ(calls.values(), (std::vector<RouteChanges>{{true, false, true}, {false, true, false}}));
 }
 
 TEST(RouteSubscriberListTest, ACancelledSubscriptionMissesItsQueuedCall) {
@@ -67,9 +55,9 @@ TEST(RouteSubscriberListTest, ACancelledSubscriptionMissesItsQueuedCall) {
     HeldQueue held;
     Calls kept;
     Calls cancelled;
-    list->add(held.queue, [&](const RouteChanges& changes) { kept.add(changes); });
+    list->add(held.queue, [&](const RouteChanges& changes) { kept.record(changes); });
     platform::RouteSubscription subscription(
-        list, list->add(held.queue, [&](const RouteChanges& changes) { cancelled.add(changes); }));
+        list, list->add(held.queue, [&](const RouteChanges& changes) { cancelled.record(changes); }));
     ASSERT_TRUE(subscription.isActive());
 
     list->publish(RouteChanges::all());
@@ -77,8 +65,8 @@ TEST(RouteSubscriberListTest, ACancelledSubscriptionMissesItsQueuedCall) {
     held.let();
     held.drain();
     EXPECT_FALSE(subscription.isActive());
-    EXPECT_TRUE(cancelled.snapshot().empty());
-    EXPECT_EQ(kept.snapshot().size(), 1u);
+    EXPECT_TRUE(cancelled.values().empty());
+    EXPECT_EQ(kept.values().size(), 1u);
 }
 
 TEST(RouteMonitorTest, LoopbackQueriesInTheOwnNamespace) {

@@ -13,7 +13,7 @@
 
 namespace bedrune {
 
-// Flags chosen by a test, and changes delivered when the test says so. Readings and
+// Flags and a path chosen by a test, and changes delivered when the test says so. Readings and
 // subscriptions can be made to fail with a chosen errno; everything is counted.
 class FakeReachabilityFlagsSource : public ReachabilityFlagsSource,
                                     public std::enable_shared_from_this<FakeReachabilityFlagsSource> {
@@ -27,6 +27,7 @@ public:
 
     // What readings give from now on.
     void setFlags(ReachabilityFlags flags);
+    void setPath(ReachabilityPath path);
     // Readings fail with this errno until called again with nothing.
     void failReadings(std::optional<int> errorNumber);
     void failSubscriptions(std::optional<int> errorNumber);
@@ -39,7 +40,10 @@ public:
     // Change calls that have returned, and the thread of the last one.
     std::uint64_t deliveries() const;
     std::thread::id lastDeliveryThread() const;
+    // Readings of flags and of the path, failed ones included.
     std::uint64_t readings() const;
+    // Waits until this many readings were made in total; false on time-out.
+    bool waitForReadings(std::uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::uint64_t subscriptionsMade() const;
     std::size_t activeSubscriptions() const;
     std::optional<ReachabilityTarget> lastTarget() const;
@@ -47,6 +51,7 @@ public:
     std::shared_ptr<platform::DispatchQueue> lastSubscriptionQueue() const;
 
     std::expected<ReachabilityFlags, int> flags(const ReachabilityTarget& target) override;
+    std::expected<ReachabilityPath, int> path() override;
     std::expected<platform::ObserverToken, int> subscribe(std::shared_ptr<platform::DispatchQueue> queue,
                                                           std::function<void()> changed) override;
 
@@ -60,7 +65,9 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable deliveredCondition_;
+    std::condition_variable readCondition_;
     ReachabilityFlags flags_;
+    ReachabilityPath path_;
     std::optional<int> readingError_;
     std::optional<int> subscriptionError_;
     std::map<std::uint64_t, Subscriber> subscribers_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@ namespace bedrune {
 
 // A SecretStore in memory whose calls can be made to fail, one kind of call at a time. Search
 // matches as the Secret Service does: an item matches when its attributes include every given
-// one. Items keep their order of creation.
+// one, and items of the same attributes may be many. Items keep their order of creation. Each
+// change (creation or new secret) happens one second after the one before, so the order of
+// changes is plain from the items' times.
 class FakeSecretStore : public SecretStore {
     struct Private {
         explicit Private() = default;
@@ -57,12 +60,14 @@ private:
     const Item& store(const std::string& label, const Attributes& attributes, const Bytes& secret);
     std::vector<StoredItem>::iterator itemWithId(const std::string& id);
     std::vector<Item> matching(const Attributes& attributes) const;
+    std::chrono::system_clock::time_point nextChange();
 
     mutable std::mutex mutex_;
     std::vector<StoredItem> items_;
     std::map<Call, platform::Error> failures_;
     std::map<Call, std::size_t> calls_;
     std::uint64_t nextId_ = 1;
+    std::chrono::system_clock::time_point lastChange_{};
 };
 
 }  // namespace bedrune

@@ -9,36 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform_keychain_testing/Pipe.h"
+
 namespace platform_keychain_testing {
 
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(15);
 constexpr int kCallTimeoutMs = 2000;
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-    Pipe() {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) == 0) {
-            read = ends[0];
-            write = ends[1];
-        }
-    }
-    ~Pipe() {
-        closeRead();
-        closeWrite();
-    }
-    void closeRead() {
-        if (read >= 0) close(read);
-        read = -1;
-    }
-    void closeWrite() {
-        if (write >= 0) close(write);
-        write = -1;
-    }
-};
 
 struct Connection {
     GDBusConnection* connection = nullptr;

@@ -35,7 +35,8 @@ public:
     // Every item whose attributes include the given ones (an empty set matches every item).
     std::expected<std::vector<KeychainItem>, Error> search(const KeychainAttributes& attributes);
 
-    // The secret of the first item that search() would find, or nothing when none matches.
+    // The secret of the most recently modified item that search() would find (see
+    // mostRecentlyModified), or nothing when none matches.
     std::expected<std::optional<Bytes>, Error> lookup(const KeychainAttributes& attributes);
 
     // The secret of the item with that id.

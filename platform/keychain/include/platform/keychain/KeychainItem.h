@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -14,8 +16,17 @@ struct KeychainItem {
     std::string id;
     std::string label;
     KeychainAttributes attributes;
+    // When the item was made and when its secret or attributes last changed. The Secret
+    // Service counts whole seconds.
+    std::chrono::system_clock::time_point created{};
+    std::chrono::system_clock::time_point modified{};
 
     friend bool operator==(const KeychainItem&, const KeychainItem&) = default;
 };
+
+// Of several items that answer one search (two writers each made one), the one whose secret is
+// the latest: the last modified; of those modified in the same second, the last made; of those,
+// the first listed. Null for no items.
+const KeychainItem* mostRecentlyModified(const std::vector<KeychainItem>& items);
 
 }  // namespace platform
