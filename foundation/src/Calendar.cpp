@@ -8,7 +8,7 @@
 namespace bedrune {
 namespace {
 
-Date now() { return platform::TimerService::shared().wallNow(); }
+Date calendarNow() { return platform::TimerService::shared().wallNow(); }
 
 std::tm localTime(std::time_t seconds) {
     std::tm local{};
@@ -86,12 +86,12 @@ std::int64_t wholeUnits(std::time_t from, std::time_t to, std::int64_t estimate,
 }  // namespace
 
 std::int64_t Calendar::daysElapsedSinceDate(Date date) {
-    return civilDay(localTime(normalizedDate(now()))) - civilDay(localTime(normalizedDate(date)));
+    return civilDay(localTime(normalizedDate(calendarNow()))) - civilDay(localTime(normalizedDate(date)));
 }
 
 std::int64_t Calendar::timeElapsedSinceTimestamp(std::int64_t timestamp, Component component) {
     const std::time_t from = static_cast<std::time_t>(timestamp);
-    const std::time_t to = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(now()));
+    const std::time_t to = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(calendarNow()));
     const std::int64_t elapsed = static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from);
     const auto days = [&] { return wholeUnits(from, to, elapsed / 86400, addDays); };
     const auto months = [&] {
@@ -122,7 +122,7 @@ std::int64_t Calendar::timeElapsedSinceTimestamp(std::int64_t timestamp, Compone
 
 bool Calendar::isDay(Date date, Date sameAs) { return civilDay(localTime(date)) == civilDay(localTime(sameAs)); }
 
-bool Calendar::isToday(Date date) { return isDay(date, now()); }
+bool Calendar::isToday(Date date) { return isDay(date, calendarNow()); }
 
 std::int64_t Calendar::index(Date ofDay, std::int64_t inPeriod) {
     // An integer division by 0 would kill the process without a word.
