@@ -1,4 +1,5 @@
 #include "platform/bundle/Bundle.h"
+#include "platform/bundle/MainBundleInfo.h"
 
 #include <sys/stat.h>
 
@@ -181,6 +182,12 @@ std::optional<std::filesystem::path> Bundle::path(std::string_view forResource,
         return std::nullopt;
     }
     return candidate;
+}
+
+void registerMainBundleInfo(const BundleInfoEntry* entries, std::size_t count) {
+    InfoDictionary info;
+    for (std::size_t index = 0; index < count; ++index) info.emplace(entries[index].key, entries[index].value);
+    Bundle::registerMainInfo(std::move(info));
 }
 
 }  // namespace platform
