@@ -4,7 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "Base64.h"
+#include "platform/base/Base64.h"
 
 namespace platform {
 namespace {
