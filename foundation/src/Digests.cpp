@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "platform/base/Hex.h"
 #include "platform/error/Fatal.h"
 
 namespace bedrune {
@@ -15,14 +16,7 @@ std::string hexDigest(std::string_view text, const EVP_MD* algorithm, std::strin
         EVP_Digest(text.data(), text.size(), digest, &length, algorithm, nullptr) != 1) {
         platform::fatal("OpenSSL cannot compute the " + std::string(name) + " digest");
     }
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kDigits[digest[i] >> 4]);
-        hex.push_back(kDigits[digest[i] & 0x0F]);
-    }
-    return hex;
+    return platform::hexEncode(std::span<const std::uint8_t>(digest, length), platform::HexCase::lower);
 }
 
 }  // namespace

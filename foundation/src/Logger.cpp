@@ -12,6 +12,8 @@
 #include "LogLine.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/error/Fatal.h"
+#include "platform/files/RegularFile.h"
+#include "platform/files/SetAside.h"
 #include "platform/xdg/EnsureDirectory.h"
 #include "platform/xdg/XdgDirectories.h"
 
@@ -39,18 +41,36 @@ bool shouldLog() { return platform::UserDefaults::standard()->boolForKey(Logger:
 
 bool isOverLimit(off_t size, std::int64_t limit) { return limit < 0 || static_cast<std::int64_t>(size) > limit; }
 
+// One whole line on standard error: the log itself is what failed, so the note cannot go there.
+void reportLine(const std::string& text) {
+    const std::string line = "Logger: " + text + "\n";
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// The log file, opened for writing: only a regular file of this user, never through a link (its
+// target would be truncated and narrowed) and never blocking on a FIFO. Anything else in its
+// place is set aside once, as a damaged file is, and a new file made. -1 when there is none.
 int openLogFile(const std::filesystem::path& path, int flags) {
-    int descriptor = -1;
-    do {
-        descriptor = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return -1;
+    auto descriptor = platform::openRegularFile(path, flags | O_WRONLY | O_CREAT);
+    if (!descriptor && platform::isForeignFile(descriptor.error())) {
+        auto aside = platform::setFileAside(path);
+        if (!aside) {
+            reportLine(path.string() + " is " + descriptor.error().description() +
+                       " and could not be set aside (" + aside.error().description() +
+                       "); nothing is logged");
+            return -1;
+        }
+        reportLine(path.string() + " was " + descriptor.error().description() + "; set aside as " +
+                   aside->string() + ", logging to a new file");
+        descriptor = platform::openRegularFile(path, flags | O_WRONLY | O_CREAT);
+    }
+    if (!descriptor) return -1;
     // A file made by someone else's umask is narrowed: the log may name servers and addresses.
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        ::fchmod(descriptor, S_IRUSR | S_IWUSR);
+    if (::fstat(descriptor->get(), &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        ::fchmod(descriptor->get(), S_IRUSR | S_IWUSR);
     }
-    return descriptor;
+    return descriptor->release();
 }
 
 void writeAll(int descriptor, const std::string& text) {

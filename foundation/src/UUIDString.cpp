@@ -2,18 +2,18 @@
 
 #include <openssl/rand.h>
 
+#include "platform/base/Hex.h"
 #include "platform/error/Fatal.h"
 
 namespace bedrune {
 
 std::string uuidString(const std::array<std::uint8_t, 16>& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0x0F]);
+        text.push_back(platform::hexDigit(bytes[i] >> 4, platform::HexCase::upper));
+        text.push_back(platform::hexDigit(bytes[i], platform::HexCase::upper));
     }
     return text;
 }

@@ -29,7 +29,8 @@ struct Event {
         return Event{.name = c.required<std::string>("name"), .date = {}};
     }
     static Event decodeWithDates(const DecodingContext& c) {
-        return Event{.name = c.required<std::string>("name"), .date = c.required("date", iso8601Full::decodeDate)};
+        return Event{.name = c.required<std::string>("name"),
+                     .date = c.required("date", iso8601Full::decodeDate)};
     }
     // Built from a dictionary, as the backend's models are.
     static std::optional<Event> init(const JSONDictionary& json) {
@@ -91,11 +92,13 @@ TEST(JSONCodingTest, DecodesWithTheCallersDecoder) {
 
 TEST(JSONCodingTest, PassesTheDecodersErrorOn) {
     std::optional<DecodeResult<Event>> outcome;
-    fromJSON<Event>(JSONDictionary{{"title", "x"}}, [&outcome](DecodeResult<Event> result) { outcome = result; });
+    fromJSON<Event>(JSONDictionary{{"title", "x"}},
+                    [&outcome](DecodeResult<Event> result) { outcome = result; });
     ASSERT_TRUE(outcome.has_value());
     ASSERT_FALSE(outcome->has_value());
-    EXPECT_TRUE(outcome->error().is(platform::json::kDecodingErrorDomain,
-                                    static_cast<std::int64_t>(platform::json::DecodingErrorKind::keyNotFound)));
+    EXPECT_TRUE(
+        outcome->error().is(platform::json::kDecodingErrorDomain,
+                            static_cast<std::int64_t>(platform::json::DecodingErrorKind::keyNotFound)));
     EXPECT_FALSE(Event::init(JSONDictionary{{"title", "x"}}).has_value());
     EXPECT_EQ(Event::init(JSONDictionary{{"name", "y"}})->name, "y");
 }
@@ -105,6 +108,25 @@ TEST(JSONCodingTest, FromJSONDataGivesNothingForAMismatch) {
     EXPECT_FALSE(fromJSONData<Event>(bytes(R"({"name": 5})")).has_value());
     EXPECT_FALSE(fromJSONData<Event>(bytes("not json")).has_value());
     EXPECT_EQ(fromJSONData<Event>(bytes(R"({"name": "z"})"))->name, "z");
+}
+
+// A valid record whose one unknown member is nested 50,000 levels deep (about 100 KB) once crashed
+// the process: the record decoded, and the copy of the member that the models then made recursed
+// past the stack. It must be refused where the text is read, with the path of the deep member.
+TEST(JSONCodingTest, ARecordWithAMemberNestedTooDeeplyIsRefusedWhereItIsRead) {
+    const std::string text =
+        R"({"name": "deep", "extra": )" + std::string(50000, '[') + std::string(50000, ']') + "}";
+    std::optional<DecodeResult<Event>> outcome;
+    fromJSONData<Event>(JSONData(text.begin(), text.end()), defaultJSONDecoder<Event>(),
+                        [&outcome](DecodeResult<Event> result) { outcome = std::move(result); });
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_FALSE(outcome->has_value());
+    EXPECT_TRUE(
+        outcome->error().is(platform::json::kDecodingErrorDomain,
+                            static_cast<std::int64_t>(platform::json::DecodingErrorKind::dataCorrupted)));
+    const auto* payload = outcome->error().as<platform::json::DecodingError>();
+    ASSERT_NE(payload, nullptr);
+    EXPECT_TRUE(payload->codingPath.starts_with("extra[0][0]")) << payload->codingPath.substr(0, 40);
 }
 
 TEST(JSONCodingTest, PreparesCompactOrIndentedData) {
@@ -144,7 +166,8 @@ TEST(JSONCodingTest, EncodingCallsExactlyOneHandler) {
 TEST(Iso8601FullTest, FormatsInTheSystemsForm) {
     EXPECT_EQ(iso8601Full::format(kSunday), "Sun, 06 Nov 1994 08:49:37 +0000");
     EXPECT_EQ(iso8601Full::format(kSunday + 999ms), "Sun, 06 Nov 1994 08:49:37 +0000");
-    EXPECT_EQ(iso8601Full::format(std::chrono::system_clock::from_time_t(0)), "Thu, 01 Jan 1970 00:00:00 +0000");
+    EXPECT_EQ(iso8601Full::format(std::chrono::system_clock::from_time_t(0)),
+              "Thu, 01 Jan 1970 00:00:00 +0000");
 }
 
 TEST(Iso8601FullTest, ParsesNumericZonesAndGMT) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,8 +25,8 @@
 namespace bedrune {
 namespace {
 
-using testing::LogScope;
 using ::testing::HasSubstr;
+using testing::LogScope;
 
 static_assert(Logging<Logger>);
 
@@ -139,12 +141,12 @@ TEST(LoggerTest, StoresTheFlagOnlyWhenItChanges) {
     const auto defaults = platform::UserDefaults::standard();
     const auto queue = platform::DispatchQueue::serial("flag-changes");
     std::vector<std::optional<bool>> changes;
-    auto token = defaults->addObserver(std::string(Logger::kShouldUseLoggerKey), queue,
-                                       [&](const std::optional<platform::DefaultsValue>& value) {
-                                           changes.push_back(value ? value->getIf<bool>() != nullptr &&
-                                                                         *value->getIf<bool>()
-                                                                   : std::optional<bool>());
-                                       });
+    auto token = defaults->addObserver(
+        std::string(Logger::kShouldUseLoggerKey), queue,
+        [&](const std::optional<platform::DefaultsValue>& value) {
+            changes.push_back(value ? value->getIf<bool>() != nullptr && *value->getIf<bool>()
+                                    : std::optional<bool>());
+        });
     Logger::makeLogging(false);
     EXPECT_FALSE(defaults->objectForKey(Logger::kShouldUseLoggerKey).has_value());
     Logger::makeLogging(true);
@@ -176,6 +178,56 @@ TEST(LoggerTest, NarrowsAWiderExistingFile) {
     struct stat file {};
     ASSERT_EQ(::stat(scope.logFile().c_str(), &file), 0);
     EXPECT_EQ(file.st_mode & 0777, 0600u);
+}
+
+// What stands in the log file's place when logging starts, and what must become of it.
+struct ForeignLogFileCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& logFile)> make;
+    std::function<bool(const std::filesystem::path& setAside)> keptAside;
+};
+
+TEST(LoggerTest, NeverWritesThroughALinkOrIntoAnythingButARegularFile) {
+    const std::vector<ForeignLogFileCase> cases{
+        {"symbolic link",
+         [](const std::filesystem::path& file) {
+             testing::writeFile(file.parent_path() / "target", "someone else's");
+             ASSERT_EQ(::chmod((file.parent_path() / "target").c_str(), 0644), 0);
+             std::filesystem::create_symlink(file.parent_path() / "target", file);
+         },
+         [](const std::filesystem::path& aside) { return std::filesystem::is_symlink(aside); }},
+        // Opening a FIFO for writing blocks until a reader comes: the logger must not wait.
+        {"FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         [](const std::filesystem::path& aside) { return std::filesystem::is_fifo(aside); }},
+        {"folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+         [](const std::filesystem::path& aside) { return std::filesystem::is_directory(aside); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        LogScope scope;
+        Logger::makeLogging(true);
+        Logger::clean();  // makes the folder
+        std::filesystem::remove(scope.logFile());
+        row.make(scope.logFile());
+
+        ::testing::internal::CaptureStderr();
+        Widget::log("first");
+        Widget::log("second");
+        const std::string report = ::testing::internal::GetCapturedStderr();
+
+        const std::filesystem::path aside = scope.logFile().string() + ".corrupt";
+        EXPECT_TRUE(row.keptAside(aside));
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+        EXPECT_THAT(report, HasSubstr(aside.string()));
+        EXPECT_EQ(scope.log(), "[T Tavrin] [Widget]: first\n[T Tavrin] [Widget]: second\n");
+        EXPECT_FALSE(std::filesystem::is_symlink(scope.logFile()));
+        if (std::filesystem::exists(scope.documents() / "target")) {
+            EXPECT_EQ(testing::readFile(scope.documents() / "target"), "someone else's");
+            struct stat target {};
+            ASSERT_EQ(::stat((scope.documents() / "target").c_str(), &target), 0);
+            EXPECT_EQ(target.st_mode & 0777, 0644u);
+        }
+    }
 }
 
 TEST(LoggerTest, ChangedFileNameTakesLaterLines) {

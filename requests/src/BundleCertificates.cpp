@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <optional>
 
-#include "FileContents.h"
+#include "platform/files/ReadFile.h"
 
 namespace codrel {
 
 namespace {
+
+// Far beyond any certificate; a larger resource is not one.
+constexpr std::size_t kMaximumCertificateSize = 1 << 20;
 
 // The certificate's DER when the bytes are exactly one DER certificate.
 std::optional<CertificateData> derCertificate(const std::vector<std::uint8_t>& bytes) {
@@ -38,7 +41,9 @@ std::vector<CertificateData> certificates(
     }
     std::vector<CertificateData> found;
     for (const auto& path : paths) {
-        const auto bytes = detail::fileContents(path);
+        // Resources of the installation: links are fine, and root owns them.
+        const auto bytes =
+            platform::readFile(path, kMaximumCertificateSize, {.followLinks = true, .ownedByUser = false});
         if (!bytes) continue;
         if (auto der = derCertificate(*bytes)) found.push_back(std::move(*der));
     }

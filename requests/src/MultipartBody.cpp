@@ -5,15 +5,18 @@
 #include <array>
 #include <cerrno>
 
-#include "FileContents.h"
-#include "platform/base/Hex.h"
 #include "codrel/MimeType.h"
+#include "platform/base/Hex.h"
+#include "platform/files/ReadFile.h"
 
 namespace codrel {
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The whole file goes into the body in memory: bounded well above any file the client sends.
+constexpr std::size_t kMaximumFileSize = 64u << 20;
 
 void append(Bytes& body, std::string_view text) { body.insert(body.end(), text.begin(), text.end()); }
 
@@ -27,7 +30,9 @@ std::expected<void, platform::Error> checkHeaderText(std::string_view what, std:
 std::expected<Bytes, platform::Error> readFile(const platform::URL& url) {
     // Only local files can be read; any other address names no file.
     if (url.scheme() != "file") return std::unexpected(platform::Error::posix(EINVAL));
-    return detail::fileContents(url.decodedPath());
+    // A file the user or the caller names: it may be reached through a link and be anyone's.
+    return platform::readFile(url.decodedPath(), kMaximumFileSize,
+                              {.followLinks = true, .ownedByUser = false});
 }
 
 void appendDelimiter(Bytes& body, std::string_view boundary) {

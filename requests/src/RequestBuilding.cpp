@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "Base64.h"
 #include "codrel/CodrelError.h"
 #include "codrel/MultipartBody.h"
 #include "codrel/PinningTrustPolicy.h"
+#include "platform/base/Base64.h"
 #include "platform/json/Json.h"
 #include "platform/urlsession/PercentEncoding.h"
 
@@ -49,7 +49,7 @@ std::expected<std::vector<std::uint8_t>, platform::Error> jsonBody(nlohmann::jso
             platform::json::EncodingError{"", "The body parameters are not a JSON object."}));
     }
     for (auto& [key, value] : parameters.items()) {
-        if (value.is_binary()) value = detail::base64(value.get_binary());
+        if (value.is_binary()) value = platform::base64Encode(value.get_binary());
     }
     if (const auto path = bytesInside(parameters, "")) {
         return std::unexpected(platform::Error::from(

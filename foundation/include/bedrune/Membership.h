@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "platform/base/TypeTraits.h"
+
 // Membership tests over an argument list:
 //
 //     bedrune::isOne(status, Status::connected, Status::connecting)
@@ -28,10 +30,7 @@ concept ComparableWith = std::equality_comparable_with<const T&, const Listed&>;
 template <class Listed, class Element>
 concept ListedElement = ComparableWith<Listed, Element> && !RangeOf<Listed, Element>;
 
-template <class T>
-struct IsSharedPtr : std::false_type {};
-template <class T>
-struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+using platform::IsSharedPtr;
 
 }  // namespace detail
 

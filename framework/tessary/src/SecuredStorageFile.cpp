@@ -12,10 +12,10 @@
 #include <string>
 
 #include "ApplicationSupportFolder.h"
-#include "FileIO.h"
 #include "SecuredFileFormat.h"
 #include "platform/error/Fatal.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/ReadFile.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/KeychainSchema.h"
 
@@ -120,11 +120,12 @@ SecuredStorageFile::Loaded SecuredStorageFile::load() {
         log("Cannot reach the folder of " + fileName_ + ": " + describe(path.error()));
         return {LoadStatus::unavailable, {}};
     }
-    auto contents = detail::readFileIfPresent(*path, kMaximumFileSize);
+    auto contents = platform::readFileIfPresent(*path, kMaximumFileSize);
     if (!contents) {
-        // A file too big or a link in its place is not ours; anything else may pass.
+        // A file too big, or anything but a regular file of this user in its place, is not ours;
+        // anything else may pass.
         const bool foreign = contents.error().is(platform::kPOSIXErrorDomain, EFBIG) ||
-                             contents.error().is(platform::kPOSIXErrorDomain, ELOOP);
+                             platform::isForeignFile(contents.error());
         log("Cannot read " + fileName_ + ": " + describe(contents.error()));
         return {foreign ? LoadStatus::unreadable : LoadStatus::unavailable, {}};
     }

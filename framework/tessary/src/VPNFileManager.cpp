@@ -1,15 +1,10 @@
 #include "tessary/VPNFileManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string>
 
 #include "ApplicationSupportFolder.h"
-#include "FileIO.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/files/FileDescriptor.h"
+#include "platform/files/ReadFile.h"
 
 namespace tessary {
 
@@ -20,27 +15,10 @@ bool VPNFileManager::saveDomainFile(const std::filesystem::path& path) {
             "\")");
         return false;
     }
-    // No link is followed, and a FIFO or device must not block the open: only a regular file
-    // passes the check below.
-    platform::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (fd.get() < 0) {
-        const int error = errno;
-        log("Refused " + path.string() +
-            (error == ELOOP ? ": a symbolic link" : ": " + platform::Error::posix(error).description()));
-        return false;
-    }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        log("Refused " + path.string() + ": not a regular file");
-        return false;
-    }
-    if (static_cast<std::uintmax_t>(status.st_size) > kMaximumDomainFileSize) {
-        log("Refused " + path.string() + ": larger than " + std::to_string(kMaximumDomainFileSize) +
-            " bytes");
-        return false;
-    }
-    // Read with the bound again: the file may grow meanwhile.
-    auto contents = detail::readToEnd(fd.get(), kMaximumDomainFileSize);
+    // The user's own file, so anyone's; but no link is followed, and only a small regular file is
+    // read (a FIFO or device would block or never end).
+    auto contents =
+        platform::readFile(path, kMaximumDomainFileSize, {.followLinks = false, .ownedByUser = false});
     if (!contents) {
         log("Refused " + path.string() + ": " + contents.error().description());
         return false;

@@ -4,12 +4,13 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "Base64.h"
+#include "platform/base/Base64.h"
+#include "platform/json/Json.h"
 
 namespace platform {
 namespace {
 
-using json = nlohmann::json;
+using Json = nlohmann::json;
 using Date = DefaultsValue::Date;
 
 constexpr std::string_view kDataTag = "$data";
@@ -17,42 +18,50 @@ constexpr std::string_view kDateTag = "$date";
 constexpr std::string_view kDoubleTag = "$double";
 constexpr std::string_view kDictionaryTag = "$dictionary";
 
-// No setting the client stores nests this deep; refusing deeper nesting keeps a damaged
-// file from exhausting the stack.
-constexpr int kMaxDepth = 256;
+// The file holds a date as seconds in a double, to the microsecond: exact while the microseconds
+// stay within the double's 53 bits, so up to 9e9 seconds (about 285 years) either side of 1970.
+// The clock itself reaches 292 years; dates beyond the file's reach are refused when set.
+constexpr double kLatestDateSeconds = 9.0e9;
+constexpr std::chrono::nanoseconds kLatestDate{9'000'000'000'000'000'000};
+
+// Values nest at most this deep, so that the file (each level at most two JSON levels, a tag one
+// more) stays well within the depth that parsing allows.
+constexpr int kMaxStoredDepth = 100;
+static_assert(std::size_t{2 * kMaxStoredDepth + 2} < platform::json::kMaxDocumentDepth);
 
 bool isTag(std::string_view key) {
     return key == kDataTag || key == kDateTag || key == kDoubleTag || key == kDictionaryTag;
 }
 
-json tagged(std::string_view tag, json value) {
-    json object = json::object();
+Json tagged(std::string_view tag, Json value) {
+    Json object = Json::object();
     object[std::string(tag)] = std::move(value);
     return object;
 }
 
-json encodeDate(Date date) {
+Json encodeDate(Date date) {
     const auto micros = std::chrono::round<std::chrono::microseconds>(date.time_since_epoch()).count();
     return tagged(kDateTag, static_cast<double>(micros) / 1e6);
 }
 
-std::expected<Date, std::string> decodeDate(const json& value) {
+std::expected<Date, std::string> decodeDate(const Json& value) {
     if (!value.is_number()) return std::unexpected("a date that is not a number");
     const double seconds = value.get<double>();
-    // The clock's nanoseconds reach about 292 years either side of 1970.
-    if (!std::isfinite(seconds) || std::fabs(seconds) > 9.0e9) return std::unexpected("a date out of range");
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kLatestDateSeconds) {
+        return std::unexpected("a date out of range");
+    }
     // Whole seconds and the fraction apart, so that the microseconds survive the double.
     const double whole = std::floor(seconds);
     const auto micros = static_cast<std::int64_t>(whole) * 1'000'000 + std::llround((seconds - whole) * 1e6);
     return Date(std::chrono::duration_cast<Date::duration>(std::chrono::microseconds(micros)));
 }
 
-json encodeDouble(double value) {
+Json encodeDouble(double value) {
     if (std::isfinite(value)) return value;
     return tagged(kDoubleTag, std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
 }
 
-std::expected<double, std::string> decodeDouble(const json& value) {
+std::expected<double, std::string> decodeDouble(const Json& value) {
     const auto* text = value.get_ptr<const std::string*>();
     if (text && *text == "nan") return std::numeric_limits<double>::quiet_NaN();
     if (text && *text == "inf") return std::numeric_limits<double>::infinity();
@@ -60,19 +69,19 @@ std::expected<double, std::string> decodeDouble(const json& value) {
     return std::unexpected("an unknown special double");
 }
 
-json encode(const DefaultsValue& value);
+Json encode(const DefaultsValue& value);
 
-json encodeDictionary(const DefaultsValue::Dictionary& dictionary) {
-    json object = json::object();
+Json encodeDictionary(const DefaultsValue::Dictionary& dictionary) {
+    Json object = Json::object();
     for (const auto& [key, member] : dictionary) object[key] = encode(member);
     if (dictionary.size() == 1 && isTag(dictionary.begin()->first))
         return tagged(kDictionaryTag, std::move(object));
     return object;
 }
 
-json encode(const DefaultsValue& value) {
+Json encode(const DefaultsValue& value) {
     return std::visit(
-        [](const auto& v) -> json {
+        [](const auto& v) -> Json {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, DefaultsValue::Bytes>) {
                 return tagged(kDataTag, base64Encode(v));
@@ -81,7 +90,7 @@ json encode(const DefaultsValue& value) {
             } else if constexpr (std::is_same_v<T, double>) {
                 return encodeDouble(v);
             } else if constexpr (std::is_same_v<T, DefaultsValue::Array>) {
-                json array = json::array();
+                Json array = Json::array();
                 for (const auto& element : v) array.push_back(encode(element));
                 return array;
             } else if constexpr (std::is_same_v<T, DefaultsValue::Dictionary>) {
@@ -93,22 +102,22 @@ json encode(const DefaultsValue& value) {
         value.storage());
 }
 
-std::expected<DefaultsValue, std::string> decode(const json& value, int depth);
+std::expected<DefaultsValue, std::string> decode(const Json& value);
 
-std::expected<DefaultsValue::Dictionary, std::string> decodeMembers(const json& object, int depth) {
+std::expected<DefaultsValue::Dictionary, std::string> decodeMembers(const Json& object) {
     DefaultsValue::Dictionary dictionary;
     for (const auto& [key, member] : object.items()) {
-        auto decoded = decode(member, depth + 1);
+        auto decoded = decode(member);
         if (!decoded) return std::unexpected(decoded.error());
         dictionary.emplace(key, std::move(*decoded));
     }
     return dictionary;
 }
 
-std::expected<DefaultsValue, std::string> decodeObject(const json& object, int depth) {
+std::expected<DefaultsValue, std::string> decodeObject(const Json& object) {
     if (object.size() == 1 && isTag(object.begin().key())) {
         const std::string& tag = object.begin().key();
-        const json& payload = object.begin().value();
+        const Json& payload = object.begin().value();
         if (tag == kDataTag) {
             const auto* text = payload.get_ptr<const std::string*>();
             auto bytes = text ? base64Decode(*text) : std::nullopt;
@@ -118,60 +127,95 @@ std::expected<DefaultsValue, std::string> decodeObject(const json& object, int d
         if (tag == kDateTag) return decodeDate(payload);
         if (tag == kDoubleTag) return decodeDouble(payload);
         if (!payload.is_object()) return std::unexpected("a tagged dictionary that is not an object");
-        return decodeMembers(payload, depth);
+        return decodeMembers(payload);
     }
-    return decodeMembers(object, depth);
+    return decodeMembers(object);
 }
 
-std::expected<DefaultsValue, std::string> decode(const json& value, int depth) {
-    if (depth > kMaxDepth) return std::unexpected("values nested too deeply");
+// Recursive, but over a document whose depth parsing has bounded.
+std::expected<DefaultsValue, std::string> decode(const Json& value) {
     switch (value.type()) {
-        case json::value_t::boolean:
+        case Json::value_t::boolean:
             return DefaultsValue(value.get<bool>());
-        case json::value_t::number_integer:
+        case Json::value_t::number_integer:
             return DefaultsValue(value.get<std::int64_t>());
-        case json::value_t::number_unsigned: {
+        case Json::value_t::number_unsigned: {
             const auto number = value.get<std::uint64_t>();
             if (number > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
                 return std::unexpected("an integer beyond 64 bits");
             }
             return DefaultsValue(std::int64_t(number));
         }
-        case json::value_t::number_float:
+        case Json::value_t::number_float:
             return DefaultsValue(value.get<double>());
-        case json::value_t::string:
+        case Json::value_t::string:
             return DefaultsValue(value.get<std::string>());
-        case json::value_t::array: {
+        case Json::value_t::array: {
             DefaultsValue::Array array;
             array.reserve(value.size());
             for (const auto& element : value) {
-                auto decoded = decode(element, depth + 1);
+                auto decoded = decode(element);
                 if (!decoded) return std::unexpected(decoded.error());
                 array.push_back(std::move(*decoded));
             }
             return DefaultsValue(std::move(array));
         }
-        case json::value_t::object:
-            return decodeObject(value, depth);
+        case Json::value_t::object:
+            return decodeObject(value);
         default:
             return std::unexpected("a null or binary value");
     }
 }
 
+std::optional<std::string> whyNotStorable(const DefaultsValue& value, int depth) {
+    if (depth > kMaxStoredDepth)
+        return "values nested deeper than " + std::to_string(kMaxStoredDepth) + " levels";
+    if (const auto* date = value.getIf<Date>()) {
+        const auto sinceEpoch = date->time_since_epoch();
+        if (sinceEpoch > kLatestDate || sinceEpoch < -kLatestDate) {
+            return "a date more than " + std::to_string(static_cast<long long>(kLatestDateSeconds)) +
+                   " seconds from 1970";
+        }
+    } else if (const auto* array = value.getIf<DefaultsValue::Array>()) {
+        for (const auto& element : *array) {
+            if (auto why = whyNotStorable(element, depth + 1)) return why;
+        }
+    } else if (const auto* dictionary = value.getIf<DefaultsValue::Dictionary>()) {
+        for (const auto& [key, member] : *dictionary) {
+            if (auto why = whyNotStorable(member, depth + 1)) return why;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::string encodeDefaultsFile(const DefaultsValue::Dictionary& values) {
-    json object = json::object();
+std::string encodeDefaultsFile(const DefaultsValue::Dictionary& values, const UnreadableMembers& unreadable) {
+    Json object = Json::object();
+    for (const auto& [key, text] : unreadable)
+        object[key] = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     for (const auto& [key, value] : values) object[key] = encode(value);
     // Texts are UTF-8 by convention; a stray invalid byte must not make the whole suite unwritable.
-    return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    return object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::expected<DefaultsValue::Dictionary, std::string> decodeDefaultsFile(std::string_view text) {
-    json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) return std::unexpected("not JSON");
-    if (!document.is_object()) return std::unexpected("not a JSON object");
-    return decodeMembers(document, 0);
+std::expected<DefaultsFileContents, std::string> decodeDefaultsFile(std::string_view text) {
+    auto document = platform::json::parse(text);
+    if (!document) return std::unexpected("not JSON: " + document.error().description());
+    if (!document->is_object()) return std::unexpected("not a JSON object");
+    DefaultsFileContents contents;
+    for (const auto& [key, member] : document->items()) {
+        auto decoded = decode(member);
+        if (decoded) {
+            contents.values.emplace(key, std::move(*decoded));
+        } else {
+            contents.unreadable.emplace(key, member.dump(-1, ' ', false, Json::error_handler_t::replace));
+            contents.problems.push_back(key + ": " + decoded.error());
+        }
+    }
+    return contents;
 }
+
+std::optional<std::string> whyNotStorable(const DefaultsValue& value) { return whyNotStorable(value, 1); }
 
 }  // namespace platform

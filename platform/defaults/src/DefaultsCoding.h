@@ -1,8 +1,11 @@
 #pragma once
 
 #include <expected>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/defaults/DefaultsValue.h"
 
@@ -14,9 +17,26 @@ namespace platform {
 //   dates                    {"$date": <seconds since 1970, to the microsecond>}
 //   non-finite doubles       {"$double": "nan" | "inf" | "-inf"}
 //   a dictionary that would read as one of these tags   {"$dictionary": {...}}
-std::string encodeDefaultsFile(const DefaultsValue::Dictionary& values);
 
-// The suite's values, or why the text is not such a file.
-std::expected<DefaultsValue::Dictionary, std::string> decodeDefaultsFile(std::string_view text);
+// Members of a file that read as no value, by key: their JSON text, written back as it was, so
+// that one damaged value costs that value alone and is kept for whoever looks at it.
+using UnreadableMembers = std::map<std::string, std::string, std::less<>>;
+
+struct DefaultsFileContents {
+    DefaultsValue::Dictionary values;
+    UnreadableMembers unreadable;
+    // One "<key>: <why>" for each unreadable member.
+    std::vector<std::string> problems;
+};
+
+std::string encodeDefaultsFile(const DefaultsValue::Dictionary& values,
+                               const UnreadableMembers& unreadable = {});
+
+// The suite's values, or why the text is not such a file at all (not JSON, not an object).
+std::expected<DefaultsFileContents, std::string> decodeDefaultsFile(std::string_view text);
+
+// Why the file cannot hold the value so that it reads back (a date too far from 1970 for the
+// file's microseconds, values nested too deeply); none when it can.
+std::optional<std::string> whyNotStorable(const DefaultsValue& value);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/defaults/UserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,11 +9,13 @@
 #include <map>
 
 #include "DefaultsCoding.h"
-#include "DefaultsFile.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/error/Fatal.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/ReadFile.h"
+#include "platform/files/SetAside.h"
 #include "platform/xdg/EnsureDirectory.h"
 #include "platform/xdg/XdgDirectories.h"
 
@@ -47,10 +51,30 @@ bool isValidSuiteName(std::string_view name) {
     });
 }
 
+// Far beyond any suite of settings; a larger file is not one of ours.
+constexpr std::size_t kMaximumFileSize = 16u << 20;
+
 // One whole line, so that it never interleaves with another thread's output.
 void reportLine(const std::string& text) {
     const std::string line = "UserDefaults: " + text + "\n";
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// Settings are the user's alone: a folder of ours that an older version, a hand or a umask left
+// open to others is narrowed to 0700. Not through a link, and not a folder of another user.
+void narrowFolder(const std::filesystem::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || status.st_uid != ::geteuid()) return;
+    if ((status.st_mode & 07777) != S_IRWXU && ::fchmod(fd.get(), S_IRWXU) != 0) {
+        reportLine("could not narrow " + folder.string() + " to 0700: " + Error::posix(errno).description());
+    }
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string text;
+    for (const auto& part : texts) text.append(text.empty() ? "" : "; ").append(part);
+    return text;
 }
 
 }  // namespace
@@ -93,18 +117,35 @@ std::optional<DefaultsValue> UserDefaults::objectForKey(std::string_view key) co
     return found->second;
 }
 
-void UserDefaults::set(std::string_view key, DefaultsValue value) { change(key, std::move(value)); }
+bool UserDefaults::set(std::string_view key, DefaultsValue value) {
+    // Refused before anything changes: a value written in a form that does not read back would
+    // be lost at the next start, or cost its neighbours with it.
+    if (auto why = whyNotStorable(value)) {
+        reportLine("refused to store \"" + std::string(key) + "\" in " + file_.string() + ": " + *why);
+        return false;
+    }
+    return change(key, std::move(value));
+}
 
 void UserDefaults::removeObject(std::string_view key) { change(key, std::nullopt); }
 
-void UserDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
+bool UserDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
+    // A new value or a removal replaces what did not read.
+    bool droppedUnreadable = false;
+    if (auto unreadable = unreadable_.find(key); unreadable != unreadable_.end()) {
+        unreadable_.erase(unreadable);
+        droppedUnreadable = true;
+    }
     if (value) {
         values_.insert_or_assign(std::string(key), *value);
     } else {
         auto found = values_.find(key);
-        if (found == values_.end()) return;
+        if (found == values_.end()) {
+            if (droppedUnreadable) persist();
+            return true;
+        }
         values_.erase(found);
     }
     persist();
@@ -116,6 +157,7 @@ void UserDefaults::change(std::string_view key, std::optional<DefaultsValue> val
             if (registration->active.load()) registration->observer(value);
         });
     }
+    return true;
 }
 
 ObserverToken UserDefaults::addObserver(std::string key, std::shared_ptr<DispatchQueue> queue,
@@ -131,14 +173,22 @@ ObserverToken UserDefaults::addObserver(std::string key, std::shared_ptr<Dispatc
 void UserDefaults::loadIfNeeded() const {
     if (loaded_) return;
     loaded_ = true;
-    auto contents = readWholeFile(file_);
+    narrowFolder(file_.parent_path());
+    // Never through a link, never blocking on a FIFO, only a bounded regular file of this user.
+    auto contents = readFileIfPresent(file_, kMaximumFileSize);
     std::string problem;
     if (!contents) {
         problem = contents.error().description();
     } else if (!*contents) {
         return;  // no file yet
-    } else if (auto decoded = decodeDefaultsFile(**contents)) {
-        values_ = std::move(*decoded);
+    } else if (auto decoded = decodeDefaultsFile(std::string_view(
+                   reinterpret_cast<const char*>((*contents)->data()), (*contents)->size()))) {
+        values_ = std::move(decoded->values);
+        unreadable_ = std::move(decoded->unreadable);
+        if (!decoded->problems.empty()) {
+            reportLine(file_.string() + " holds values that do not read (" + joined(decoded->problems) +
+                       "); they read as absent and are kept as they are");
+        }
         return;
     } else {
         problem = decoded.error();
@@ -159,7 +209,7 @@ void UserDefaults::persist() const {
     if (!writable_) return;
     // The folder is made (0700) on the first write, not when a suite is merely read.
     auto written = ensureDirectory(file_.parent_path());
-    if (written) written = writeFileAtomically(file_, encodeDefaultsFile(values_));
+    if (written) written = writeFileAtomically(file_, encodeDefaultsFile(values_, unreadable_));
     if (!written) {
         reportLine("could not write " + file_.string() + ": " + written.error().description());
     }

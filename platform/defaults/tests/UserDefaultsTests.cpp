@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "testbed/Files.h"
+#include "testbed/Recorder.h"
 #include "testbed/ScopedHome.h"
 
 namespace {
@@ -110,18 +113,48 @@ TEST_F(UserDefaultsTest, TypedReadsGiveOnlyTheStoredKind) {
     }
 }
 
+// What stands in a suite file's place, and how to recognise it once set aside.
+struct UnreadableFileCase {
+    const char* name;
+    std::function<void(const std::filesystem::path& file)> make;
+    std::function<bool(const std::filesystem::path& aside)> keptAside;
+};
+
+std::function<void(const std::filesystem::path&)> fileWith(std::string contents) {
+    return [contents](const std::filesystem::path& file) { std::ofstream(file) << contents; };
+}
+
+std::function<bool(const std::filesystem::path&)> fileHolding(std::string contents) {
+    return [contents](const std::filesystem::path& aside) { return testbed::readFile(aside) == contents; };
+}
+
 TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideNeverOverwritten) {
-    const std::string unreadable[] = {
-        "{\"truncated\": ",
-        "[1, 2]",
-        "{\"k\": {\"$data\": \"not*base64\"}}",
-        "{\"k\": null}",
+    const UnreadableFileCase cases[] = {
+        {"truncated", fileWith("{\"truncated\": "), fileHolding("{\"truncated\": ")},
+        {"not an object", fileWith("[1, 2]"), fileHolding("[1, 2]")},
+        {"nested too deeply", fileWith("{\"k\": " + std::string(300, '[') + std::string(300, ']') + "}"),
+         fileHolding("{\"k\": " + std::string(300, '[') + std::string(300, ']') + "}")},
+        // Read through, the link would show another file's content as ours; its target is
+        // neither read nor touched.
+        {"symbolic link",
+         [](const std::filesystem::path& file) {
+             std::ofstream(file.parent_path() / "elsewhere.json") << "{\"k\": 5}";
+             std::filesystem::create_symlink(file.parent_path() / "elsewhere.json", file);
+         },
+         [](const std::filesystem::path& aside) {
+             return std::filesystem::is_symlink(aside) &&
+                    testbed::readFile(aside.parent_path() / "elsewhere.json") == "{\"k\": 5}";
+         }},
+        // Read as it is, a FIFO without a writer blocks the first use of the suite for ever.
+        {"FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         [](const std::filesystem::path& aside) { return std::filesystem::is_fifo(aside); }},
     };
-    std::vector<std::pair<std::filesystem::path, std::string>> asides;
-    for (std::size_t i = 0; i < std::size(unreadable); ++i) {
-        SCOPED_TRACE(unreadable[i]);
+    std::vector<std::pair<std::filesystem::path, std::function<bool(const std::filesystem::path&)>>> asides;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
         std::filesystem::create_directories(standardFile().parent_path());
-        std::ofstream(standardFile()) << unreadable[i];
+        std::filesystem::remove(standardFile());
+        cases[i].make(standardFile());
         UserDefaults::resetForTesting();
 
         testing::internal::CaptureStderr();
@@ -131,14 +164,94 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsSetAsideNeverOverwritten) {
 
         auto aside = standardFile();
         aside += i == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(i);
-        asides.emplace_back(aside, unreadable[i]);
+        asides.emplace_back(aside, cases[i].keptAside);
         EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
         EXPECT_NE(report.find(aside.string()), std::string::npos) << report;
 
         defaults->set("k", 1);
         EXPECT_EQ(testbed::readFile(standardFile()), "{\n  \"k\": 1\n}\n");
-        for (const auto& [path, contents] : asides) EXPECT_EQ(testbed::readFile(path), contents) << path;
+        EXPECT_FALSE(std::filesystem::is_symlink(standardFile()));
+        for (const auto& [path, kept] : asides) EXPECT_TRUE(kept(path)) << path;
     }
+}
+
+TEST_F(UserDefaultsTest, OneUnreadableValueReadsAsAbsentAndTheRestStays) {
+    std::filesystem::create_directories(standardFile().parent_path());
+    std::ofstream(standardFile()) << R"({"bytes": {"$data": "not*base64"}, "far": {"$date": 9.1e9}, )"
+                                  << R"("good": 1, "none": null, "text": "kept"})";
+    testing::internal::CaptureStderr();
+    auto defaults = UserDefaults::standard();
+    EXPECT_EQ(defaults->objectForKey("good"), DefaultsValue(1));
+    EXPECT_EQ(defaults->objectForKey("text"), DefaultsValue("kept"));
+    for (const char* key : {"bytes", "far", "none"})
+        EXPECT_EQ(defaults->objectForKey(key), std::nullopt) << key;
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    EXPECT_FALSE(std::filesystem::exists(standardFile().string() + ".corrupt"));
+
+    // What did not read stays in the file as it was, until its own key changes.
+    defaults->set("good", 2);
+    defaults->set("bytes", DefaultsValue::Bytes{1});
+    defaults->removeObject("none");
+    EXPECT_EQ(
+        testbed::readFile(standardFile()),
+        "{\n  \"bytes\": {\n    \"$data\": \"AQ==\"\n  },\n  \"far\": {\n    \"$date\": 9100000000.0\n  },\n"
+        "  \"good\": 2,\n  \"text\": \"kept\"\n}\n");
+    UserDefaults::resetForTesting();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UserDefaults::standard()->objectForKey("good"), DefaultsValue(2));
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(UserDefaultsTest, ADateTheFileCannotHoldIsRefusedWhenSet) {
+    using Date = DefaultsValue::Date;
+    using std::chrono::seconds;
+    auto defaults = UserDefaults::standard();
+    ASSERT_TRUE(defaults->set("setting", "kept"));
+    const struct {
+        const char* name;
+        DefaultsValue value;
+        bool stored;
+    } cases[] = {
+        {"latest readable", Date{seconds(9'000'000'000)}, true},
+        {"earliest readable", Date{seconds(-9'000'000'000)}, true},
+        {"centuries ahead", Date{seconds(9'100'000'000)}, false},
+        {"centuries back", Date{seconds(-9'100'000'000)}, false},
+        {"the clock's last moment", Date::max(), false},
+        {"the clock's first moment", Date::min(), false},
+        {"inside an array", DefaultsValue::Array{1, Date::max()}, false},
+        {"inside a dictionary", DefaultsValue::Dictionary{{"when", Date{seconds(9'100'000'000)}}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->removeObject("date");
+        const auto before = testbed::readFile(standardFile());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(defaults->set("date", c.value), c.stored);
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(report.empty(), c.stored) << report;
+        if (c.stored) {
+            EXPECT_EQ(defaults->objectForKey("date"), c.value);
+        } else {
+            EXPECT_EQ(defaults->objectForKey("date"), std::nullopt);
+            EXPECT_EQ(testbed::readFile(standardFile()), before);
+        }
+        // Whatever was set, the next start reads every setting.
+        UserDefaults::resetForTesting();
+        testing::internal::CaptureStderr();
+        defaults = UserDefaults::standard();
+        EXPECT_EQ(defaults->objectForKey("setting"), DefaultsValue("kept"));
+        EXPECT_EQ(defaults->objectForKey("date"), c.stored ? std::optional(c.value) : std::nullopt);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+TEST_F(UserDefaultsTest, AWiderConfigurationFolderIsNarrowedOnFirstUse) {
+    const auto folder = standardFile().parent_path();
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(UserDefaults::standard()->objectForKey("k"), std::nullopt);
+    EXPECT_EQ(testbed::permissionsOf(folder), 0700u);
 }
 
 TEST_F(UserDefaultsTest, ObserverGetsEachChangeOfItsKeyOnItsQueue) {
@@ -148,11 +261,9 @@ TEST_F(UserDefaultsTest, ObserverGetsEachChangeOfItsKeyOnItsQueue) {
         std::optional<DefaultsValue> value;
         bool onQueue;
     };
-    std::mutex mutex;
-    std::vector<Call> calls;
+    testbed::Recorder<Call> calls;
     auto token = defaults->addObserver("k", queue, [&](const std::optional<DefaultsValue>& value) {
-        std::lock_guard lock(mutex);
-        calls.push_back({value, queue->isCurrent()});
+        calls.record({value, queue->isCurrent()});
     });
 
     defaults->set("k", 1);
@@ -162,12 +273,12 @@ TEST_F(UserDefaultsTest, ObserverGetsEachChangeOfItsKeyOnItsQueue) {
     defaults->removeObject("k");  // nothing left to remove: no change
     queue->sync([] {});
     {
-        std::lock_guard lock(mutex);
-        ASSERT_EQ(calls.size(), 3u);
-        EXPECT_EQ(calls[0].value, DefaultsValue(1));
-        EXPECT_EQ(calls[1].value, DefaultsValue("two"));
-        EXPECT_EQ(calls[2].value, std::nullopt);
-        for (const Call& call : calls) EXPECT_TRUE(call.onQueue);
+        const auto seen = calls.values();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].value, DefaultsValue(1));
+        EXPECT_EQ(seen[1].value, DefaultsValue("two"));
+        EXPECT_EQ(seen[2].value, std::nullopt);
+        for (const Call& call : seen) EXPECT_TRUE(call.onQueue);
     }
 
     // A change queued before the token is dropped is not delivered after it.
@@ -178,8 +289,7 @@ TEST_F(UserDefaultsTest, ObserverGetsEachChangeOfItsKeyOnItsQueue) {
     gate->signal();
     defaults->set("k", 4);
     queue->sync([] {});
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls.count(), 3u);
 }
 
 TEST(UserDefaultsDeathTest, SuiteNamesOutsideTheAllowedCharactersAreFatal) {

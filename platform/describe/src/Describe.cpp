@@ -4,10 +4,11 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/base/Hex.h"
+
 namespace platform {
 
 std::string debugString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string quoted = "\"";
     quoted.reserve(text.size() + 2);
     for (char character : text) {
@@ -38,8 +39,8 @@ std::string debugString(std::string_view text) {
                 // Bytes of multi-byte characters (0x80 and up) pass through: only ASCII controls escape.
                 if (byte < 0x20 || byte == 0x7F) {
                     quoted += "\\u{";
-                    quoted += kHex[byte >> 4];
-                    quoted += kHex[byte & 0xF];
+                    quoted += hexDigit(byte >> 4, HexCase::upper);
+                    quoted += hexDigit(byte, HexCase::upper);
                     quoted += "}";
                 } else {
                     quoted += character;

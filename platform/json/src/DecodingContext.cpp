@@ -32,11 +32,14 @@ std::string doesNotFit(const nlohmann::json& number, std::string_view typeName) 
     return text.append(typeName).append(".");
 }
 
-// The integral value of a finite double, when it has one within [low, high). Converting a double
-// outside the range (or NaN) is undefined behaviour, and a fraction would be cut silently.
+// The integral value of a finite double strictly between the bounds. Converting a double outside
+// the range (or NaN) is undefined behaviour, and a fraction would be cut silently. A double on a
+// bound is out: 2^63 and 2^64 lie beyond the types, and -2^63, though Int64.min, is also what every
+// integer text below Int64.min parses to, so a double of it cannot be trusted (the exact text
+// "-9223372036854775808" arrives as an integer, not a double).
 template <class Integer>
-std::optional<Integer> exactly(double number, double low, double high) {
-    if (!(number >= low && number < high) || std::trunc(number) != number) return std::nullopt;
+std::optional<Integer> exactly(double number, double below, double above) {
+    if (!(number > below && number < above) || std::trunc(number) != number) return std::nullopt;
     return static_cast<Integer>(number);
 }
 
@@ -202,7 +205,7 @@ std::uint64_t DecodingContext::readUnsigned(unsigned bits) const {
         // A negative value would wrap to a huge one.
         if (signedNumber >= 0) number = static_cast<std::uint64_t>(signedNumber);
     } else {
-        number = exactly<std::uint64_t>(value_->get<double>(), 0, 0x1p64);
+        number = exactly<std::uint64_t>(value_->get<double>(), -1, 0x1p64);
     }
     // Out of range, the narrowing cast in value() would wrap to another number.
     if (!number || *number > high) {

@@ -152,6 +152,15 @@ const std::vector<Case>& cases() {
         {"IntegerFromWholeFloat", R"({"id": 3.0})", requiredMember<std::int64_t>("id"), "3"},
         {"IntegerAtLimit", R"({"id": -9223372036854775808})", requiredMember<std::int64_t>("id"),
          "-9223372036854775808"},
+        // Integer texts beyond Int64 parse as doubles; those below used to round to Int64.min.
+        {"IntegerJustBelowRange", R"({"id": -9223372036854775809})", requiredMember<std::int64_t>("id"),
+         Failure{K::dataCorrupted, "id"}},
+        {"IntegerBelowRangeRoundingToTheLimit", R"({"id": -9223372036854775900})",
+         requiredMember<std::int64_t>("id"), Failure{K::dataCorrupted, "id"}},
+        {"IntegerJustAboveRange", R"({"id": 9223372036854775808})", requiredMember<std::int64_t>("id"),
+         Failure{K::dataCorrupted, "id"}},
+        {"IntegerFarAboveRange", R"({"id": 18446744073709551616})", requiredMember<std::int64_t>("id"),
+         Failure{K::dataCorrupted, "id"}},
         {"NarrowIntegerBeyondRange", R"({"id": 2147483648})", requiredMember<std::int32_t>("id"),
          Failure{K::dataCorrupted, "id"}},
         {"UnsignedFromNegative", R"({"id": -1})", requiredMember<std::uint64_t>("id"),
@@ -260,6 +269,49 @@ TEST(DecodeTest, HostileNestingStopsAtTheDefaultGuard) {
     ASSERT_FALSE(node.has_value());
     EXPECT_TRUE(
         node.error().is("DecodingError", static_cast<std::int64_t>(DecodingErrorKind::dataCorrupted)));
+}
+
+// A record with one unknown member nested `levels` arrays deep.
+std::string recordWithDeepMember(std::size_t levels) {
+    return R"({"id": 4, "extra": )" + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
+// Parsing bounds the depth, so nothing recursive ever sees a deeper value: not the decoders, and
+// not the copies and conversions of raw members, which know no guard of their own.
+TEST(ParseTest, DocumentsDeeperThanTheBoundFailWithThePathOfTheFirstContainerTooDeep) {
+    const std::size_t bound = platform::json::kMaxDocumentDepth;
+    auto withinBound = platform::json::decode<Item>(recordWithDeepMember(bound - 1));
+    ASSERT_TRUE(withinBound.has_value()) << withinBound.error().description();
+    EXPECT_EQ(withinBound->id, 4);
+
+    std::string deepestPath = "extra";
+    for (std::size_t level = 1; level < bound; ++level) deepestPath += "[0]";
+    // About 100 KB: enough to overflow the stack of a recursive copy.
+    for (const std::size_t levels : {bound, std::size_t{50000}}) {
+        auto document = platform::json::parse(recordWithDeepMember(levels));
+        ASSERT_FALSE(document.has_value()) << levels;
+        EXPECT_TRUE(document.error().is("DecodingError",
+                                        static_cast<std::int64_t>(DecodingErrorKind::dataCorrupted)));
+        const auto* payload = document.error().as<platform::json::DecodingError>();
+        ASSERT_NE(payload, nullptr);
+        EXPECT_EQ(payload->codingPath, deepestPath) << levels;
+    }
+}
+
+TEST(ParseTest, PathsThroughObjectsAndArraysNameTheMembersAndIndexesPassed) {
+    std::string document =
+        R"({"a": 1, "b": [true, {"c": )" + std::string(300, '[') + std::string(300, ']') + "}]}";
+    auto parsed = platform::json::parse(document);
+    ASSERT_FALSE(parsed.has_value());
+    std::string path = "b[1].c";
+    for (std::size_t level = 3; level < platform::json::kMaxDocumentDepth; ++level) path += "[0]";
+    ASSERT_NE(parsed.error().as<platform::json::DecodingError>(), nullptr);
+    EXPECT_EQ(parsed.error().as<platform::json::DecodingError>()->codingPath, path);
+    // Not JSON at all still names the byte.
+    auto broken = platform::json::parse(std::string_view(R"({"a": tru})"));
+    ASSERT_FALSE(broken.has_value());
+    EXPECT_NE(broken.error().description().find("at byte"), std::string::npos)
+        << broken.error().description();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <openssl/crypto.h>
 
-#include "Base64.h"
+#include "KeyBase64.h"
 
 namespace pelorin {
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/rand.h>
 
 #include <ostream>
 #include <set>
@@ -6,6 +7,7 @@
 
 #include "pelorin/BaseKey.h"
 #include "pelorin/PrivateKey.h"
+#include "platform/base/Hex.h"
 
 namespace {
 
@@ -19,21 +21,28 @@ concept Streamable = requires(std::ostream& stream, const T& value) {
 static_assert(!Streamable<PrivateKey>, "a private key has no text form");
 
 std::string hexOf(const pelorin::KeyBytes& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (auto byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
+    return platform::hexEncode(bytes, platform::HexCase::lower);
 }
 
 pelorin::KeyBytes bytesOfHex(const std::string& hex) {
     pelorin::KeyBytes bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+        bytes[i] = static_cast<std::uint8_t>(*platform::hexValue(hex[2 * i]) << 4 |
+                                             *platform::hexValue(hex[2 * i + 1]));
     }
     return bytes;
+}
+
+PrivateKey generated() {
+    auto key = PrivateKey::generate();
+    if (!key) ADD_FAILURE() << key.error().description();
+    return key.value_or(PrivateKey(BaseKey(pelorin::KeyBytes{})));
+}
+
+BaseKey publicKeyOf(const PrivateKey& key) {
+    auto publicKey = key.publicKey();
+    if (!publicKey) ADD_FAILURE() << publicKey.error().description();
+    return publicKey.value_or(BaseKey(pelorin::KeyBytes{}));
 }
 
 // RFC 7748, section 6.1: Alice's and Bob's key pairs.
@@ -49,14 +58,14 @@ TEST(Pelorin, Rfc7748PublicKeysOfBothPrivateKeys) {
     };
     for (const auto& pair : pairs) {
         PrivateKey key{BaseKey(bytesOfHex(pair.privateKey))};
-        EXPECT_EQ(hexOf(key.publicKey().bytes()), pair.publicKey);
+        EXPECT_EQ(hexOf(publicKeyOf(key).bytes()), pair.publicKey);
     }
 }
 
 TEST(Pelorin, GeneratedKeysAreClampedAndDistinct) {
     std::set<std::string> seen;
     for (int i = 0; i < 1000; ++i) {
-        PrivateKey key = PrivateKey::generate();
+        PrivateKey key = generated();
         const auto& bytes = key.bytes();
         ASSERT_EQ(bytes[0] & 7, 0);
         ASSERT_EQ(bytes[31] & 128, 0);
@@ -66,13 +75,41 @@ TEST(Pelorin, GeneratedKeysAreClampedAndDistinct) {
     EXPECT_EQ(seen.size(), 1000u);
 }
 
+// A random source that always fails, installed for one test through OpenSSL's (deprecated but
+// still honoured) method hook, the one way to make RAND_bytes fail on demand.
+class FailingRandomSource {
+public:
+    FailingRandomSource() : previous_(RAND_get_rand_method()) { RAND_set_rand_method(&kFailing); }
+    ~FailingRandomSource() { RAND_set_rand_method(previous_); }
+
+private:
+    static int fail(unsigned char*, int) { return 0; }
+    static int status() { return 0; }
+    static constexpr RAND_METHOD kFailing{nullptr, &fail, nullptr, nullptr, &fail, &status};
+    const RAND_METHOD* previous_;
+};
+
+TEST(Pelorin, AFailingRandomSourceIsAnErrorNotAnException) {
+    std::expected<PrivateKey, platform::Error> key = std::unexpected(platform::Error("", 0, ""));
+    {
+        FailingRandomSource failing;
+        EXPECT_NO_THROW(key = PrivateKey::generate());
+    }
+    ASSERT_FALSE(key.has_value());
+    EXPECT_TRUE(key.error().is(pelorin::kKeyErrorDomain,
+                               static_cast<std::int64_t>(pelorin::KeyErrorCode::randomSourceFailed)))
+        << key.error().domain() << " " << key.error().code();
+    // The usual source is back.
+    EXPECT_TRUE(PrivateKey::generate().has_value());
+}
+
 TEST(Pelorin, Base64RoundTripsThroughBothKeyKinds) {
-    PrivateKey generated = PrivateKey::generate();
-    auto parsed = BaseKey::fromBase64(generated.base64Key());
+    PrivateKey key = generated();
+    auto parsed = BaseKey::fromBase64(key.base64Key());
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->bytes(), generated.bytes());
-    EXPECT_EQ(PrivateKey(*parsed).publicKey(), generated.publicKey());
-    std::string publicText = generated.publicKey().base64Key();
+    EXPECT_EQ(parsed->bytes(), key.bytes());
+    EXPECT_EQ(publicKeyOf(PrivateKey(*parsed)), publicKeyOf(key));
+    std::string publicText = publicKeyOf(key).base64Key();
     EXPECT_EQ(publicText.size(), 44u);
     EXPECT_EQ(BaseKey::fromBase64(publicText)->base64Key(), publicText);
 }

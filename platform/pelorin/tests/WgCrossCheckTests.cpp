@@ -36,10 +36,13 @@ TEST(Pelorin, PublicKeysMatchWgPubkey) {
     constexpr int kKeys = 20;
     int compared = 0;
     for (int i = 0; i < kKeys; ++i) {
-        pelorin::PrivateKey key = pelorin::PrivateKey::generate();
-        auto expected = wgPublicKeyOf(key);
+        auto key = pelorin::PrivateKey::generate();
+        ASSERT_TRUE(key.has_value()) << key.error().description();
+        auto expected = wgPublicKeyOf(*key);
         ASSERT_TRUE(expected.has_value());
-        ASSERT_EQ(key.publicKey().base64Key(), *expected);
+        auto publicKey = key->publicKey();
+        ASSERT_TRUE(publicKey.has_value()) << publicKey.error().description();
+        ASSERT_EQ(publicKey->base64Key(), *expected);
         ++compared;
     }
     std::cout << compared << " keys compared with wg pubkey" << std::endl;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,8 +21,12 @@ class DispatchQueue;
 // A suite of user defaults: one JSON file under $XDG_CONFIG_HOME/tavrin/ ("standard.json" for
 // the standard suite, "<name>.json" for a named one). The file is read once, on first use, and
 // kept in memory; every change is written through (temporary file, fsync, rename; mode 0600,
-// folder 0700) before the setter returns. A file that does not read is renamed aside to
-// "<name>.json.corrupt" and the suite starts empty. Any thread may use a suite.
+// folder 0700, narrowed to that when it is found wider) before the setter returns. Only a regular
+// file of this user is read, never through a link and never blocking on a FIFO. A file that does
+// not read at all (not JSON, too large, anything but such a file) is renamed aside to
+// "<name>.json.corrupt" and the suite starts empty; a single value that does not read reads as
+// absent and stays in the file as it was until its key is set or removed. Any thread may use a
+// suite.
 class UserDefaults {
     struct Private {
         explicit Private() = default;
@@ -69,7 +74,10 @@ public:
         return get<DefaultsValue::Dictionary>(key);
     }
 
-    void set(std::string_view key, DefaultsValue value);
+    // False, with nothing changed and one line on standard error, for a value the file cannot hold
+    // so that it reads back: a date more than about 285 years from 1970, values nested more than
+    // 100 levels deep.
+    bool set(std::string_view key, DefaultsValue value);
     void removeObject(std::string_view key);
 
     // Calls `observer` on `queue` (never null), asynchronously, once for every set of the key and
@@ -81,7 +89,7 @@ private:
     struct Registration;
 
     static std::shared_ptr<UserDefaults> forFile(std::string_view fileName);
-    void change(std::string_view key, std::optional<DefaultsValue> value);
+    bool change(std::string_view key, std::optional<DefaultsValue> value);
     void loadIfNeeded() const;
     void persist() const;
 
@@ -92,6 +100,8 @@ private:
     // than replace it.
     mutable bool writable_ = true;
     mutable DefaultsValue::Dictionary values_;
+    // Members of the file that did not read, by key, as their JSON text: written back unchanged.
+    mutable std::map<std::string, std::string, std::less<>> unreadable_;
     const std::shared_ptr<ObserverSet<Registration>> observers_;
 };
 

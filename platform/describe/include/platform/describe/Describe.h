@@ -28,6 +28,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/base/TypeTraits.h"
 #include "platform/error/Error.h"
 
 namespace platform {
@@ -68,10 +69,7 @@ concept FreeDebugDescription = requires(const T& value) {
     { debugDescription(value) } -> std::convertible_to<std::string>;
 };
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+using platform::IsOptional;
 
 // Ranges whose elements are key-value pairs print as dictionaries.
 template <class T>

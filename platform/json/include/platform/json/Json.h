@@ -22,7 +22,13 @@
 
 namespace platform::json {
 
-// A document that is not JSON (or not UTF-8) is dataCorrupted at the top level.
+// Deeper than any answer or file of ours, shallow enough that recursive code (copies, conversions,
+// serialising, decoders) is safe with any document that parses.
+inline constexpr std::size_t kMaxDocumentDepth = 256;
+
+// A document that is not JSON (or not UTF-8) is dataCorrupted at the top level; one with arrays
+// and objects nested deeper than kMaxDocumentDepth is dataCorrupted at the path of the first
+// container too deep. Parsing itself never recurses.
 std::expected<nlohmann::json, Error> parse(std::string_view text);
 std::expected<nlohmann::json, Error> parse(const std::vector<std::uint8_t>& bytes);
 

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/base/TypeTraits.h"
+
 // Shapes of values the kit decodes and encodes member by member.
 namespace platform::json::detail {
 
@@ -17,10 +19,8 @@ concept Integer =
     std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
     !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+using platform::IsOptional;
+using platform::IsSharedPtr;
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -31,11 +31,6 @@ template <class T>
 struct IsStringMap : std::false_type {};
 template <class T>
 struct IsStringMap<std::map<std::string, T>> : std::true_type {};
-
-template <class T>
-struct IsSharedPtr : std::false_type {};
-template <class T>
-struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 
 template <class>
 inline constexpr bool kUnsupported = false;

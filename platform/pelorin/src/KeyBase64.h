@@ -8,6 +8,7 @@
 
 namespace pelorin::detail {
 
+// The 44 characters of canonical padded Base64 that the WireGuard tools print for a key.
 std::string base64Of(const KeyBytes& bytes);
 
 // The key whose canonical Base64 the text is, if it is one.
