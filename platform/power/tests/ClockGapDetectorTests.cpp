@@ -103,14 +103,22 @@ TEST(ClockGapDetectorTimerTest, ChecksEveryTwoSecondsOnTheTimerServiceWhileSomeo
     auto detector = ClockGapDetector::create(source, clocks.clocks());
     testbed::Recorder<Heard> heard;
 
-    clocks.advance(2s, 10s);  // a sleep while nobody listens is not reported later
+    // A check is posted to the source's queue and reports there again: two turns run both.
+    auto settle = [&] {
+        source->queue()->sync([] {});
+        source->queue()->sync([] {});
+    };
+
+    clocks.advance(2s, 10s);  // a sleep while nobody listens
     auto subscription = listen(source, heard);
     clocks.advance(2s, 0s);
     virtualClock.advance(2s);
+    settle();
+    EXPECT_EQ(heard.values(), std::vector<Heard>{}) << "a sleep while nobody listened was reported later";
+
     clocks.advance(2s, 10s);
     virtualClock.advance(2s);
-
-    ASSERT_TRUE(heard.waitForCount(2));
+    settle();
     EXPECT_EQ(heard.values(), kSleepAndWake);
     subscription.reset();  // the last handler leaves: the timer goes with it
 }
