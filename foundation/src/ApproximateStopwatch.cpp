@@ -6,6 +6,6 @@ namespace bedrune {
 
 std::shared_ptr<ApproximateStopwatch> ApproximateStopwatch::create() { return std::make_shared<ApproximateStopwatch>(Private{}); }
 
-ApproximateStopwatch::ApproximateStopwatch(Private) : DefaultStopwatch(detail::clockTicks<CLOCK_MONOTONIC_COARSE>, 1, 1) {}
+ApproximateStopwatch::ApproximateStopwatch(Private) : DefaultStopwatch(detail::clockTicks<kClock>, 1, 1) {}
 
 }  // namespace bedrune

@@ -6,6 +6,6 @@ namespace bedrune {
 
 std::shared_ptr<ContinuousApproximateStopwatch> ContinuousApproximateStopwatch::create() { return std::make_shared<ContinuousApproximateStopwatch>(Private{}); }
 
-ContinuousApproximateStopwatch::ContinuousApproximateStopwatch(Private) : DefaultStopwatch(detail::clockTicks<CLOCK_BOOTTIME>, 1, 1) {}
+ContinuousApproximateStopwatch::ContinuousApproximateStopwatch(Private) : DefaultStopwatch(detail::clockTicks<kClock>, 1, 1) {}
 
 }  // namespace bedrune

@@ -293,7 +293,7 @@ bool KeychainManager::removeAllKeys(SecurityClass securityClass) {
 bool KeychainManager::removeAllKeys() { return removeAllKeys(SecurityClass::genericPassword); }
 
 void KeychainManager::wipe() {
-    for (const auto securityClass : kSecurityClassAllCases) removeAllKeys(securityClass);
+    for (const auto securityClass : platform::allCases<SecurityClass>()) removeAllKeys(securityClass);
 }
 
 std::expected<std::vector<std::string>, KeychainError> KeychainManager::allKeys() {

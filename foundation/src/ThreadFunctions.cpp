@@ -1,7 +1,6 @@
 #include "bedrune/ThreadFunctions.h"
 
-#include <cmath>
-#include <cstdint>
+#include <algorithm>
 #include <utility>
 
 #include "ScheduleAfter.h"
@@ -11,13 +10,9 @@
 namespace bedrune {
 namespace {
 
-// Seconds to nanoseconds without the undefined conversion of an out-of-range double.
+// A negative or not-a-number delay is due at once.
 platform::DispatchDuration clampedDelay(double seconds) {
-    if (std::isnan(seconds) || seconds <= 0) return platform::DispatchDuration::zero();
-    const double nanoseconds = seconds * 1e9;
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (nanoseconds >= kLimit) return platform::DispatchDuration::max();
-    return platform::DispatchDuration(static_cast<std::int64_t>(nanoseconds));
+    return std::max(platform::dispatchDuration(seconds), platform::DispatchDuration::zero());
 }
 
 }  // namespace

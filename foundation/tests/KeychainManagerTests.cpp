@@ -458,7 +458,7 @@ TEST(KeychainManagerTest, PropertiesChangedAfterConstructionApplyToLaterCalls) {
 TEST(KeychainManagerTest, EveryClassIsWiped) {
     auto store = FakeSecretStore::create();
     auto manager = makeManager(store, "svc");
-    for (const auto securityClass : kSecurityClassAllCases) {
+    for (const auto securityClass : platform::allCases<SecurityClass>()) {
         store->addItem(
             "svc/x", {{"class", std::string(rawValue(securityClass))}, {"service", "svc"}, {"account", "x"}},
             bytes("v"));
@@ -475,8 +475,8 @@ TEST(KeychainManagerTest, SecurityClassFromRawNeverFails) {
         {"idnt", SecurityClass::identity},        {"unknown", SecurityClass::genericPassword},
         {"", SecurityClass::genericPassword},     {"GENP", SecurityClass::genericPassword}};
     for (const auto& [text, expected] : rows) EXPECT_EQ(securityClassFromRaw(text), expected) << text;
-    EXPECT_EQ(keychainErrorFromRaw("emptyResults"), KeychainError::emptyResults);
-    EXPECT_EQ(keychainErrorFromRaw("EmptyResults"), std::nullopt);
+    EXPECT_EQ(platform::fromRaw<KeychainError>("emptyResults"), KeychainError::emptyResults);
+    EXPECT_EQ(platform::fromRaw<KeychainError>("EmptyResults"), std::nullopt);
 }
 
 TEST(KeychainManagerDeathTest, MissingRequiredSettingStops) {

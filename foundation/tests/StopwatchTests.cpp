@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -11,6 +15,8 @@
 #include "bedrune/ContinuousApproximateStopwatch.h"
 #include "bedrune/ContinuousStopwatch.h"
 #include "bedrune/DefaultStopwatch.h"
+#include "bedrune/TimerServiceStopwatch.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
 
 namespace bedrune {
 namespace {
@@ -75,19 +81,56 @@ TEST(StopwatchDeathTest, AZeroDenominatorStops) {
     EXPECT_DEATH(ManualStopwatch(ticks, 1, 0), "denominator is 0");
 }
 
-TEST(StopwatchTest, TheFourClocksRunFromCreation) {
-    const std::vector<std::shared_ptr<Stopwatch>> stopwatches{
-        AbsoluteStopwatch::create(), ContinuousStopwatch::create(), ApproximateStopwatch::create(),
-        ContinuousApproximateStopwatch::create()};
-    for (const auto& stopwatch : stopwatches) {
+std::uint64_t readClock(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+struct ClockCase {
+    const char* name;
+    clockid_t declared;
+    clockid_t expected;
+    std::function<std::shared_ptr<Stopwatch>()> create;
+};
+
+// Each stopwatch reads the clock it names, and starts at that clock's reading at creation: the
+// monotonic and the boot-time clock differ by the time the machine was suspended, the coarse
+// one lags by up to a tick.
+TEST(StopwatchTest, EachSystemStopwatchReadsItsOwnClockFromCreation) {
+    const ClockCase cases[] = {
+        {"absolute", AbsoluteStopwatch::kClock, CLOCK_MONOTONIC, [] { return AbsoluteStopwatch::create(); }},
+        {"continuous", ContinuousStopwatch::kClock, CLOCK_BOOTTIME, [] { return ContinuousStopwatch::create(); }},
+        {"approximate", ApproximateStopwatch::kClock, CLOCK_MONOTONIC_COARSE,
+         [] { return ApproximateStopwatch::create(); }},
+        {"continuous approximate", ContinuousApproximateStopwatch::kClock, CLOCK_BOOTTIME,
+         [] { return ContinuousApproximateStopwatch::create(); }},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(row.declared, row.expected) << row.name;
+        const std::uint64_t before = readClock(row.expected);
+        const auto stopwatch = row.create();
+        const std::uint64_t after = readClock(row.expected);
+        EXPECT_GE(stopwatch->startTime(), before) << row.name;
+        EXPECT_LE(stopwatch->startTime(), after) << row.name;
         const std::uint64_t first = stopwatch->nanoseconds();
-        // A reading right after the start is small: well under a minute, and never wrapped.
-        EXPECT_LT(first, 60'000'000'000u);
-        EXPECT_GE(stopwatch->nanoseconds(), first);
-        const std::uint64_t start = stopwatch->startTime();
+        EXPECT_LE(first, readClock(row.expected) - before) << row.name;
+        EXPECT_GE(stopwatch->nanoseconds(), first) << row.name;
         stopwatch->reset();
-        EXPECT_GE(stopwatch->startTime(), start);
+        EXPECT_GE(stopwatch->startTime(), after) << row.name;
     }
+}
+
+TEST(StopwatchTest, TheTimerServiceStopwatchFollowsAVirtualClock) {
+    platform::ScopedVirtualClock clock;
+    const auto stopwatch = TimerServiceStopwatch::create();
+    EXPECT_EQ(stopwatch->nanoseconds(), 0u);
+    clock.advance(std::chrono::minutes(3));
+    EXPECT_EQ(stopwatch->nanoseconds(), 180'000'000'000u);
+    EXPECT_DOUBLE_EQ(stopwatch->seconds(), 180.0);
+    stopwatch->reset();
+    clock.advance(std::chrono::milliseconds(1500));
+    EXPECT_DOUBLE_EQ(stopwatch->milliseconds(), 1500.0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <memory>
 
 #include "bedrune/DefaultStopwatch.h"
@@ -13,6 +15,9 @@ class ApproximateStopwatch : public DefaultStopwatch {
     };
 
 public:
+    // The clock it reads.
+    static constexpr clockid_t kClock = CLOCK_MONOTONIC_COARSE;
+
     static std::shared_ptr<ApproximateStopwatch> create();
     explicit ApproximateStopwatch(Private);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <memory>
 
 #include "bedrune/DefaultStopwatch.h"
@@ -13,6 +15,9 @@ class ContinuousApproximateStopwatch : public DefaultStopwatch {
     };
 
 public:
+    // The clock it reads.
+    static constexpr clockid_t kClock = CLOCK_BOOTTIME;
+
     static std::shared_ptr<ContinuousApproximateStopwatch> create();
     explicit ContinuousApproximateStopwatch(Private);
 };

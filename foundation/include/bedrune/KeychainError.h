@@ -2,19 +2,16 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/base/RawValueEnumeration.h"
 #include "platform/error/Error.h"
 
 namespace bedrune {
 
 // Why the keychain listing failed.
 enum class KeychainError { notFound, unexpected, emptyResults };
-
-inline constexpr std::array<KeychainError, 3> kKeychainErrorAllCases = {
-    KeychainError::notFound, KeychainError::unexpected, KeychainError::emptyResults};
 
 constexpr std::string_view rawValue(KeychainError error) {
     switch (error) {
@@ -28,17 +25,17 @@ constexpr std::string_view rawValue(KeychainError error) {
     return {};
 }
 
-// Exactly the three raw texts.
-constexpr std::optional<KeychainError> keychainErrorFromRaw(std::string_view text) {
-    for (const auto error : kKeychainErrorAllCases) {
-        if (rawValue(error) == text) return error;
-    }
-    return std::nullopt;
-}
-
 inline constexpr std::string_view kKeychainErrorDomain = "bedrune::KeychainError";
 
 }  // namespace bedrune
+
+template <>
+struct platform::RawValues<bedrune::KeychainError> {
+    using RawValue = std::string_view;
+    static constexpr std::string_view kTypeName = "KeychainError";
+    static constexpr std::array allCases{bedrune::KeychainError::notFound, bedrune::KeychainError::unexpected,
+                                         bedrune::KeychainError::emptyResults};
+};
 
 namespace platform {
 

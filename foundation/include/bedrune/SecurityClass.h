@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/base/RawValueEnumeration.h"
+
 namespace bedrune {
 
 // The keychain's item class constants; each is the raw value of its SecurityClass case and the
@@ -14,10 +16,6 @@ inline constexpr std::string_view kSecClassKey = "keys";
 inline constexpr std::string_view kSecClassIdentity = "idnt";
 
 enum class SecurityClass { genericPassword, internetPassword, certificate, key, identity };
-
-inline constexpr std::array<SecurityClass, 5> kSecurityClassAllCases = {
-    SecurityClass::genericPassword, SecurityClass::internetPassword, SecurityClass::certificate,
-    SecurityClass::key, SecurityClass::identity};
 
 constexpr std::string_view rawValue(SecurityClass securityClass) {
     switch (securityClass) {
@@ -35,12 +33,23 @@ constexpr std::string_view rawValue(SecurityClass securityClass) {
     return kSecClassGenericPassword;
 }
 
-// Never fails: a text that matches none of the constants is a generic password.
+}  // namespace bedrune
+
+template <>
+struct platform::RawValues<bedrune::SecurityClass> {
+    using RawValue = std::string_view;
+    static constexpr std::string_view kTypeName = "SecurityClass";
+    static constexpr std::array allCases{bedrune::SecurityClass::genericPassword,
+                                         bedrune::SecurityClass::internetPassword, bedrune::SecurityClass::certificate,
+                                         bedrune::SecurityClass::key, bedrune::SecurityClass::identity};
+};
+
+namespace bedrune {
+
+// The class an item's "class" text names. Never fails: a text that matches none of the constants
+// is a generic password.
 constexpr SecurityClass securityClassFromRaw(std::string_view text) {
-    for (const auto securityClass : kSecurityClassAllCases) {
-        if (rawValue(securityClass) == text) return securityClass;
-    }
-    return SecurityClass::genericPassword;
+    return platform::fromRaw<SecurityClass>(text).value_or(SecurityClass::genericPassword);
 }
 
 }  // namespace bedrune

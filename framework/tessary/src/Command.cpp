@@ -4,11 +4,16 @@
 #include <csignal>
 #include <utility>
 
+#include "platform/dispatch/DispatchQueue.h"
+
 namespace tessary {
 
 std::shared_ptr<Command> Command::create(LaunchPath launchPath) {
     return std::make_shared<Command>(Private(), std::move(launchPath));
 }
+
+Command::Command(Private, LaunchPath launchPath)
+    : launchPath_(std::move(launchPath)), queue_(platform::DispatchQueue::serial("tessary.command")) {}
 
 std::vector<std::string> Command::arguments() const {
     std::lock_guard lock(mutex_);
@@ -96,15 +101,22 @@ void Command::start(const Start& start, bool shouldWait) {
     std::optional<asio::io_context> ownContext;
     std::expected<platform::ChildProcess, platform::Error> process =
         shouldWait ? platform::ChildProcess::spawn(ownContext.emplace(1), start.launch, start.handlers)
-                   : platform::ChildProcess::spawn(start.launch, start.handlers);
+                   : platform::ChildProcess::spawn(start.launch, start.handlers, queue_);
     if (!process) {
         // The arguments stay out of the line: they may carry what a log must not hold.
         std::string line = "Failed to launch " + start.launch.path + ": " + process.error().description();
         log(line);
-        if (start.handlers.errorLine) {
-            start.handlers.errorLine(line);
+        auto report = [handlers = start.handlers, line] {
+            if (handlers.errorLine) {
+                handlers.errorLine(line);
+            }
+            handlers.termination(kLaunchFailureStatus);
+        };
+        if (shouldWait) {
+            report();
+        } else {
+            queue_->async(std::move(report));
         }
-        start.handlers.termination(kLaunchFailureStatus);
         return;
     }
     {

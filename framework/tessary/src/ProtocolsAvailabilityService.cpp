@@ -1,20 +1,23 @@
 #include "tessary/ProtocolsAvailabilityService.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
+
+#include "platform/base/Guarded.h"
 
 namespace tessary {
 
 namespace {
 
-std::mutex excludedMutex;
-std::vector<ConnectionProtocol> excluded;  // guarded by excludedMutex
+platform::Guarded<std::vector<ConnectionProtocol>>& excluded() {
+    static platform::Guarded<std::vector<ConnectionProtocol>> protocols;
+    return protocols;
+}
 
 std::vector<ConnectionProtocol> offered(bool proxies) {
-    const auto excludedNow = ProtocolsAvailabilityService::excludedProtocols();
+    const auto excludedNow = excluded().get();
     std::vector<ConnectionProtocol> protocols;
-    for (const auto protocol : kConnectionProtocolAllCases) {
+    for (const auto protocol : platform::allCases<ConnectionProtocol>()) {
         if (isProxy(protocol) != proxies) continue;
         if (std::ranges::find(excludedNow, protocol) != excludedNow.end()) continue;
         protocols.push_back(protocol);
@@ -28,14 +31,10 @@ std::vector<ConnectionProtocol> ProtocolsAvailabilityService::vpnProtocols() { r
 
 std::vector<ConnectionProtocol> ProtocolsAvailabilityService::proxyProtocols() { return offered(true); }
 
-std::vector<ConnectionProtocol> ProtocolsAvailabilityService::excludedProtocols() {
-    std::lock_guard lock(excludedMutex);
-    return excluded;
-}
+std::vector<ConnectionProtocol> ProtocolsAvailabilityService::excludedProtocols() { return excluded().get(); }
 
 void ProtocolsAvailabilityService::setExcludedProtocols(std::vector<ConnectionProtocol> protocols) {
-    std::lock_guard lock(excludedMutex);
-    excluded = std::move(protocols);
+    excluded().set(std::move(protocols));
 }
 
 }  // namespace tessary

@@ -1,5 +1,6 @@
 #include "tessary/Sandman.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -43,17 +44,12 @@ Sandman::Sandman(Private) {}
 void Sandman::on(Event event, Handler perform) {
     if (!perform) return;
     auto handler = std::make_shared<const Handler>(std::move(perform));
-    std::lock_guard lock(mutex_);
-    (event == Event::sleep ? sleepHandlers_ : wakeHandlers_).push_back(std::move(handler));
+    handlers(event).with([&](Handlers& list) { list.push_back(std::move(handler)); });
 }
 
 void Sandman::handle(platform::PowerEvent event) {
-    std::vector<std::shared_ptr<const Handler>> handlers;
-    {
-        std::lock_guard lock(mutex_);
-        handlers = event == platform::PowerEvent::sleep ? sleepHandlers_ : wakeHandlers_;
-    }
-    for (const auto& handler : handlers) (*handler)();
+    const Handlers list = handlers(event == platform::PowerEvent::sleep ? Event::sleep : Event::wake).get();
+    for (const auto& handler : list) (*handler)();
 }
 
 }  // namespace tessary

@@ -8,15 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tessary/Command.h"
+#include "testbed/Recorder.h"
 #include "testbed/TempDir.h"
 
 namespace {
@@ -40,35 +39,25 @@ std::string writeScript(const testbed::TempDir& folder, const std::string& name,
 class Recorder {
 public:
     void attach(Command& command) {
-        command.setupOutputHandler([this](const std::string& line) { add("out " + line); });
-        command.setupErrorHandler([this](const std::string& line) { add("err " + line); });
-        command.setTerminationHandler([this](std::int32_t status) { add("end " + std::to_string(status)); });
+        command.setupOutputHandler([this](const std::string& line) { events_.record("out " + line); });
+        command.setupErrorHandler([this](const std::string& line) { events_.record("err " + line); });
+        command.setTerminationHandler([this](std::int32_t status) {
+            events_.record("end " + std::to_string(status));
+            ends_.record(status);
+        });
     }
 
     // The events once the termination has come, or what came within the bound.
     std::vector<std::string> awaitEnd() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, kBound, [this] { return ended_; });
-        return events_;
+        ends_.waitForCount(1, kBound);
+        return events_.values();
     }
 
-    std::vector<std::string> events() {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
+    std::vector<std::string> events() const { return events_.values(); }
 
 private:
-    void add(std::string event) {
-        std::lock_guard lock(mutex_);
-        ended_ = ended_ || event.starts_with("end ");
-        events_.push_back(std::move(event));
-        changed_.notify_all();
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> events_;
-    bool ended_ = false;
+    testbed::Recorder<std::string> events_;
+    testbed::Recorder<std::int32_t> ends_;
 };
 
 std::vector<std::string> only(const std::vector<std::string>& events, const std::string& prefix) {
@@ -207,6 +196,33 @@ TEST(CommandTest, DroppingTheCommandNeitherStopsNorWaits) {
     EXPECT_TRUE(recorder.events().empty());
     std::ofstream(gate) << "go\n";  // blocks until the child opens its end
     EXPECT_THAT(recorder.awaitEnd(), ElementsAre("out got go", "end 0"));
+}
+
+TEST(CommandTest, AFailedLaunchReportsOnTheCommandsQueueLikeEveryOtherOutcome) {
+    auto command = Command::create("/no/such/tool");
+    testbed::Recorder<std::thread::id> threads;
+    command->setupErrorHandler([&](const std::string&) { threads.record(std::this_thread::get_id()); });
+    command->setTerminationHandler([&](std::int32_t) { threads.record(std::this_thread::get_id()); });
+
+    command->run(false);
+
+    ASSERT_TRUE(threads.waitForCount(2, kBound));
+    EXPECT_THAT(threads.values(), testing::Each(testing::Ne(std::this_thread::get_id())));
+}
+
+TEST(CommandTest, AHandlerThatBlocksHoldsUpNoOtherCommand) {
+    testbed::Recorder<std::int32_t> secondEnded;
+    testbed::Recorder<bool> firstSawTheSecondEnd;
+    auto first = Command::create("/usr/bin/true");
+    first->setTerminationHandler(
+        [&](std::int32_t) { firstSawTheSecondEnd.record(secondEnded.waitForCount(1, kBound)); });
+    first->run(false);
+    auto second = Command::create("/usr/bin/true");
+    second->setTerminationHandler([&](std::int32_t status) { secondEnded.record(status); });
+    second->run(false);
+
+    ASSERT_TRUE(firstSawTheSecondEnd.waitForCount(1, 2 * kBound));
+    EXPECT_EQ(firstSawTheSecondEnd.values(), std::vector<bool>{true});
 }
 
 // A listening TCP socket on the loopback address, for the port lister to find.

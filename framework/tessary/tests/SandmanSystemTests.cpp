@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/dbus/DBusConnection.h"
@@ -13,12 +11,13 @@
 #include "platform_dbus_testing/DBusMock.h"
 #include "tessary/Sandman.h"
 #include "testbed/PrivateBus.h"
+#include "testbed/Recorder.h"
 #include "testbed/ScopedEnv.h"
 #include "testbed/TempDir.h"
+#include "testbed/WaitFor.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using platform::DBusConnection;
 using platform::LogindSleepWatcher;
 using tessary::Sandman;
@@ -38,46 +37,93 @@ protected:
         }
     }
 
+    // logind's mock on the bus, and a source that a watcher of it feeds.
+    void startLogindWatcher() {
+        auto mock = platform_dbus_testing::DBusMock::start(bus_->address(), "logind", "org.freedesktop.login1");
+        ASSERT_TRUE(mock) << mock.error();
+        mock_ = std::move(*mock);
+        auto connection = DBusConnection::openSystemBus();
+        ASSERT_TRUE(connection) << connection.error().description();
+        source_ = platform::PowerEventSource::create();
+        auto watcher = LogindSleepWatcher::start(*connection, source_);
+        ASSERT_TRUE(watcher) << watcher.error().description();
+        watcher_ = std::move(*watcher);
+    }
+
     testbed::TempDir folder_;
     testbed::ScopedEnv environment_;
     std::unique_ptr<testbed::PrivateBus> bus_;
+    std::unique_ptr<platform_dbus_testing::DBusMock> mock_;
+    std::shared_ptr<platform::PowerEventSource> source_;
+    std::shared_ptr<LogindSleepWatcher> watcher_;
 };
 
 TEST_F(SandmanLogindTest, PrepareForSleepGivesSleepThenWake) {
-    auto mock = platform_dbus_testing::DBusMock::start(bus_->address(), "logind", "org.freedesktop.login1");
-    ASSERT_TRUE(mock) << mock.error();
-    auto connection = DBusConnection::openSystemBus();
-    ASSERT_TRUE(connection) << connection.error().description();
-    auto source = platform::PowerEventSource::create();
-    auto watcher = LogindSleepWatcher::start(*connection, source);
-    ASSERT_TRUE(watcher) << watcher.error().description();
+    ASSERT_NO_FATAL_FAILURE(startLogindWatcher());
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Sandman::Event> heard;
-    auto note = [&](Sandman::Event event) {
-        return [&, event] {
-            std::lock_guard lock(mutex);
-            heard.push_back(event);
-            changed.notify_all();
-        };
-    };
-    auto sandman = Sandman::create(source);
-    sandman->on(Sandman::Event::sleep, note(Sandman::Event::sleep));
-    sandman->on(Sandman::Event::wake, note(Sandman::Event::wake));
+    testbed::Recorder<Sandman::Event> heard;
+    auto sandman = Sandman::create(source_);
+    sandman->on(Sandman::Event::sleep, [&] { heard.record(Sandman::Event::sleep); });
+    sandman->on(Sandman::Event::wake, [&] { heard.record(Sandman::Event::wake); });
 
     for (const bool start : {true, false}) {
-        auto emitted = (*mock)->emitSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+        auto emitted = mock_->emitSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                                            "PrepareForSleep", {start});
         ASSERT_TRUE(emitted) << emitted.error();
     }
 
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return heard.size() >= 2; }));
-    EXPECT_EQ(heard, (std::vector<Sandman::Event>{Sandman::Event::sleep, Sandman::Event::wake}));
-    lock.unlock();
-    watcher->reset();
-    EXPECT_TRUE((*mock)->stop());
+    ASSERT_TRUE(heard.waitForCount(2));
+    EXPECT_EQ(heard.values(), (std::vector<Sandman::Event>{Sandman::Event::sleep, Sandman::Event::wake}));
+    watcher_.reset();
+    EXPECT_TRUE(mock_->stop());
+}
+
+// logind lets the machine sleep only once every delay inhibitor is released, so the sleep
+// handlers run before the sleep: the inhibitor is held while someone listens, still held while
+// the sleep handlers run, released after them, and taken again after the wake.
+TEST_F(SandmanLogindTest, ADelayInhibitorHoldsTheSleepUntilTheSleepHandlersRan) {
+    ASSERT_NO_FATAL_FAILURE(startLogindWatcher());
+    auto inhibitors = [&] {
+        auto listed = mock_->logindInhibitors();
+        EXPECT_TRUE(listed) << listed.error();
+        return listed.value_or(std::vector<std::string>{"unreadable"});
+    };
+    const std::vector<std::string> held{"sleep " + std::string(LogindSleepWatcher::kInhibitorWho) + " " +
+                                        std::string(LogindSleepWatcher::kInhibitorWhy) + " delay"};
+    const std::vector<std::string> none;
+    auto settled = [&](const std::vector<std::string>& expected) {
+        return testbed::waitFor([&] {
+            source_->queue()->sync([] {});
+            return inhibitors() == expected;
+        });
+    };
+
+    source_->queue()->sync([] {});
+    EXPECT_EQ(inhibitors(), none) << "nobody listens yet";
+
+    testbed::Recorder<std::vector<std::string>> heldAtSleep;
+    testbed::Recorder<std::vector<std::string>> heldAtWake;
+    auto sandman = Sandman::with([&] { heldAtSleep.record(inhibitors()); },
+                                 [&] { heldAtWake.record(inhibitors()); }, source_);
+    EXPECT_TRUE(settled(held)) << "the Inhibit call is made once someone listens";
+
+    auto slept = mock_->emitSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                                     {true});
+    ASSERT_TRUE(slept) << slept.error();
+    ASSERT_TRUE(heldAtSleep.waitForCount(1));
+    EXPECT_EQ(heldAtSleep.values().front(), held) << "released before the sleep handlers ran";
+    EXPECT_TRUE(settled(none)) << "not released after the sleep handlers ran";
+
+    auto woke = mock_->emitSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                                    {false});
+    ASSERT_TRUE(woke) << woke.error();
+    ASSERT_TRUE(heldAtWake.waitForCount(1));
+    EXPECT_TRUE(settled(held)) << "not taken again after the wake";
+
+    sandman.reset();
+    EXPECT_TRUE(settled(none)) << "kept after the last listener left";
+    watcher_.reset();
+    EXPECT_TRUE(mock_->stop());
 }
 
 TEST_F(SandmanLogindTest, WithoutLogindOnTheBusTheWatcherDoesNotStart) {

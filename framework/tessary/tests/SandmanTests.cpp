@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
 #include "platform/power/PowerEventSource.h"
 #include "tessary/Sandman.h"
+#include "testbed/Recorder.h"
+#include "testbed/ScopedEnv.h"
 
 namespace {
 
@@ -29,15 +31,9 @@ class SandmanTest : public testing::TestWithParam<ShapeCase> {};
 TEST_P(SandmanTest, HandlersHearEveryEventOnTheSourceQueueUntilTheSandmanGoes) {
     auto queue = platform::DispatchQueue::serial("test.sandman");
     auto source = platform::PowerEventSource::create(queue);
-    std::mutex mutex;
-    std::vector<std::string> heard;
-    bool onSourceQueue = true;
+    testbed::Recorder<std::string> heard;
     auto note = [&](const char* what) {
-        return [&, what] {
-            std::lock_guard lock(mutex);
-            heard.emplace_back(what);
-            onSourceQueue = onSourceQueue && queue->isCurrent();
-        };
+        return [&, what] { heard.record(std::string(what) + (queue->isCurrent() ? "" : " off the source queue")); };
     };
     std::shared_ptr<Sandman> sandman;
     if (GetParam().shape == Shape::with) {
@@ -56,13 +52,23 @@ TEST_P(SandmanTest, HandlersHearEveryEventOnTheSourceQueueUntilTheSandmanGoes) {
     source->report(PowerEvent::wake);
     queue->sync([] {});
 
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(heard, (std::vector<std::string>{"sleep", "wake", "sleep"}));
-    EXPECT_TRUE(onSourceQueue);
+    EXPECT_EQ(heard.values(), (std::vector<std::string>{"sleep", "wake", "sleep"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SandmanTest,
                          testing::Values(ShapeCase{"On", Shape::on}, ShapeCase{"With", Shape::with}),
                          [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+// Without logind the process's source watches the clocks through a repeating timer, which
+// must go with the last Sandman: a virtual clock cannot be installed while a timer is pending.
+TEST(SharedSandmanTest, TheClockWatchEndsWithTheLastSandman) {
+    testbed::ScopedEnv environment;
+    environment.set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket");
+    {
+        auto sandman = Sandman::with([] {}, [] {});
+        EXPECT_DEATH(platform::ScopedVirtualClock(), "timers are pending") << "the watch runs while it is heard";
+    }
+    platform::ScopedVirtualClock installs;
+}
 
 }  // namespace

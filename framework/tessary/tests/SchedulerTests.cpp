@@ -60,7 +60,11 @@ TEST_P(SchedulerTest, FiresOnTheVirtualClock) {
 INSTANTIATE_TEST_SUITE_P(
     Scheduler, SchedulerTest,
     testing::Values(ScheduleCase{"OnceAfter42Seconds", Schedule::once(42), 100, {42}},
-                    ScheduleCase{"Every3Seconds", Schedule::repeating(3), 10, {3, 6, 9}}),
+                    ScheduleCase{"Every3Seconds", Schedule::repeating(3), 10, {3, 6, 9}},
+                    // Delays beyond 64-bit nanoseconds never come due, rather than wrapping to now.
+                    ScheduleCase{"OnceAfterThirtyThousandYears", Schedule::once(1e12), 10, {}},
+                    ScheduleCase{"OnceAfterAHugeDelay", Schedule::once(1e300), 10, {}},
+                    ScheduleCase{"EveryHugeInterval", Schedule::repeating(1e300), 10, {}}),
     [](const testing::TestParamInfo<ScheduleCase>& info) { return std::string(info.param.name); });
 
 TEST(Scheduler, StopDropsATickAlreadyQueued) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <concepts>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -18,77 +20,79 @@
 namespace {
 
 using namespace tessary;
+using platform::rawValue;
 
-template <class T>
-std::vector<std::string> rawValuesInOrder() {
-    std::vector<std::string> raws;
-    for (const T value : allCases<T>()) raws.emplace_back(rawValue(value));
-    return raws;
-}
+template <class E>
+using Raw = typename platform::RawValues<E>::RawValue;
 
-template <class T>
-bool everyRawValueRoundTrips() {
-    for (const T value : allCases<T>()) {
-        if (fromRaw<T>(rawValue(value)) != value) return false;
+template <class E>
+std::string rawText(E value) {
+    if constexpr (std::integral<Raw<E>>) {
+        return std::to_string(rawValue(value));
+    } else {
+        return std::string(rawValue(value));
     }
-    return true;
 }
 
-template <class T>
-bool acceptsRaw(std::string_view text) {
-    return fromRaw<T>(text).has_value();
-}
-
+// One enumeration with raw values, its expectations bound in.
 struct EnumerationCase {
     const char* name;
     std::vector<std::string> expectedOrder;
     std::function<std::vector<std::string>()> order;
     std::function<bool()> roundTrips;
-    std::function<bool(std::string_view)> accepts;
+    std::function<bool()> rejectsOthers;
 };
 
 void PrintTo(const EnumerationCase& value, std::ostream* out) { *out << value.name; }
 
-template <class T>
-EnumerationCase enumeration(const char* name, std::vector<std::string> expectedOrder) {
-    return {name, std::move(expectedOrder), rawValuesInOrder<T>, everyRawValueRoundTrips<T>, acceptsRaw<T>};
+template <class E>
+EnumerationCase enumeration(std::vector<std::string> expectedOrder, std::vector<Raw<E>> others) {
+    return {
+        .name = platform::RawValues<E>::kTypeName.data(),
+        .expectedOrder = std::move(expectedOrder),
+        .order =
+            [] {
+                std::vector<std::string> raws;
+                for (const E value : platform::allCases<E>()) raws.push_back(rawText(value));
+                return raws;
+            },
+        .roundTrips =
+            [] {
+                return std::ranges::all_of(platform::allCases<E>(),
+                                           [](E value) { return platform::fromRaw<E>(rawValue(value)) == value; });
+            },
+        .rejectsOthers =
+            [others = std::move(others)] {
+                return std::ranges::none_of(others, [](const Raw<E>& raw) { return platform::fromRaw<E>(raw).has_value(); });
+            },
+    };
 }
 
 class EnumerationTest : public testing::TestWithParam<EnumerationCase> {};
 
-TEST_P(EnumerationTest, KeepsOrderAndTakesBackExactlyItsRawValues) {
+TEST_P(EnumerationTest, KeepsDeclarationOrderAndTakesBackExactlyItsRawValues) {
     const auto& enumeration = GetParam();
     EXPECT_EQ(enumeration.order(), enumeration.expectedOrder);
     EXPECT_TRUE(enumeration.roundTrips());
-    EXPECT_FALSE(enumeration.accepts("Connected"));
-    EXPECT_FALSE(enumeration.accepts(""));
-    std::string capitalised = enumeration.expectedOrder.front();
-    capitalised.front() = static_cast<char>(capitalised.front() - 'a' + 'A');
-    EXPECT_FALSE(enumeration.accepts(capitalised));
+    EXPECT_TRUE(enumeration.rejectsOthers());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, EnumerationTest,
-    testing::Values(enumeration<VPNStatus>("VPNStatus", {"invalid", "connecting", "reasserting",
-                                                         "disconnecting", "connected", "disconnected"}),
-                    enumeration<ProxyStatus>("ProxyStatus", {"running", "stopped", "enabling", "disabling"}),
-                    enumeration<ConnectionProtocol>("ConnectionProtocol",
-                                                    {"udp", "tcp", "ipsec", "wg", "sws"}),
-                    enumeration<EventCategory>("EventCategory", {"vpn", "killSwitch", "location",
-                                                                 "networking", "helper", "wlanTracking"})),
+    testing::Values(
+        enumeration<VPNStatus>({"invalid", "connecting", "reasserting", "disconnecting", "connected", "disconnected"},
+                               {"Connected", "Invalid", "", "connected "}),
+        enumeration<ProxyStatus>({"running", "stopped", "enabling", "disabling"}, {"Running", "", "stopping"}),
+        enumeration<ConnectionProtocol>({"udp", "tcp", "ipsec", "wg", "sws"}, {"UDP", "", "ikev2", "wireguard"}),
+        enumeration<EventCategory>({"vpn", "killSwitch", "location", "networking", "helper", "wlanTracking"},
+                                   {"Vpn", "killswitch", ""}),
+        enumeration<SessionState>({"0", "1", "2"}, {3, -1})),
     [](const testing::TestParamInfo<EnumerationCase>& info) { return std::string(info.param.name); });
 
 TEST(Statuses, OnlyTheShadowsocksProtocolIsAProxy) {
-    for (const auto protocol : allCases<ConnectionProtocol>()) {
+    for (const auto protocol : platform::allCases<ConnectionProtocol>()) {
         EXPECT_EQ(isProxy(protocol), protocol == ConnectionProtocol::sws) << rawValue(protocol);
     }
-}
-
-TEST(Statuses, SessionStatesAreTaggedZeroToTwo) {
-    EXPECT_EQ(fromRaw<SessionState>(0), SessionState::valid);
-    EXPECT_EQ(fromRaw<SessionState>(1), SessionState::invalid);
-    EXPECT_EQ(fromRaw<SessionState>(2), SessionState::pending);
-    EXPECT_EQ(fromRaw<SessionState>(3), std::nullopt);
 }
 
 struct MappingCase {

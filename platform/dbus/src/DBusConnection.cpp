@@ -1,8 +1,10 @@
 #include "platform/dbus/DBusConnection.h"
 
+#include <fcntl.h>
 #include <systemd/sd-bus.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -52,6 +54,30 @@ std::expected<bool, Error> DBusConnection::nameHasOwner(const std::string& name)
     });
     if (!called) return std::unexpected(called.error());
     return owned;
+}
+
+std::expected<int, Error> DBusConnection::callReturningDescriptor(const DBusMethod& method,
+                                                                 const std::vector<std::string>& arguments) {
+    int descriptor = -1;
+    auto called = pump_->call([&](sd_bus* bus, sd_bus_error* error) {
+        sd_bus_message* call = nullptr;
+        sd_bus_message* reply = nullptr;
+        int result = sd_bus_message_new_method_call(bus, &call, method.destination.c_str(), method.path.c_str(),
+                                                    method.interface.c_str(), method.member.c_str());
+        for (auto argument = arguments.begin(); result >= 0 && argument != arguments.end(); ++argument) {
+            result = sd_bus_message_append_basic(call, 's', argument->c_str());
+        }
+        if (result >= 0) result = sd_bus_call(bus, call, 0, error, &reply);
+        int received = -1;
+        if (result >= 0) result = sd_bus_message_read(reply, "h", &received);
+        // The reply owns what it carries; the copy outlives it.
+        if (result >= 0 && (descriptor = ::fcntl(received, F_DUPFD_CLOEXEC, 3)) < 0) result = -errno;
+        sd_bus_message_unref(reply);
+        sd_bus_message_unref(call);
+        return result;
+    });
+    if (!called) return std::unexpected(called.error());
+    return descriptor;
 }
 
 std::expected<DBusMatch, Error> DBusConnection::matchSignal(const DBusSignalRule& rule,

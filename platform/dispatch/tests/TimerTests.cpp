@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -118,6 +119,30 @@ TEST(TimerServiceTest, RealClockFiresAfterTheDelayAndCancelledTimersStayQuiet) {
     ASSERT_EQ(fired->wait(10s), platform::DispatchWaitResult::success);
     EXPECT_GE(queue->sync([&] { return firedAt; }) - start, 30ms);
     EXPECT_EQ(queue->sync([&] { return cancelledRuns; }), 0);
+}
+
+struct SecondsCase {
+    double seconds;
+    DispatchDuration expected;
+};
+
+// This file is built with -fsanitize=float-cast-overflow where UBSan is on, so an out-of-range
+// conversion stops the test rather than passing by chance.
+TEST(DispatchDurationTest, SecondsTruncateToNanosecondsAndSaturateBeyondTheirRange) {
+    const SecondsCase cases[] = {
+        {.seconds = 1.5, .expected = 1500ms},
+        {.seconds = -0.25, .expected = -250ms},
+        {.seconds = 1e-10, .expected = DispatchDuration::zero()},
+        {.seconds = 9.2e9, .expected = DispatchDuration(9'200'000'000'000'000'000)},
+        {.seconds = 1e10, .expected = DispatchDuration::max()},
+        {.seconds = 1e300, .expected = DispatchDuration::max()},
+        {.seconds = std::numeric_limits<double>::infinity(), .expected = DispatchDuration::max()},
+        {.seconds = -1e300, .expected = DispatchDuration::min()},
+        {.seconds = std::numeric_limits<double>::quiet_NaN(), .expected = DispatchDuration::zero()},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(platform::dispatchDuration(row.seconds), row.expected) << row.seconds;
+    }
 }
 
 TEST(VirtualClockDeathTest, InstallingWhileTimersArePendingIsFatal) {

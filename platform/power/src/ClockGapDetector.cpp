@@ -28,28 +28,37 @@ ClockGapDetector::Clocks ClockGapDetector::Clocks::system() {
     return Clocks{clockReading(CLOCK_BOOTTIME), clockReading(CLOCK_MONOTONIC)};
 }
 
-std::shared_ptr<ClockGapDetector> ClockGapDetector::create(std::weak_ptr<PowerEventSource> source, Clocks clocks) {
-    return std::make_shared<ClockGapDetector>(Private(), std::move(source), std::move(clocks));
+std::shared_ptr<ClockGapDetector> ClockGapDetector::create(const std::shared_ptr<PowerEventSource>& source,
+                                                           Clocks clocks) {
+    auto detector = std::make_shared<ClockGapDetector>(Private(), source, std::move(clocks));
+    source->setWatcher(detector);
+    return detector;
 }
 
 ClockGapDetector::ClockGapDetector(Private, std::weak_ptr<PowerEventSource> source, Clocks clocks)
-    : source_(std::move(source)),
-      clocks_(std::move(clocks)),
-      last_{clocks_.bootTime(), clocks_.monotonic()} {}
+    : source_(std::move(source)), clocks_(std::move(clocks)), last_(read()) {}
 
-void ClockGapDetector::start() {
+ClockGapDetector::Readings ClockGapDetector::read() const { return {clocks_.bootTime(), clocks_.monotonic()}; }
+
+void ClockGapDetector::handlersChanged() {
     auto source = source_.lock();
-    if (!source) return;
-    auto timer = TimerService::shared().schedule(kInterval, kInterval, source->queue(),
-                                                 [weak = weak_from_this()] {
-                                                     if (auto detector = weak.lock()) detector->check();
-                                                 });
+    // The source is asked under the lock, so that of two crossing calls the later one decides.
     std::lock_guard lock(mutex_);
-    timer_ = std::move(timer);
+    const bool listening = source && source->hasHandlers();
+    if (listening == armed_) return;
+    armed_ = listening;
+    if (!listening) {
+        timer_.cancel();
+        return;
+    }
+    last_ = read();
+    timer_ = TimerService::shared().schedule(kInterval, kInterval, source->queue(), [weak = weak_from_this()] {
+        if (auto detector = weak.lock()) detector->check();
+    });
 }
 
 bool ClockGapDetector::check() {
-    const Readings now{clocks_.bootTime(), clocks_.monotonic()};
+    const Readings now = read();
     std::chrono::nanoseconds gap{};
     {
         std::lock_guard lock(mutex_);

@@ -25,9 +25,15 @@ std::shared_ptr<PowerEventSource> PowerEventSource::create(std::shared_ptr<Dispa
 PowerEventSource::PowerEventSource(Private, std::shared_ptr<DispatchQueue> queue) : queue_(std::move(queue)) {}
 
 PowerSubscription PowerEventSource::subscribe(Handler handler) {
-    std::lock_guard lock(mutex_);
-    const auto id = nextId_++;
-    handlers_.emplace(id, std::make_shared<Handler>(std::move(handler)));
+    std::uint64_t id = 0;
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextId_++;
+        first = handlers_.empty();
+        handlers_.emplace(id, std::make_shared<Handler>(std::move(handler)));
+    }
+    if (first) tellWatcher();
     return PowerSubscription(weak_from_this(), id);
 }
 
@@ -37,16 +43,42 @@ void PowerEventSource::report(PowerEvent event) {
     });
 }
 
+bool PowerEventSource::hasHandlers() const {
+    std::lock_guard lock(mutex_);
+    return !handlers_.empty();
+}
+
+void PowerEventSource::setWatcher(std::weak_ptr<Watcher> watcher) {
+    {
+        std::lock_guard lock(mutex_);
+        watcher_ = std::move(watcher);
+    }
+    tellWatcher();
+}
+
+void PowerEventSource::tellWatcher() {
+    std::shared_ptr<Watcher> watcher;
+    {
+        std::lock_guard lock(mutex_);
+        watcher = watcher_.lock();
+    }
+    if (watcher) watcher->handlersChanged();
+}
+
 void PowerEventSource::unsubscribe(std::uint64_t id) {
     std::shared_ptr<Handler> removed;
+    bool last = false;
     {
         std::lock_guard lock(mutex_);
         auto found = handlers_.find(id);
         if (found == handlers_.end()) return;
         removed = std::move(found->second);
         handlers_.erase(found);
+        last = handlers_.empty();
     }
     // What the handler captured is released outside the lock.
+    removed.reset();
+    if (last) tellWatcher();
 }
 
 void PowerEventSource::deliver(PowerEvent event) {

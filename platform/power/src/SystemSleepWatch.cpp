@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-std::expected<std::unique_ptr<LogindSleepWatcher>, Error> watchLogind(
+std::expected<std::shared_ptr<LogindSleepWatcher>, Error> watchLogind(
     const std::shared_ptr<PowerEventSource>& source) {
     auto connection = DBusConnection::openSystemBus();
     if (!connection) return std::unexpected(connection.error());
@@ -24,12 +24,10 @@ std::shared_ptr<void> startSystemSleepWatch(const std::shared_ptr<PowerEventSour
     auto watcher = watchLogind(source);
     if (watcher) {
         powerLog("Watching logind for sleep and wake");
-        return std::shared_ptr<LogindSleepWatcher>(std::move(*watcher));
+        return *watcher;
     }
     powerLog("logind is not available (" + watcher.error().description() + "); detecting sleep from clock gaps");
-    auto detector = ClockGapDetector::create(source);
-    detector->start();
-    return detector;
+    return ClockGapDetector::create(source);
 }
 
 }  // namespace platform

@@ -2,9 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "platform/power/ClockGapDetector.h"
 #include "platform/power/PowerEventSource.h"
 #include "platform/power/PowerLog.h"
+#include "testbed/Recorder.h"
 
 namespace {
 
@@ -37,37 +36,24 @@ struct FakeClocks {
     }
 };
 
-// What the handlers of a source received, and on which queue.
-class Recorder {
-public:
-    explicit Recorder(const std::shared_ptr<PowerEventSource>& source)
-        : subscription_(source->subscribe([this, queue = source->queue()](PowerEvent event) {
-              std::lock_guard lock(mutex_);
-              events_.push_back(event);
-              onSourceQueue_ = onSourceQueue_ && queue->isCurrent();
-              changed_.notify_all();
-          })) {}
-
-    bool waitFor(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return events_.size() >= count; });
-    }
-    std::vector<PowerEvent> events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-    bool onSourceQueue() const {
-        std::lock_guard lock(mutex_);
-        return onSourceQueue_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<PowerEvent> events_;
-    bool onSourceQueue_ = true;
-    platform::PowerSubscription subscription_;
+// What the handlers of a source received, and whether on the source's queue.
+struct Heard {
+    PowerEvent event;
+    bool onSourceQueue;
+    bool operator==(const Heard&) const = default;
 };
+
+void PrintTo(const Heard& value, std::ostream* out) {
+    *out << (value.event == PowerEvent::sleep ? "sleep" : "wake") << (value.onSourceQueue ? "" : " elsewhere");
+}
+
+platform::PowerSubscription listen(const std::shared_ptr<PowerEventSource>& source, testbed::Recorder<Heard>& heard) {
+    return source->subscribe([&heard, queue = source->queue()](PowerEvent event) {
+        heard.record({event, queue->isCurrent()});
+    });
+}
+
+const std::vector<Heard> kSleepAndWake{{PowerEvent::sleep, true}, {PowerEvent::wake, true}};
 
 struct GapCase {
     const char* name;
@@ -81,9 +67,11 @@ class ClockGapDetectorTest : public testing::TestWithParam<GapCase> {};
 
 TEST_P(ClockGapDetectorTest, ReportsSleepAndWakeOnlyForAGapAboveThreeSeconds) {
     const auto& param = GetParam();
+    platform::ScopedVirtualClock virtualClock;  // only the checks below run
     auto queue = platform::DispatchQueue::serial("test.power");
     auto source = PowerEventSource::create(queue);
-    Recorder recorder(source);
+    testbed::Recorder<Heard> heard;
+    auto subscription = listen(source, heard);
     std::vector<std::string> lines;
     platform::setPowerLog([&](std::string_view line) { lines.emplace_back(line); });
     FakeClocks clocks;
@@ -96,11 +84,10 @@ TEST_P(ClockGapDetectorTest, ReportsSleepAndWakeOnlyForAGapAboveThreeSeconds) {
     queue->sync([] {});               // everything reported has been delivered
     platform::setPowerLog(nullptr);
 
-    const auto expected = param.reports ? std::vector<PowerEvent>{PowerEvent::sleep, PowerEvent::wake}
-                                        : std::vector<PowerEvent>{};
-    EXPECT_EQ(recorder.events(), expected);
-    EXPECT_TRUE(recorder.onSourceQueue());
+    EXPECT_EQ(heard.values(), param.reports ? kSleepAndWake : std::vector<Heard>{});
     EXPECT_EQ(lines.size(), param.reports ? 1u : 0u);
+    subscription.reset();
+    detector.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClockGapDetectorTest,
@@ -109,20 +96,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClockGapDetectorTest,
                                          GapCase{"JustAboveThreeSeconds", 3s + 1ms, true}),
                          [](const testing::TestParamInfo<GapCase>& info) { return std::string(info.param.name); });
 
-TEST(ClockGapDetectorTimerTest, ChecksEveryTwoSecondsOnTheTimerService) {
+TEST(ClockGapDetectorTimerTest, ChecksEveryTwoSecondsOnTheTimerServiceWhileSomeoneListens) {
     platform::ScopedVirtualClock virtualClock;
     auto source = PowerEventSource::create();
-    Recorder recorder(source);
     FakeClocks clocks;
     auto detector = ClockGapDetector::create(source, clocks.clocks());
-    detector->start();
+    testbed::Recorder<Heard> heard;
+
+    // A check is posted to the source's queue and reports there again: two turns run both.
+    auto settle = [&] {
+        source->queue()->sync([] {});
+        source->queue()->sync([] {});
+    };
+
+    clocks.advance(2s, 10s);  // a sleep while nobody listens
+    auto subscription = listen(source, heard);
+    clocks.advance(2s, 0s);
+    virtualClock.advance(2s);
+    settle();
+    EXPECT_EQ(heard.values(), std::vector<Heard>{}) << "a sleep while nobody listened was reported later";
 
     clocks.advance(2s, 10s);
     virtualClock.advance(2s);
+    settle();
+    EXPECT_EQ(heard.values(), kSleepAndWake);
+    subscription.reset();  // the last handler leaves: the timer goes with it
+}
 
-    ASSERT_TRUE(recorder.waitFor(2));
-    EXPECT_EQ(recorder.events(), (std::vector<PowerEvent>{PowerEvent::sleep, PowerEvent::wake}));
-    detector.reset();  // cancels its timer before the virtual clock goes
+// Dropping the last handler cancels the timer before it returns, so the next test may install
+// a virtual clock (a fatal stop while any timer is pending) whatever this one listened to.
+TEST(ClockGapDetectorTimerTest, TheLastHandlerLeavingCancelsTheTimer) {
+    auto source = PowerEventSource::create();
+    auto detector = ClockGapDetector::create(source);
+    testbed::Recorder<Heard> heard;
+    for (int round = 0; round < 2; ++round) {
+        auto first = listen(source, heard);
+        auto second = listen(source, heard);
+        first.reset();
+        EXPECT_DEATH(platform::ScopedVirtualClock(), "timers are pending") << "still armed for the second";
+        second.reset();
+        platform::ScopedVirtualClock installs;
+    }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/process/ChildProcess.h"
+#include "testbed/Recorder.h"
 #include "testbed/TempDir.h"
 
 namespace {
@@ -142,6 +144,35 @@ TEST(ChildProcessTest, ReportsAfterTheHandleIsDropped) {
     ASSERT_EQ(status.wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(status.get(), 0);
     EXPECT_THAT(lines, ElementsAre("still here"));
+}
+
+TEST(ChildProcessTest, AHandlerThatBlocksHoldsUpNoOtherChild) {
+    testbed::Recorder<int> secondEnded;
+    testbed::Recorder<bool> firstSawTheSecondEnd;
+    auto first = ChildProcess::spawn({"/usr/bin/true"}, {nullptr, nullptr, [&](int) {
+                                                             firstSawTheSecondEnd.record(
+                                                                 secondEnded.waitForCount(1, kBound));
+                                                         }});
+    ASSERT_TRUE(first.has_value());
+    auto second = ChildProcess::spawn({"/usr/bin/true"},
+                                      {nullptr, nullptr, [&](int status) { secondEnded.record(status); }});
+    ASSERT_TRUE(second.has_value());
+
+    ASSERT_TRUE(firstSawTheSecondEnd.waitForCount(1, 2 * kBound));
+    EXPECT_EQ(firstSawTheSecondEnd.values(), std::vector<bool>{true});
+}
+
+TEST(ChildProcessTest, LinesAndTheEndComeInOrderOnTheGivenQueue) {
+    auto queue = platform::DispatchQueue::serial("test.child");
+    testbed::Recorder<std::string> heard;
+    auto note = [&](std::string what) { heard.record(what + (queue->isCurrent() ? "" : " elsewhere")); };
+    auto child = ChildProcess::spawn({"/usr/bin/printf", {"one\\ntwo"}},
+                                     {[&](const std::string& line) { note("out " + line); }, nullptr,
+                                      [&](int status) { note("end " + std::to_string(status)); }},
+                                     queue);
+    ASSERT_TRUE(child.has_value());
+    ASSERT_TRUE(heard.waitForCount(3, kBound));
+    EXPECT_THAT(heard.values(), ElementsAre("out one", "out two", "end 0"));
 }
 
 TEST(ChildProcessTest, RefusesWhatCannotBeStarted) {

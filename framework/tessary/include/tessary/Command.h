@@ -13,6 +13,10 @@
 #include "platform/process/ChildProcess.h"
 #include "tessary/LaunchPath.h"
 
+namespace platform {
+class DispatchQueue;
+}
+
 namespace tessary {
 
 // Runs one executable once, never through a shell: each argument reaches it as it is. Its
@@ -20,9 +24,9 @@ namespace tessary {
 // handler then gets the exit code, or the number of the signal that ended it.
 //
 // A launch that fails (no such file, not executable) stops nothing: the error handler gets one
-// line naming the path and the reason, and the termination handler 127. Handlers are taken
-// when the command starts. Destroying a command neither stops nor waits for what it started;
-// the handlers still hear of it.
+// line naming the path and the reason, and the termination handler 127, where the other
+// outcomes come. Handlers are taken when the command starts. Destroying a command neither stops
+// nor waits for what it started; the handlers still hear of it.
 class Command : public bedrune::Loggable<Command> {
     struct Private {
         explicit Private() = default;
@@ -37,7 +41,7 @@ public:
 
     static std::shared_ptr<Command> create(LaunchPath launchPath);
 
-    Command(Private, LaunchPath launchPath) : launchPath_(std::move(launchPath)) {}
+    Command(Private, LaunchPath launchPath);
 
     const LaunchPath& launchPath() const { return launchPath_; }
     std::vector<std::string> arguments() const;
@@ -49,7 +53,8 @@ public:
 
     // Starts the executable; a command runs once, and a second start only logs. With
     // `shouldWait` it returns after the termination handler, and the handlers run on the
-    // calling thread; otherwise they run on the process layer's thread.
+    // calling thread; otherwise they run in order on the command's own serial queue, so that a
+    // handler that blocks holds up no other command.
     void run(bool shouldWait);
 
     // Runs the executable to its end and returns the lines of its output that contain `text`.
@@ -71,6 +76,7 @@ private:
     void start(const Start& start, bool shouldWait);
 
     const LaunchPath launchPath_;
+    const std::shared_ptr<platform::DispatchQueue> queue_;
     mutable std::mutex mutex_;
     std::vector<std::string> arguments_;
     LineHandler outputHandler_;

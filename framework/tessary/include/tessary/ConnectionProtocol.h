@@ -4,17 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "tessary/CaseIterable.h"
+#include "platform/base/RawValueEnumeration.h"
 
 namespace tessary {
 
 // The user's protocol choice as stored: OpenVPN over UDP or TCP, IKEv2, WireGuard, and the
 // Shadowsocks proxy.
 enum class ConnectionProtocol { udp, tcp, ipsec, wg, sws };
-
-inline constexpr std::array<ConnectionProtocol, 5> kConnectionProtocolAllCases = {
-    ConnectionProtocol::udp, ConnectionProtocol::tcp, ConnectionProtocol::ipsec, ConnectionProtocol::wg,
-    ConnectionProtocol::sws};
 
 constexpr std::string_view rawValue(ConnectionProtocol protocol) {
     switch (protocol) {
@@ -32,12 +28,17 @@ constexpr std::string_view rawValue(ConnectionProtocol protocol) {
     return {};
 }
 
-template <>
-inline constexpr std::span<const ConnectionProtocol> kAllCases<ConnectionProtocol> =
-    kConnectionProtocolAllCases;
-
 constexpr bool isProxy(ConnectionProtocol protocol) { return protocol == ConnectionProtocol::sws; }
 
 inline std::string description(ConnectionProtocol protocol) { return std::string(rawValue(protocol)); }
 
 }  // namespace tessary
+
+template <>
+struct platform::RawValues<tessary::ConnectionProtocol> {
+    using RawValue = std::string_view;
+    static constexpr std::string_view kTypeName = "ConnectionProtocol";
+    static constexpr std::array allCases{tessary::ConnectionProtocol::udp, tessary::ConnectionProtocol::tcp,
+                                         tessary::ConnectionProtocol::ipsec, tessary::ConnectionProtocol::wg,
+                                         tessary::ConnectionProtocol::sws};
+};

@@ -22,7 +22,12 @@ namespace tessary {
 // connected state (the kill switch) is applied again for it.
 class ConnectionState {
 public:
-    enum class Case { connected, disconnected, connecting, disconnecting };
+    enum class Case {
+        connected,      // the tunnel or the proxy is up and carries the user's traffic
+        disconnected,   // neither is up: traffic leaves without protection
+        connecting,     // on its way up, or coming back by itself after a drop
+        disconnecting,  // on its way down after a stop
+    };
 
     static constexpr Case connected = Case::connected;
     static constexpr Case disconnected = Case::disconnected;

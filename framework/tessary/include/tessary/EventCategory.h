@@ -4,16 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "tessary/CaseIterable.h"
+#include "platform/base/RawValueEnumeration.h"
 
 namespace tessary {
 
 // The area a crash-report breadcrumb belongs to.
 enum class EventCategory { vpn, killSwitch, location, networking, helper, wlanTracking };
-
-inline constexpr std::array<EventCategory, 6> kEventCategoryAllCases = {
-    EventCategory::vpn,        EventCategory::killSwitch, EventCategory::location,
-    EventCategory::networking, EventCategory::helper,     EventCategory::wlanTracking};
 
 constexpr std::string_view rawValue(EventCategory category) {
     switch (category) {
@@ -33,9 +29,15 @@ constexpr std::string_view rawValue(EventCategory category) {
     return {};
 }
 
-template <>
-inline constexpr std::span<const EventCategory> kAllCases<EventCategory> = kEventCategoryAllCases;
-
 inline std::string description(EventCategory category) { return std::string(rawValue(category)); }
 
 }  // namespace tessary
+
+template <>
+struct platform::RawValues<tessary::EventCategory> {
+    using RawValue = std::string_view;
+    static constexpr std::string_view kTypeName = "EventCategory";
+    static constexpr std::array allCases{tessary::EventCategory::vpn,        tessary::EventCategory::killSwitch,
+                                         tessary::EventCategory::location,   tessary::EventCategory::networking,
+                                         tessary::EventCategory::helper,     tessary::EventCategory::wlanTracking};
+};

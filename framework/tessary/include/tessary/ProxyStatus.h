@@ -4,14 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "tessary/CaseIterable.h"
+#include "platform/base/RawValueEnumeration.h"
 
 namespace tessary {
 
 enum class ProxyStatus { running, stopped, enabling, disabling };
-
-inline constexpr std::array<ProxyStatus, 4> kProxyStatusAllCases = {
-    ProxyStatus::running, ProxyStatus::stopped, ProxyStatus::enabling, ProxyStatus::disabling};
 
 constexpr std::string_view rawValue(ProxyStatus status) {
     switch (status) {
@@ -27,9 +24,14 @@ constexpr std::string_view rawValue(ProxyStatus status) {
     return {};
 }
 
-template <>
-inline constexpr std::span<const ProxyStatus> kAllCases<ProxyStatus> = kProxyStatusAllCases;
-
 inline std::string description(ProxyStatus status) { return std::string(rawValue(status)); }
 
 }  // namespace tessary
+
+template <>
+struct platform::RawValues<tessary::ProxyStatus> {
+    using RawValue = std::string_view;
+    static constexpr std::string_view kTypeName = "ProxyStatus";
+    static constexpr std::array allCases{tessary::ProxyStatus::running, tessary::ProxyStatus::stopped,
+                                         tessary::ProxyStatus::enabling, tessary::ProxyStatus::disabling};
+};

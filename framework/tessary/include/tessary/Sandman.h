@@ -2,17 +2,21 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "bedrune/Loggable.h"
+#include "platform/base/Guarded.h"
 #include "platform/power/PowerEventSource.h"
 
 namespace tessary {
 
 // Runs closures at the system's sleep and wake, for as long as it lives. The closures run on the
 // sleep/wake source's thread, one event at a time; none starts after the Sandman is gone.
+//
+// With logind, the sleep closures run before the machine sleeps: logind waits for them (up to
+// its own limit) while any Sandman of the process lives. Without logind, a sleep is noticed only
+// from the clocks after the wake, so the sleep closures run then, right before the wake ones.
 //
 // Two shapes reach the same object: create() and then on(event, closure) for each closure, or
 // with(sleepHandler, wakeUpHandler), which makes one and registers both.
@@ -43,9 +47,11 @@ public:
 private:
     void handle(platform::PowerEvent event);
 
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<const Handler>> sleepHandlers_;
-    std::vector<std::shared_ptr<const Handler>> wakeHandlers_;
+    using Handlers = std::vector<std::shared_ptr<const Handler>>;
+    platform::Guarded<Handlers>& handlers(Event event) { return event == Event::sleep ? sleepHandlers_ : wakeHandlers_; }
+
+    platform::Guarded<Handlers> sleepHandlers_;
+    platform::Guarded<Handlers> wakeHandlers_;
     platform::PowerSubscription subscription_;
 };
 

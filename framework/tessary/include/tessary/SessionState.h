@@ -2,21 +2,14 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
-#include "tessary/CaseIterable.h"
+#include "platform/base/RawValueEnumeration.h"
 
 namespace tessary {
 
-// Whether the backend session is usable.
+// Whether the backend session is usable; the raw value is the integer tag.
 enum class SessionState { valid = 0, invalid = 1, pending = 2 };
-
-inline constexpr std::array<SessionState, 3> kSessionStateAllCases = {
-    SessionState::valid, SessionState::invalid, SessionState::pending};
-
-constexpr int rawValue(SessionState state) { return static_cast<int>(state); }
-
-template <>
-inline constexpr std::span<const SessionState> kAllCases<SessionState> = kSessionStateAllCases;
 
 inline std::string description(SessionState state) {
     switch (state) {
@@ -31,3 +24,11 @@ inline std::string description(SessionState state) {
 }
 
 }  // namespace tessary
+
+template <>
+struct platform::RawValues<tessary::SessionState> {
+    using RawValue = int;
+    static constexpr std::string_view kTypeName = "SessionState";
+    static constexpr std::array allCases{tessary::SessionState::valid, tessary::SessionState::invalid,
+                                         tessary::SessionState::pending};
+};

@@ -79,6 +79,32 @@ std::expected<void, std::string> DBusMock::emitSignal(const std::string& path, c
     return {};
 }
 
+std::expected<std::vector<std::string>, std::string> DBusMock::logindInhibitors() {
+    auto client = detail::TestClient::open(busAddress_);
+    if (!client) return std::unexpected(client.error());
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    Message reply;
+    int result = sd_bus_call_method(client->bus(), busName_.c_str(), "/org/freedesktop/login1",
+                                    "org.freedesktop.login1.Manager", "ListInhibitors", &error, &reply.message, "");
+    std::string failure = result < 0 ? detail::describe(result, &error) : std::string();
+    sd_bus_error_free(&error);
+    if (result < 0) return std::unexpected("ListInhibitors failed: " + failure);
+    std::vector<std::string> inhibitors;
+    result = sd_bus_message_enter_container(reply.message, 'a', "(ssssuu)");
+    while (result > 0) {
+        const char* fields[4] = {};
+        std::uint32_t uid = 0;
+        std::uint32_t pid = 0;
+        result = sd_bus_message_read(reply.message, "(ssssuu)", &fields[0], &fields[1], &fields[2], &fields[3], &uid,
+                                     &pid);
+        if (result > 0) {
+            inhibitors.push_back(std::string(fields[0]) + " " + fields[1] + " " + fields[2] + " " + fields[3]);
+        }
+    }
+    if (result < 0) return std::unexpected("cannot read ListInhibitors: " + detail::describe(result));
+    return inhibitors;
+}
+
 std::expected<void, std::string> sendSignal(const std::string& busAddress, const std::string& path,
                                             const std::string& interface, const std::string& member,
                                             const std::vector<platform::DBusValue>& arguments) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dbus/DBusMatch.h"
 #include "platform/dbus/DBusSignal.h"
@@ -17,6 +18,14 @@ namespace platform {
 namespace detail {
 class BusPump;
 }
+
+// A method of an object on the bus.
+struct DBusMethod {
+    std::string destination;
+    std::string path;
+    std::string interface;
+    std::string member;
+};
 
 // A client connection to a message bus over sd-bus. The bus's descriptor is watched on one
 // process-wide Asio thread, which reads incoming messages and delivers matched signals there.
@@ -45,6 +54,12 @@ public:
 
     // Whether some connection owns the name now (org.freedesktop.DBus.NameHasOwner).
     std::expected<bool, Error> nameHasOwner(const std::string& name);
+
+    // Calls a method that takes texts and answers one file descriptor, such as logind's Inhibit.
+    // The descriptor returned is a close-on-exec copy of the one in the reply; the caller owns it
+    // and closes it.
+    std::expected<int, Error> callReturningDescriptor(const DBusMethod& method,
+                                                      const std::vector<std::string>& arguments);
 
     // Delivers every signal that passes the rule to the handler, on the bus thread, until the
     // returned match or the connection goes. The rule is in place on the bus when this returns.

@@ -27,6 +27,10 @@ public:
                                                 const std::string& member,
                                                 const std::vector<platform::DBusValue>& arguments);
 
+    // The inhibitors the logind template holds now (its ListInhibitors), each as its "what",
+    // "who", "why" and "mode" joined by blanks. One leaves the list when its descriptor closes.
+    std::expected<std::vector<std::string>, std::string> logindInhibitors();
+
     // Ends the mock by its process id and waits for it.
     bool stop();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 
 namespace platform {
 
@@ -10,9 +12,16 @@ using DispatchDuration = std::chrono::nanoseconds;
 
 enum class DispatchWaitResult { success, timedOut };
 
-// Seconds as a double, truncated toward zero to whole nanoseconds.
+// Seconds as a double, truncated toward zero to whole nanoseconds. A count beyond the range of
+// 64-bit nanoseconds (about 292 years either way) saturates rather than converting with
+// undefined behaviour; not-a-number is zero.
 inline DispatchDuration dispatchDuration(double seconds) {
-    return std::chrono::duration_cast<DispatchDuration>(std::chrono::duration<double>(seconds));
+    if (std::isnan(seconds)) return DispatchDuration::zero();
+    const double nanoseconds = seconds * 1e9;
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63, the first value out of range
+    if (nanoseconds >= kLimit) return DispatchDuration::max();
+    if (nanoseconds < -kLimit) return DispatchDuration::min();
+    return DispatchDuration(static_cast<std::int64_t>(nanoseconds));
 }
 
 }  // namespace platform

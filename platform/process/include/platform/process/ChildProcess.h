@@ -16,6 +16,8 @@ class io_context;
 
 namespace platform {
 
+class DispatchQueue;
+
 namespace detail {
 class ChildState;
 }
@@ -30,8 +32,12 @@ class ChildState;
 // output and termination are still reported.
 class ChildProcess {
 public:
-    // Starts the child, watched on the process layer's own thread, where the handlers run.
+    // Starts the child, watched on the process layer's own thread. Its handlers run in order on
+    // a serial queue of its own, so a handler that blocks holds up no other child.
     static std::expected<ChildProcess, Error> spawn(const ProcessLaunch& launch, ProcessHandlers handlers);
+    // The same, with the handlers on the given serial queue.
+    static std::expected<ChildProcess, Error> spawn(const ProcessLaunch& launch, ProcessHandlers handlers,
+                                                    std::shared_ptr<DispatchQueue> queue);
 
     // Starts the child, watched on `context`, where the handlers run. The context must keep
     // running until the termination has been reported; its run() returns then if nothing else
