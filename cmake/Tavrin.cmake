@@ -20,7 +20,11 @@ endif()
 # Flags that must be the same for every object, so that one precompiled header serves all:
 # position-independent code everywhere (executables link it fine), sanitizers everywhere.
 add_compile_options(-fPIC)
-add_compile_definitions(ASIO_STANDALONE ASIO_NO_DEPRECATED GTEST_LINKED_AS_SHARED_LIBRARY=1 GTEST_HAS_PTHREAD=1)
+# Asio decides whether to use aligned_alloc from a libstdc++ macro that exists only once a
+# standard header was included; a file that includes Asio first would allocate with operator new
+# what another library frees with free(). Deciding it here makes every file agree.
+add_compile_definitions(ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_HAS_STD_ALIGNED_ALLOC=1
+                        GTEST_LINKED_AS_SHARED_LIBRARY=1 GTEST_HAS_PTHREAD=1)
 if(TAVRIN_SANITIZE)
     add_compile_options(-fsanitize=${TAVRIN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TAVRIN_SANITIZE})

@@ -169,20 +169,26 @@ bool KeychainManager::deleteAll(const Items& items, const SecretStore::Attribute
 bool KeychainManager::write(const std::string& key, const Bytes& value) {
     const auto keyIdentity = identity(key);
     const auto lock = detail::lockForWriting(keyIdentity);
-    // A store that cannot answer (locked, unreachable) fails here: only an answer of no items
-    // lets a new one be made.
-    auto found = find(keyIdentity);
-    if (!found) return false;
-    if (found->empty()) return create(query(key, false), value).has_value();
-    // Of duplicates, the one made first keeps the value: every writer, in any process, picks
-    // the same one, so two that repair at once never delete each other's.
-    auto kept = std::min_element(found->begin(), found->end(), [](const auto& left, const auto& right) {
-        return std::tie(left.created, left.id) < std::tie(right.created, right.id);
-    });
-    // In place: when the store refuses, the old value stays.
-    if (!store_->setSecret(kept->id, value)) return false;
-    found->erase(kept);
-    return deleteAll(*found, keyIdentity);
+    // An item can vanish while this writer looks at it: a writer in another process deletes a
+    // duplicate it saw, and the search that was listing it, or the write that picked it, fails.
+    // Then it looks again, a few times.
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        // A store that cannot answer (locked, unreachable) fails every time: only an answer of no
+        // items lets a new one be made.
+        auto found = find(keyIdentity);
+        if (!found) continue;
+        if (found->empty()) return create(query(key, false), value).has_value();
+        // Of duplicates, the one made first keeps the value: every writer, in any process, picks
+        // the same one, so two that repair at once never delete each other's.
+        auto kept = std::min_element(found->begin(), found->end(), [](const auto& left, const auto& right) {
+            return std::tie(left.created, left.id) < std::tie(right.created, right.id);
+        });
+        // In place: when the store refuses, the old value stays.
+        if (!store_->setSecret(kept->id, value)) continue;
+        found->erase(kept);
+        return deleteAll(*found, keyIdentity);
+    }
+    return false;
 }
 
 bool KeychainManager::insert(const std::string& key, const std::optional<Bytes>& value) {
@@ -201,11 +207,12 @@ bool KeychainManager::remove(const std::string& key) {
 }
 
 std::optional<KeychainManager::Bytes> KeychainManager::latestSecret(const SecretStore::Attributes& identity) {
-    // A second look when the item went between the search and the read: a writer in another
+    // A second look when an item went during the search or before the read: a writer in another
     // process deleted it as a duplicate, and the one it kept holds the value.
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto found = find(identity);
-        if (!found || found->empty()) return std::nullopt;
+        if (!found) continue;
+        if (found->empty()) return std::nullopt;
         if (auto secret = store_->secret(platform::mostRecentlyModified(*found)->id)) return std::move(*secret);
     }
     return std::nullopt;

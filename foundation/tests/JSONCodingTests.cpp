@@ -163,7 +163,7 @@ TEST(JSONCodingTest, EncodingCallsExactlyOneHandler) {
     EXPECT_THAT(std::string(pretty->begin(), pretty->end()), ::testing::HasSubstr("\n  \"token\": \"t\",\n"));
 }
 
-TEST(Iso8601FullTest, FormatsInTheSystemsForm) {
+TEST(Iso8601FullTest, FormatsWholeSecondsAsAnHttpDateInUtc) {
     EXPECT_EQ(iso8601Full::format(kSunday), "Sun, 06 Nov 1994 08:49:37 +0000");
     EXPECT_EQ(iso8601Full::format(kSunday + 999ms), "Sun, 06 Nov 1994 08:49:37 +0000");
     EXPECT_EQ(iso8601Full::format(std::chrono::system_clock::from_time_t(0)),

@@ -375,7 +375,7 @@ const std::vector<EdgeCase> kEdgeCases = {
 
 class KeychainEdgeCaseTest : public ::testing::TestWithParam<EdgeCase> {};
 
-TEST_P(KeychainEdgeCaseTest, BehavesAsSpecified) {
+TEST_P(KeychainEdgeCaseTest, AnswersWritesAndLeavesTheStoreAsTheCaseExpects) {
     const EdgeCase& row = GetParam();
     Scene scene;
     row.arrange(scene);

@@ -44,7 +44,7 @@ struct LineCase {
 
 const platform::InfoDictionary kNamed{{"CFBundleName", "Tavrin"}};
 
-TEST(LoggerTest, WritesTheLineFormsOfTheSystem) {
+TEST(LoggerTest, WritesTypeBundleNameAndMessageInEachLineForm) {
     const std::vector<LineCase> cases{
         {"type and message", kNamed, [] { Widget::log("hello"); }, "[T Tavrin] [Widget]: hello\n"},
         {"no bundle name keeps the blank", {}, [] { Widget::log("hello"); }, "[T ] [Widget]: hello\n"},

@@ -6,7 +6,7 @@ namespace parlon {
 
 namespace {
 
-using E = APIEndPoint;
+using Api = APIEndPoint;
 using codrel::HTTPMethod;
 
 struct Wire {
@@ -14,22 +14,22 @@ struct Wire {
     HTTPMethod method = HTTPMethod::post;
 };
 
-Wire wire(const E::Location&) { return {"location/"}; }
-Wire wire(const E::LocationCategories&) { return {"location/list/"}; }
-Wire wire(const E::LocationAddress&) { return {"location/ip-addresses/"}; }
-Wire wire(const E::LocationLastChange&) { return {"location/time-stamp-changed/"}; }
-Wire wire(const E::LocationOptimal&) { return {"location/optimal/"}; }
-Wire wire(const E::VPNServer&) { return {"server/"}; }
-Wire wire(const E::ProxyServer&) { return {"server/xi/"}; }
-Wire wire(const E::WireGuardServer&) { return {"server/"}; }
-Wire wire(const E::Me&) { return {"me/"}; }
-Wire wire(const E::Repo&) { return {"repo/"}; }
-Wire wire(const E::DeviceAlive&) { return {"device/alive/"}; }
-Wire wire(const E::DeviceToken&) { return {"device/token/"}; }
-Wire wire(const E::Event&) { return {"event/"}; }
-Wire wire(const E::EventComplete&) { return {"event/complete/"}; }
-Wire wire(const E::AccountAuthenticationToken&) { return {"account/account-auth-token/"}; }
-Wire wire(const E::CheckAvailability&) { return {"available/", HTTPMethod::get}; }
+Wire wire(const Api::Location&) { return {"location/"}; }
+Wire wire(const Api::LocationCategories&) { return {"location/list/"}; }
+Wire wire(const Api::LocationAddress&) { return {"location/ip-addresses/"}; }
+Wire wire(const Api::LocationLastChange&) { return {"location/time-stamp-changed/"}; }
+Wire wire(const Api::LocationOptimal&) { return {"location/optimal/"}; }
+Wire wire(const Api::VPNServer&) { return {"server/"}; }
+Wire wire(const Api::ProxyServer&) { return {"server/xi/"}; }
+Wire wire(const Api::WireGuardServer&) { return {"server/"}; }
+Wire wire(const Api::Me&) { return {"me/"}; }
+Wire wire(const Api::Repo&) { return {"repo/"}; }
+Wire wire(const Api::DeviceAlive&) { return {"device/alive/"}; }
+Wire wire(const Api::DeviceToken&) { return {"device/token/"}; }
+Wire wire(const Api::Event&) { return {"event/"}; }
+Wire wire(const Api::EventComplete&) { return {"event/complete/"}; }
+Wire wire(const Api::AccountAuthenticationToken&) { return {"account/account-auth-token/"}; }
+Wire wire(const Api::CheckAvailability&) { return {"available/", HTTPMethod::get}; }
 
 template <class Route>
 std::optional<nlohmann::json> body(const Route&) {
@@ -39,20 +39,20 @@ template <class Route>
 nlohmann::json serverBody(const Route& route) {
     return {{"region", route.region}, {"protocol", route.protocol}, {"type", route.type}};
 }
-std::optional<nlohmann::json> body(const E::VPNServer& route) { return serverBody(route); }
-std::optional<nlohmann::json> body(const E::ProxyServer& route) { return serverBody(route); }
-std::optional<nlohmann::json> body(const E::WireGuardServer& route) {
+std::optional<nlohmann::json> body(const Api::VPNServer& route) { return serverBody(route); }
+std::optional<nlohmann::json> body(const Api::ProxyServer& route) { return serverBody(route); }
+std::optional<nlohmann::json> body(const Api::WireGuardServer& route) {
     auto members = serverBody(route);
     members["publicKey"] = route.publicKey;
     return members;
 }
-std::optional<nlohmann::json> body(const E::Repo& route) {
+std::optional<nlohmann::json> body(const Api::Repo& route) {
     return detail::withMetadata(nlohmann::json::object(), route.metadata);
 }
-std::optional<nlohmann::json> body(const E::DeviceToken& route) {
+std::optional<nlohmann::json> body(const Api::DeviceToken& route) {
     return detail::withMetadata({{"token", route.deviceToken}}, route.metadata);
 }
-std::optional<nlohmann::json> body(const E::EventComplete& route) { return nlohmann::json{{"ids", route.ids}}; }
+std::optional<nlohmann::json> body(const Api::EventComplete& route) { return nlohmann::json{{"ids", route.ids}}; }
 
 }  // namespace
 

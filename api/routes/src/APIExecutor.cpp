@@ -5,8 +5,8 @@
 
 namespace parlon {
 
-using E = APIEndPoint;
-using V2 = APIv2Endpoint;
+using Api = APIEndPoint;
+using ApiV2 = APIv2Endpoint;
 using codrel::MessageResponse;
 
 std::expected<std::shared_ptr<APIExecutor>, platform::Error> APIExecutor::create(
@@ -64,36 +64,36 @@ APIExecutor::Task APIExecutor::send(const APIv2Endpoint& route, Completion<T> co
 APIExecutor::Task APIExecutor::fetchLocations(const std::string& token,
                                               Completion<std::vector<Location>> completion,
                                               ErrorHandler errorHandler) {
-    return send(E(E::Location{token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::Location{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::fetchLocationsCategories(
     const std::string& token, Completion<std::shared_ptr<const LocationResponse>> completion,
     ErrorHandler errorHandler) {
-    return send(E(E::LocationCategories{token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::LocationCategories{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::fetchLocationsAddress(const std::string& token,
                                                      Completion<std::vector<LocationAddress>> completion,
                                                      ErrorHandler errorHandler) {
-    return send(E(E::LocationAddress{token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::LocationAddress{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::locationsLastChange(const std::string& token,
                                                    Completion<LocationTimestamp> completion,
                                                    ErrorHandler errorHandler) {
-    return send(E(E::LocationLastChange{token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::LocationLastChange{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::fetchOptimalLocation(const std::string& token, Completion<Region> completion,
                                                     ErrorHandler errorHandler) {
-    return send(E(E::LocationOptimal{token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::LocationOptimal{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::obtainVPNServer(const std::string& region, const std::string& protocol,
                                                int type, const std::string& token,
                                                Completion<VPNServer> completion, ErrorHandler errorHandler) {
-    return send(E(E::VPNServer{region, protocol, type, token}), std::move(completion),
+    return send(Api(Api::VPNServer{region, protocol, type, token}), std::move(completion),
                 std::move(errorHandler));
 }
 
@@ -101,7 +101,7 @@ APIExecutor::Task APIExecutor::obtainProxyServer(const std::string& region, cons
                                                  int type, const std::string& token,
                                                  Completion<ProxyServer> completion,
                                                  ErrorHandler errorHandler) {
-    return send(E(E::ProxyServer{region, protocol, type, token}), std::move(completion),
+    return send(Api(Api::ProxyServer{region, protocol, type, token}), std::move(completion),
                 std::move(errorHandler));
 }
 
@@ -110,91 +110,91 @@ APIExecutor::Task APIExecutor::obtainWireGuardServer(const std::string& region, 
                                                      const std::string& token,
                                                      Completion<VPNServer> completion,
                                                      ErrorHandler errorHandler) {
-    return send(E(E::WireGuardServer{region, protocol, type, publicKey, token}), std::move(completion),
+    return send(Api(Api::WireGuardServer{region, protocol, type, publicKey, token}), std::move(completion),
                 std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::me(const std::string& token, Completion<IdentityResponse> completion,
                                   ErrorHandler errorHandler) {
-    return send(E(E::Me{token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::Me{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::obtainUpdateLinks(Completion<UpdateInfo> completion,
                                                  ErrorHandler errorHandler) {
-    return send(E(E::Repo{metadata()}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::Repo{metadata()}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::alive(const std::string& token, Completion<MessageResponse> completion,
                                      ErrorHandler errorHandler) {
-    return send(E(E::DeviceAlive{token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::DeviceAlive{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::setupDeviceToken(const std::string& deviceToken, const std::string& token,
                                                 Completion<MessageResponse> completion,
                                                 ErrorHandler errorHandler) {
-    return send(E(E::DeviceToken{deviceToken, metadata(), token}), std::move(completion),
+    return send(Api(Api::DeviceToken{deviceToken, metadata(), token}), std::move(completion),
                 std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::fetchEvents(const std::string& token,
                                            Completion<std::vector<Event>> completion,
                                            ErrorHandler errorHandler) {
-    return send(E(E::Event{token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::Event{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::completeEvents(const std::vector<std::int64_t>& ids, const std::string& token,
                                               Completion<MessageResponse> completion,
                                               ErrorHandler errorHandler) {
-    return send(E(E::EventComplete{ids, token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::EventComplete{ids, token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::accountAuthenticationToken(const std::string& token,
                                                           Completion<AccountAuthenticationToken> completion,
                                                           ErrorHandler errorHandler) {
-    return send(E(E::AccountAuthenticationToken{token}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::AccountAuthenticationToken{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::checkAvailability(Completion<EmptyResponse> completion,
                                                  ErrorHandler errorHandler) {
-    return send(E(E::CheckAvailability{}), std::move(completion), std::move(errorHandler));
+    return send(Api(Api::CheckAvailability{}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::defaults(const std::string& token, Completion<DefaultValues> completion,
                                         ErrorHandler errorHandler) {
-    return send(V2(V2::Defaults{token}), std::move(completion), std::move(errorHandler));
+    return send(ApiV2(ApiV2::Defaults{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::currentSubscription(const std::string& token,
                                                    Completion<SubscriptionData> completion,
                                                    ErrorHandler errorHandler) {
-    return send(V2(V2::CurrentSubscription{token}), std::move(completion), std::move(errorHandler));
+    return send(ApiV2(ApiV2::CurrentSubscription{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::account(const std::string& token, Completion<Account> completion,
                                        ErrorHandler errorHandler) {
-    return send(V2(V2::Account{token}), std::move(completion), std::move(errorHandler));
+    return send(ApiV2(ApiV2::Account{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::version(const std::string& token, Completion<AppVersion> completion,
                                        ErrorHandler errorHandler) {
-    return send(V2(V2::Version{token}), std::move(completion), std::move(errorHandler));
+    return send(ApiV2(ApiV2::Version{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::credential(const std::string& token, Completion<Credential> completion,
                                           ErrorHandler errorHandler) {
-    return send(V2(V2::Credential{token}), std::move(completion), std::move(errorHandler));
+    return send(ApiV2(ApiV2::Credential{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::obtainDNSGuardDomains(const std::string& token,
                                                      Completion<DNSGuard> completion,
                                                      ErrorHandler errorHandler) {
-    return send(V2(V2::DNSGuard{token}), std::move(completion), std::move(errorHandler));
+    return send(ApiV2(ApiV2::DNSGuard{token}), std::move(completion), std::move(errorHandler));
 }
 
 APIExecutor::Task APIExecutor::obtainConfigs(const std::vector<ServerConfigType>& types,
                                              const std::string& token, Completion<ConfigsResponse> completion,
                                              ErrorHandler errorHandler) {
-    return send(V2(V2::Configs{types, token}), std::move(completion), std::move(errorHandler));
+    return send(ApiV2(ApiV2::Configs{types, token}), std::move(completion), std::move(errorHandler));
 }
 
 }  // namespace parlon

@@ -6,27 +6,27 @@ namespace parlon {
 
 namespace {
 
-using E = APIv2Endpoint;
+using ApiV2 = APIv2Endpoint;
 using codrel::HTTPMethod;
 
-struct Wire {
+struct WireV2 {
     std::string path;
     HTTPMethod method = HTTPMethod::get;
 };
 
-Wire wire(const E::Defaults&) { return {"default/"}; }
-Wire wire(const E::CurrentSubscription&) { return {"subscription/"}; }
-Wire wire(const E::Account&) { return {"user/"}; }
-Wire wire(const E::Version&) { return {"version/"}; }
-Wire wire(const E::Credential&) { return {"credential/", HTTPMethod::post}; }
-Wire wire(const E::DNSGuard&) { return {"dns-guard/"}; }
-Wire wire(const E::Configs&) { return {"config/", HTTPMethod::post}; }
+WireV2 wire(const ApiV2::Defaults&) { return {"default/"}; }
+WireV2 wire(const ApiV2::CurrentSubscription&) { return {"subscription/"}; }
+WireV2 wire(const ApiV2::Account&) { return {"user/"}; }
+WireV2 wire(const ApiV2::Version&) { return {"version/"}; }
+WireV2 wire(const ApiV2::Credential&) { return {"credential/", HTTPMethod::post}; }
+WireV2 wire(const ApiV2::DNSGuard&) { return {"dns-guard/"}; }
+WireV2 wire(const ApiV2::Configs&) { return {"config/", HTTPMethod::post}; }
 
 template <class Route>
 const std::string& token(const Route& route) {
     return route.token;
 }
-const std::string& token(const E::Configs& route) { return route.accessToken; }
+const std::string& token(const ApiV2::Configs& route) { return route.accessToken; }
 
 }  // namespace
 

@@ -8,35 +8,35 @@ namespace parlon {
 
 namespace {
 
-using E = AuthorizationEndPoint;
+using Auth = AuthorizationEndPoint;
 using codrel::TextDictionary;
 using nlohmann::json;
 
-std::string path(const E::Login&) { return "login/"; }
-std::string path(const E::Register&) { return "register/"; }
-std::string path(const E::Logout&) { return "logout/"; }
-std::string path(const E::RefreshToken&) { return "refresh-token/"; }
-std::string path(const E::ResetPassword& route) {
+std::string path(const Auth::Login&) { return "login/"; }
+std::string path(const Auth::Register&) { return "register/"; }
+std::string path(const Auth::Logout&) { return "logout/"; }
+std::string path(const Auth::RefreshToken&) { return "refresh-token/"; }
+std::string path(const Auth::ResetPassword& route) {
     return "reset-password/" + platform::percentEncoded(route.resetToken(), platform::kPathSegmentAllowed);
 }
-std::string path(const E::ForgotPassword&) { return "forgot-password/"; }
-std::string path(const E::OtpCheck&) { return "otp/"; }
-std::string path(const E::OtpRecover&) { return "otp-recovery/"; }
-std::string path(const E::VerifyPhoneNumber&) { return "phone/"; }
-std::string path(const E::LoginWithPhone&) { return "phone/auth/"; }
+std::string path(const Auth::ForgotPassword&) { return "forgot-password/"; }
+std::string path(const Auth::OtpCheck&) { return "otp/"; }
+std::string path(const Auth::OtpRecover&) { return "otp-recovery/"; }
+std::string path(const Auth::VerifyPhoneNumber&) { return "phone/"; }
+std::string path(const Auth::LoginWithPhone&) { return "phone/auth/"; }
 
 template <class Route>
 std::optional<TextDictionary> headers(const Route&) {
     return std::nullopt;
 }
-std::optional<TextDictionary> headers(const E::Logout& route) {
+std::optional<TextDictionary> headers(const Auth::Logout& route) {
     return detail::bearerHeader(route.accessToken);
 }
-std::optional<TextDictionary> headers(const E::RefreshToken& route) {
+std::optional<TextDictionary> headers(const Auth::RefreshToken& route) {
     return detail::bearerHeader(route.refreshToken);
 }
-std::optional<TextDictionary> headers(const E::OtpCheck& route) { return detail::bearerHeader(route.token); }
-std::optional<TextDictionary> headers(const E::OtpRecover& route) {
+std::optional<TextDictionary> headers(const Auth::OtpCheck& route) { return detail::bearerHeader(route.token); }
+std::optional<TextDictionary> headers(const Auth::OtpRecover& route) {
     return detail::bearerHeader(route.token);
 }
 
@@ -49,18 +49,18 @@ json code(const Route& route) {
     return detail::withMetadata({{"code", route.code}}, route.metadata);
 }
 
-std::optional<json> body(const E::Login& route) { return credentials(route); }
-std::optional<json> body(const E::Register& route) { return credentials(route); }
-std::optional<json> body(const E::Logout&) { return std::nullopt; }
-std::optional<json> body(const E::RefreshToken& route) {
+std::optional<json> body(const Auth::Login& route) { return credentials(route); }
+std::optional<json> body(const Auth::Register& route) { return credentials(route); }
+std::optional<json> body(const Auth::Logout&) { return std::nullopt; }
+std::optional<json> body(const Auth::RefreshToken& route) {
     return detail::withMetadata(json::object(), route.metadata);
 }
-std::optional<json> body(const E::ResetPassword& route) { return json{{"password", route.password()}}; }
-std::optional<json> body(const E::ForgotPassword& route) { return json{{"email", route.email}}; }
-std::optional<json> body(const E::OtpCheck& route) { return code(route); }
-std::optional<json> body(const E::OtpRecover& route) { return code(route); }
-std::optional<json> body(const E::VerifyPhoneNumber& route) { return json{{"phone", route.phone}}; }
-std::optional<json> body(const E::LoginWithPhone& route) {
+std::optional<json> body(const Auth::ResetPassword& route) { return json{{"password", route.password()}}; }
+std::optional<json> body(const Auth::ForgotPassword& route) { return json{{"email", route.email}}; }
+std::optional<json> body(const Auth::OtpCheck& route) { return code(route); }
+std::optional<json> body(const Auth::OtpRecover& route) { return code(route); }
+std::optional<json> body(const Auth::VerifyPhoneNumber& route) { return json{{"phone", route.phone}}; }
+std::optional<json> body(const Auth::LoginWithPhone& route) {
     return detail::withMetadata({{"token", route.input.token}, {"code", route.input.code}}, route.metadata);
 }
 

@@ -5,7 +5,7 @@
 
 namespace parlon {
 
-using E = AuthorizationEndPoint;
+using Auth = AuthorizationEndPoint;
 using codrel::MessageResponse;
 
 namespace {
@@ -50,68 +50,68 @@ AuthorizationExecutor::Task AuthorizationExecutor::login(const std::string& emai
                                                          const std::string& password,
                                                          Completion<IdentityResponse> completion,
                                                          ErrorHandler errorHandler) {
-    return send(E(E::Login{email, password, metadata()}), std::move(completion), std::move(errorHandler));
+    return send(Auth(Auth::Login{email, password, metadata()}), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::register_(const std::string& email,
                                                              const std::string& password,
                                                              Completion<IdentityResponse> completion,
                                                              ErrorHandler errorHandler) {
-    return send(E(E::Register{email, password, metadata()}), std::move(completion), std::move(errorHandler));
+    return send(Auth(Auth::Register{email, password, metadata()}), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::logout(const std::string& accessToken,
                                                           Completion<MessageResponse> completion,
                                                           ErrorHandler errorHandler) {
-    return send(E(E::Logout{accessToken}), std::move(completion), std::move(errorHandler));
+    return send(Auth(Auth::Logout{accessToken}), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::resetPassword(const std::string& resetToken,
                                                                  const std::string& newPassword,
                                                                  Completion<MessageResponse> completion,
                                                                  ErrorHandler errorHandler) {
-    auto route = E::ResetPassword::make(resetToken, newPassword);
+    auto route = Auth::ResetPassword::make(resetToken, newPassword);
     if (!route) {
         if (errorHandler) errorHandler(std::move(route.error()), std::nullopt, std::nullopt);
         return nullptr;
     }
-    return send(E(std::move(*route)), std::move(completion), std::move(errorHandler));
+    return send(Auth(std::move(*route)), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::forgotPassword(const std::string& email,
                                                                   Completion<MessageResponse> completion,
                                                                   ErrorHandler errorHandler) {
-    return send(E(E::ForgotPassword{email}), std::move(completion), std::move(errorHandler));
+    return send(Auth(Auth::ForgotPassword{email}), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::refreshToken(const std::string& refreshToken,
                                                                 Completion<IdentityResponse> completion,
                                                                 ErrorHandler errorHandler) {
-    return send(E(E::RefreshToken{refreshToken, metadata()}), std::move(completion), std::move(errorHandler));
+    return send(Auth(Auth::RefreshToken{refreshToken, metadata()}), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::otpCheck(const std::string& token, const std::string& code,
                                                             Completion<IdentityResponse> completion,
                                                             ErrorHandler errorHandler) {
-    return send(E(E::OtpCheck{token, code, metadata()}), std::move(completion), std::move(errorHandler));
+    return send(Auth(Auth::OtpCheck{token, code, metadata()}), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::otpRecover(const std::string& token,
                                                               const std::string& code,
                                                               Completion<IdentityResponse> completion,
                                                               ErrorHandler errorHandler) {
-    return send(E(E::OtpRecover{token, code, metadata()}), std::move(completion), std::move(errorHandler));
+    return send(Auth(Auth::OtpRecover{token, code, metadata()}), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::verifyPhoneNumber(
     const std::string& phone, Completion<PhoneVerificationResponse> completion, ErrorHandler errorHandler) {
-    return send(E(E::VerifyPhoneNumber{phone}), std::move(completion), std::move(errorHandler));
+    return send(Auth(Auth::VerifyPhoneNumber{phone}), std::move(completion), std::move(errorHandler));
 }
 
 AuthorizationExecutor::Task AuthorizationExecutor::loginWithPhone(const LoginWithPhoneInput& input,
                                                                   Completion<IdentityResponse> completion,
                                                                   ErrorHandler errorHandler) {
-    return send(E(E::LoginWithPhone{input, metadata()}), std::move(completion), std::move(errorHandler));
+    return send(Auth(Auth::LoginWithPhone{input, metadata()}), std::move(completion), std::move(errorHandler));
 }
 
 }  // namespace parlon

@@ -93,6 +93,8 @@ public:
     bool verifyReference(const Bytes& reference) override;
 
 private:
+    // How often a write looks again when the item it picked went meanwhile.
+    static constexpr int kWriteAttempts = 3;
     using Items = std::vector<SecretStore::Item>;
 
     // The attributes that identify an item: the query without accessibility or synchronizable.

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/dbus/DBusConnection.h"
 #include "platform_dbus_testing/DBusMock.h"
 #include "testbed/PrivateBus.h"
+#include "testbed/Recorder.h"
 #include "testbed/ScopedEnv.h"
 #include "testbed/TempDir.h"
 
@@ -19,28 +18,8 @@ using platform::DBusConnection;
 using platform::DBusSignal;
 using platform::DBusValue;
 
-// Collects what a handler received, from the bus thread.
-class Received {
-public:
-    void add(const DBusSignal& signal) {
-        std::lock_guard lock(mutex_);
-        signals_.push_back(signal);
-        changed_.notify_all();
-    }
-    bool waitFor(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return signals_.size() >= count; });
-    }
-    std::vector<DBusSignal> signals() const {
-        std::lock_guard lock(mutex_);
-        return signals_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<DBusSignal> signals_;
-};
+// What a handler received, from the bus thread.
+using Received = testbed::Recorder<DBusSignal>;
 
 class DBusConnectionTest : public testing::Test {
 protected:
@@ -73,15 +52,15 @@ protected:
 TEST_F(DBusConnectionTest, MatchedSignalArrivesWithItsArgumentsAndOthersDoNot) {
     Received received;
     auto match = connection_->matchSignal({.path = "/com/tavrin/Test", .interface = "com.tavrin.Test", .member = "Ping"},
-                                          [&](const DBusSignal& signal) { received.add(signal); });
+                                          [&](const DBusSignal& signal) { received.record(signal); });
     ASSERT_TRUE(match) << match.error().description();
     const std::vector<DBusValue> arguments = {true, std::int64_t{-5}, std::uint64_t{7}, 1.5, std::string("text")};
 
     send("Other", {std::string("not for us")});
     send("Ping", arguments);
 
-    ASSERT_TRUE(received.waitFor(1));
-    const auto signals = received.signals();
+    ASSERT_TRUE(received.waitForCount(1));
+    const auto signals = received.values();
     ASSERT_EQ(signals.size(), 1u);
     EXPECT_EQ(signals[0].member, "Ping");
     EXPECT_EQ(signals[0].path, "/com/tavrin/Test");
@@ -92,15 +71,15 @@ TEST_F(DBusConnectionTest, MatchedSignalArrivesWithItsArgumentsAndOthersDoNot) {
 TEST_F(DBusConnectionTest, DroppedMatchHearsNothingMore) {
     Received dropped;
     Received kept;
-    auto first = connection_->matchSignal({.member = "Ping"}, [&](const DBusSignal& signal) { dropped.add(signal); });
-    auto second = connection_->matchSignal({.member = "Ping"}, [&](const DBusSignal& signal) { kept.add(signal); });
+    auto first = connection_->matchSignal({.member = "Ping"}, [&](const DBusSignal& signal) { dropped.record(signal); });
+    auto second = connection_->matchSignal({.member = "Ping"}, [&](const DBusSignal& signal) { kept.record(signal); });
     ASSERT_TRUE(first && second);
 
     first->reset();
     send("Ping", {});
 
-    ASSERT_TRUE(kept.waitFor(1));
-    EXPECT_TRUE(dropped.signals().empty());
+    ASSERT_TRUE(kept.waitForCount(1));
+    EXPECT_TRUE(dropped.values().empty());
 }
 
 TEST_F(DBusConnectionTest, NameHasOwnerTellsOwnedFromUnowned) {

@@ -26,7 +26,7 @@ std::set<std::string> namesIn(const std::filesystem::path& folder) {
     return names;
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+using testbed::bytesOf;
 
 TEST(AtomicFileTest, WritesExactlyTheBytesWithTheModeWhateverTheUmask) {
     std::vector<std::uint8_t> large(3 * 1024 * 1024 + 7);

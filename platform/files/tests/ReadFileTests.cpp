@@ -25,7 +25,7 @@ void writeFile(const fs::path& file, const std::string& contents) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << contents;
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+using testbed::bytesOf;
 
 struct ReadCase {
     const char* name;

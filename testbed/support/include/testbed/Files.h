@@ -2,9 +2,12 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace testbed {
 
@@ -13,5 +16,8 @@ std::optional<mode_t> permissionsOf(const std::filesystem::path& path);
 
 // The whole content of the file; absent when it cannot be opened.
 std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// The bytes of a text, for comparing with what byte-oriented code reads or writes.
+inline std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 }  // namespace testbed
