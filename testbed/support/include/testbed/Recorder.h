@@ -13,11 +13,11 @@ namespace testbed {
 template <class T>
 class Recorder {
 public:
+    // Notifies under the lock: a waiter that sees its count may destroy the recorder at once, and
+    // must not do so while this thread is still inside the notification.
     void record(T value) {
-        {
-            std::lock_guard lock(mutex_);
-            values_.push_back(std::move(value));
-        }
+        std::lock_guard lock(mutex_);
+        values_.push_back(std::move(value));
         changed_.notify_all();
     }
 
