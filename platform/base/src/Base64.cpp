@@ -55,10 +55,10 @@ std::optional<std::size_t> base64DecodedLength(std::string_view text) {
     return text.size() / 4 * 3 - padding;
 }
 
-bool base64Decode(std::string_view text, std::span<std::uint8_t> bytes) {
-    // Checked whole before anything is written, so a refused text leaves no partial bytes.
-    const auto length = base64DecodedLength(text);
-    if (!length || *length != bytes.size()) return false;
+namespace {
+
+// Decodes a text that base64DecodedLength accepted into exactly that many bytes.
+void decodeChecked(std::string_view text, std::span<std::uint8_t> bytes) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < text.size(); i += 4) {
         std::uint32_t group = 0;
@@ -70,6 +70,15 @@ bool base64Decode(std::string_view text, std::span<std::uint8_t> bytes) {
             bytes[out++] = static_cast<std::uint8_t>(group >> shift);
         }
     }
+}
+
+}  // namespace
+
+bool base64Decode(std::string_view text, std::span<std::uint8_t> bytes) {
+    // Checked whole before anything is written, so a refused text leaves no partial bytes.
+    const auto length = base64DecodedLength(text);
+    if (!length || *length != bytes.size()) return false;
+    decodeChecked(text, bytes);
     return true;
 }
 
@@ -77,7 +86,7 @@ std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
     const auto length = base64DecodedLength(text);
     if (!length) return std::nullopt;
     std::vector<std::uint8_t> bytes(*length);
-    base64Decode(text, bytes);
+    decodeChecked(text, bytes);
     return bytes;
 }
 
