@@ -11,7 +11,9 @@ FreedomOutbound::Settings FreedomOutbound::Settings::decode(const platform::json
 }
 
 void FreedomOutbound::Settings::encode(platform::json::ObjectEncoder& e) const {
-    e.field("domainStrategy", encoded(domainStrategy)).field("redirect", redirect).field("userLevel", userLevel);
+    e.field("domainStrategy", encoded(domainStrategy))
+        .field("redirect", redirect)
+        .field("userLevel", userLevel);
 }
 
 std::shared_ptr<FreedomOutbound> FreedomOutbound::create(Settings settings) {

@@ -42,6 +42,8 @@ Policy Policy::decode(const platform::json::DecodingContext& c) {
     };
 }
 
-void Policy::encode(platform::json::ObjectEncoder& e) const { e.field("levels", levels).field("system", system); }
+void Policy::encode(platform::json::ObjectEncoder& e) const {
+    e.field("levels", levels).field("system", system);
+}
 
 }  // namespace sorvex::V2RaySettings

@@ -27,7 +27,8 @@ std::shared_ptr<ShadowsocksInbound> ShadowsocksInbound::decode(const platform::j
     return std::make_shared<ShadowsocksInbound>(Passkey{}, std::move(settings), c);
 }
 
-ShadowsocksInbound::ShadowsocksInbound(Passkey key, Settings settings, const platform::json::DecodingContext& c)
+ShadowsocksInbound::ShadowsocksInbound(Passkey key, Settings settings,
+                                       const platform::json::DecodingContext& c)
     : Inbound(key, c), settings_(std::move(settings)) {}
 
 void ShadowsocksInbound::encode(platform::json::ObjectEncoder& e) const {

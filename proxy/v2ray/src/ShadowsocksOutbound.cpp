@@ -24,7 +24,8 @@ void ShadowsocksOutbound::Server::encode(platform::json::ObjectEncoder& e) const
         .field("port", port);
 }
 
-ShadowsocksOutbound::Settings ShadowsocksOutbound::Settings::decode(const platform::json::DecodingContext& c) {
+ShadowsocksOutbound::Settings ShadowsocksOutbound::Settings::decode(
+    const platform::json::DecodingContext& c) {
     return Settings{.servers = c.requiredArray<Server>("servers")};
 }
 

@@ -40,7 +40,9 @@ void TCP::Header::encode(platform::json::ObjectEncoder& e) const {
     e.field("type", encoded(type)).field("request", request).field("response", response);
 }
 
-TCP TCP::decode(const platform::json::DecodingContext& c) { return TCP{.header = c.required<Header>("header")}; }
+TCP TCP::decode(const platform::json::DecodingContext& c) {
+    return TCP{.header = c.required<Header>("header")};
+}
 
 void TCP::encode(platform::json::ObjectEncoder& e) const { e.field("header", header); }
 

@@ -9,6 +9,8 @@ WebSocket WebSocket::decode(const platform::json::DecodingContext& c) {
     };
 }
 
-void WebSocket::encode(platform::json::ObjectEncoder& e) const { e.field("path", path).field("headers", headers); }
+void WebSocket::encode(platform::json::ObjectEncoder& e) const {
+    e.field("path", path).field("headers", headers);
+}
 
 }  // namespace sorvex::V2RaySettings

@@ -15,8 +15,8 @@ namespace sorvex::V2RaySettings {
 struct API {
     enum class Service { handlerService, loggerService, statsService };
 
-    std::string tag;
-    std::vector<Service> services;
+    std::string tag{};
+    std::vector<Service> services{};
 
     static API decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

@@ -22,17 +22,17 @@ namespace sorvex::V2RaySettings {
 // the copies share their inbound and outbound objects, so a change to one shows in every copy.
 // Made as it is, it is the default document {"log":{"loglevel":"info"}}.
 struct Configuration {
-    Log log;
-    std::optional<API> api;
-    std::optional<DNS> dns;
-    std::optional<Stats> stats;
-    std::optional<Routing> routing;
-    std::optional<Policy> policy;
+    Log log{};
+    std::optional<API> api{};
+    std::optional<DNS> dns{};
+    std::optional<Stats> stats{};
+    std::optional<Routing> routing{};
+    std::optional<Policy> policy{};
     // Each element writes itself as its own class, "settings" included; read back, each is a
     // base object without them.
-    std::optional<std::vector<std::shared_ptr<Inbound>>> inbounds;
-    std::optional<std::vector<std::shared_ptr<Outbound>>> outbounds;
-    std::optional<Transport> transport;
+    std::optional<std::vector<std::shared_ptr<Inbound>>> inbounds{};
+    std::optional<std::vector<std::shared_ptr<Outbound>>> outbounds{};
+    std::optional<Transport> transport{};
 
     static Configuration decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

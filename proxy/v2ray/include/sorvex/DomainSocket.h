@@ -9,7 +9,7 @@ namespace sorvex::V2RaySettings {
 
 // The local domain-socket transport ("dsSettings"): the socket's file-system path.
 struct DomainSocket {
-    std::string path;
+    std::string path{};
 
     static DomainSocket decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

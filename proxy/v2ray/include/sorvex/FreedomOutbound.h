@@ -20,9 +20,9 @@ public:
     enum class DomainStrategy { asIs, useIP };
 
     struct Settings {
-        std::optional<DomainStrategy> domainStrategy;
-        std::string redirect;
-        std::optional<std::int64_t> userLevel;
+        std::optional<DomainStrategy> domainStrategy{};
+        std::string redirect{};
+        std::optional<std::int64_t> userLevel{};
 
         static Settings decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
@@ -42,7 +42,7 @@ public:
     void encode(platform::json::ObjectEncoder& e) const override;
 
 private:
-    Settings settings_;
+    Settings settings_{};
 };
 
 }  // namespace sorvex::V2RaySettings
@@ -51,5 +51,6 @@ template <>
 struct sorvex::V2RaySettings::CaseTable<sorvex::V2RaySettings::FreedomOutbound::DomainStrategy> {
     using DomainStrategy = FreedomOutbound::DomainStrategy;
     static constexpr std::string_view kTypeName = "DomainStrategy";
-    static constexpr std::array kCases{Case{DomainStrategy::asIs, "AsIs"}, Case{DomainStrategy::useIP, "UseIP"}};
+    static constexpr std::array kCases{Case{DomainStrategy::asIs, "AsIs"},
+                                       Case{DomainStrategy::useIP, "UseIP"}};
 };

@@ -10,8 +10,8 @@ namespace sorvex::V2RaySettings {
 
 // The HTTP/2 transport ("httpSettings"); "host" is always a list, also of one name or none.
 struct HTTP {
-    std::vector<std::string> host;
-    std::string path;
+    std::vector<std::string> host{};
+    std::string path{};
 
     static HTTP decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

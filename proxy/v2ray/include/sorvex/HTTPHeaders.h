@@ -16,15 +16,23 @@ namespace sorvex::V2RaySettings {
 // written and read in the order of `CodingKeys`, not in the order of the fields. "Pragma" is one
 // text and always written; every other header is a list, written only when present.
 struct HTTPHeaders {
-    enum class CodingKeys { host, userAgent, acceptEncoding, contentType, transferEncoding, connection, pragma };
+    enum class CodingKeys {
+        host,
+        userAgent,
+        acceptEncoding,
+        contentType,
+        transferEncoding,
+        connection,
+        pragma
+    };
 
-    std::optional<std::vector<std::string>> contentType;
-    std::optional<std::vector<std::string>> transferEncoding;
-    std::optional<std::vector<std::string>> host;
-    std::optional<std::vector<std::string>> userAgent;
-    std::optional<std::vector<std::string>> acceptEncoding;
-    std::optional<std::vector<std::string>> connection;
-    std::string pragma;
+    std::optional<std::vector<std::string>> contentType{};
+    std::optional<std::vector<std::string>> transferEncoding{};
+    std::optional<std::vector<std::string>> host{};
+    std::optional<std::vector<std::string>> userAgent{};
+    std::optional<std::vector<std::string>> acceptEncoding{};
+    std::optional<std::vector<std::string>> connection{};
+    std::string pragma{};
 
     static HTTPHeaders decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

@@ -33,7 +33,7 @@ public:
         enum class DestinationOverrride { http, tls };
 
         bool enabled = false;
-        std::vector<DestinationOverrride> destOverride;
+        std::vector<DestinationOverrride> destOverride{};
 
         static Sniffing decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
@@ -89,13 +89,13 @@ public:
     virtual void encode(platform::json::ObjectEncoder& e) const;
 
 private:
-    std::string port_;
-    std::optional<std::string> listen_;
+    std::string port_{};
+    std::optional<std::string> listen_{};
     const ProtocolType protocol_;
-    std::string tag_;
-    std::optional<Stream> streamSettings_;
-    std::optional<Sniffing> sniffing_;
-    std::optional<Allocate> allocate_;
+    std::string tag_{};
+    std::optional<Stream> streamSettings_{};
+    std::optional<Sniffing> sniffing_{};
+    std::optional<Allocate> allocate_{};
 };
 
 }  // namespace sorvex::V2RaySettings

@@ -29,7 +29,7 @@ struct KCP {
     bool congestion = false;
     std::int64_t readBufferSize = 0;
     std::int64_t writeBufferSize = 0;
-    Header header;
+    Header header{};
 
     static KCP decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

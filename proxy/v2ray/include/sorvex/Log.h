@@ -16,8 +16,8 @@ struct Log {
     // Not an order of severity.
     enum class Level { none, warning, debug, info, error };
 
-    std::optional<std::string> access;
-    std::optional<std::string> error;
+    std::optional<std::string> access{};
+    std::optional<std::string> error{};
     Level loglevel = Level::info;
 
     static Log decode(const platform::json::DecodingContext& c);

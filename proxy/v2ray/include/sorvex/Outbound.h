@@ -25,7 +25,7 @@ public:
     // Multiplexing of the outbound's connections ("mux"); off unless set.
     struct Mux {
         bool enabled = false;
-        std::optional<std::int64_t> concurrency;
+        std::optional<std::int64_t> concurrency{};
 
         static Mux decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
@@ -33,7 +33,7 @@ public:
 
     // The outbound, by tag, through which this one's traffic is carried ("proxySettings").
     struct Proxy {
-        std::string tag;
+        std::string tag{};
 
         static Proxy decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
@@ -66,12 +66,12 @@ public:
     virtual void encode(platform::json::ObjectEncoder& e) const;
 
 private:
-    std::optional<std::string> sendThrough_;
+    std::optional<std::string> sendThrough_{};
     const ProtocolType protocol_;
-    std::string tag_;
-    std::optional<Stream> streamSettings_;
-    std::optional<Proxy> proxySettings_;
-    Mux mux_;
+    std::string tag_{};
+    std::optional<Stream> streamSettings_{};
+    std::optional<Proxy> proxySettings_{};
+    Mux mux_{};
 };
 
 }  // namespace sorvex::V2RaySettings

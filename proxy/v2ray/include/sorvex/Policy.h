@@ -34,8 +34,8 @@ struct Policy {
     };
 
     // Keyed by the level's number as text ("0").
-    std::map<std::string, Level> levels;
-    System system;
+    std::map<std::string, Level> levels{};
+    System system{};
 
     static Policy decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

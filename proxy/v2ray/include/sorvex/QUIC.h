@@ -26,8 +26,8 @@ struct QUIC {
     };
 
     Security security = Security::none;
-    std::string key;
-    Header header;
+    std::string key{};
+    Header header{};
 
     static QUIC decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

@@ -21,34 +21,34 @@ struct Routing {
         // One protocol, written as a single string, never as a list.
         enum class RuleProtocol { http, tls, bittorrent };
 
-        std::string type;
-        std::optional<std::vector<std::string>> domain;
-        std::optional<std::vector<std::string>> ip;
-        std::optional<std::string> port;
-        std::optional<Network> network;
-        std::optional<std::vector<std::string>> source;
-        std::optional<std::vector<std::string>> user;
-        std::optional<std::vector<std::string>> inboundTag;
-        std::optional<RuleProtocol> protocol;
-        std::optional<std::string> attrs;
-        std::optional<std::string> outboundTag;
-        std::optional<std::string> balancerTag;
+        std::string type{};
+        std::optional<std::vector<std::string>> domain{};
+        std::optional<std::vector<std::string>> ip{};
+        std::optional<std::string> port{};
+        std::optional<Network> network{};
+        std::optional<std::vector<std::string>> source{};
+        std::optional<std::vector<std::string>> user{};
+        std::optional<std::vector<std::string>> inboundTag{};
+        std::optional<RuleProtocol> protocol{};
+        std::optional<std::string> attrs{};
+        std::optional<std::string> outboundTag{};
+        std::optional<std::string> balancerTag{};
 
         static Rule decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
     };
 
     struct Balancer {
-        std::string tag;
-        std::vector<std::string> selector;
+        std::string tag{};
+        std::vector<std::string> selector{};
 
         static Balancer decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
     };
 
     DomainStrategy domainStrategy = DomainStrategy::asIs;
-    std::vector<Rule> rules;
-    std::vector<Balancer> balancers;
+    std::vector<Rule> rules{};
+    std::vector<Balancer> balancers{};
 
     static Routing decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

@@ -17,9 +17,9 @@ class ShadowsocksInbound final : public Inbound {
 public:
     // Every member is always written and required.
     struct Settings {
-        std::string email;
+        std::string email{};
         CryptMethod method = CryptMethod::chacha20ietfpoly1305;
-        std::string password;
+        std::string password{};
         std::int64_t level = 0;
         bool ota = false;
         Network network = Network::udpAndTCP;
@@ -39,7 +39,7 @@ public:
     void encode(platform::json::ObjectEncoder& e) const override;
 
 private:
-    Settings settings_;
+    Settings settings_{};
 };
 
 }  // namespace sorvex::V2RaySettings

@@ -17,12 +17,12 @@ namespace sorvex::V2RaySettings {
 class ShadowsocksOutbound final : public Outbound {
 public:
     struct Server {
-        std::optional<std::string> email;
+        std::optional<std::string> email{};
         CryptMethod method = CryptMethod::chacha20ietfpoly1305;
-        std::string password;
-        std::optional<std::int64_t> level;
-        std::optional<bool> ota;
-        std::string address;
+        std::string password{};
+        std::optional<std::int64_t> level{};
+        std::optional<bool> ota{};
+        std::string address{};
         std::uint16_t port = 0;
 
         static Server decode(const platform::json::DecodingContext& c);
@@ -30,7 +30,7 @@ public:
     };
 
     struct Settings {
-        std::vector<Server> servers;
+        std::vector<Server> servers{};
 
         static Settings decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
@@ -50,7 +50,7 @@ public:
     void encode(platform::json::ObjectEncoder& e) const override;
 
 private:
-    Settings settings_;
+    Settings settings_{};
 };
 
 }  // namespace sorvex::V2RaySettings

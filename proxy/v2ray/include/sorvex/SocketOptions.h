@@ -29,5 +29,6 @@ struct sorvex::V2RaySettings::CaseTable<sorvex::V2RaySettings::SocketOptions::Tr
     using TransportProxy = SocketOptions::TransportProxy;
     static constexpr std::string_view kTypeName = "TransportProxy";
     static constexpr std::array kCases{Case{TransportProxy::redirect, "redirect"},
-                                       Case{TransportProxy::tproxy, "tproxy"}, Case{TransportProxy::off, "off"}};
+                                       Case{TransportProxy::tproxy, "tproxy"},
+                                       Case{TransportProxy::off, "off"}};
 };

@@ -33,16 +33,16 @@ public:
         void encode(platform::json::ObjectEncoder& e) const;
 
     private:
-        std::string user_;
-        std::string pass_;
+        std::string user_{};
+        std::string pass_{};
     };
 
     struct Settings {
         AuthMethod auth = AuthMethod::noauth;
-        std::optional<std::vector<Account>> accounts;
+        std::optional<std::vector<Account>> accounts{};
         bool udp = false;
-        std::optional<std::string> ip;
-        std::optional<std::uint64_t> userLevel;
+        std::optional<std::string> ip{};
+        std::optional<std::uint64_t> userLevel{};
 
         static Settings decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
@@ -62,7 +62,7 @@ public:
     void encode(platform::json::ObjectEncoder& e) const override;
 
 private:
-    Settings settings_;
+    Settings settings_{};
 };
 
 }  // namespace sorvex::V2RaySettings
@@ -71,5 +71,6 @@ template <>
 struct sorvex::V2RaySettings::CaseTable<sorvex::V2RaySettings::SocksInbound::AuthMethod> {
     using AuthMethod = SocksInbound::AuthMethod;
     static constexpr std::string_view kTypeName = "AuthMethod";
-    static constexpr std::array kCases{Case{AuthMethod::noauth, "noauth"}, Case{AuthMethod::password, "password"}};
+    static constexpr std::array kCases{Case{AuthMethod::noauth, "noauth"},
+                                       Case{AuthMethod::password, "password"}};
 };

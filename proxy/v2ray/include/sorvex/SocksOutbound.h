@@ -17,24 +17,24 @@ class SocksOutbound final : public Outbound {
 public:
     struct Server {
         struct User {
-            std::string user;
-            std::string pass;
+            std::string user{};
+            std::string pass{};
             std::int64_t level = 0;
 
             static User decode(const platform::json::DecodingContext& c);
             void encode(platform::json::ObjectEncoder& e) const;
         };
 
-        std::string address;
+        std::string address{};
         std::uint16_t port = 0;
-        std::vector<User> users;
+        std::vector<User> users{};
 
         static Server decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
     };
 
     struct Settings {
-        std::vector<Server> servers;
+        std::vector<Server> servers{};
 
         static Settings decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
@@ -51,7 +51,7 @@ public:
     void encode(platform::json::ObjectEncoder& e) const override;
 
 private:
-    Settings settings_;
+    Settings settings_{};
 };
 
 }  // namespace sorvex::V2RaySettings

@@ -27,14 +27,14 @@ struct Stream {
 
     Network network = Network::tcp;
     Security security = Security::none;
-    std::optional<TLS> tlsSettings;
-    std::optional<TCP> tcpSettings;
-    std::optional<KCP> kcpSettings;
-    std::optional<WebSocket> wsSettings;
-    std::optional<HTTP> httpSettings;
-    std::optional<DomainSocket> dsSettings;
-    std::optional<QUIC> quicSettings;
-    std::optional<SocketOptions> sockopt;
+    std::optional<TLS> tlsSettings{};
+    std::optional<TCP> tcpSettings{};
+    std::optional<KCP> kcpSettings{};
+    std::optional<WebSocket> wsSettings{};
+    std::optional<HTTP> httpSettings{};
+    std::optional<DomainSocket> dsSettings{};
+    std::optional<QUIC> quicSettings{};
+    std::optional<SocketOptions> sockopt{};
 
     static Stream decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;
@@ -46,8 +46,10 @@ template <>
 struct sorvex::V2RaySettings::CaseTable<sorvex::V2RaySettings::Stream::Network> {
     using Network = Stream::Network;
     static constexpr std::string_view kTypeName = "Network";
-    static constexpr std::array kCases{Case{Network::tcp, "tcp"},   Case{Network::kcp, "kcp"},
-                                       Case{Network::ws, "ws"},     Case{Network::http, "http"},
+    static constexpr std::array kCases{Case{Network::tcp, "tcp"},
+                                       Case{Network::kcp, "kcp"},
+                                       Case{Network::ws, "ws"},
+                                       Case{Network::http, "http"},
                                        Case{Network::domainsocket, "domainsocket"},
                                        Case{Network::quic, "quic"}};
 };

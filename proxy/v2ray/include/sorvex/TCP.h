@@ -19,34 +19,34 @@ struct TCP {
         enum class HeaderType { none, http };
 
         struct Request {
-            std::string version;
-            std::string method;
-            std::vector<std::string> path;
-            HTTPHeaders headers;
+            std::string version{};
+            std::string method{};
+            std::vector<std::string> path{};
+            HTTPHeaders headers{};
 
             static Request decode(const platform::json::DecodingContext& c);
             void encode(platform::json::ObjectEncoder& e) const;
         };
 
         struct Response {
-            std::string version;
-            std::string status;
-            std::optional<std::string> reason;
-            HTTPHeaders headers;
+            std::string version{};
+            std::string status{};
+            std::optional<std::string> reason{};
+            HTTPHeaders headers{};
 
             static Response decode(const platform::json::DecodingContext& c);
             void encode(platform::json::ObjectEncoder& e) const;
         };
 
         HeaderType type = HeaderType::none;
-        std::optional<Request> request;
-        std::optional<Response> response;
+        std::optional<Request> request{};
+        std::optional<Response> response{};
 
         static Header decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
     };
 
-    Header header;
+    Header header{};
 
     static TCP decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

@@ -21,20 +21,20 @@ struct TLS {
         enum class Usage { encipherment, verify, issue };
 
         Usage usage = Usage::encipherment;
-        std::string certificateFile;
-        std::vector<std::string> certificate;
-        std::string keyFile;
-        std::vector<std::string> key;
+        std::string certificateFile{};
+        std::vector<std::string> certificate{};
+        std::string keyFile{};
+        std::vector<std::string> key{};
 
         static Certificate decode(const platform::json::DecodingContext& c);
         void encode(platform::json::ObjectEncoder& e) const;
     };
 
-    std::string serverName;
-    std::optional<bool> allowInsecure;
-    std::optional<std::vector<std::string>> alpn;
-    std::optional<std::vector<Certificate>> certificates;
-    std::optional<bool> disableSystemRoot;
+    std::string serverName{};
+    std::optional<bool> allowInsecure{};
+    std::optional<std::vector<std::string>> alpn{};
+    std::optional<std::vector<Certificate>> certificates{};
+    std::optional<bool> disableSystemRoot{};
 
     static TLS decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;
@@ -46,6 +46,6 @@ template <>
 struct sorvex::V2RaySettings::CaseTable<sorvex::V2RaySettings::TLS::Certificate::Usage> {
     using Usage = TLS::Certificate::Usage;
     static constexpr std::string_view kTypeName = "Usage";
-    static constexpr std::array kCases{Case{Usage::encipherment, "encipherment"}, Case{Usage::verify, "verify"},
-                                       Case{Usage::issue, "issue"}};
+    static constexpr std::array kCases{Case{Usage::encipherment, "encipherment"},
+                                       Case{Usage::verify, "verify"}, Case{Usage::issue, "issue"}};
 };

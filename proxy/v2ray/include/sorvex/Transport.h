@@ -16,12 +16,12 @@ namespace sorvex::V2RaySettings {
 // The document-wide transport settings ("transport"): a stream's per-network settings, without
 // the network choice, TLS and socket options.
 struct Transport {
-    std::optional<TCP> tcpSettings;
-    std::optional<KCP> kcpSettings;
-    std::optional<WebSocket> wsSettings;
-    std::optional<HTTP> httpSettings;
-    std::optional<DomainSocket> dsSettings;
-    std::optional<QUIC> quicSettings;
+    std::optional<TCP> tcpSettings{};
+    std::optional<KCP> kcpSettings{};
+    std::optional<WebSocket> wsSettings{};
+    std::optional<HTTP> httpSettings{};
+    std::optional<DomainSocket> dsSettings{};
+    std::optional<QUIC> quicSettings{};
 
     static Transport decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;

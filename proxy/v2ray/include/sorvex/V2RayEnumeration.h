@@ -28,8 +28,8 @@ namespace sorvex::V2RaySettings {
 
 template <class E>
 struct Case {
-    E value;
-    std::string_view text;
+    E value{};
+    std::string_view text{};
 };
 
 template <class E>
@@ -88,9 +88,9 @@ E decodeEnumeration(const platform::json::DecodingContext& c) {
     const auto text = c.value<std::string>();
     if (c.failed()) return E{};
     if (const auto value = platform::fromRaw<E>(text)) return *value;
-    c.fail(platform::json::DecodingErrorKind::dataCorrupted,
-           "Cannot initialize " + std::string(CaseTable<E>::kTypeName) + " from invalid String value " +
-               text);
+    c.fail(
+        platform::json::DecodingErrorKind::dataCorrupted,
+        "Cannot initialize " + std::string(CaseTable<E>::kTypeName) + " from invalid String value " + text);
     return E{};
 }
 
@@ -100,5 +100,6 @@ template <sorvex::V2RaySettings::TabledEnumeration E>
 struct platform::RawValues<E> {
     using RawValue = std::string_view;
     static constexpr std::string_view kTypeName = sorvex::V2RaySettings::CaseTable<E>::kTypeName;
-    static constexpr auto allCases = sorvex::V2RaySettings::detail::valuesOf(sorvex::V2RaySettings::CaseTable<E>::kCases);
+    static constexpr auto allCases =
+        sorvex::V2RaySettings::detail::valuesOf(sorvex::V2RaySettings::CaseTable<E>::kCases);
 };

@@ -12,8 +12,8 @@ namespace sorvex::V2RaySettings {
 // The web-socket transport ("wsSettings"). The core of this platform refuses "headers" in this
 // list form; the writer of the proxy document never sets them.
 struct WebSocket {
-    std::string path;
-    std::optional<HTTPHeaders> headers;
+    std::string path{};
+    std::optional<HTTPHeaders> headers{};
 
     static WebSocket decode(const platform::json::DecodingContext& c);
     void encode(platform::json::ObjectEncoder& e) const;
