@@ -28,6 +28,8 @@ public:
         void encode(platform::json::ObjectEncoder& e) const;
     };
 
+    // Hides the base's `create`, which would make a base object under this class's name.
+    static void create() = delete;
     // "settings" first, then the base keys of the same object.
     static std::shared_ptr<ShadowsocksInbound> decode(const platform::json::DecodingContext& c);
 
