@@ -11,14 +11,18 @@ namespace sorvex::V2RaySettings::test {
 namespace {
 
 template <class T, class... Arguments>
-concept MadeByCreate = requires(Arguments... arguments) { T::create(arguments...); };
+concept MadeByCreate = requires(Arguments... arguments) {
+    T::create(arguments...);
+};
 
 // A class whose protocol is fixed offers no base `create` with a protocol of the caller's choice;
 // the two that only reading makes offer none at all.
 static_assert(MadeByCreate<Outbound, ProtocolType> && MadeByCreate<ShadowsocksOutbound>);
-static_assert(!MadeByCreate<ShadowsocksOutbound, ProtocolType> && !MadeByCreate<FreedomOutbound, ProtocolType>);
+static_assert(!MadeByCreate<ShadowsocksOutbound, ProtocolType> &&
+              !MadeByCreate<FreedomOutbound, ProtocolType>);
 static_assert(!MadeByCreate<SocksInbound, std::string, ProtocolType>);
-static_assert(!MadeByCreate<ShadowsocksInbound, std::string, ProtocolType> && !MadeByCreate<ShadowsocksInbound>);
+static_assert(!MadeByCreate<ShadowsocksInbound, std::string, ProtocolType> &&
+              !MadeByCreate<ShadowsocksInbound>);
 static_assert(!MadeByCreate<SocksOutbound, ProtocolType> && !MadeByCreate<SocksOutbound>);
 
 Configuration readDocument(const Json& json) {
