@@ -5,7 +5,8 @@
 namespace sorvex::V2RaySettings::test {
 
 Failure failureOf(const platform::Error& error) {
-    if (const auto* decoding = error.as<platform::json::DecodingError>()) {
+    const auto* decoding = error.as<platform::json::DecodingError>();
+    if (decoding != nullptr && error.domain() == platform::json::kDecodingErrorDomain) {
         return Failure{decoding->kind, decoding->codingPath};
     }
     return Failure{Kind::dataCorrupted, "(not a decoding error) " + error.description()};

@@ -29,8 +29,8 @@ Json written(const T& value) {
     return platform::json::toJSON(value);
 }
 
-// The decoding fault an error carries; a failure no decoder made shows as an empty path of
-// kind dataCorrupted with the error's description in it, so it never matches an expectation.
+// The decoding fault an error of the "DecodingError" domain carries; any other error shows as
+// dataCorrupted at a path that holds its description, so it never matches an expectation.
 Failure failureOf(const platform::Error& error);
 
 // A document read as T and written again, or where reading it failed.

@@ -58,6 +58,15 @@ constexpr std::array<E, N> valuesOf(const std::array<Case<E>, N>& cases) {
     return values;
 }
 
+// True when the table lists the cases in declaration order from the first, none skipped.
+template <class E, std::size_t N>
+constexpr bool inDeclarationOrder(const std::array<Case<E>, N>& cases) {
+    for (std::size_t index = 0; index < N; ++index) {
+        if (static_cast<std::size_t>(cases[index].value) != index) return false;
+    }
+    return true;
+}
+
 }  // namespace detail
 
 // What the writer puts under a key: the case's text, absent for an absent case, and a list of
@@ -98,6 +107,10 @@ E decodeEnumeration(const platform::json::DecodingContext& c) {
 
 template <sorvex::V2RaySettings::TabledEnumeration E>
 struct platform::RawValues<E> {
+    static_assert(
+        sorvex::V2RaySettings::detail::inDeclarationOrder(sorvex::V2RaySettings::CaseTable<E>::kCases),
+        "a table of cases lists them in declaration order");
+
     using RawValue = std::string_view;
     static constexpr std::string_view kTypeName = sorvex::V2RaySettings::CaseTable<E>::kTypeName;
     static constexpr auto allCases =
