@@ -20,6 +20,8 @@ namespace sorvex::V2RaySettings {
 // so that a list of inbounds holds every protocol's kind and a copy of a document refers to the
 // same inbounds. A derived class per protocol writes the keys below and its own "settings" into
 // the same JSON object; reading this class itself keeps no "settings".
+// Plain data without a lock, like the values around it: a document is built and written by one
+// thread, which owns its objects meanwhile.
 class Inbound {
 protected:
     // Lets derived classes reach the constructors that `create` and `decode` use.

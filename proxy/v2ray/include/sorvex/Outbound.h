@@ -13,7 +13,7 @@
 namespace sorvex::V2RaySettings {
 
 // Where the core sends connections: one element of the document's "outbounds". A shared object,
-// as inbounds are (see Inbound).
+// as inbounds are, and like them plain data without a lock (see Inbound).
 class Outbound {
 protected:
     // Lets derived classes reach the constructors that `create` and `decode` use.
