@@ -57,8 +57,9 @@ bool meansNoRoute(const Error& error) {
 }  // namespace
 
 std::expected<std::shared_ptr<RouteMonitor>, Error> RouteMonitor::create() {
-    constexpr std::uint32_t groups =
-        RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    // The rule group has no RTMGRP_ constant: group n is bit n - 1.
+    constexpr std::uint32_t groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE |
+                                     RTMGRP_IPV6_ROUTE | (1u << (RTNLGRP_IPV4_RULE - 1));
     auto events = detail::NetlinkSocket::open(groups);
     if (!events) {
         return std::unexpected(events.error());
@@ -159,6 +160,43 @@ std::expected<std::vector<Route>, Error> RouteMonitor::defaultRoutes() const {
         }
     }
     return routes;
+}
+
+std::expected<std::vector<TableRoute>, Error> RouteMonitor::ipv4Routes() const {
+    rtmsg header{};
+    header.rtm_family = AF_INET;
+    auto answer = query(RTM_GETROUTE, NLM_F_DUMP, bodyOf(header));
+    if (!answer) {
+        return std::unexpected(answer.error());
+    }
+    std::vector<TableRoute> routes;
+    for (const auto& message : *answer) {
+        auto record = detail::parseRoute(message);
+        if (!record) {
+            continue;
+        }
+        for (auto& hop : record->hops) {
+            routes.push_back({record->table, record->destination, record->destinationLength, std::move(hop)});
+        }
+    }
+    return routes;
+}
+
+std::expected<std::vector<InterfaceInfo>, Error> RouteMonitor::links() const {
+    ifinfomsg header{};
+    header.ifi_family = AF_UNSPEC;
+    auto answer = query(RTM_GETLINK, NLM_F_DUMP, bodyOf(header));
+    if (!answer) {
+        return std::unexpected(answer.error());
+    }
+    std::vector<InterfaceInfo> links;
+    for (const auto& message : *answer) {
+        if (auto info = detail::parseLink(message)) {
+            info->wireless = isWirelessInterface(info->name);
+            links.push_back(std::move(*info));
+        }
+    }
+    return links;
 }
 
 std::expected<bool, Error> RouteMonitor::hasDefaultRoute() const {

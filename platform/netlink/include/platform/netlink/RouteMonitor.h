@@ -37,7 +37,8 @@ class RouteMonitor {
 public:
     using Handler = std::function<void(const RouteChanges&)>;
 
-    // Opens the event socket (link, IPv4 and IPv6 address and route groups) and the query socket.
+    // Opens the event socket (link, IPv4 and IPv6 address and route groups, IPv4 rules) and the
+    // query socket.
     static std::expected<std::shared_ptr<RouteMonitor>, Error> create();
 
     RouteMonitor(Private, std::unique_ptr<detail::NetlinkSocket> querySocket,
@@ -58,6 +59,11 @@ public:
     // as one entry.
     std::expected<std::vector<Route>, Error> defaultRoutes() const;
     std::expected<bool, Error> hasDefaultRoute() const;
+    // The IPv4 routes of every table (local included), each next hop of a multipath route as one
+    // entry, in the kernel's order.
+    std::expected<std::vector<TableRoute>, Error> ipv4Routes() const;
+    // Every link, with its kind.
+    std::expected<std::vector<InterfaceInfo>, Error> links() const;
     // The interface with that index; absent when there is none.
     std::expected<std::optional<InterfaceInfo>, Error> interface(int index) const;
     // Every address of every interface.
