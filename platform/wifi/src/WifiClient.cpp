@@ -120,7 +120,10 @@ std::expected<void, Error> WifiClient::start(const Listener& listener) {
     auto present = session_->connection->nameHasOwner(kBus);
     if (!present) return std::unexpected(present.error());
     if (!*present) return std::unexpected(Error(std::string(kErrorDomain), ENOENT, kBus + " is not on the bus"));
-    refresh(false);
+    // The state found at the start is where changes are measured from, not news itself.
+    auto found = read(*session_->connection);
+    std::lock_guard lock(mutex_);
+    state_ = std::move(found);
     return {};
 }
 
