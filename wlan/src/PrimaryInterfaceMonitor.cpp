@@ -93,10 +93,12 @@ std::vector<std::string> PrimaryInterfaceMonitor::excludedRouteInterfaces() {
         log("primaryServiceIdentifier not readed");
         return {};
     }
-    std::map<int, platform::InterfaceInfo> links;
-    {
-        std::lock_guard lock(mutex_);
-        links = links_;
+    auto monitor = store();
+    auto links = knownLinks();
+    // A link that came after the last dump is looked up now.
+    if (!links.contains(record->interfaceIndex) && monitor) {
+        rememberLinks(*monitor);
+        links = knownLinks();
     }
     const auto primary = links.find(record->interfaceIndex);
     if (primary == links.end() || !isVPNLike(primary->second)) {
@@ -104,7 +106,6 @@ std::vector<std::string> PrimaryInterfaceMonitor::excludedRouteInterfaces() {
         log("excluded routes is empty");
         return {};
     }
-    auto monitor = store();
     auto routes = monitor ? monitor->ipv4Routes() : std::expected<std::vector<platform::TableRoute>, platform::Error>();
     if (!routes) return {};
     std::set<int> indices;
@@ -118,8 +119,17 @@ std::vector<std::string> PrimaryInterfaceMonitor::excludedRouteInterfaces() {
     return names;
 }
 
+std::map<int, platform::InterfaceInfo> PrimaryInterfaceMonitor::knownLinks() {
+    std::lock_guard lock(mutex_);
+    return links_;
+}
+
 bool PrimaryInterfaceMonitor::isNonVPNInterface(const std::string& name) {
-    const auto link = linkNamed(name);
+    auto link = linkNamed(name);
+    if (!link) {
+        if (auto monitor = store()) rememberLinks(*monitor);
+        link = linkNamed(name);
+    }
     return link && isNonVPN(*link);
 }
 

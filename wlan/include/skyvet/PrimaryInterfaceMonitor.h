@@ -76,6 +76,7 @@ public:
 private:
     std::shared_ptr<platform::RouteMonitor> store();
     void rememberLinks(platform::RouteMonitor& monitor);
+    std::map<int, platform::InterfaceInfo> knownLinks();
     std::optional<platform::InterfaceInfo> linkNamed(const std::string& name);
     static bool isNonVPN(const platform::InterfaceInfo& link);
     static bool isVPNLike(const platform::InterfaceInfo& link);
