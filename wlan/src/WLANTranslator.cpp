@@ -2,6 +2,19 @@
 
 namespace skyvet {
 
+namespace {
+
+// Each element converted by `convert`, in order.
+template <class From, class Convert>
+auto convertAll(const std::vector<std::shared_ptr<From>>& records, Convert convert) {
+    std::vector<decltype(convert(*records.front()))> converted;
+    converted.reserve(records.size());
+    for (const auto& record : records) converted.push_back(convert(*record));
+    return converted;
+}
+
+}  // namespace
+
 std::shared_ptr<WiFiRecord> WLANTranslator::makeWiFiRecord(const WLANRecord& record) const {
     auto converted = WiFiRecord::create(record.identifier());
     converted->setIsSecured(record.isSecure());
@@ -14,10 +27,7 @@ std::shared_ptr<WiFiRecord> WLANTranslator::makeWiFiRecord(const WLANRecord& rec
 
 std::vector<std::shared_ptr<WiFiRecord>> WLANTranslator::makeWiFiRecords(
     const std::vector<std::shared_ptr<WLANRecord>>& records) const {
-    std::vector<std::shared_ptr<WiFiRecord>> converted;
-    converted.reserve(records.size());
-    for (const auto& record : records) converted.push_back(makeWiFiRecord(*record));
-    return converted;
+    return convertAll(records, [this](const WLANRecord& record) { return makeWiFiRecord(record); });
 }
 
 std::shared_ptr<WLANRecord> WLANTranslator::makeWLANRecord(const WiFiRecord& record) const {
@@ -32,10 +42,7 @@ std::shared_ptr<WLANRecord> WLANTranslator::makeWLANRecord(const WiFiRecord& rec
 
 std::vector<std::shared_ptr<WLANRecord>> WLANTranslator::makeWLANRecords(
     const std::vector<std::shared_ptr<WiFiRecord>>& records) const {
-    std::vector<std::shared_ptr<WLANRecord>> converted;
-    converted.reserve(records.size());
-    for (const auto& record : records) converted.push_back(makeWLANRecord(*record));
-    return converted;
+    return convertAll(records, [this](const WiFiRecord& record) { return makeWLANRecord(record); });
 }
 
 }  // namespace skyvet

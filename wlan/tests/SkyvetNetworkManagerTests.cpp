@@ -8,13 +8,11 @@
 #include "WLANTestSupport.h"
 #include "platform/dbus/DBusConnection.h"
 #include "platform/power/PowerEventSource.h"
-#include "platform_dbus_testing/DBusMock.h"
+#include "platform_dbus_testing/MockBusTest.h"
 #include "skyvet/PrimaryInterfaceMonitor.h"
 #include "skyvet/Skyvet.h"
 #include "skyvet/WLANModule.h"
-#include "testbed/PrivateBus.h"
 #include "testbed/Recorder.h"
-#include "testbed/TempDir.h"
 
 namespace {
 
@@ -34,28 +32,17 @@ public:
 };
 
 // NetworkManager from python3-dbusmock on a private system bus, both children of the test.
-class SkyvetNetworkManagerTest : public testing::Test {
+class SkyvetNetworkManagerTest : public platform_dbus_testing::MockBusTest {
 protected:
     void SetUp() override {
-        auto started = testbed::PrivateBus::start(folder_.path(), testbed::PrivateBus::Type::system);
-        ASSERT_TRUE(started) << started.error();
-        bus_ = std::move(*started);
-        auto mock = platform_dbus_testing::DBusMock::start(bus_->address(), "networkmanager",
-                                                           std::string(platform::WifiClient::kBusName));
-        ASSERT_TRUE(mock) << mock.error();
-        mock_ = std::move(*mock);
+        MockBusTest::SetUp();
+        startMock("networkmanager", std::string(platform::WifiClient::kBusName));
         skyvet_ = Skyvet::create(
-            platform::WifiClient::create([address = bus_->address()] { return platform::DBusConnection::open(address); }));
+            platform::WifiClient::create([address = address()] { return platform::DBusConnection::open(address); }));
     }
-    void TearDown() override {
+    void endClients() override {
         if (skyvet_) {
             skyvet_->stopMonitoring();
-        }
-        if (mock_) {
-            EXPECT_TRUE(mock_->stop());
-        }
-        if (bus_) {
-            EXPECT_TRUE(bus_->stop());
         }
     }
 
@@ -88,9 +75,6 @@ protected:
         update(device, kWireless, "ActiveAccessPoint", MockValue::path(accessPoint));
     }
 
-    testbed::TempDir folder_;
-    std::unique_ptr<testbed::PrivateBus> bus_;
-    std::unique_ptr<platform_dbus_testing::DBusMock> mock_;
     std::shared_ptr<Skyvet> skyvet_;
 };
 

@@ -41,6 +41,16 @@ struct ArgumentAppender {
 
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
+// A method call message with its arguments; null with the error when it cannot be built.
+int newCall(sd_bus* bus, const DBusMethod& method, const std::vector<DBusArgument>& arguments, sd_bus_message** call) {
+    int result = sd_bus_message_new_method_call(bus, call, method.destination.c_str(), method.path.c_str(),
+                                                method.interface.c_str(), method.member.c_str());
+    for (auto argument = arguments.begin(); result >= 0 && argument != arguments.end(); ++argument) {
+        result = std::visit(ArgumentAppender{*call}, *argument);
+    }
+    return result;
+}
+
 }  // namespace
 
 std::expected<std::shared_ptr<DBusConnection>, Error> DBusConnection::open(const std::string& address) {
@@ -89,14 +99,11 @@ std::expected<bool, Error> DBusConnection::nameHasOwner(const std::string& name)
 std::expected<int, Error> DBusConnection::callReturningDescriptor(const DBusMethod& method,
                                                                  const std::vector<std::string>& arguments) {
     int descriptor = -1;
+    const std::vector<DBusArgument> texts(arguments.begin(), arguments.end());
     auto called = pump_->call([&](sd_bus* bus, sd_bus_error* error) {
         sd_bus_message* call = nullptr;
         sd_bus_message* reply = nullptr;
-        int result = sd_bus_message_new_method_call(bus, &call, method.destination.c_str(), method.path.c_str(),
-                                                    method.interface.c_str(), method.member.c_str());
-        for (auto argument = arguments.begin(); result >= 0 && argument != arguments.end(); ++argument) {
-            result = sd_bus_message_append_basic(call, 's', argument->c_str());
-        }
+        int result = newCall(bus, method, texts, &call);
         if (result >= 0) result = sd_bus_call(bus, call, 0, error, &reply);
         int received = -1;
         if (result >= 0) result = sd_bus_message_read(reply, "h", &received);
@@ -116,11 +123,7 @@ std::expected<std::vector<DBusValue>, Error> DBusConnection::call(const DBusMeth
     auto called = pump_->call([&](sd_bus* bus, sd_bus_error* error) {
         sd_bus_message* call = nullptr;
         sd_bus_message* reply = nullptr;
-        int result = sd_bus_message_new_method_call(bus, &call, method.destination.c_str(), method.path.c_str(),
-                                                    method.interface.c_str(), method.member.c_str());
-        for (auto argument = arguments.begin(); result >= 0 && argument != arguments.end(); ++argument) {
-            result = std::visit(ArgumentAppender{call}, *argument);
-        }
+        int result = newCall(bus, method, arguments, &call);
         if (result >= 0) result = sd_bus_call(bus, call, 0, error, &reply);
         if (result >= 0) values = detail::decodeValues(reply);
         sd_bus_message_unref(reply);

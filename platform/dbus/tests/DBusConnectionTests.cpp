@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "platform/dbus/DBusConnection.h"
-#include "platform_dbus_testing/DBusMock.h"
-#include "testbed/PrivateBus.h"
+#include "platform_dbus_testing/MockBusTest.h"
 #include "testbed/Recorder.h"
 #include "testbed/ScopedEnv.h"
 #include "testbed/TempDir.h"
@@ -21,31 +20,22 @@ using platform::DBusValue;
 // What a handler received, from the bus thread.
 using Received = testbed::Recorder<DBusSignal>;
 
-class DBusConnectionTest : public testing::Test {
+class DBusConnectionTest : public platform_dbus_testing::MockBusTest {
 protected:
     void SetUp() override {
-        auto started = testbed::PrivateBus::start(folder_.path(), testbed::PrivateBus::Type::system);
-        ASSERT_TRUE(started) << started.error();
-        bus_ = std::move(*started);
-        auto opened = DBusConnection::open(bus_->address());
+        MockBusTest::SetUp();
+        auto opened = DBusConnection::open(address());
         ASSERT_TRUE(opened) << opened.error().description();
         connection_ = *opened;
     }
-    void TearDown() override {
-        connection_.reset();
-        if (bus_) {
-            EXPECT_TRUE(bus_->stop());
-        }
-    }
+    void endClients() override { connection_.reset(); }
 
     void send(const std::string& member, const std::vector<DBusValue>& arguments) {
-        auto sent = platform_dbus_testing::sendSignal(bus_->address(), "/com/tavrin/Test", "com.tavrin.Test", member,
+        auto sent = platform_dbus_testing::sendSignal(address(), "/com/tavrin/Test", "com.tavrin.Test", member,
                                                       arguments);
         ASSERT_TRUE(sent) << sent.error();
     }
 
-    testbed::TempDir folder_;
-    std::unique_ptr<testbed::PrivateBus> bus_;
     std::shared_ptr<DBusConnection> connection_;
 };
 

@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "platform/dbus/DBusConnection.h"
-#include "platform_dbus_testing/DBusMock.h"
-#include "testbed/PrivateBus.h"
+#include "platform_dbus_testing/MockBusTest.h"
 #include "testbed/Recorder.h"
-#include "testbed/TempDir.h"
 
 namespace {
 
@@ -53,35 +51,17 @@ std::vector<Payload> payloads() {
     };
 }
 
-class DBusValueTest : public testing::Test {
+class DBusValueTest : public platform_dbus_testing::MockBusTest {
 protected:
     void SetUp() override {
-        auto started = testbed::PrivateBus::start(folder_.path(), testbed::PrivateBus::Type::system);
-        ASSERT_TRUE(started) << started.error();
-        bus_ = std::move(*started);
-        auto opened = DBusConnection::open(bus_->address());
+        MockBusTest::SetUp();
+        auto opened = DBusConnection::open(address());
         ASSERT_TRUE(opened) << opened.error().description();
         connection_ = *opened;
     }
-    void TearDown() override {
-        connection_.reset();
-        if (mock_) {
-            EXPECT_TRUE(mock_->stop());
-        }
-        if (bus_) {
-            EXPECT_TRUE(bus_->stop());
-        }
-    }
+    void endClients() override { connection_.reset(); }
+    void startMock() { MockBusTest::startMock("networkmanager", kManager); }
 
-    void startMock() {
-        auto mock = platform_dbus_testing::DBusMock::start(bus_->address(), "networkmanager", kManager);
-        ASSERT_TRUE(mock) << mock.error();
-        mock_ = std::move(*mock);
-    }
-
-    testbed::TempDir folder_;
-    std::unique_ptr<testbed::PrivateBus> bus_;
-    std::unique_ptr<platform_dbus_testing::DBusMock> mock_;
     std::shared_ptr<DBusConnection> connection_;
 };
 
@@ -93,11 +73,11 @@ TEST_F(DBusValueTest, SignalArgumentsAreCopiedOutOrTheSignalIsDropped) {
     for (const auto& payload : payloads()) {
         SCOPED_TRACE(payload.name);
         const auto before = received.count();
-        auto sent = platform_dbus_testing::sendSignal(bus_->address(), "/com/tavrin/Test", "com.tavrin.Test", "Payload",
+        auto sent = platform_dbus_testing::sendSignal(address(), "/com/tavrin/Test", "com.tavrin.Test", "Payload",
                                                       std::vector<MockValue>{payload.sent});
         ASSERT_TRUE(sent) << sent.error();
         // A marker after each payload: a refused signal is known to be dropped once it arrives.
-        sent = platform_dbus_testing::sendSignal(bus_->address(), "/com/tavrin/Test", "com.tavrin.Test", "Marker",
+        sent = platform_dbus_testing::sendSignal(address(), "/com/tavrin/Test", "com.tavrin.Test", "Marker",
                                                  std::vector<DBusValue>{});
         ASSERT_TRUE(sent) << sent.error();
         const std::size_t expected = before + (payload.read ? 2 : 1);

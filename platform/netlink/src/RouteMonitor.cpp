@@ -185,18 +185,13 @@ std::expected<std::vector<TableRoute>, Error> RouteMonitor::ipv4Routes() const {
 std::expected<std::vector<InterfaceInfo>, Error> RouteMonitor::links() const {
     ifinfomsg header{};
     header.ifi_family = AF_UNSPEC;
-    auto answer = query(RTM_GETLINK, NLM_F_DUMP, bodyOf(header));
-    if (!answer) {
-        return std::unexpected(answer.error());
-    }
-    std::vector<InterfaceInfo> links;
-    for (const auto& message : *answer) {
-        if (auto info = detail::parseLink(message)) {
+    return dump(RTM_GETLINK, bodyOf(header), [](const detail::NetlinkMessage& message) {
+        auto info = detail::parseLink(message);
+        if (info) {
             info->wireless = isWirelessInterface(info->name);
-            links.push_back(std::move(*info));
         }
-    }
-    return links;
+        return info;
+    });
 }
 
 std::expected<bool, Error> RouteMonitor::hasDefaultRoute() const {
@@ -235,17 +230,25 @@ std::expected<std::optional<InterfaceInfo>, Error> RouteMonitor::interface(int i
 std::expected<std::vector<InterfaceAddress>, Error> RouteMonitor::addresses() const {
     ifaddrmsg header{};
     header.ifa_family = AF_UNSPEC;
-    auto answer = query(RTM_GETADDR, NLM_F_DUMP, bodyOf(header));
+    return dump(RTM_GETADDR, bodyOf(header), detail::parseAddress);
+}
+
+template <class Parse>
+auto RouteMonitor::dump(std::uint16_t type, const std::vector<std::uint8_t>& body, Parse parse) const
+    -> std::expected<std::vector<typename std::invoke_result_t<Parse&, const detail::NetlinkMessage&>::value_type>,
+                     Error> {
+    using Entry = typename std::invoke_result_t<Parse&, const detail::NetlinkMessage&>::value_type;
+    auto answer = query(type, NLM_F_DUMP, body);
     if (!answer) {
         return std::unexpected(answer.error());
     }
-    std::vector<InterfaceAddress> addresses;
+    std::vector<Entry> entries;
     for (const auto& message : *answer) {
-        if (auto address = detail::parseAddress(message)) {
-            addresses.push_back(std::move(*address));
+        if (auto entry = parse(message)) {
+            entries.push_back(std::move(*entry));
         }
     }
-    return addresses;
+    return entries;
 }
 
 }  // namespace platform

@@ -4,46 +4,23 @@
 
 #include "platform/dbus/DBusConnection.h"
 #include "platform/wifi/WifiClient.h"
-#include "platform_dbus_testing/DBusMock.h"
-#include "testbed/PrivateBus.h"
+#include "platform_dbus_testing/MockBusTest.h"
 #include "testbed/Recorder.h"
-#include "testbed/TempDir.h"
 
 namespace {
 
 using platform::WifiClient;
 using platform_dbus_testing::MockValue;
 
-class WifiClientTest : public testing::Test {
+class WifiClientTest : public platform_dbus_testing::MockBusTest {
 protected:
     void SetUp() override {
-        auto started = testbed::PrivateBus::start(folder_.path(), testbed::PrivateBus::Type::system);
-        ASSERT_TRUE(started) << started.error();
-        bus_ = std::move(*started);
-        client_ = WifiClient::create([address = bus_->address()] { return platform::DBusConnection::open(address); });
+        MockBusTest::SetUp();
+        client_ = WifiClient::create([address = address()] { return platform::DBusConnection::open(address); });
     }
-    void TearDown() override {
-        if (client_) {
-            client_->stopMonitoring();
-        }
-        if (mock_) {
-            EXPECT_TRUE(mock_->stop());
-        }
-        if (bus_) {
-            EXPECT_TRUE(bus_->stop());
-        }
-    }
+    void endClients() override { client_->stopMonitoring(); }
+    void startMock() { MockBusTest::startMock("networkmanager", std::string(WifiClient::kBusName)); }
 
-    void startMock() {
-        auto mock = platform_dbus_testing::DBusMock::start(bus_->address(), "networkmanager",
-                                                           std::string(WifiClient::kBusName));
-        ASSERT_TRUE(mock) << mock.error();
-        mock_ = std::move(*mock);
-    }
-
-    testbed::TempDir folder_;
-    std::unique_ptr<testbed::PrivateBus> bus_;
-    std::unique_ptr<platform_dbus_testing::DBusMock> mock_;
     std::shared_ptr<WifiClient> client_;
     testbed::Recorder<int> events_;
 };

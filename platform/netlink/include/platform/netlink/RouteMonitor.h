@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/error/Error.h"
@@ -73,6 +74,11 @@ private:
     // One request on the query socket; the answer's messages, or the kernel's error.
     std::expected<std::vector<detail::NetlinkMessage>, Error> query(
         std::uint16_t type, std::uint16_t flags, const std::vector<std::uint8_t>& body) const;
+    // A dump request; every message that `parse` reads (to an optional) is kept, the rest skipped.
+    template <class Parse>
+    auto dump(std::uint16_t type, const std::vector<std::uint8_t>& body, Parse parse) const
+        -> std::expected<std::vector<typename std::invoke_result_t<Parse&, const detail::NetlinkMessage&>::value_type>,
+                         Error>;
 
     mutable std::mutex queryMutex_;  // one request at a time on the query socket
     std::unique_ptr<detail::NetlinkSocket> querySocket_;
