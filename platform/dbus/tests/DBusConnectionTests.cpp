@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/dbus/DBusConnection.h"
-#include "platform_dbus_testing/MockBusTest.h"
+#include "ConnectedBusTest.h"
 #include "testbed/Recorder.h"
 #include "testbed/ScopedEnv.h"
 #include "testbed/TempDir.h"
@@ -20,23 +20,13 @@ using platform::DBusValue;
 // What a handler received, from the bus thread.
 using Received = testbed::Recorder<DBusSignal>;
 
-class DBusConnectionTest : public platform_dbus_testing::MockBusTest {
+class DBusConnectionTest : public dbus_test::ConnectedBusTest {
 protected:
-    void SetUp() override {
-        MockBusTest::SetUp();
-        auto opened = DBusConnection::open(address());
-        ASSERT_TRUE(opened) << opened.error().description();
-        connection_ = *opened;
-    }
-    void endClients() override { connection_.reset(); }
-
     void send(const std::string& member, const std::vector<DBusValue>& arguments) {
         auto sent = platform_dbus_testing::sendSignal(address(), "/com/tavrin/Test", "com.tavrin.Test", member,
                                                       arguments);
         ASSERT_TRUE(sent) << sent.error();
     }
-
-    std::shared_ptr<DBusConnection> connection_;
 };
 
 TEST_F(DBusConnectionTest, MatchedSignalArrivesWithItsArgumentsAndOthersDoNot) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/dbus/DBusConnection.h"
-#include "platform_dbus_testing/MockBusTest.h"
+#include "ConnectedBusTest.h"
 #include "testbed/Recorder.h"
 
 namespace {
@@ -51,18 +51,9 @@ std::vector<Payload> payloads() {
     };
 }
 
-class DBusValueTest : public platform_dbus_testing::MockBusTest {
+class DBusValueTest : public dbus_test::ConnectedBusTest {
 protected:
-    void SetUp() override {
-        MockBusTest::SetUp();
-        auto opened = DBusConnection::open(address());
-        ASSERT_TRUE(opened) << opened.error().description();
-        connection_ = *opened;
-    }
-    void endClients() override { connection_.reset(); }
     void startMock() { MockBusTest::startMock("networkmanager", kManager); }
-
-    std::shared_ptr<DBusConnection> connection_;
 };
 
 TEST_F(DBusValueTest, SignalArgumentsAreCopiedOutOrTheSignalIsDropped) {
