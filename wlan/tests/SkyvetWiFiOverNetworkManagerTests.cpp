@@ -32,7 +32,7 @@ public:
 };
 
 // NetworkManager from python3-dbusmock on a private system bus, both children of the test.
-class SkyvetNetworkManagerTest : public platform_dbus_testing::MockBusTest {
+class SkyvetWiFiOverNetworkManagerTest : public platform_dbus_testing::MockBusTest {
 protected:
     void SetUp() override {
         MockBusTest::SetUp();
@@ -85,7 +85,7 @@ struct Expected {
     bool active = false;
 };
 
-TEST_F(SkyvetNetworkManagerTest, JoinedNetworkFollowsNetworkManager) {
+TEST_F(SkyvetWiFiOverNetworkManagerTest, JoinedNetworkFollowsNetworkManager) {
     const auto device = addDevice();
     auto listener = std::make_shared<RecordingListener>();
     skyvet_->setListener(listener);
@@ -169,7 +169,7 @@ TEST_F(SkyvetNetworkManagerTest, JoinedNetworkFollowsNetworkManager) {
     }
 }
 
-TEST_F(SkyvetNetworkManagerTest, WithoutAWiFiDeviceThereIsNoInterface) {
+TEST_F(SkyvetWiFiOverNetworkManagerTest, WithoutAWiFiDeviceThereIsNoInterface) {
     call(kManagerPath, "AddEthernetDevice", {MockValue::text("eth0"), MockValue::text("eth0"), MockValue::int32(100)});
     skyvet_->startMonitoring(platform::WifiClient::EventType::ssidDidChange);
     EXPECT_FALSE(skyvet_->interface());
@@ -193,7 +193,7 @@ public:
 };
 
 // The whole module over the mock; the debounce waits its real 2 s here.
-TEST_F(SkyvetNetworkManagerTest, ModuleHandsAJoinedNetworkToItsDelegate) {
+TEST_F(SkyvetWiFiOverNetworkManagerTest, ModuleHandsAJoinedNetworkToItsDelegate) {
     const auto device = addDevice();
     auto settora = std::make_shared<OpenNetworksAsk>();
     auto module = skyvet::WLANModule::create(
