@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/UTF8.h"
 #include "platform/base/Guarded.h"
 #include "platform/base/Hex.h"
 #include "platform/base/RawValueEnumeration.h"
@@ -67,6 +68,30 @@ TEST(Guarded, ConcurrentUpdatesThroughWithAreNotLost) {
     EXPECT_EQ(counter.get(), 4000);
     EXPECT_EQ(counter.exchange(1), 4000);
     EXPECT_EQ(counter.get(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UTF8Test, AcceptsOnlyStrictUTF8) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"empty", "", true},
+        {"plain", "Cafe Wi-Fi", true},
+        {"two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x93\xb6", true},
+        {"overlong slash", "\xc0\xaf", false},
+        {"surrogate", "\xed\xa0\x80", false},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"cut short", "\xe2\x82", false},
+        {"lone continuation", "\x80", false},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(platform::isValidUTF8(testCase.text), testCase.valid) << testCase.name;
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "BusError.h"
-#include "SignalDecoding.h"
+#include "MessageDecoding.h"
 #include "platform/dispatch/IoThread.h"
 
 namespace platform::detail {
@@ -105,7 +105,9 @@ int BusPump::onSignal(sd_bus_message* message, void* userdata, sd_bus_error*) {
     auto* match = static_cast<Match*>(userdata);
     BusPump& pump = *match->pump;
     auto found = pump.matches_.find(match->id);
-    if (found != pump.matches_.end()) pump.deliveries_.push_back(Delivery{found->second, decodeSignal(message)});
+    if (found == pump.matches_.end()) return 0;
+    // A signal we cannot read (nested too deep, a type no reader expects) reaches no handler.
+    if (auto signal = decodeSignal(message)) pump.deliveries_.push_back(Delivery{found->second, std::move(*signal)});
     return 0;  // let other matches see the message too
 }
 

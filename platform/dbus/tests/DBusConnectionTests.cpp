@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "platform/dbus/DBusConnection.h"
-#include "platform_dbus_testing/DBusMock.h"
-#include "testbed/PrivateBus.h"
+#include "ConnectedBusTest.h"
 #include "testbed/Recorder.h"
 #include "testbed/ScopedEnv.h"
 #include "testbed/TempDir.h"
@@ -21,32 +20,13 @@ using platform::DBusValue;
 // What a handler received, from the bus thread.
 using Received = testbed::Recorder<DBusSignal>;
 
-class DBusConnectionTest : public testing::Test {
+class DBusConnectionTest : public dbus_test::ConnectedBusTest {
 protected:
-    void SetUp() override {
-        auto started = testbed::PrivateBus::start(folder_.path(), testbed::PrivateBus::Type::system);
-        ASSERT_TRUE(started) << started.error();
-        bus_ = std::move(*started);
-        auto opened = DBusConnection::open(bus_->address());
-        ASSERT_TRUE(opened) << opened.error().description();
-        connection_ = *opened;
-    }
-    void TearDown() override {
-        connection_.reset();
-        if (bus_) {
-            EXPECT_TRUE(bus_->stop());
-        }
-    }
-
     void send(const std::string& member, const std::vector<DBusValue>& arguments) {
-        auto sent = platform_dbus_testing::sendSignal(bus_->address(), "/com/tavrin/Test", "com.tavrin.Test", member,
+        auto sent = platform_dbus_testing::sendSignal(address(), "/com/tavrin/Test", "com.tavrin.Test", member,
                                                       arguments);
         ASSERT_TRUE(sent) << sent.error();
     }
-
-    testbed::TempDir folder_;
-    std::unique_ptr<testbed::PrivateBus> bus_;
-    std::shared_ptr<DBusConnection> connection_;
 };
 
 TEST_F(DBusConnectionTest, MatchedSignalArrivesWithItsArgumentsAndOthersDoNot) {

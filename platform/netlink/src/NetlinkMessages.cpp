@@ -92,6 +92,27 @@ std::optional<asio::ip::address> viaAddress(std::span<const std::uint8_t> payloa
     return addressFrom(*family, payload.subspan(familySize));
 }
 
+// IFLA_INFO_KIND inside IFLA_LINKINFO; empty when the link names no kind, absent when the
+// nested attributes do not fit or the kind is not a terminated text.
+std::optional<std::string> linkKind(std::span<const std::uint8_t> linkInfo) {
+    auto nested = splitAttributes(linkInfo);
+    if (!nested) {
+        return std::nullopt;
+    }
+    for (const auto& attribute : *nested) {
+        if (attribute.type != IFLA_INFO_KIND) {
+            continue;
+        }
+        const auto& kind = attribute.payload;
+        auto end = std::find(kind.begin(), kind.end(), std::uint8_t{0});
+        if (end == kind.end()) {
+            return std::nullopt;
+        }
+        return std::string(kind.begin(), end);
+    }
+    return std::string();
+}
+
 }  // namespace
 
 std::optional<std::vector<NetlinkMessage>> splitMessages(std::span<const std::uint8_t> datagram) {
@@ -149,6 +170,10 @@ RouteChanges changesOf(const std::vector<NetlinkMessage>& messages) {
             case RTM_NEWROUTE:
             case RTM_DELROUTE:
                 changes.routes = true;
+                break;
+            case RTM_NEWRULE:
+            case RTM_DELRULE:
+                changes.rules = true;
                 break;
             case NLMSG_OVERRUN:
                 return RouteChanges::all();
@@ -278,6 +303,14 @@ std::optional<InterfaceInfo> parseLink(const NetlinkMessage& message) {
     info.type = header->ifi_type;
     info.flags = header->ifi_flags;
     for (const auto& attribute : *attributes) {
+        if (attribute.type == IFLA_LINKINFO) {
+            auto kind = linkKind(attribute.payload);
+            if (!kind) {
+                return std::nullopt;
+            }
+            info.kind = std::move(*kind);
+            continue;
+        }
         if (attribute.type != IFLA_IFNAME) {
             continue;
         }

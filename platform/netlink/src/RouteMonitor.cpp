@@ -57,8 +57,9 @@ bool meansNoRoute(const Error& error) {
 }  // namespace
 
 std::expected<std::shared_ptr<RouteMonitor>, Error> RouteMonitor::create() {
-    constexpr std::uint32_t groups =
-        RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    // The rule group has no RTMGRP_ constant: group n is bit n - 1.
+    constexpr std::uint32_t groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE |
+                                     RTMGRP_IPV6_ROUTE | (1u << (RTNLGRP_IPV4_RULE - 1));
     auto events = detail::NetlinkSocket::open(groups);
     if (!events) {
         return std::unexpected(events.error());
@@ -161,6 +162,38 @@ std::expected<std::vector<Route>, Error> RouteMonitor::defaultRoutes() const {
     return routes;
 }
 
+std::expected<std::vector<TableRoute>, Error> RouteMonitor::ipv4Routes() const {
+    rtmsg header{};
+    header.rtm_family = AF_INET;
+    auto answer = query(RTM_GETROUTE, NLM_F_DUMP, bodyOf(header));
+    if (!answer) {
+        return std::unexpected(answer.error());
+    }
+    std::vector<TableRoute> routes;
+    for (const auto& message : *answer) {
+        auto record = detail::parseRoute(message);
+        if (!record) {
+            continue;
+        }
+        for (auto& hop : record->hops) {
+            routes.push_back({record->table, record->destination, record->destinationLength, std::move(hop)});
+        }
+    }
+    return routes;
+}
+
+std::expected<std::vector<InterfaceInfo>, Error> RouteMonitor::links() const {
+    ifinfomsg header{};
+    header.ifi_family = AF_UNSPEC;
+    return dump(RTM_GETLINK, bodyOf(header), [](const detail::NetlinkMessage& message) {
+        auto info = detail::parseLink(message);
+        if (info) {
+            info->wireless = isWirelessInterface(info->name);
+        }
+        return info;
+    });
+}
+
 std::expected<bool, Error> RouteMonitor::hasDefaultRoute() const {
     auto routes = defaultRoutes();
     if (!routes) {
@@ -197,17 +230,25 @@ std::expected<std::optional<InterfaceInfo>, Error> RouteMonitor::interface(int i
 std::expected<std::vector<InterfaceAddress>, Error> RouteMonitor::addresses() const {
     ifaddrmsg header{};
     header.ifa_family = AF_UNSPEC;
-    auto answer = query(RTM_GETADDR, NLM_F_DUMP, bodyOf(header));
+    return dump(RTM_GETADDR, bodyOf(header), detail::parseAddress);
+}
+
+template <class Parse>
+auto RouteMonitor::dump(std::uint16_t type, const std::vector<std::uint8_t>& body, Parse parse) const
+    -> std::expected<std::vector<typename std::invoke_result_t<Parse&, const detail::NetlinkMessage&>::value_type>,
+                     Error> {
+    using Entry = typename std::invoke_result_t<Parse&, const detail::NetlinkMessage&>::value_type;
+    auto answer = query(type, NLM_F_DUMP, body);
     if (!answer) {
         return std::unexpected(answer.error());
     }
-    std::vector<InterfaceAddress> addresses;
+    std::vector<Entry> entries;
     for (const auto& message : *answer) {
-        if (auto address = detail::parseAddress(message)) {
-            addresses.push_back(std::move(*address));
+        if (auto entry = parse(message)) {
+            entries.push_back(std::move(*entry));
         }
     }
-    return addresses;
+    return entries;
 }
 
 }  // namespace platform

@@ -186,6 +186,36 @@ TEST(NetlinkMessagesTest, ParseLinkNeedsATerminatedName) {
     }
 }
 
+TEST(NetlinkMessagesTest, ParseLinkReadsTheNestedKind) {
+    auto link = [](const Bytes& linkInfo) {
+        ifinfomsg header{};
+        header.ifi_index = 9;
+        header.ifi_type = ARPHRD_NONE;
+        return wrap(RTM_NEWLINK,
+                    concat({raw(header), attribute(IFLA_IFNAME, text("tun0")), attribute(IFLA_LINKINFO, linkInfo)}));
+    };
+    struct Case {
+        const char* name;
+        Bytes linkInfo;
+        std::optional<std::string> kind;  // absent: the link is refused
+    } cases[] = {
+        {"kind given", attribute(IFLA_INFO_KIND, text("tun")), "tun"},
+        {"kind after other data", concat({attribute(IFLA_INFO_DATA, u32(1)), attribute(IFLA_INFO_KIND, text("veth"))}),
+         "veth"},
+        {"no kind", attribute(IFLA_INFO_DATA, u32(1)), ""},
+        {"kind without terminator", attribute(IFLA_INFO_KIND, Bytes{'t', 'u', 'n'}), std::nullopt},
+        {"nested length beyond the area", attribute(IFLA_INFO_KIND, text("tun"), 40), std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        auto info = platform::detail::parseLink(link(testCase.linkInfo));
+        ASSERT_EQ(info.has_value(), testCase.kind.has_value()) << testCase.name;
+        if (info) {
+            EXPECT_EQ(info->kind, *testCase.kind) << testCase.name;
+            EXPECT_EQ(info->name, "tun0") << testCase.name;
+        }
+    }
+}
+
 TEST(NetlinkMessagesTest, ParseAddressPrefersTheLocalAddress) {
     auto address = [](unsigned char family, const Bytes& attributes) {
         ifaddrmsg header{};
@@ -231,6 +261,7 @@ TEST(NetlinkMessagesTest, ErrorNumbersAndChangeKinds) {
         {{RTM_NEWLINK}, {true, false, false}},
         {{RTM_DELADDR, RTM_NEWADDR}, {false, true, false}},
         {{RTM_DELROUTE, RTM_DELLINK}, {true, false, true}},
+        {{RTM_NEWRULE}, {false, false, false, true}},
         {{RTM_NEWNEIGH}, {}},
         {{NLMSG_OVERRUN}, platform::RouteChanges::all()},
     };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -135,6 +136,47 @@ TEST_F(RouteMonitorNamespaceTest, AnswersRouteAndInterfaceQueries) {
     info = monitor_->interface(tva);
     ASSERT_TRUE(info && info->has_value());
     EXPECT_FALSE((*info)->isUp());
+}
+
+TEST_F(RouteMonitorNamespaceTest, DumpsLinksWithKindsAndRoutesOfEveryTableAndHearsRules) {
+    addLinks();
+    ip({"tuntap", "add", "dev", "tvtun", "mode", "tun"});
+    ip({"address", "add", "10.78.0.1/32", "dev", "tvtun"});
+    ip({"link", "set", "tvtun", "up"});
+    ip({"route", "add", "default", "via", "10.77.0.2", "dev", "tva"});
+    ip({"route", "add", "default", "dev", "tvtun", "table", "51820"});
+
+    auto links = monitor_->links();
+    ASSERT_TRUE(links) << links.error().description();
+    std::map<std::string, std::string> kinds;
+    for (const auto& link : *links) kinds[link.name] = link.kind;
+    EXPECT_EQ(kinds["tva"], "veth");
+    EXPECT_EQ(kinds["tvtun"], "tun");
+    EXPECT_EQ(kinds["lo"], "");
+
+    auto routes = monitor_->ipv4Routes();
+    ASSERT_TRUE(routes) << routes.error().description();
+    auto defaultIn = [&](std::uint32_t table) {
+        return std::find_if(routes->begin(), routes->end(), [table](const platform::TableRoute& entry) {
+            return entry.table == table && entry.destinationLength == 0;
+        });
+    };
+    ASSERT_NE(defaultIn(RT_TABLE_MAIN), routes->end());
+    EXPECT_EQ(defaultIn(RT_TABLE_MAIN)->route.gateway, make_address("10.77.0.2"));
+    ASSERT_NE(defaultIn(51820), routes->end());
+    EXPECT_FALSE(defaultIn(51820)->route.gateway);
+    EXPECT_TRUE(std::any_of(routes->begin(), routes->end(),
+                            [](const platform::TableRoute& entry) { return entry.table == RT_TABLE_LOCAL; }));
+    // The main table's defaults alone, as before.
+    auto defaults = monitor_->defaultRoutes();
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->size(), 1u);
+
+    platform::RouteChanges seen;
+    auto subscription = monitor_->subscribe(platform::DispatchQueue::main(),
+                                            [&](const platform::RouteChanges& changes) { seen |= changes; });
+    ip({"rule", "add", "to", "192.0.2.0/24", "table", "51820"});
+    EXPECT_TRUE(testbed::waitFor([&] { return seen.rules; }));
 }
 
 // The monitor's reader thread may be started from the thread that entered the namespace; it

@@ -15,7 +15,9 @@ constexpr std::uint64_t kCallTimeoutUsec = 5'000'000;
 
 // The D-Bus signature of the values, one complete type each.
 std::string signatureOf(const std::vector<platform::DBusValue>& values) {
-    static const char types[] = {'?', 'b', 'x', 't', 'd', 's'};
+    // Containers are not sent this way: '?' makes the call fail.
+    static const char types[] = {'?', 'b', 'x', 't', 'd', 's', '?', '?', '?'};
+    static_assert(std::size(types) == std::variant_size_v<platform::DBusValueBase>);
     std::string signature;
     for (const auto& value : values) signature.push_back(types[value.index()]);
     return signature;
@@ -79,6 +81,31 @@ std::expected<void, std::string> DBusMock::emitSignal(const std::string& path, c
     return {};
 }
 
+std::expected<std::string, std::string> DBusMock::call(const std::string& path, const std::string& interface,
+                                                      const std::string& member,
+                                                      const std::vector<MockValue>& arguments) {
+    auto client = detail::TestClient::open(busAddress_);
+    if (!client) return std::unexpected(client.error());
+    Message call;
+    int result = sd_bus_message_new_method_call(client->bus(), &call.message, busName_.c_str(), path.c_str(),
+                                                interface.c_str(), member.c_str());
+    if (result >= 0) result = detail::appendMockValues(call.message, arguments);
+    if (result < 0) return std::unexpected("cannot build " + member + ": " + detail::describe(result));
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    Message reply;
+    result = sd_bus_call(client->bus(), call.message, kCallTimeoutUsec, &error, &reply.message);
+    std::string failure = result < 0 ? detail::describe(result, &error) : std::string();
+    sd_bus_error_free(&error);
+    if (result < 0) return std::unexpected(member + " failed: " + failure);
+    char type = 0;
+    if (sd_bus_message_peek_type(reply.message, &type, nullptr) <= 0 || (type != 's' && type != 'o')) return "";
+    const char* text = nullptr;
+    if (sd_bus_message_read_basic(reply.message, type, &text) <= 0 || text == nullptr) {
+        return std::unexpected("cannot read the reply of " + member);
+    }
+    return std::string(text);
+}
+
 std::expected<std::vector<std::string>, std::string> DBusMock::logindInhibitors() {
     auto client = detail::TestClient::open(busAddress_);
     if (!client) return std::unexpected(client.error());
@@ -105,19 +132,37 @@ std::expected<std::vector<std::string>, std::string> DBusMock::logindInhibitors(
     return inhibitors;
 }
 
-std::expected<void, std::string> sendSignal(const std::string& busAddress, const std::string& path,
-                                            const std::string& interface, const std::string& member,
-                                            const std::vector<platform::DBusValue>& arguments) {
+namespace {
+
+template <class Append>
+std::expected<void, std::string> sendWith(const std::string& busAddress, const std::string& path,
+                                          const std::string& interface, const std::string& member, Append append) {
     auto client = detail::TestClient::open(busAddress);
     if (!client) return std::unexpected(client.error());
     Message signal;
     int result =
         sd_bus_message_new_signal(client->bus(), &signal.message, path.c_str(), interface.c_str(), member.c_str());
-    if (result >= 0) result = detail::appendValues(signal.message, arguments, false);
+    if (result >= 0) result = append(signal.message);
     if (result >= 0) result = sd_bus_send(client->bus(), signal.message, nullptr);
     if (result >= 0) result = sd_bus_flush(client->bus());
     if (result < 0) return std::unexpected("cannot send the signal: " + detail::describe(result));
     return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> sendSignal(const std::string& busAddress, const std::string& path,
+                                            const std::string& interface, const std::string& member,
+                                            const std::vector<platform::DBusValue>& arguments) {
+    return sendWith(busAddress, path, interface, member,
+                    [&](sd_bus_message* message) { return detail::appendValues(message, arguments, false); });
+}
+
+std::expected<void, std::string> sendSignal(const std::string& busAddress, const std::string& path,
+                                            const std::string& interface, const std::string& member,
+                                            const std::vector<MockValue>& arguments) {
+    return sendWith(busAddress, path, interface, member,
+                    [&](sd_bus_message* message) { return detail::appendMockValues(message, arguments); });
 }
 
 }  // namespace platform_dbus_testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dbus/DBusSignal.h"
+#include "platform_dbus_testing/MockValue.h"
 
 namespace platform_dbus_testing::detail {
 
@@ -28,6 +29,9 @@ private:
 
 // Appends each value as it is ("b", "x", "t", "d", "s"), or each wrapped in a variant.
 int appendValues(sd_bus_message* message, const std::vector<platform::DBusValue>& values, bool asVariants);
+
+// Appends typed values, each as its own type says.
+int appendMockValues(sd_bus_message* message, const std::vector<MockValue>& values);
 
 std::string describe(int result, const sd_bus_error* error = nullptr);
 

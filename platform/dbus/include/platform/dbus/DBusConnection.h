@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/dbus/DBusMatch.h"
@@ -26,6 +28,15 @@ struct DBusMethod {
     std::string interface;
     std::string member;
 };
+
+// An object path as a method argument (a plain string goes as a text).
+struct DBusObjectPath {
+    std::string value;
+};
+
+// One argument of a method call, of a basic type.
+using DBusArgument = std::variant<bool, std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, double, std::string,
+                                  DBusObjectPath>;
 
 // A client connection to a message bus over sd-bus. The bus's descriptor is watched on one
 // process-wide Asio thread, which reads incoming messages and delivers matched signals there.
@@ -61,8 +72,20 @@ public:
     std::expected<int, Error> callReturningDescriptor(const DBusMethod& method,
                                                       const std::vector<std::string>& arguments);
 
+    // Calls a method with basic-type arguments and gives the reply's values (variants unwrapped,
+    // containers copied out as DBusValue). An error reply is the bus's error; a reply that cannot
+    // be read (nested too deep, a descriptor) fails with EBADMSG.
+    std::expected<std::vector<DBusValue>, Error> call(const DBusMethod& method,
+                                                      const std::vector<DBusArgument>& arguments = {});
+
+    // org.freedesktop.DBus.Properties.Get and GetAll on an object of `destination`.
+    std::expected<DBusValue, Error> property(const std::string& destination, const std::string& path,
+                                             const std::string& interface, const std::string& name);
+    std::expected<DBusDictionary, Error> allProperties(const std::string& destination, const std::string& path,
+                                                       const std::string& interface);
+
     // Delivers every signal that passes the rule to the handler, on the bus thread, until the
-    // returned match or the connection goes. The rule is in place on the bus when this returns.
+    // returned match or the connection goes. A signal that cannot be read is not delivered. The rule is in place on the bus when this returns.
     std::expected<DBusMatch, Error> matchSignal(const DBusSignalRule& rule,
                                                 std::function<void(const DBusSignal&)> handler);
 

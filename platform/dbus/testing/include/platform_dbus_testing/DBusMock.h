@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dbus/DBusSignal.h"
+#include "platform_dbus_testing/MockValue.h"
 #include "testbed/ChildProcess.h"
 
 namespace platform_dbus_testing {
@@ -27,6 +28,12 @@ public:
                                                 const std::string& member,
                                                 const std::vector<platform::DBusValue>& arguments);
 
+    // Calls a method on one of the mock's objects (the template's helpers on its own object, or
+    // org.freedesktop.DBus.Mock's AddProperty and UpdateProperties on any). Gives the text or
+    // object path the reply starts with (the path a helper made), empty when it has none.
+    std::expected<std::string, std::string> call(const std::string& path, const std::string& interface,
+                                                 const std::string& member, const std::vector<MockValue>& arguments);
+
     // The inhibitors the logind template holds now (its ListInhibitors), each as its "what",
     // "who", "why" and "mode" joined by blanks. One leaves the list when its descriptor closes.
     std::expected<std::vector<std::string>, std::string> logindInhibitors();
@@ -47,5 +54,9 @@ private:
 std::expected<void, std::string> sendSignal(const std::string& busAddress, const std::string& path,
                                             const std::string& interface, const std::string& member,
                                             const std::vector<platform::DBusValue>& arguments);
+// The same with typed values, containers among them.
+std::expected<void, std::string> sendSignal(const std::string& busAddress, const std::string& path,
+                                            const std::string& interface, const std::string& member,
+                                            const std::vector<MockValue>& arguments);
 
 }  // namespace platform_dbus_testing

@@ -9,6 +9,7 @@ namespace platform {
 struct InterfaceInfo {
     int index = 0;
     std::string name;
+    std::string kind;         // the link kind ("veth", "tun", "wireguard", …); empty for a plain device
     std::uint16_t type = 0;   // ARPHRD_ETHER, ARPHRD_LOOPBACK, ...
     std::uint32_t flags = 0;  // IFF_* of the link message
     bool wireless = false;

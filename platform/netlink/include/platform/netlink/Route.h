@@ -18,4 +18,14 @@ struct Route {
     bool operator==(const Route&) const = default;
 };
 
+// One next hop of a route in a table dump, with where the route leads and its table.
+struct TableRoute {
+    std::uint32_t table = 0;  // RT_TABLE_MAIN, RT_TABLE_LOCAL, or a table of its own
+    std::optional<asio::ip::address> destination;
+    std::uint8_t destinationLength = 0;
+    Route route;
+
+    bool operator==(const TableRoute&) const = default;
+};
+
 }  // namespace platform

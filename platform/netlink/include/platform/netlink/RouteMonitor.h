@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/error/Error.h"
@@ -37,7 +38,8 @@ class RouteMonitor {
 public:
     using Handler = std::function<void(const RouteChanges&)>;
 
-    // Opens the event socket (link, IPv4 and IPv6 address and route groups) and the query socket.
+    // Opens the event socket (link, IPv4 and IPv6 address and route groups, IPv4 rules) and the
+    // query socket.
     static std::expected<std::shared_ptr<RouteMonitor>, Error> create();
 
     RouteMonitor(Private, std::unique_ptr<detail::NetlinkSocket> querySocket,
@@ -58,6 +60,11 @@ public:
     // as one entry.
     std::expected<std::vector<Route>, Error> defaultRoutes() const;
     std::expected<bool, Error> hasDefaultRoute() const;
+    // The IPv4 routes of every table (local included), each next hop of a multipath route as one
+    // entry, in the kernel's order.
+    std::expected<std::vector<TableRoute>, Error> ipv4Routes() const;
+    // Every link, with its kind.
+    std::expected<std::vector<InterfaceInfo>, Error> links() const;
     // The interface with that index; absent when there is none.
     std::expected<std::optional<InterfaceInfo>, Error> interface(int index) const;
     // Every address of every interface.
@@ -67,6 +74,11 @@ private:
     // One request on the query socket; the answer's messages, or the kernel's error.
     std::expected<std::vector<detail::NetlinkMessage>, Error> query(
         std::uint16_t type, std::uint16_t flags, const std::vector<std::uint8_t>& body) const;
+    // A dump request; every message that `parse` reads (to an optional) is kept, the rest skipped.
+    template <class Parse>
+    auto dump(std::uint16_t type, const std::vector<std::uint8_t>& body, Parse parse) const
+        -> std::expected<std::vector<typename std::invoke_result_t<Parse&, const detail::NetlinkMessage&>::value_type>,
+                         Error>;
 
     mutable std::mutex queryMutex_;  // one request at a time on the query socket
     std::unique_ptr<detail::NetlinkSocket> querySocket_;
