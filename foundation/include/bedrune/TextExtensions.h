@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bedrune/StringCompareOptions.h"
 
@@ -18,5 +20,9 @@ std::optional<std::string> string(std::string_view text, std::string_view afterL
 // digits and "._%+-", a domain of ASCII letters, digits, "." and "-", and a top-level part of 2
 // to 64 ASCII letters. Linear in the text's length, whatever the input.
 bool isEmail(std::string_view text);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no sequence cut off
+// at the end.
+bool isUTF8(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace bedrune

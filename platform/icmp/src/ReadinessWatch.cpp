@@ -1,0 +1,65 @@
+#include "ReadinessWatch.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <asio/post.hpp>
+#include <cerrno>
+
+#include "platform/dispatch/IoThread.h"
+
+namespace platform::detail {
+
+namespace {
+
+// The thread starts in the network namespace of whichever thread first needs it, perhaps one a
+// test entered for a moment; it waits on sockets, which needs no namespace, so it moves to the
+// process's own one rather than keep another alive.
+void leaveTheCreatorsNamespace() {
+    int own = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (own >= 0) {
+        (void)::setns(own, CLONE_NEWNET);
+        ::close(own);
+    }
+}
+
+asio::io_context& icmpIoContext() {
+    static asio::io_context& context = []() -> asio::io_context& {
+        IoThread& thread = IoThread::start();
+        asio::post(thread.context(), leaveTheCreatorsNamespace);
+        return thread.context();
+    }();
+    return context;
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<ReadinessWatch>, Error> ReadinessWatch::create(int descriptor) {
+    const int duplicate = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) return std::unexpected(Error::posix(errno));
+    return std::make_shared<ReadinessWatch>(Private{}, duplicate);
+}
+
+ReadinessWatch::ReadinessWatch(Private, int duplicate) : descriptor_(icmpIoContext(), duplicate) {}
+
+void ReadinessWatch::wait(std::function<void()> onReadable) {
+    asio::post(icmpIoContext(), [watch = shared_from_this(), onReadable = std::move(onReadable)]() mutable {
+        if (!watch->descriptor_.is_open()) return;
+        watch->descriptor_.async_wait(
+            asio::posix::stream_descriptor::wait_read,
+            [watch, onReadable = std::move(onReadable)](const asio::error_code& error) {
+                if (error || !watch->descriptor_.is_open()) return;
+                onReadable();
+            });
+    });
+}
+
+void ReadinessWatch::close() {
+    asio::post(icmpIoContext(), [watch = shared_from_this()] {
+        asio::error_code ignored;
+        watch->descriptor_.close(ignored);
+    });
+}
+
+}  // namespace platform::detail
