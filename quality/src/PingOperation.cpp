@@ -20,8 +20,9 @@ void PingOperation::main() {
         if (!self) return;
         // A result that raced a cancellation is not reported.
         if (!self->isCancelled() && self->resultCallback_) self->resultCallback_(milliseconds);
-        self->pinger_->stop();
-        self->finish();
+        // The queue's place is freed once the socket is closed, so that no more sockets are
+        // open than pings may run.
+        self->pinger_->stop([self] { self->finish(); });
     });
 }
 

@@ -34,7 +34,7 @@ void PingWorker::start(Completion completion) {
     });
 }
 
-void PingWorker::stop() {
+void PingWorker::stop(std::function<void()> whenClosed) {
     platform::TimerHandle timer;
     {
         std::lock_guard lock(mutex_);
@@ -43,7 +43,7 @@ void PingWorker::stop() {
         stopwatch_.reset();
     }
     timer.cancel();
-    ping_->stop();
+    ping_->stop(std::move(whenClosed));
 }
 
 void PingWorker::sendPing() {

@@ -142,16 +142,22 @@ std::uint16_t IcmpEchoSocketClient::sendPing() {
     return sequenceNumber;
 }
 
-void IcmpEchoSocketClient::stop() {
+void IcmpEchoSocketClient::stop(std::function<void()> whenClosed) {
     std::unique_ptr<detail::IcmpSocket> socket;
     std::shared_ptr<detail::ReadinessWatch> watch;
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
         socket = std::move(socket_);
-        watch = std::move(watch_);
+        // Kept: a later stop() still learns when the watch's descriptor is closed.
+        watch = watch_;
     }
-    if (watch) watch->close();
+    socket.reset();
+    if (watch) {
+        watch->close(std::move(whenClosed));
+    } else if (whenClosed) {
+        DispatchQueue::global()->async(std::move(whenClosed));
+    }
 }
 
 std::optional<IcmpEchoSocketClient::SocketKind> IcmpEchoSocketClient::socketKind() const {
@@ -184,6 +190,7 @@ void IcmpEchoSocketClient::waitForReplies() {
     std::shared_ptr<detail::ReadinessWatch> watch;
     {
         std::lock_guard lock(mutex_);
+        if (stopped_) return;
         watch = watch_;
     }
     if (!watch) return;

@@ -55,10 +55,11 @@ void ReadinessWatch::wait(std::function<void()> onReadable) {
     });
 }
 
-void ReadinessWatch::close() {
-    asio::post(icmpIoContext(), [watch = shared_from_this()] {
+void ReadinessWatch::close(std::function<void()> then) {
+    asio::post(icmpIoContext(), [watch = shared_from_this(), then = std::move(then)] {
         asio::error_code ignored;
         watch->descriptor_.close(ignored);
+        if (then) then();
     });
 }
 

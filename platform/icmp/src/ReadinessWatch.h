@@ -25,7 +25,9 @@ public:
     // Calls `onReadable` once, on the I/O thread, when the socket has something to read; a
     // closed watch calls nothing.
     void wait(std::function<void()> onReadable);
-    void close();
+    // Closes the duplicate on the I/O thread, then runs `then` there. Closing again only runs
+    // `then`, after the close.
+    void close(std::function<void()> then = nullptr);
 
 private:
     asio::posix::stream_descriptor descriptor_;

@@ -46,8 +46,9 @@ public:
 
     // Starts the client on the worker's queue; returns at once.
     void start(Completion completion);
-    // Ends the ping without calling the completion; from any thread.
-    void stop();
+    // Ends the ping without calling the completion; from any thread. `whenClosed` runs once
+    // the client's socket is closed.
+    void stop(std::function<void()> whenClosed = nullptr);
     // Sends the next request, or reports the failure value once three went unanswered.
     void sendPing();
 

@@ -60,9 +60,12 @@ std::uint16_t FakeIcmpEchoClient::sendPing() {
     return sequenceNumber;
 }
 
-void FakeIcmpEchoClient::stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
+void FakeIcmpEchoClient::stop(std::function<void()> whenClosed) {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    if (whenClosed) platform::DispatchQueue::global()->async(std::move(whenClosed));
 }
 
 void FakeIcmpEchoClient::reply(std::uint16_t sequenceNumber) {

@@ -44,7 +44,10 @@ public:
     // Sends one request with the default payload and gives its sequence number; a failure is
     // reported through the delegate.
     virtual std::uint16_t sendPing() = 0;
-    virtual void stop() = 0;
+    // Closes the socket; `whenClosed` runs once it is closed (never inside this call), so that
+    // a caller can count sockets exactly.
+    virtual void stop(std::function<void()> whenClosed) = 0;
+    void stop() { stop(nullptr); }
 };
 
 using IcmpEchoClientFactory = std::function<std::shared_ptr<IcmpEchoClient>(const std::string& hostName)>;

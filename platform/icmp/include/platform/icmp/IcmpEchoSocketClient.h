@@ -41,7 +41,8 @@ public:
     // Resolves and opens the socket on the calling thread (so in its network namespace).
     void start() override;
     std::uint16_t sendPing() override;
-    void stop() override;
+    using IcmpEchoClient::stop;
+    void stop(std::function<void()> whenClosed) override;
 
     // The kind of socket in use, once started.
     std::optional<SocketKind> socketKind() const;

@@ -42,7 +42,8 @@ public:
                      std::shared_ptr<platform::DispatchQueue> queue) override;
     void start() override;
     std::uint16_t sendPing() override;
-    void stop() override;
+    using IcmpEchoClient::stop;
+    void stop(std::function<void()> whenClosed) override;
 
     // Delivers a reply to the request with this number, on the delegate's queue.
     void reply(std::uint16_t sequenceNumber);
