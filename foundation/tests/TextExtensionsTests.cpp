@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "bedrune/TextExtensions.h"
 
@@ -93,3 +95,26 @@ TEST(IsEmailLongInputTest, HundredKilobytesDecideWithoutACrash) {
 }
 
 }  // namespace
+
+TEST(IsUTF8Test, AcceptsOnlyWellFormedSequences) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool expected;
+    } cases[] = {
+        {"empty", "", true},
+        {"ASCII", "198.51.100.7\n", true},
+        {"two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", true},
+        {"a stray continuation byte", "\x80", false},
+        {"an overlong slash", "\xc0\xaf", false},
+        {"a surrogate", "\xed\xa0\x80", false},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", false},
+        {"cut off at the end", "ok\xe2\x82", false},
+        {"bytes never used", "\xff\xfe", false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(bedrune::isUTF8(std::vector<std::uint8_t>(testCase.bytes.begin(), testCase.bytes.end())),
+                  testCase.expected);
+    }
+}
