@@ -80,9 +80,7 @@ IcmpEchoSocketClient::~IcmpEchoSocketClient() {
 
 void IcmpEchoSocketClient::setDelegate(std::weak_ptr<IcmpEchoClientDelegate> delegate,
                                        std::shared_ptr<DispatchQueue> queue) {
-    std::lock_guard lock(mutex_);
-    delegate_ = std::move(delegate);
-    queue_ = std::move(queue);
+    reporter_.setDelegate(std::move(delegate), std::move(queue));
 }
 
 void IcmpEchoSocketClient::start() {
@@ -93,17 +91,17 @@ void IcmpEchoSocketClient::start() {
     }
     auto host = resolve(hostName_);
     if (!host) {
-        report([error = host.error()](IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidFail(error); });
+        reporter_.report([error = host.error()](IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidFail(error); });
         return;
     }
     auto socket = detail::IcmpSocket::open(host->address, host->length);
     if (!socket) {
-        report([error = socket.error()](IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidFail(error); });
+        reporter_.report([error = socket.error()](IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidFail(error); });
         return;
     }
     auto watch = detail::ReadinessWatch::create(socket->descriptor());
     if (!watch) {
-        report([error = watch.error()](IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidFail(error); });
+        reporter_.report([error = watch.error()](IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidFail(error); });
         return;
     }
     {
@@ -115,7 +113,7 @@ void IcmpEchoSocketClient::start() {
         socket_ = std::make_unique<detail::IcmpSocket>(std::move(*socket));
         watch_ = *watch;
     }
-    report([address = host->text](IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidStart(address); });
+    reporter_.report([address = host->text](IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidStart(address); });
     waitForReplies();
 }
 
@@ -125,7 +123,7 @@ std::uint16_t IcmpEchoSocketClient::sendPing() {
     if (stopped_) return sequenceNumber;
     if (!socket_) {
         lock.unlock();
-        report([sequenceNumber](IcmpEchoClientDelegate& delegate) {
+        reporter_.report([sequenceNumber](IcmpEchoClientDelegate& delegate) {
             delegate.icmpEchoClientDidFailToSendPacket({}, sequenceNumber, Error::posix(ENOTCONN));
         });
         return sequenceNumber;
@@ -135,7 +133,7 @@ std::uint16_t IcmpEchoSocketClient::sendPing() {
     auto sent = socket_->send(packet);
     lock.unlock();
     if (!sent) {
-        report([packet = std::move(packet), sequenceNumber, error = sent.error()](IcmpEchoClientDelegate& delegate) {
+        reporter_.report([packet = std::move(packet), sequenceNumber, error = sent.error()](IcmpEchoClientDelegate& delegate) {
             delegate.icmpEchoClientDidFailToSendPacket(packet, sequenceNumber, error);
         });
     }
@@ -148,6 +146,7 @@ void IcmpEchoSocketClient::stop(std::function<void()> whenClosed) {
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
+        reporter_.stop();
         socket = std::move(socket_);
         // Kept: a later stop() still learns when the watch's descriptor is closed.
         watch = watch_;
@@ -166,26 +165,6 @@ std::optional<IcmpEchoSocketClient::SocketKind> IcmpEchoSocketClient::socketKind
     return socket_->kind();
 }
 
-void IcmpEchoSocketClient::report(std::function<void(IcmpEchoClientDelegate&)> call) {
-    std::shared_ptr<DispatchQueue> queue;
-    {
-        std::lock_guard lock(mutex_);
-        queue = queue_;
-    }
-    if (!queue) return;
-    queue->async([weakSelf = weak_from_this(), call = std::move(call)] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        std::shared_ptr<IcmpEchoClientDelegate> delegate;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (self->stopped_) return;
-            delegate = self->delegate_.lock();
-        }
-        if (delegate) call(*delegate);
-    });
-}
-
 void IcmpEchoSocketClient::waitForReplies() {
     std::shared_ptr<detail::ReadinessWatch> watch;
     {
@@ -197,12 +176,7 @@ void IcmpEchoSocketClient::waitForReplies() {
     watch->wait([weakSelf = weak_from_this()] {
         auto self = weakSelf.lock();
         if (!self) return;
-        std::shared_ptr<DispatchQueue> queue;
-        {
-            std::lock_guard lock(self->mutex_);
-            queue = self->queue_;
-        }
-        if (queue) queue->async([weakSelf] {
+        if (auto queue = self->reporter_.queue()) queue->async([weakSelf] {
             if (auto self = weakSelf.lock()) self->readReplies();
         });
     });
@@ -211,7 +185,6 @@ void IcmpEchoSocketClient::waitForReplies() {
 // On the delegate's queue.
 void IcmpEchoSocketClient::readReplies() {
     std::vector<detail::EchoReply> answers;
-    std::shared_ptr<IcmpEchoClientDelegate> delegate;
     {
         std::lock_guard lock(mutex_);
         if (stopped_ || !socket_) return;
@@ -219,15 +192,12 @@ void IcmpEchoSocketClient::readReplies() {
             // Only a request this client sent, answered once.
             if (sentSequenceNumbers_.erase(reply.sequenceNumber) == 1) answers.push_back(std::move(reply));
         }
-        delegate = delegate_.lock();
     }
     waitForReplies();
     for (const auto& answer : answers) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopped_) return;
-        }
-        if (delegate) delegate->icmpEchoClientDidReceiveReply(answer.packet, answer.sequenceNumber);
+        reporter_.deliver([&answer](IcmpEchoClientDelegate& delegate) {
+            delegate.icmpEchoClientDidReceiveReply(answer.packet, answer.sequenceNumber);
+        });
     }
 }
 

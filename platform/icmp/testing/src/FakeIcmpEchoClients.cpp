@@ -14,23 +14,21 @@ FakeIcmpEchoClient::FakeIcmpEchoClient(std::string hostName, FakeHost host,
 
 void FakeIcmpEchoClient::setDelegate(std::weak_ptr<platform::IcmpEchoClientDelegate> delegate,
                                      std::shared_ptr<platform::DispatchQueue> queue) {
-    std::lock_guard lock(mutex_);
-    delegate_ = std::move(delegate);
-    queue_ = std::move(queue);
+    reporter_.setDelegate(std::move(delegate), std::move(queue));
 }
 
 void FakeIcmpEchoClient::start() {
     {
         std::lock_guard lock(mutex_);
-        if (started_ || stopped_) return;
+        if (started_ || reporter_.isStopped()) return;
         started_ = true;
     }
     if (!host_.resolves) {
         platform::Error error("NetDB", -2, "The host \"" + hostName_ + "\" was not found");
-        report([error](platform::IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidFail(error); });
+        reporter_.report([error](platform::IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidFail(error); });
         return;
     }
-    report([](platform::IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidStart("192.0.2.1"); });
+    reporter_.report([](platform::IcmpEchoClientDelegate& delegate) { delegate.icmpEchoClientDidStart("192.0.2.1"); });
 }
 
 std::uint16_t FakeIcmpEchoClient::sendPing() {
@@ -39,13 +37,13 @@ std::uint16_t FakeIcmpEchoClient::sendPing() {
     {
         std::lock_guard lock(mutex_);
         sequenceNumber = nextSequenceNumber_++;
-        if (stopped_) return sequenceNumber;
-        queue = queue_;
+        if (reporter_.isStopped()) return sequenceNumber;
+        queue = reporter_.queue();
     }
     // Scheduled before the request is recorded: a test that waits for the request and then
     // moves the clock finds the reply due.
     if (host_.sendFails) {
-        report([sequenceNumber](platform::IcmpEchoClientDelegate& delegate) {
+        reporter_.report([sequenceNumber](platform::IcmpEchoClientDelegate& delegate) {
             delegate.icmpEchoClientDidFailToSendPacket({}, sequenceNumber, platform::Error::posix(ENETUNREACH));
         });
     } else if (host_.replyAfter && queue) {
@@ -61,15 +59,12 @@ std::uint16_t FakeIcmpEchoClient::sendPing() {
 }
 
 void FakeIcmpEchoClient::stop(std::function<void()> whenClosed) {
-    {
-        std::lock_guard lock(mutex_);
-        stopped_ = true;
-    }
+    reporter_.stop();
     if (whenClosed) platform::DispatchQueue::global()->async(std::move(whenClosed));
 }
 
 void FakeIcmpEchoClient::reply(std::uint16_t sequenceNumber) {
-    report([sequenceNumber](platform::IcmpEchoClientDelegate& delegate) {
+    reporter_.report([sequenceNumber](platform::IcmpEchoClientDelegate& delegate) {
         delegate.icmpEchoClientDidReceiveReply({}, sequenceNumber);
     });
 }
@@ -79,30 +74,7 @@ bool FakeIcmpEchoClient::isStarted() const {
     return started_;
 }
 
-bool FakeIcmpEchoClient::isStopped() const {
-    std::lock_guard lock(mutex_);
-    return stopped_;
-}
-
-void FakeIcmpEchoClient::report(std::function<void(platform::IcmpEchoClientDelegate&)> call) {
-    std::shared_ptr<platform::DispatchQueue> queue;
-    {
-        std::lock_guard lock(mutex_);
-        queue = queue_;
-    }
-    if (!queue) return;
-    queue->async([weakSelf = weak_from_this(), call = std::move(call)] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        std::shared_ptr<platform::IcmpEchoClientDelegate> delegate;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (self->stopped_) return;
-            delegate = self->delegate_.lock();
-        }
-        if (delegate) call(*delegate);
-    });
-}
+bool FakeIcmpEchoClient::isStopped() const { return reporter_.isStopped(); }
 
 FakeIcmpEchoClients::FakeIcmpEchoClients() : state_(std::make_shared<State>()) {}
 

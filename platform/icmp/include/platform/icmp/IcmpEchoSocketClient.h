@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/icmp/IcmpEchoClient.h"
+#include "platform/icmp/IcmpEchoReporter.h"
 
 namespace platform {
 
@@ -48,14 +49,12 @@ public:
     std::optional<SocketKind> socketKind() const;
 
 private:
-    void report(std::function<void(IcmpEchoClientDelegate&)> call);
     void waitForReplies();
     void readReplies();
 
     const std::string hostName_;
+    IcmpEchoReporter reporter_;
     mutable std::mutex mutex_;
-    std::weak_ptr<IcmpEchoClientDelegate> delegate_;
-    std::shared_ptr<DispatchQueue> queue_;
     std::unique_ptr<detail::IcmpSocket> socket_;
     std::shared_ptr<detail::ReadinessWatch> watch_;
     std::uint16_t nextSequenceNumber_ = 0;

@@ -12,6 +12,7 @@
 
 #include "platform/dispatch/DispatchTime.h"
 #include "platform/icmp/IcmpEchoClient.h"
+#include "platform/icmp/IcmpEchoReporter.h"
 #include "testbed/Recorder.h"
 
 namespace platform_icmp_testing {
@@ -52,17 +53,13 @@ public:
     bool isStopped() const;
 
 private:
-    void report(std::function<void(platform::IcmpEchoClientDelegate&)> call);
-
     const std::string hostName_;
     const FakeHost host_;
     const std::shared_ptr<testbed::Recorder<SentRequest>> sent_;
+    platform::IcmpEchoReporter reporter_;
     mutable std::mutex mutex_;
-    std::weak_ptr<platform::IcmpEchoClientDelegate> delegate_;
-    std::shared_ptr<platform::DispatchQueue> queue_;
     std::uint16_t nextSequenceNumber_ = 0;
     bool started_ = false;
-    bool stopped_ = false;
 };
 
 // Makes fake clients by host name and keeps them for the test to inspect.
