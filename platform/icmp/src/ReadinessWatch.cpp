@@ -1,8 +1,6 @@
 #include "ReadinessWatch.h"
 
 #include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <asio/post.hpp>
 #include <cerrno>
@@ -13,23 +11,8 @@ namespace platform::detail {
 
 namespace {
 
-// The thread starts in the network namespace of whichever thread first needs it, perhaps one a
-// test entered for a moment; it waits on sockets, which needs no namespace, so it moves to the
-// process's own one rather than keep another alive.
-void leaveTheCreatorsNamespace() {
-    int own = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (own >= 0) {
-        (void)::setns(own, CLONE_NEWNET);
-        ::close(own);
-    }
-}
-
 asio::io_context& icmpIoContext() {
-    static asio::io_context& context = []() -> asio::io_context& {
-        IoThread& thread = IoThread::start();
-        asio::post(thread.context(), leaveTheCreatorsNamespace);
-        return thread.context();
-    }();
+    static asio::io_context& context = IoThread::start().context();
     return context;
 }
 
