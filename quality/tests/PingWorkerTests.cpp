@@ -174,5 +174,18 @@ TEST_F(PingWorkerTest, CancellingWhileWaitingReportsNothingAndStopsTheClient) {
     EXPECT_TRUE(operation->isFinished());
 }
 
+TEST_F(PingWorkerTest, AnOperationHoldsItsPlaceUntilItsSocketIsClosed) {
+    auto operation = startPing(FakeHost{.holdsClose = true});
+    ASSERT_TRUE(clients_.sent().waitForCount(1));
+    clients_.client("server")->reply(sent()[0].sequenceNumber);
+    ASSERT_TRUE(results_.waitForCount(1));
+    worker_->queue()->sync([] {});
+    EXPECT_FALSE(operation->isFinished());
+    EXPECT_EQ(queue_->operationCount(), 1u);
+    clients_.client("server")->finishClosing();
+    queue_->waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(operation->isFinished());
+}
+
 }  // namespace
 }  // namespace echovan

@@ -60,6 +60,11 @@ std::uint16_t FakeIcmpEchoClient::sendPing() {
 
 void FakeIcmpEchoClient::stop(std::function<void()> whenClosed) {
     reporter_.stop();
+    if (host_.holdsClose) {
+        std::lock_guard lock(mutex_);
+        if (whenClosed) closeWaiters_.push_back(std::move(whenClosed));
+        return;
+    }
     if (whenClosed) platform::DispatchQueue::global()->async(std::move(whenClosed));
 }
 
@@ -67,6 +72,15 @@ void FakeIcmpEchoClient::reply(std::uint16_t sequenceNumber) {
     reporter_.report([sequenceNumber](platform::IcmpEchoClientDelegate& delegate) {
         delegate.icmpEchoClientDidReceiveReply({}, sequenceNumber);
     });
+}
+
+void FakeIcmpEchoClient::finishClosing() {
+    std::vector<std::function<void()>> waiters;
+    {
+        std::lock_guard lock(mutex_);
+        waiters.swap(closeWaiters_);
+    }
+    for (auto& waiter : waiters) platform::DispatchQueue::global()->async(std::move(waiter));
 }
 
 bool FakeIcmpEchoClient::isStarted() const {

@@ -23,6 +23,8 @@ struct FakeHost {
     bool sendFails = false;
     // Each request is answered this long after it was sent, on the timer service's clock.
     std::optional<platform::DispatchDuration> replyAfter = std::nullopt;
+    // The socket's closing is reported only when the test calls finishClosing().
+    bool holdsClose = false;
 };
 
 // A request a fake client sent, with the timer service's time of sending.
@@ -49,6 +51,9 @@ public:
     // Delivers a reply to the request with this number, on the delegate's queue.
     void reply(std::uint16_t sequenceNumber);
 
+    // Reports a held close to everyone who asked to hear of it.
+    void finishClosing();
+
     bool isStarted() const;
     bool isStopped() const;
 
@@ -60,6 +65,7 @@ private:
     mutable std::mutex mutex_;
     std::uint16_t nextSequenceNumber_ = 0;
     bool started_ = false;
+    std::vector<std::function<void()>> closeWaiters_;
 };
 
 // Makes fake clients by host name and keeps them for the test to inspect.
