@@ -1,9 +1,5 @@
 #include "RouteEventReader.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <asio/post.hpp>
 #include <cerrno>
 #include <utility>
@@ -15,25 +11,9 @@ namespace platform::detail {
 
 namespace {
 
-// A new thread starts in the network namespace of the thread that made it, which may be one a
-// test entered for a moment. Reading sockets needs no namespace, so the reader moves to the
-// process's own one and keeps no other alive; without the privilege to move, it stays.
-void joinTheProcessNamespace() {
-    int own = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (own >= 0) {
-        (void)::setns(own, CLONE_NEWNET);
-        ::close(own);
-    }
-}
-
 // Every monitor's event socket is read on this one thread, made on first use.
 asio::io_context& netlinkIoContext() {
-    static asio::io_context& context = []() -> asio::io_context& {
-        IoThread& thread = IoThread::start();
-        // Posted before anyone else can reach the context, so it runs before any reader.
-        asio::post(thread.context(), joinTheProcessNamespace);
-        return thread.context();
-    }();
+    static asio::io_context& context = IoThread::start().context();
     return context;
 }
 

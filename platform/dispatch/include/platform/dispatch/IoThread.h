@@ -7,7 +7,8 @@ namespace platform {
 
 // An Asio context run on a thread of its own until the process ends. A layer whose objects come
 // and go keeps one, so that none of them ever waits for the thread, and a slow handler in one
-// layer never holds up another's.
+// layer never holds up another's. The thread runs in the process's own network namespace, even
+// when the thread that starts it has entered another for a moment.
 class IoThread {
 public:
     // Never destroyed: the thread may still be inside run() while the process's static objects
