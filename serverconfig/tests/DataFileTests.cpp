@@ -18,18 +18,13 @@ namespace {
 
 using test::GorvathScope;
 
-// The resource bundle the build made from the fixtures.
-std::shared_ptr<const platform::Bundle> builtBundle() {
-    return *platform::Bundle::at(std::filesystem::path(GORVATH_BUNDLE_DIR));
-}
-
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 TEST(DataFileTest, SeedNamesFollowTheReferrerAndTheStoredNameDoesNot) {
     GorvathScope scope;
     for (const auto& [referrer, resource, region] :
          {std::tuple{Referrer::tavrin, "configs_alpha", "de-fra"}, std::tuple{Referrer::quorvane, "configs_omega", "nl-ams"}}) {
-        auto factory = DataProviderFactory::create(referrer, &builtBundle);
+        auto factory = DataProviderFactory::create(referrer, &test::builtBundle);
         const auto configs = factory->configsDataProvider();
         EXPECT_EQ(configs->resourceName(), resource);
         EXPECT_EQ(configs->fileName(), "configs");
@@ -42,7 +37,7 @@ TEST(DataFileTest, SeedNamesFollowTheReferrerAndTheStoredNameDoesNot) {
 }
 
 TEST(DataFileTest, ProvidersAreMadeOnceAndSharedInTheOrderAsked) {
-    auto factory = DataProviderFactory::create(Referrer::tavrin, &builtBundle);
+    auto factory = DataProviderFactory::create(Referrer::tavrin, &test::builtBundle);
     const auto providers = factory->providers({DataType::configs, DataType::configs, DataType::locationsAddresses});
     ASSERT_EQ(providers.size(), 3u);
     EXPECT_EQ(providers[0], providers[1]);
@@ -54,7 +49,7 @@ TEST(DataFileTest, ProvidersAreMadeOnceAndSharedInTheOrderAsked) {
 TEST(DataFileTest, SeedingCopiesMissingFilesOnlyAndStoresThemPrivately) {
     GorvathScope scope;
     test::writeDataFile(scope, "locationsCategories", "");
-    auto factory = DataProviderFactory::create(Referrer::tavrin, &builtBundle);
+    auto factory = DataProviderFactory::create(Referrer::tavrin, &test::builtBundle);
     seedDataFiles(*factory);
     EXPECT_EQ(testbed::readFile(scope.storage() / "locationsCategories"), "");
     EXPECT_EQ(testbed::readFile(scope.storage() / "configs"),
@@ -92,7 +87,7 @@ TEST(DataFileTest, StorageFolderNeedsAMainBundleIdentifierAndPrintsOnEveryCall) 
         ASSERT_FALSE(directory.has_value());
         EXPECT_EQ(directory.error().domain(), "main bundle identifier is absent");
         EXPECT_EQ(directory.error().code(), 0);
-        EXPECT_FALSE(DataProviderFactory::create(Referrer::tavrin, &builtBundle)->configsDataProvider()->fileExists());
+        EXPECT_FALSE(DataProviderFactory::create(Referrer::tavrin, &test::builtBundle)->configsDataProvider()->fileExists());
     }
     GorvathScope scope;
     ::testing::internal::CaptureStdout();
@@ -107,7 +102,7 @@ TEST(DataFileTest, StorageFolderNeedsAMainBundleIdentifierAndPrintsOnEveryCall) 
 // Stores of two payloads race a reader: every read deciphers to one payload whole.
 TEST(DataFileConcurrencyTest, ReadersNeverSeeAPartlyStoredFile) {
     GorvathScope scope;
-    auto factory = DataProviderFactory::create(Referrer::tavrin, &builtBundle);
+    auto factory = DataProviderFactory::create(Referrer::tavrin, &test::builtBundle);
     const auto configs = factory->configsDataProvider();
     const std::vector<std::string> payloads{test::sealed(std::string(300'000, 'a').insert(0, "[\"").append("\"]")),
                                             test::sealed(std::string(200'000, 'b').insert(0, "[\"").append("\"]"))};

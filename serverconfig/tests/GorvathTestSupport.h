@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ private:
     testbed::ScopedHome home_;
     platform::ScopedMainBundle bundle_;
 };
+
+// The resource bundle the build made from the fixtures.
+inline std::shared_ptr<const platform::Bundle> builtBundle() {
+    return *platform::Bundle::at(std::filesystem::path(GORVATH_BUNDLE_DIR));
+}
 
 // A JSON text in the stored form under the key passphrase.
 inline std::string sealed(const std::string& json, std::string_view passphrase = kKeyPassphrase) {
