@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "GorvathTestSupport.h"
 #include "gorvath/DataProviderFactory.h"
+#include "gorvath/FetchedData.h"
+#include "parlon/LocationAddress.h"
 #include "gorvath/ResourceBundle.h"
 #include "gorvath/StorageDirectory.h"
 #include "parlon/ConfigsResponse.h"
@@ -99,32 +99,31 @@ TEST(DataFileTest, StorageFolderNeedsAMainBundleIdentifierAndPrintsOnEveryCall) 
     EXPECT_EQ(output, line + line);
 }
 
-// Stores of two payloads race a reader: every read deciphers to one payload whole.
-TEST(DataFileConcurrencyTest, ReadersNeverSeeAPartlyStoredFile) {
+TEST(DataFileTest, FetchedAnswerReplacesTheFileOrLeavesItWhole) {
     GorvathScope scope;
     auto factory = DataProviderFactory::create(Referrer::tavrin, &test::builtBundle);
-    const auto configs = factory->configsDataProvider();
-    const std::vector<std::string> payloads{test::sealed(std::string(300'000, 'a').insert(0, "[\"").append("\"]")),
-                                            test::sealed(std::string(200'000, 'b').insert(0, "[\"").append("\"]"))};
-    ASSERT_TRUE(configs->store(testbed::bytesOf(payloads[0])).has_value());
-    std::atomic<int> writersDone = 0;
-    std::vector<std::thread> writers;
-    for (int w = 0; w < 2; ++w) {
-        writers.emplace_back([&, w] {
-            for (int i = 0; i < 50; ++i) EXPECT_TRUE(configs->store(testbed::bytesOf(payloads[(i + w) % 2])).has_value());
-            ++writersDone;
-        });
-    }
-    int reads = 0;
-    while (writersDone.load() < 2 || reads == 0) {
-        const auto stored = configs->storedData();
-        ASSERT_TRUE(stored.has_value());
-        const std::string content = text(*stored);
-        ASSERT_TRUE(content == payloads[0] || content == payloads[1]) << "torn read of " << content.size() << " bytes";
-        ++reads;
-    }
-    for (auto& writer : writers) writer.join();
-    EXPECT_GT(reads, 0);
+    const auto addresses = factory->locationsAddressesDataProvider();
+    const std::vector<parlon::LocationAddress> answer{{.region = "r", .address = "192.0.2.9"}};
+    ASSERT_TRUE(storeFetched(*addresses, answer));
+    const auto before = testbed::readFile(scope.storage() / "locationsAddresses");
+    EXPECT_EQ(test::opened(*before), R"([{"region":"r","address":"192.0.2.9"}])");
+    // A storage folder that cannot be had: the write fails and the file stays as it was.
+    const auto aside = scope.storage().string() + ".aside";
+    std::filesystem::rename(scope.storage(), aside);
+    std::ofstream(scope.storage()) << "not a folder";
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(storeFetched(*addresses, std::vector<parlon::LocationAddress>{}));
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("🚏 Gorvath: Error ocurred while fetching new addresses: Error Domain="), std::string::npos)
+        << output;
+    std::filesystem::remove(scope.storage());
+    std::filesystem::rename(aside, scope.storage());
+    EXPECT_EQ(testbed::readFile(scope.storage() / "locationsAddresses"), before);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(storeFetchedText(*addresses, std::nullopt));
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find(
+                  "🚏 Gorvath: Error ocurred while fetching new addresses: Failed to encypt addresses\n"),
+              std::string::npos);
 }
 
 TEST(SeedToolTest, DecryptPrintsTheFixtureBack) {

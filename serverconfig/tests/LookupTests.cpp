@@ -5,6 +5,7 @@
 
 #include "GorvathTestSupport.h"
 #include "ScriptedFetcher.h"
+#include "bedrune/KeychainError.h"
 #include "gorvath/CommonProtocolsProvider.h"
 #include "gorvath/GorvathError.h"
 #include "gorvath/LocationsProvider.h"
@@ -172,6 +173,25 @@ TEST_F(LocationsTest, CacheOutlivesTheFileUntilCleared) {
     cache->clear();
     EXPECT_FALSE(locations.locationsAddresses(kKeyPassphrase).has_value());
     EXPECT_FALSE(locations.locationsCategories(kKeyPassphrase).has_value());
+}
+
+TEST(CredentialStoreTest, RefusedWriteStoresNothingAndSaysSo) {
+    auto secrets = bedrune::FakeSecretStore::create();
+    CredentialStore store(test::fakeKeychain(secrets));
+    secrets->failCalls(bedrune::FakeSecretStore::Call::createItem, bedrune::FakeSecretStore::failure());
+    const auto stored = store.store({"user", "pass"}, kKeyPassphrase);
+    ASSERT_FALSE(stored.has_value());
+    EXPECT_NE(stored.error().as<bedrune::KeychainError>(), nullptr);
+    EXPECT_EQ(*stored.error().as<bedrune::KeychainError>(), bedrune::KeychainError::unexpected);
+    EXPECT_TRUE(secrets->items().empty());
+    EXPECT_FALSE(store.hasCredential());
+    secrets->failCalls(bedrune::FakeSecretStore::Call::createItem, std::nullopt);
+    ASSERT_TRUE(store.store({"user", ""}, kKeyPassphrase).has_value());
+    EXPECT_TRUE(store.hasCredential());
+    EXPECT_EQ(store.credential(kKeyPassphrase)->password, "");
+    EXPECT_FALSE(store.credential(kDNSGuardPassphrase).has_value());
+    store.remove();
+    EXPECT_FALSE(store.hasCredential());
 }
 
 }  // namespace

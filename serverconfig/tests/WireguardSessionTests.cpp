@@ -131,16 +131,22 @@ TEST_F(WireguardSessionTest, StopGoesToTheLatestSessionOnce) {
     EXPECT_EQ(second.requestCount(), 2u);
 }
 
-TEST_F(WireguardSessionTest, FailedStopKeepsTheSessionForTheNextStop) {
+TEST_F(WireguardSessionTest, RefusedOrLostStopKeepsTheSessionForTheNextStop) {
     ASSERT_TRUE(start("one", "k1").has_value());
     first.on("POST", "/stop/", [](const testbed::RecordedRequest&) { return testbed::TestResponse{.status = 500}; });
     const auto refused = stop();
     ASSERT_FALSE(refused.has_value());
     ASSERT_NE(refused.error().as<codrel::CodrelError>(), nullptr);
     EXPECT_EQ(refused.error().as<codrel::CodrelError>()->status(), codrel::HTTPStatusCode(500));
+    first.on("POST", "/stop/", [](const testbed::RecordedRequest&) {
+        return testbed::TestResponse{.chunks = {"par"}, .dropAfterChunks = true};
+    });
+    const auto lost = stop();
+    ASSERT_FALSE(lost.has_value());
+    EXPECT_EQ(lost.error().domain(), "NSURLErrorDomain");
     first.on("POST", "/stop/", [](const testbed::RecordedRequest&) { return testbed::TestResponse{}; });
     EXPECT_EQ(stop(), true);
-    EXPECT_EQ(first.requestCount(), 3u);
+    EXPECT_EQ(first.requestCount(), 4u);
     EXPECT_FALSE(provider->cache().wgServer.has_value());
 }
 
