@@ -1,5 +1,7 @@
 #include "gorvath/CommonProtocolsProvider.h"
 
+#include "WithCredential.h"
+
 namespace gorvath {
 
 std::string protocolText(const ServerProtocol& protocol) {
@@ -30,20 +32,14 @@ void CommonProtocolsProvider::fetchConfig(const std::string& region, const Serve
         completion(std::unexpected(std::vector{std::move(server.error())}));
         return;
     }
-    if (auto credential = credentialStore_->credential(passphrase)) {
-        completion(record(region, protocol, *server, *credential));
-        return;
-    }
-    dataFetcher_->obtainCredential([weak = weak_from_this(), region, protocol, server = std::move(*server),
-                                    completion = std::move(completion)](BackendResult<parlon::Credential> result) {
-        const auto self = weak.lock();
-        if (!self) return;
-        if (!result) {
-            completion(std::unexpected(std::move(result.error())));
-            return;
-        }
-        completion(self->record(region, protocol, server, *result));
-    });
+    auto failed = [completion](std::vector<platform::Error> errors) { completion(std::unexpected(std::move(errors))); };
+    withCredential<CommonProtocolsProvider>(
+        weak_from_this(), *credentialStore_, *dataFetcher_, passphrase,
+        [region, protocol, server = std::move(*server), completion](CommonProtocolsProvider& self,
+                                                                     parlon::Credential credential) {
+            completion(self.record(region, protocol, server, credential));
+        },
+        std::move(failed));
 }
 
 VPNServer CommonProtocolsProvider::record(const std::string& region, const ServerProtocol& protocol,

@@ -1,5 +1,7 @@
 #include "gorvath/WireguardProtocolProvider.h"
 
+#include "WithCredential.h"
+
 #include "codrel/CodrelError.h"
 #include "gorvath/GorvathError.h"
 #include "gorvath/Passphrases.h"
@@ -75,20 +77,14 @@ void WireguardProtocolProvider::fetchConfig(const std::string& region, const std
         completion(std::unexpected(std::vector{std::move(server.error())}));
         return;
     }
-    if (auto stored = credential()) {
-        startSession(region, std::move(*server), publicKey, std::move(*stored), std::move(completion));
-        return;
-    }
-    dataFetcher_->obtainCredential([weak = weak_from_this(), region, server = std::move(*server), publicKey,
-                                    completion = std::move(completion)](BackendResult<parlon::Credential> result) {
-        const auto self = weak.lock();
-        if (!self) return;
-        if (!result) {
-            completion(std::unexpected(std::move(result.error())));
-            return;
-        }
-        self->startSession(region, server, publicKey, std::move(*result), completion);
-    });
+    auto failed = [completion](std::vector<platform::Error> errors) { completion(std::unexpected(std::move(errors))); };
+    withCredential<WireguardProtocolProvider>(
+        weak_from_this(), *credentialStore_, *dataFetcher_, kKeyPassphrase,
+        [region, server = std::move(*server), publicKey, completion](WireguardProtocolProvider& self,
+                                                                      parlon::Credential credential) {
+            self.startSession(region, server, publicKey, std::move(credential), completion);
+        },
+        std::move(failed));
 }
 
 void WireguardProtocolProvider::startSession(std::string region, parlon::ConfigsResponse::Config::Server server,

@@ -11,16 +11,8 @@
 namespace gorvath {
 namespace {
 
-const testbed::TestCertificateAuthority& authority() {
-    static const auto* const instance = [] {
-        auto* made = new testbed::TestCertificateAuthority();
-        testbed::trustInSharedSession(*made);
-        return made;
-    }();
-    return *instance;
-}
+const testbed::TestCertificateAuthority& authority() { return testbed::sharedSessionAuthority(); }
 
-// Before the first test, so that nothing reaches the shared session before it trusts the authority.
 class AuthorityEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { authority(); }
