@@ -107,11 +107,15 @@ TEST_F(CiphererTest, OtherPassphraseGivesNoValueAndOneLogLineWithoutSecrets) {
     const std::vector<std::string> domains{"secret-domain.example"};
     const auto text = *cipherer.encrypt(domains, kKeyPassphrase);
     EXPECT_FALSE(cipherer.decrypt<std::vector<std::string>>(text, kDNSGuardPassphrase).has_value());
+    const std::string first = scope.log();
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
+    // Deciphered, but not of the type asked for.
+    EXPECT_FALSE(cipherer.decrypt<std::vector<std::int64_t>>(text, kKeyPassphrase).has_value());
     const std::string log = scope.log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
     EXPECT_NE(log.find("[Cipherer]: "), std::string::npos) << log;
     for (const std::string& secret :
-         {std::string(kKeyPassphrase), std::string(kDNSGuardPassphrase), std::string("secret-domain.example"), text,
+         {std::string(kKeyPassphrase), std::string(kDNSGuardPassphrase), std::string("secret-domain.example"), std::string("[\"secret"), text,
           bedrune::sha1String(kKeyPassphrase).substr(0, 16), bedrune::sha256String(kKeyPassphrase).substr(0, 16)}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }

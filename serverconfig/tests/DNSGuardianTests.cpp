@@ -77,5 +77,27 @@ TEST_F(DNSGuardianTest, SecondScheduleReplacesThePendingTimer) {
     EXPECT_FALSE(fetcher->dnsCalls.waitForCount(2, 200ms));
 }
 
+TEST_F(DNSGuardianTest, CheckInTheFutureWaitsMoreThanADay) {
+    setLastCheck(-2h);
+    guardian->scheduleRefresh();
+    advance(24h);
+    EXPECT_FALSE(fetcher->dnsCalls.waitForCount(1, 100ms));
+    advance(2h);
+    EXPECT_TRUE(fetcher->dnsCalls.waitForCount(1));
+}
+
+TEST_F(DNSGuardianTest, ListThatCannotBeEncipheredClearsTheStoredOne) {
+    guardian->scheduleRefresh();
+    fetcher->answerDNSGuard(parlon::DNSGuard{{"10.8.0.1"}});
+    ASSERT_TRUE(guardian->storedDomains().has_value());
+    advance(24h);
+    ASSERT_TRUE(fetcher->dnsCalls.waitForCount(2));
+    // Text that is not UTF-8 has no JSON form.
+    fetcher->answerDNSGuard(parlon::DNSGuard{{"10.8.0.\xff"}});
+    EXPECT_FALSE(defaults->stringForKey("dnsDomains").has_value());
+    EXPECT_EQ(lastCheck(), platform::TimerService::shared().wallNow());
+    EXPECT_NE(scope.log().find("[Cipherer]: "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace gorvath

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "GorvathTestSupport.h"
 #include "ScriptedFetcher.h"
 #include "codrel/CodrelError.h"
@@ -72,13 +74,15 @@ protected:
     std::shared_ptr<CredentialStore> credentials =
         std::make_shared<CredentialStore>(test::fakeKeychain(bedrune::FakeSecretStore::create()));
     std::shared_ptr<test::ScriptedFetcher> fetcher = std::make_shared<test::ScriptedFetcher>(credentials);
+    std::shared_ptr<DNSGuardian> guardian = DNSGuardian::create(fetcher, platform::UserDefaults::standard());
     std::shared_ptr<WireguardProtocolProvider> provider = WireguardProtocolProvider::create(
         factory->configsDataProvider(), platform::URLSession::shared(),
-        std::make_shared<ServerProvider>(factory->configsDataProvider()), credentials, fetcher,
-        DNSGuardian::create(fetcher, platform::UserDefaults::standard()));
+        std::make_shared<ServerProvider>(factory->configsDataProvider()), credentials, fetcher, guardian);
 };
 
 TEST_F(WireguardSessionTest, StartWithADecodableBodySucceedsWhateverTheStatus) {
+    guardian->refresh();
+    fetcher->answerDNSGuard(parlon::DNSGuard{{"10.9.9.9"}});
     const auto server = start("one", "client-key");
     ASSERT_TRUE(server.has_value()) << server.error().at(0).description();
     EXPECT_EQ(server->protocol, "wg");
@@ -90,6 +94,7 @@ TEST_F(WireguardSessionTest, StartWithADecodableBodySucceedsWhateverTheStatus) {
     EXPECT_EQ(server->ipv4, "192.0.2.1");
     EXPECT_FALSE(server->addresses.has_value());
     EXPECT_EQ(server->type, 0);
+    EXPECT_EQ(server->dnsGuard, std::vector<std::string>{"10.9.9.9"});
     const auto request = first.requests().at(0);
     EXPECT_EQ(request.target, "/start/");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
@@ -158,6 +163,25 @@ TEST_F(WireguardSessionTest, UntrustedServerNeverReceivesTheCredential) {
     EXPECT_EQ(result.error().at(0).domain(), "NSURLErrorDomain");
     EXPECT_EQ(untrusted.requestCount(), 0u);
     EXPECT_FALSE(provider->cache().wgServer.has_value());
+}
+
+TEST_F(WireguardSessionTest, ProviderReleasedBeforeTheAnswerReportsEmptySelf) {
+    std::promise<void> released;
+    auto answered = released.get_future().share();
+    first.on("POST", "/start/", [answered](const testbed::RecordedRequest&) {
+        answered.wait();
+        return testbed::TestResponse{.body = sessionAnswer("server-key")};
+    });
+    testbed::Recorder<BackendResult<VPNServer>> results;
+    provider->fetchConfig("one", "k1", kKeyPassphrase,
+                          [&results](BackendResult<VPNServer> result) { results.record(std::move(result)); });
+    ASSERT_TRUE(first.waitForRequests(1));
+    provider.reset();
+    released.set_value();
+    ASSERT_TRUE(results.waitForCount(1));
+    ASSERT_FALSE(results.values()[0].has_value());
+    EXPECT_TRUE(results.values()[0].error().at(0).is(kGorvathErrorDomain,
+                                                     static_cast<std::int64_t>(GorvathError::emptySelf)));
 }
 
 }  // namespace
