@@ -184,5 +184,24 @@ TEST_F(WireguardSessionTest, ProviderReleasedBeforeTheAnswerReportsEmptySelf) {
                                                      static_cast<std::int64_t>(GorvathError::emptySelf)));
 }
 
+// A start that completes while a stop is on its way opened another session: that one stays.
+TEST_F(WireguardSessionTest, StopDoesNotForgetASessionStartedMeanwhile) {
+    ASSERT_TRUE(start("one", "k1").has_value());
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    first.on("POST", "/stop/", [released](const testbed::RecordedRequest&) {
+        released.wait();
+        return testbed::TestResponse{};
+    });
+    testbed::Recorder<std::expected<bool, platform::Error>> stops;
+    provider->stopServer([&stops](std::expected<bool, platform::Error> result) { stops.record(std::move(result)); });
+    ASSERT_TRUE(first.waitForRequests(2));
+    ASSERT_TRUE(start("two", "k2").has_value());
+    release.set_value();
+    ASSERT_TRUE(stops.waitForCount(1));
+    EXPECT_EQ(stops.values()[0], true);
+    EXPECT_EQ(provider->cache().publicKey, "k2");
+}
+
 }  // namespace
 }  // namespace gorvath
