@@ -12,3 +12,16 @@ void trustInSharedSession(const TestCertificateAuthority& authority) {
 }
 
 }  // namespace testbed
+
+namespace testbed {
+
+const TestCertificateAuthority& sharedSessionAuthority() {
+    static const auto* const instance = [] {
+        auto* made = new TestCertificateAuthority();
+        trustInSharedSession(*made);
+        return made;
+    }();
+    return *instance;
+}
+
+}  // namespace testbed

@@ -9,4 +9,9 @@ namespace testbed {
 // afterwards); the authority must outlive every request.
 void trustInSharedSession(const TestCertificateAuthority& authority);
 
+// One throw-away authority per process, made and trusted by the shared session on first use.
+// A test executable that reaches the shared session calls it before its first test (a global
+// test environment), so that nothing uses the session before it trusts the authority.
+const TestCertificateAuthority& sharedSessionAuthority();
+
 }  // namespace testbed
