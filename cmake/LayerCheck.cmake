@@ -10,7 +10,8 @@ set(TAVRIN_LAYER_RANKS
     foundation=1 bedrune=1 bedrune_testing=1
     framework=2 tessary=2
     requests=3 codrel=3
-    api=4 parlon=4)
+    api=4 parlon=4
+    ui=7 pantrel=7 facetta=7)
 
 function(tavrin_check_layers)
     set(violations "")
@@ -20,7 +21,7 @@ function(tavrin_check_layers)
         list(GET kv 1 rank)
         set(rank_of_${name} ${rank})
     endforeach()
-    foreach(folder platform foundation framework requests api)
+    foreach(folder platform foundation framework requests api ui)
         file(GLOB_RECURSE files ${CMAKE_SOURCE_DIR}/${folder}/*.h ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
         foreach(file IN LISTS files)
             file(STRINGS ${file} includes REGEX "^#include \"[A-Za-z_]+/")
