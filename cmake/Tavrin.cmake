@@ -27,9 +27,7 @@ add_compile_options(-fPIC)
 # what another library frees with free(). Deciding it here makes every file agree.
 add_compile_definitions(ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_HAS_STD_ALIGNED_ALLOC=1
                         GTEST_LINKED_AS_SHARED_LIBRARY=1 GTEST_HAS_PTHREAD=1)
-# Qt's lower-case `signals`, `slots` and `emit` would meet GLib's and other headers' names; Qt code
-# says Q_SIGNALS, Q_SLOTS and Q_EMIT. Defined for every object, so the precompiled headers agree.
-add_compile_definitions(QT_NO_KEYWORDS)
+
 if(TAVRIN_SANITIZE)
     add_compile_options(-fsanitize=${TAVRIN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TAVRIN_SANITIZE})
@@ -92,6 +90,9 @@ function(_tavrin_pch name)
     foreach(component IN LISTS ARG_QT)
         target_link_libraries(${name} PRIVATE Qt6::${component})
     endforeach()
+    if(ARG_QT)
+        target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
+    endif()
     if(TAVRIN_CCACHE)
         target_compile_options(${name} PRIVATE -fpch-preprocess)
     endif()
@@ -169,11 +170,14 @@ function(_tavrin_qt_kind out default)
     set(${out} ${kind} PARENT_SCOPE)
 endfunction()
 
-# Links Qt components publicly and turns on the meta-object compiler for one target.
+# Links Qt components publicly and turns on the meta-object compiler for one target. Qt's lower-case
+# `signals`, `slots` and `emit` would meet GLib's and other headers' names: Qt code says Q_SIGNALS,
+# Q_SLOTS and Q_EMIT, in every Qt target and what links it, so the precompiled headers agree.
 function(_tavrin_link_qt target)
     foreach(component IN LISTS ARGN)
         target_link_libraries(${target} PUBLIC Qt6::${component})
     endforeach()
+    target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 

@@ -73,7 +73,10 @@ void paintShadow(QPainter& painter, const Layer& layer, const LayerProperties& p
     const qreal margin = std::ceil(1.5 * p.shadowRadius) + 2;
     const QRectF area = world.mapRect(content).adjusted(-margin, -margin, margin, margin).toAlignedRect();
     if (area.isEmpty()) return;
-    const qreal ratio = painter.device()->devicePixelRatioF();
+    // A wide blur hides detail finer than half its sigma, so wide shadows are made at half the
+    // device's resolution and drawn scaled: a quarter of the pixels to paint and blur.
+    const qreal deviceRatio = painter.device()->devicePixelRatioF();
+    const qreal ratio = p.shadowRadius / 2 * deviceRatio >= 4 ? deviceRatio / 2 : deviceRatio;
     QImage own(QSize(static_cast<int>(std::lround(area.width() * ratio)), static_cast<int>(std::lround(area.height() * ratio))),
                QImage::Format_ARGB32_Premultiplied);
     own.setDevicePixelRatio(ratio);
@@ -92,7 +95,8 @@ void paintShadow(QPainter& painter, const Layer& layer, const LayerProperties& p
     const QImage shadow = tintedMask(mask, color);
     painter.save();
     painter.resetTransform();
-    painter.drawImage(area.topLeft() + offset, shadow);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area.topLeft() + offset, area.size()), shadow);
     painter.restore();
 }
 
