@@ -5,6 +5,8 @@ include(GoogleTest)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(OpenSSL REQUIRED)
+# The user interface: Qt 6.4 Widgets, QtDBus for the desktop services, Qt Test for widget tests.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Test)
 
 # ---------------------------------------------------------------------------------------------
 # Compiler cache
@@ -25,6 +27,7 @@ add_compile_options(-fPIC)
 # what another library frees with free(). Deciding it here makes every file agree.
 add_compile_definitions(ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_HAS_STD_ALIGNED_ALLOC=1
                         GTEST_LINKED_AS_SHARED_LIBRARY=1 GTEST_HAS_PTHREAD=1)
+
 if(TAVRIN_SANITIZE)
     add_compile_options(-fsanitize=${TAVRIN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TAVRIN_SANITIZE})
@@ -74,18 +77,26 @@ endif()
 # libraries none; "split" also gives the libraries one without the test frameworks; "shared" gives
 # every target the one with them.
 function(_tavrin_pch name)
+    cmake_parse_arguments(ARG "" "" "QT" ${ARGN})
+    set(headers ${ARG_UNPARSED_ARGUMENTS})
     set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
     if(NOT EXISTS ${source})
         file(WRITE ${source} "// Anchor of a shared precompiled header.\n")
     endif()
     add_library(${name} OBJECT ${source})
     set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
-    target_precompile_headers(${name} PRIVATE ${ARGN})
+    target_precompile_headers(${name} PRIVATE ${headers})
     target_compile_options(${name} PRIVATE ${TAVRIN_WARNINGS})
+    foreach(component IN LISTS ARG_QT)
+        target_link_libraries(${name} PRIVATE Qt6::${component})
+    endforeach()
+    if(ARG_QT)
+        target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
+    endif()
     if(TAVRIN_CCACHE)
         target_compile_options(${name} PRIVATE -fpch-preprocess)
     endif()
-    foreach(header IN LISTS ARGN)
+    foreach(header IN LISTS headers)
         if(header MATCHES "gtest|gmock")
             target_include_directories(${name} SYSTEM PRIVATE
                 $<TARGET_PROPERTY:gtest,INTERFACE_INCLUDE_DIRECTORIES>
@@ -116,10 +127,30 @@ elseif(NOT TAVRIN_PCH STREQUAL "off")
     message(FATAL_ERROR "TAVRIN_PCH must be tests, split, shared or off, not '${TAVRIN_PCH}'")
 endif()
 
-# _tavrin_common(<target> [LIBRARY|TEST])
+# Qt's headers are heavy whatever the target, so every Qt target, library or test, maps one of two
+# precompiled headers: Gui targets one with the painting headers, Widgets targets one that adds the
+# widget and item-model headers (never <QtWidgets> whole). A Gui target never takes the Widgets one:
+# when the compiler refuses a precompiled header it reads the header's text, and a Gui target has
+# no Widgets include path. Core-only targets keep the header of their kind above.
+if(NOT TAVRIN_PCH STREQUAL "off")
+    set(_qt_gui_pch_headers ${_test_pch_headers} <QObject> <QString> <QPainter> <QImage>)
+    _tavrin_pch(tavrin_qt_gui_pch ${_qt_gui_pch_headers} QT Gui)
+    _tavrin_pch(tavrin_qt_widgets_pch ${_qt_gui_pch_headers} <QWidget> <QAbstractItemModel> QT Widgets)
+    set(TAVRIN_QT_GUI_PCH tavrin_qt_gui_pch)
+    set(TAVRIN_QT_WIDGETS_PCH tavrin_qt_widgets_pch)
+endif()
+
+# _tavrin_common(<target> [LIBRARY|TEST|QT_GUI|QT_WIDGETS])
 function(_tavrin_common target kind)
     target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS})
     set(pch ${TAVRIN_${kind}_PCH})
+    if(pch AND kind MATCHES "^QT_")
+        # The Qt headers carry the test frameworks' headers too: a library that maps it needs
+        # their folders only should the compiler refuse the header and read its text.
+        target_include_directories(${target} SYSTEM PRIVATE
+            $<TARGET_PROPERTY:gtest,INTERFACE_INCLUDE_DIRECTORIES>
+            $<TARGET_PROPERTY:gmock,INTERFACE_INCLUDE_DIRECTORIES>)
+    endif()
     if(pch)
         target_precompile_headers(${target} REUSE_FROM ${pch})
         if(TAVRIN_CCACHE)
@@ -128,10 +159,33 @@ function(_tavrin_common target kind)
     endif()
 endfunction()
 
-# tavrin_library(<target> [STATIC] SOURCES ... PUBLIC_DEPS ... PRIVATE_DEPS ...)
+# The precompiled-header kind of a target from the Qt components it uses.
+function(_tavrin_qt_kind out default)
+    set(kind ${default})
+    if("Widgets" IN_LIST ARGN OR "Test" IN_LIST ARGN)
+        set(kind QT_WIDGETS)
+    elseif("Gui" IN_LIST ARGN)
+        set(kind QT_GUI)
+    endif()
+    set(${out} ${kind} PARENT_SCOPE)
+endfunction()
+
+# Links Qt components publicly and turns on the meta-object compiler for one target. Qt's lower-case
+# `signals`, `slots` and `emit` would meet GLib's and other headers' names: Qt code says Q_SIGNALS,
+# Q_SLOTS and Q_EMIT, in every Qt target and what links it, so the precompiled headers agree.
+function(_tavrin_link_qt target)
+    foreach(component IN LISTS ARGN)
+        target_link_libraries(${target} PUBLIC Qt6::${component})
+    endforeach()
+    target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# tavrin_library(<target> [STATIC] SOURCES ... PUBLIC_DEPS ... PRIVATE_DEPS ... [QT <component>...])
 # Public headers live in <folder>/include/<layer>/..., included as "<layer>/<Class>.h".
+# QT links those Qt 6 components (Core, Gui, Widgets, DBus, Test) publicly and runs moc.
 function(tavrin_library target)
-    cmake_parse_arguments(ARG "STATIC" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "STATIC" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS;QT" ${ARGN})
     if(ARG_STATIC)
         add_library(${target} STATIC ${ARG_SOURCES})
     else()
@@ -139,7 +193,27 @@ function(tavrin_library target)
     endif()
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-    _tavrin_common(${target} LIBRARY)
+    _tavrin_qt_kind(kind LIBRARY ${ARG_QT})
+    if(ARG_QT)
+        _tavrin_link_qt(${target} ${ARG_QT})
+    endif()
+    _tavrin_common(${target} ${kind})
+endfunction()
+
+# tavrin_library_sources(<target> SOURCES ...)
+# Adds the sources of a later folder to a library made elsewhere (the interface's folders all
+# build facetta); the folder's include/ folder becomes part of the library's public headers.
+function(tavrin_library_sources target)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    set(sources "")
+    foreach(file IN LISTS ARG_SOURCES)
+        cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE absolute)
+        list(APPEND sources ${absolute})
+    endforeach()
+    target_sources(${target} PRIVATE ${sources})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+        target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    endif()
 endfunction()
 
 # The label every test of a folder carries: the library it tests, found by the longest folder
@@ -187,20 +261,45 @@ set(TAVRIN_TEST_ENVIRONMENT
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/testbed/support/tsan-suppressions.txt")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
 
-# tavrin_tests(<target> SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
+# User-interface tests add: widgets offscreen, a private runtime folder (Qt wants it 0700), the
+# folder gallery tests write their pictures into, and leak suppressions for system libraries.
+set(TAVRIN_UI_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${TAVRIN_UI_RUNTIME_DIR})
+file(CHMOD ${TAVRIN_UI_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(TAVRIN_UI_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen"
+    "XDG_RUNTIME_DIR=${TAVRIN_UI_RUNTIME_DIR}"
+    "TAVRIN_GALLERY_DIR=${CMAKE_BINARY_DIR}/gallery"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
+
+# tavrin_tests(<target> [UI] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
+# UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
+# the label "ui" and the user-interface environment above.
 function(tavrin_tests target)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_test_main GTest::gmock)
+    set(environment ${TAVRIN_TEST_ENVIRONMENT})
+    set(kind TEST)
+    if(ARG_UI)
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_ui_test_main GTest::gmock)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        list(APPEND environment ${TAVRIN_UI_TEST_ENVIRONMENT})
+        set(kind QT_WIDGETS)
+    else()
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_test_main GTest::gmock)
+    endif()
     # Every test sees a main bundle; a test folder may set other values after this call.
     string(REPLACE "_" "-" identifier ${target})
     tavrin_bundle_info(${target} NAME ${target} DISPLAY_NAME ${target} IDENTIFIER com.tavrin.tests.${identifier})
-    _tavrin_common(${target} TEST)
+    _tavrin_common(${target} ${kind})
     _tavrin_component_labels(labels)
     list(APPEND labels ${ARG_LABELS})
+    if(ARG_UI)
+        list(APPEND labels ui)
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
     endif()
@@ -214,7 +313,8 @@ function(tavrin_tests target)
     set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
     file(GENERATE OUTPUT ${properties_file} CONTENT
 "foreach(test IN LISTS ${target}_TESTS)
-    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${TAVRIN_TEST_ENVIRONMENT}\")
+    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${environment}\"
+                         ENVIRONMENT_MODIFICATION \"WAYLAND_DISPLAY=unset:\")
 endforeach()
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
@@ -290,26 +390,40 @@ struct BundleInfoRegistration {
 endfunction()
 
 # ---------------------------------------------------------------------------------------------
-# tavrin_resources(<target> FILES <file>...)
-# Copies a target's resource files into share/tavrin/ of the build tree when the target is
-# built (the folder platform::Bundle::main() finds beside bin/), and installs a program's into
-# <prefix>/share/tavrin/. Resources are flat: one folder, names unique across the tree.
+# tavrin_resources(<target> [DESTINATION <subfolder>] FILES <file>...)
+# Copies a target's resource files into share/tavrin/ of the build tree (or its subfolder, a
+# library's own bundle such as share/tavrin/facetta/) when the target is built (the folder
+# platform::Bundle::main() finds beside bin/), and installs a program's or library's into
+# <prefix>/share/tavrin/. Names are unique within a folder. One call per target and folder.
 function(tavrin_resources target)
-    cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
-    if(TARGET ${target}_resources)
-        message(FATAL_ERROR "tavrin_resources(${target}): list all of the target's resources in one call")
+    cmake_parse_arguments(ARG "" "DESTINATION" "FILES" ${ARGN})
+    set(folder ${TAVRIN_RESOURCE_DIR})
+    set(install_folder share/tavrin)
+    set(suffix "")
+    if(ARG_DESTINATION)
+        if(ARG_DESTINATION MATCHES "(^|/)\\.\\.?(/|$)|^/")
+            message(FATAL_ERROR "tavrin_resources(${target}): DESTINATION ${ARG_DESTINATION} must stay below share/tavrin")
+        endif()
+        set(folder ${TAVRIN_RESOURCE_DIR}/${ARG_DESTINATION})
+        set(install_folder share/tavrin/${ARG_DESTINATION})
+        string(MAKE_C_IDENTIFIER "_${ARG_DESTINATION}" suffix)
+    endif()
+    set(resources_target ${target}_resources${suffix})
+    if(TARGET ${resources_target})
+        message(FATAL_ERROR "tavrin_resources(${target}): list all of the target's resources of one folder in one call")
     endif()
     set(sources "")
     set(outputs "")
     foreach(file IN LISTS ARG_FILES)
         cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE source)
         cmake_path(GET source FILENAME name)
-        if(name STREQUAL "Info.json")
+        # The main bundle's information is compiled in; a library bundle's is its Info.json.
+        if(name STREQUAL "Info.json" AND NOT ARG_DESTINATION)
             message(FATAL_ERROR "tavrin_resources(${target}): Info.json is a bundle's information, not a resource")
         endif()
-        set(output ${TAVRIN_RESOURCE_DIR}/${name})
+        set(output ${folder}/${name})
         add_custom_command(OUTPUT ${output}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVRIN_RESOURCE_DIR}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
             COMMAND ${CMAKE_COMMAND} -E copy ${source} ${output}
             DEPENDS ${source}
             COMMENT "Resource ${name}"
@@ -317,11 +431,11 @@ function(tavrin_resources target)
         list(APPEND sources ${source})
         list(APPEND outputs ${output})
     endforeach()
-    add_custom_target(${target}_resources DEPENDS ${outputs})
-    add_dependencies(${target} ${target}_resources)
+    add_custom_target(${resources_target} DEPENDS ${outputs})
+    add_dependencies(${target} ${resources_target})
     # A test executable's resources stay in the build tree.
     get_target_property(links ${target} LINK_LIBRARIES)
-    if(NOT "tavrin_test_main" IN_LIST links)
-        install(FILES ${sources} DESTINATION share/tavrin)
+    if(NOT "tavrin_test_main" IN_LIST links AND NOT "tavrin_ui_test_main" IN_LIST links)
+        install(FILES ${sources} DESTINATION ${install_folder})
     endif()
 endfunction()

@@ -184,6 +184,22 @@ std::optional<std::filesystem::path> Bundle::path(std::string_view forResource,
     return candidate;
 }
 
+std::optional<std::filesystem::path> Bundle::path(std::string_view forResource, std::string_view ofType,
+                                                  std::string_view inDirectory) const {
+    if (inDirectory.empty()) return path(forResource, ofType);
+    for (const std::string_view part : {forResource, ofType, inDirectory}) {
+        if (part.find('/') != std::string_view::npos || part.find("..") != std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    if (!resourcePath_ || forResource.empty()) return std::nullopt;
+    std::string fileName(forResource);
+    if (!ofType.empty()) fileName.append(".").append(ofType);
+    std::filesystem::path candidate = *resourcePath_ / inDirectory / fileName;
+    if (!isRegularFile(candidate)) return std::nullopt;
+    return candidate;
+}
+
 void registerMainBundleInfo(const BundleInfoEntry* entries, std::size_t count) {
     InfoDictionary info;
     for (std::size_t index = 0; index < count; ++index) info.emplace(entries[index].key, entries[index].value);

@@ -104,6 +104,32 @@ INSTANTIATE_TEST_SUITE_P(Resources, PathForResourceTest,
                                            ResourceCase{"EmptyName", "", "cer", std::nullopt}),
                          [](const auto& info) { return info.param.name; });
 
+TEST(ResourceLookupTest, SubdirectoryLookupStaysInItsFolder) {
+    ResourceFolder folder;
+    const auto bundle = folder.bundle();
+    struct Case {
+        const char* name;
+        const char* resource;
+        const char* type;
+        const char* directory;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {.name = "InSubfolder", .resource = "d", .type = "cer", .directory = "sub", .expected = "sub/d.cer"},
+        {.name = "EmptyFolderIsTopLevel", .resource = "a", .type = "cer", .directory = "", .expected = "a.cer"},
+        {.name = "Missing", .resource = "x", .type = "cer", .directory = "sub", .expected = std::nullopt},
+        {.name = "SlashInFolder", .resource = "d", .type = "cer", .directory = "sub/", .expected = std::nullopt},
+        {.name = "ParentFolder", .resource = "a", .type = "cer", .directory = "..", .expected = std::nullopt},
+        {.name = "DotsInName", .resource = "../a", .type = "cer", .directory = "sub", .expected = std::nullopt},
+        {.name = "DotsInType", .resource = "d", .type = "..", .directory = "sub", .expected = std::nullopt},
+    };
+    for (const auto& each : cases) {
+        std::optional<std::filesystem::path> expected;
+        if (each.expected) expected = folder.path() / *each.expected;
+        EXPECT_EQ(bundle->path(each.resource, each.type, each.directory), expected) << each.name;
+    }
+}
+
 TEST(ResourceLookupTest, BundleWithoutResourceFolderFindsNothing) {
     auto bundle = Bundle::create({}, std::nullopt);
     EXPECT_TRUE(bundle->paths("cer").empty());

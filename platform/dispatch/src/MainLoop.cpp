@@ -106,6 +106,18 @@ void MainLoop::drain() {
     }
 }
 
+void MainLoop::drainQueued() {
+    claimMainThread();
+    std::size_t queued = 0;
+    {
+        auto& loop = state();
+        std::lock_guard lock(loop.mutex);
+        queued = loop.jobs.size();
+    }
+    for (; queued > 0 && runOne(); --queued) {
+    }
+}
+
 void MainLoop::setWaker(std::function<void()> waker) {
     auto& loop = state();
     std::lock_guard lock(loop.mutex);

@@ -65,6 +65,10 @@ public:
 
     // The top-level file "<name>.<type>" (or "<name>" when the type is empty), if present.
     std::optional<std::filesystem::path> path(std::string_view forResource, std::string_view ofType) const;
+    // The file "<subdirectory>/<name>.<type>" of the resource folder, if present; a "/" or ".."
+    // in any part gives none, so no lookup leaves the folder it names.
+    std::optional<std::filesystem::path> path(std::string_view forResource, std::string_view ofType,
+                                              std::string_view inDirectory) const;
 
 private:
     friend class ScopedMainBundle;

@@ -21,6 +21,9 @@ public:
     static bool runUntil(const std::function<bool()>& predicate, DispatchDuration timeout);
     // Runs every block queued now and those they queue, then returns.
     static void drain();
+    // Runs only the blocks queued when it starts (those they queue wait for the next call), so a
+    // user-interface loop that calls it once per wake-up interleaves its own events with bursts.
+    static void drainQueued();
     // Called (on any thread) whenever a block is queued on the main queue.
     static void setWaker(std::function<void()> waker);
     static bool isMainThread();

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/MainLoop.h"
+#include "testbed_desktop/WaitForUi.h"
+
+namespace {
+
+TEST(QtMainQueue, BlockFromWorkerRunsOnGuiThread) {
+    std::atomic<bool> ran{false};
+    std::atomic<bool> onGuiThread{false};
+    std::thread worker([&] {
+        platform::DispatchQueue::main()->async([&] {
+            onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread() &&
+                          platform::MainLoop::isMainThread();
+            ran = true;
+        });
+    });
+    worker.join();
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return ran.load(); }));
+    EXPECT_TRUE(onGuiThread);
+}
+
+// One wake-up runs the blocks queued when it starts; a block they queue waits for the next pass,
+// so Qt's own events get their turn in between.
+TEST(QtMainQueue, BlockQueuedDuringPassRunsOnNextPass) {
+    std::vector<int> order;
+    platform::DispatchQueue::main()->async([&] {
+        order.push_back(1);
+        platform::DispatchQueue::main()->async([&] { order.push_back(2); });
+    });
+    platform::MainLoop::drainQueued();
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(QtMainQueue, QtLoopAloneDrainsMainQueue) {
+    bool ran = false;
+    platform::DispatchQueue::main()->async([&] { ran = true; });
+    // Only Qt's event processing, no drain of our own.
+    for (int pass = 0; pass < 100 && !ran; ++pass) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <ostream>
+#include <string>
+
+namespace testbed_desktop {
+
+// A pixel's colour as 8-bit RGBA, for readable test failures.
+std::string rgbaText(QColor color);
+
+// True when both colours' 8-bit channels differ by at most `tolerance`.
+bool nearColor(QColor actual, QColor expected, int tolerance = 3);
+
+// The colour at the pixel (x, y) of an image, counted from its top-left corner in pixels.
+QColor pixelAt(const QImage& image, int x, int y);
+
+}  // namespace testbed_desktop

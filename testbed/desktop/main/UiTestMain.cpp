@@ -1,0 +1,61 @@
+// The main of every user-interface test executable: a QApplication offscreen, with the Fusion
+// style, whose event loop drains the main queue.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/qtmain/QtMainQueue.h"
+
+namespace {
+
+void setIfMissing(const char* name, const char* value) {
+    if (std::getenv(name) == nullptr) ::setenv(name, value, 1);
+}
+
+// A binary run by hand gets what ctest gives it: no display, no session bus, widgets offscreen
+// and a private runtime folder.
+void enforceTestEnvironment() {
+    setIfMissing("QT_QPA_PLATFORM", "offscreen");
+    setIfMissing("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    ::setenv("DISPLAY", "", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat status {};
+    if (runtime == nullptr || ::stat(runtime, &status) != 0 || (status.st_mode & 0077) != 0 ||
+        status.st_uid != ::getuid()) {
+        std::string folder = "/tmp/tavrin-ui-test-XXXXXX";
+        if (::mkdtemp(folder.data()) != nullptr) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+}
+
+bool onlyListing(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--gtest_list_tests") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    enforceTestEnvironment();
+    ::testing::InitGoogleMock(&argc, argv);
+    // The dispatch pool has threads: fork-based death tests must re-execute the binary.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (onlyListing(argc, argv)) return RUN_ALL_TESTS();
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication application(argc, argv);
+    int result = 0;
+    {
+        auto mainQueue = platform::installQtMainQueue();
+        result = RUN_ALL_TESTS();
+    }
+    return result;
+}

@@ -1,0 +1,27 @@
+# The literal keys passed to localized(...) in C++ sources, one per line, sorted and unique.
+#   tavrin_collect_localized_keys(<out-file> <folder>... [EXCLUDE <regex>])
+# A key is the first argument when it is a plain string literal: localized("a.b") or
+# localized( "a.b", argument). Keys built at run time are not seen here.
+function(tavrin_collect_localized_keys out)
+    cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
+    set(keys "")
+    foreach(folder IN LISTS ARG_UNPARSED_ARGUMENTS)
+        file(GLOB_RECURSE sources ${folder}/*.cpp ${folder}/*.h)
+        foreach(source IN LISTS sources)
+            if(ARG_EXCLUDE AND source MATCHES "${ARG_EXCLUDE}")
+                continue()
+            endif()
+            file(READ ${source} text)
+            # The name alone, not the end of a longer one (notlocalized).
+            string(REGEX MATCHALL "[^A-Za-z0-9_]localized\\([ \t\r\n]*\"[^\"\\\\]+\"" calls "\n${text}")
+            foreach(call IN LISTS calls)
+                string(REGEX REPLACE "^.localized\\([ \t\r\n]*\"([^\"]+)\"$" "\\1" key "${call}")
+                list(APPEND keys "${key}")
+            endforeach()
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES keys)
+    list(SORT keys)
+    list(JOIN keys "\n" lines)
+    file(WRITE ${out} "${lines}")
+endfunction()

@@ -1,0 +1,62 @@
+#include "facetta/Images.h"
+
+#include <string>
+
+#include "facetta/FrameworkBundle.h"
+#include "platform/error/Fatal.h"
+
+namespace facetta {
+namespace {
+
+constexpr qreal kImagePixelRatio = 2;
+
+std::optional<QImage> load(std::string_view name) {
+    const auto file = frameworkBundle()->path(name, "png", "images");
+    if (!file) return std::nullopt;
+    QImage image(QString::fromStdString(file->string()));
+    if (image.isNull()) return std::nullopt;
+    image.setDevicePixelRatio(kImagePixelRatio);
+    return image;
+}
+
+}  // namespace
+
+std::string_view rawValue(ImageName name) {
+    switch (name) {
+        case ImageName::locationArrow: return "LocationArrow";
+        case ImageName::optimalLocation: return "OptimalLocation";
+        case ImageName::allLocations: return "AllLocations";
+        case ImageName::favoriteLocations: return "FavoriteLocations";
+        case ImageName::search: return "Search";
+        case ImageName::star: return "Star";
+        case ImageName::activeStar: return "ActiveStar";
+        case ImageName::selectedStar: return "SelectedStar";
+        case ImageName::pin: return "Pin";
+        case ImageName::wlanPopUpUp: return "WLANPopUpUp";
+        case ImageName::wlanPopUpDown: return "WLANPopUpDown";
+        case ImageName::regularPopUpUp: return "RegularPopUpUp";
+        case ImageName::regularPopUpDown: return "RegularPopUpDown";
+        case ImageName::regularCheckbox: return "regularCheckbox";
+        case ImageName::emptyCheckbox: return "EmptyCheckbox";
+        case ImageName::checkboxArrow: return "checkboxArrow";
+        case ImageName::generalSettings: return "GeneralSettingsButton";
+        case ImageName::privacySettings: return "PrivacySettingsButton";
+        case ImageName::securitySettings: return "SecuritySettingsButton";
+        case ImageName::statusItemEnabled: return "StatusItemEnabled";
+        case ImageName::statusItemDisconnected: return "StatusItemDisconnected";
+        case ImageName::statusItemConnecting: return "StatusItemConnecting";
+        case ImageName::eye: return "Eye";
+        case ImageName::openEye: return "OpenEye";
+    }
+    return {};
+}
+
+QImage Images::named(ImageName name) {
+    auto image = load(rawValue(name));
+    if (!image) platform::fatal("Image " + std::string(rawValue(name)) + " is absent");
+    return *image;
+}
+
+std::optional<QImage> Images::named(std::string_view name) { return load(name); }
+
+}  // namespace facetta

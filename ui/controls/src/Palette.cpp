@@ -1,0 +1,93 @@
+#include "facetta/Palette.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "bedrune/Logger.h"
+#include "facetta/FrameworkBundle.h"
+
+namespace facetta {
+namespace {
+
+using ColorAssets = std::map<std::string, QColor, std::less<>>;
+
+// "#RRGGBB" or "#RRGGBBAA".
+std::optional<QColor> parseHex(const std::string& text) {
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
+    unsigned components[4] = {0, 0, 0, 255};
+    for (std::size_t index = 0; index * 2 + 1 < text.size(); ++index) {
+        const std::string pair = text.substr(1 + index * 2, 2);
+        if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return std::nullopt;
+        components[index] = static_cast<unsigned>(std::stoul(pair, nullptr, 16));
+    }
+    return QColor(static_cast<int>(components[0]), static_cast<int>(components[1]), static_cast<int>(components[2]),
+                  static_cast<int>(components[3]));
+}
+
+ColorAssets readColorAssets() {
+    ColorAssets assets;
+    const auto file = frameworkBundle()->path("colors", "json");
+    if (!file) return assets;
+    std::ifstream stream(*file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    const auto document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!document.is_object()) {
+        bedrune::Logger::log(std::string("Palette: colors.json is not a JSON object; every colour takes its fallback"));
+        return assets;
+    }
+    for (const auto& [name, value] : document.items()) {
+        const auto* hex = value.get_ptr<const std::string*>();
+        auto color = hex != nullptr ? parseHex(*hex) : std::nullopt;
+        if (!color) {
+            bedrune::Logger::log("Palette: colour asset " + name + " is not #RRGGBB or #RRGGBBAA; it takes its fallback");
+            continue;
+        }
+        assets.emplace(name, *color);
+    }
+    return assets;
+}
+
+const ColorAssets& colorAssets() {
+    static const ColorAssets assets = readColorAssets();
+    return assets;
+}
+
+QColor fallback(int red, int green, int blue, double alpha) {
+    if (red < 0) {
+        QColor white(Qt::white);
+        white.setAlphaF(static_cast<float>(alpha));
+        return white;
+    }
+    return Palette::fromComponents(red, green, blue, alpha);
+}
+
+QColor entry(const char* asset, int red, int green, int blue, double alpha) {
+    const QColor fixed = fallback(red, green, blue, alpha);
+    return asset != nullptr ? Palette::named(asset, fixed) : fixed;
+}
+
+}  // namespace
+
+QColor Palette::fromComponents(int red, int green, int blue, double alpha) {
+    return QColor::fromRgbF(static_cast<float>(red) / 255.0f, static_cast<float>(green) / 255.0f,
+                            static_cast<float>(blue) / 255.0f, static_cast<float>(alpha));
+}
+
+QColor Palette::named(std::string_view asset, const QColor& fallback) {
+    const auto& assets = colorAssets();
+    if (auto found = assets.find(asset); found != assets.end()) return found->second;
+    return fallback;
+}
+
+#define FACETTA_PALETTE_DEFINE(member, asset, red, green, blue, alpha) \
+    const QColor& Palette::member() {                                  \
+        static const QColor color = entry(asset, red, green, blue, alpha); \
+        return color;                                                  \
+    }
+FACETTA_PALETTE(FACETTA_PALETTE_DEFINE)
+#undef FACETTA_PALETTE_DEFINE
+
+}  // namespace facetta
