@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ClosedPort.h"
+#include "testbed/ClosedPort.h"
 #include "TestSupport.h"
 #include "codrel/CodrelError.h"
 #include "codrel/DataResponse.h"
@@ -77,7 +77,7 @@ TEST_F(DispatcherTest, ResolvesEachTaskIntoOneHandlerCall) {
     });
     server_.on("GET", "/raw", [](auto&) { return testbed::TestResponse{.status = 200, .body = "not json"}; });
     server_.on("GET", "/fails", [](auto&) { return testbed::TestResponse{.status = 500, .body = "{}"}; });
-    const std::string refused = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort()) + "/";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(testbed::closedLoopbackPort()) + "/";
 
     struct Row {
         std::string name;

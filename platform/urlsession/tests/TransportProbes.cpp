@@ -31,10 +31,4 @@ SilentListener::SilentListener() {
 
 SilentListener::~SilentListener() { ::close(socket_); }
 
-int closedLoopbackPort() {
-    int port = 0;
-    ::close(boundLoopbackSocket(port));
-    return port;
-}
-
 }  // namespace urlsession_tests

@@ -11,6 +11,7 @@
 
 #include "platform/urlsession/URLError.h"
 #include "platform/urlsession/URLSession.h"
+#include "testbed/ClosedPort.h"
 #include "testbed/Recorder.h"
 
 namespace urlsession_tests {
@@ -83,7 +84,6 @@ private:
     int port_ = 0;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
-int closedLoopbackPort();
+using testbed::closedLoopbackPort;
 
 }  // namespace urlsession_tests

@@ -11,8 +11,12 @@ namespace {
 constexpr std::string_view kResetPasswordPrefix = "/auth/reset-password/";
 
 TestResponse toResponse(FakeAnswer answer) {
-    return TestResponse{
-        .status = answer.status, .headers = std::move(answer.headers), .body = std::move(answer.body)};
+    return TestResponse{.status = answer.status,
+                        .headers = std::move(answer.headers),
+                        .body = std::move(answer.body),
+                        .chunks = std::move(answer.chunks),
+                        .dropAfterChunks = answer.dropAfterChunks,
+                        .hang = answer.hang};
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ struct Route {
     std::string_view fixture;
 };
 
-// Every route of the backend at its full path, with the answer it gives by default.
+// Every route of the backend (and of the analytics host) at its full path, with the answer it
+// gives by default.
 constexpr std::array kRoutes = {
     Route{"POST", "/api/location/", "locations"},
     Route{"POST", "/api/location/list/", "location-catalogue"},
@@ -47,6 +48,7 @@ constexpr std::array kRoutes = {
     Route{"POST", "/auth/otp-recovery/", "identity"},
     Route{"POST", "/auth/phone/", "phone-verification"},
     Route{"POST", "/auth/phone/auth/", "identity"},
+    Route{"POST", "/v1/amplitude/", "analytics"},
 };
 
 }  // namespace

@@ -45,7 +45,10 @@ TestServerCore::TestServerCore(std::unique_ptr<httplib::Server> server) : server
         throw std::runtime_error("test server: no free port on 127.0.0.1");
     }
     // Connections wait in the listening socket's backlog until the loop runs.
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        listenEnded_ = true;
+    });
 }
 
 TestServerCore::~TestServerCore() {
@@ -54,6 +57,9 @@ TestServerCore::~TestServerCore() {
         stopping_ = true;
     }
     changed_.notify_all();
+    // A stop before the loop runs is lost (the server is not running yet, so there is nothing to
+    // stop) and the loop would then listen forever: wait until it runs, or has already ended.
+    while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
     server_->stop();
     thread_.join();
 }

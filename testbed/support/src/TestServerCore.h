@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -35,6 +36,8 @@ private:
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
     std::thread thread_;
+    // Set when the listening loop has returned.
+    std::atomic<bool> listenEnded_{false};
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -12,6 +12,17 @@
 
 namespace parlon {
 
+namespace detail {
+template <class T>
+struct PostponedItem {
+    using type = std::function<void(const T&)>;
+};
+template <>
+struct PostponedItem<void> {
+    using type = std::function<void()>;
+};
+}  // namespace detail
+
 // Closures that wait for one value of type `T` (nothing for `void`), in arrival order, on a
 // serial queue of their own. Postponing returns at once; a release runs, on that queue, every
 // closure postponed before it was called, and empties the list before it returns.
@@ -23,7 +34,7 @@ protected:
     };
 
 public:
-    using Item = std::conditional_t<std::is_void_v<T>, std::function<void()>, std::function<void(const T&)>>;
+    using Item = typename detail::PostponedItem<T>::type;
 
     // The queue is labelled "Postponer<" + the value type's name + ">".
     static std::shared_ptr<Postponer> create(std::string_view valueTypeName) {
