@@ -56,6 +56,8 @@ TEST_F(RequestManagerTest, EachAnswerEndsInOneCompletionBetweenHeadersAndFinish)
         {"2xx without data", FakeAnswer{.status = 200}, {kBadResponse}, {"headers", "finish"}},
         {"4xx with two error entries", twoErrorEntries(400), {kInternal, kEntry, kEntry},
          {"headers", "handleFailure", "finish"}},
+        {"connection lost mid-answer: the URL error unchanged", FakeAnswer::connectionLost(),
+         {{"NSURLErrorDomain", -1005}}, {"headers", "handleFailure", "finish"}},
     };
     std::size_t failures = 0;
     for (const auto& row : cases) {
