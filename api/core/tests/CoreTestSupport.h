@@ -64,11 +64,13 @@ public:
         events_.record("headers");
     }
     bool handleFailure(const platform::Error&, RequestId, FailHandler failHandler) override {
+        // Kept before the event is told, so that a test woken by the event finds it.
+        if (takesOver_) {
+            std::lock_guard lock(mutex_);
+            failHandlers_.push_back(std::move(failHandler));
+        }
         events_.record("handleFailure");
-        if (!takesOver_) return false;
-        std::lock_guard lock(mutex_);
-        failHandlers_.push_back(std::move(failHandler));
-        return true;
+        return takesOver_;
     }
     void requestDidFinish(RequestId) override { events_.record("finish"); }
 
