@@ -60,6 +60,9 @@ public:
     std::string currentDomain() const;
     bool isRotatingDomain() const;
 
+    // Runs the re-run that follows a pause.
+    const std::shared_ptr<platform::DispatchQueue>& pauseQueue() const { return pauseQueue_; }
+
     std::shared_ptr<AuthorizationDomainRotatorDelegate> delegate() const;
     void setDelegate(std::weak_ptr<AuthorizationDomainRotatorDelegate> delegate);
 
