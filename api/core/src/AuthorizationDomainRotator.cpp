@@ -107,17 +107,14 @@ void AuthorizationDomainRotator::rotate(const std::shared_ptr<CancellableRequest
         case Step::rerunAfterPause:
             if (delegate) delegate->authorizationDomainRotator(*this, domain);
             log("Scheduling loop number " + std::to_string(loop + 1));
+            // The pass number is the one scheduled: the re-run may end the rotation before the
+            // line is written.
             pauseQueue_->asyncAfter(std::chrono::seconds(kLoopPause),
-                                    [weak = weak_from_this(), weakRequest = std::weak_ptr(request)] {
+                                    [weak = weak_from_this(), weakRequest = std::weak_ptr(request), loop] {
                                         const auto rotator = weak.lock();
                                         const auto request = weakRequest.lock();
                                         if (!rotator || !request) return;
                                         rotator->rerun(request);
-                                        int loop = 0;
-                                        {
-                                            std::lock_guard lock(rotator->mutex_);
-                                            loop = rotator->currentLoop_;
-                                        }
                                         log("Executing loop number " + std::to_string(loop + 1));
                                     });
             return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "parlon/AuthorizationDomainRotator.h"
 #include "parlon/AuthorizationRequest.h"
 #include "parlon/RefreshTokenRequest.h"
@@ -142,7 +143,7 @@ struct RotationCase {
     std::string domainAfter;
 };
 
-class DomainRotationTest : public ::testing::TestWithParam<RotationCase> {
+class DomainRotationTest : public test::LoggedTest, public ::testing::WithParamInterface<RotationCase> {
 protected:
     platform::ScopedVirtualClock clock_;
 };
@@ -189,6 +190,13 @@ TEST_P(DomainRotationTest, OnePassOverThePool) {
     const auto events = harness->events.values();
     EXPECT_EQ(std::count(events.begin() + static_cast<std::ptrdiff_t>(eventsBefore), events.end(), "start"), 1);
     EXPECT_EQ(events.back(), row.outcome.starts_with("ok") ? "finish" : "fail");
+    harness->rotator->pauseQueue()->sync([] {});
+    const auto log = logText();
+    const bool paused = !row.runsAfterPause.empty();
+    EXPECT_EQ(log.find("Scheduling loop number 2") != std::string::npos, paused);
+    EXPECT_EQ(log.find("Executing loop number 2") != std::string::npos, paused);
+    EXPECT_EQ(log.find("[AuthorizationDomainRotator]: Finishing Rotation") != std::string::npos,
+              row.startOnSecond || row.outcome.starts_with("ok"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .runsAtOnce = {"A"}, .runsAfterPause = {}, .outcome = "failed:A", .domainAfter = "A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class RotationWaitingTest : public ::testing::Test {
+class RotationWaitingTest : public test::LoggedTest {
 protected:
     // Holds the harness's answers back until the returned promise is set.
     std::shared_ptr<std::promise<void>> holdAnswers() {
@@ -282,6 +290,7 @@ TEST_F(RotationWaitingTest, FinishingWithoutARotationDoesNothing) {
     harness_->rotator->finishRotation();
     EXPECT_FALSE(harness_->rotator->finishRotationForCheckRequest(quiet("any")->id()));
     EXPECT_EQ(harness_->events.count(), 0U);
+    EXPECT_EQ(logText().find("AuthorizationDomainRotator"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "parlon/AccessTokenRequest.h"
 #include "parlon/AuthorizationRetryer.h"
 #include "testbed/Recorder.h"
@@ -40,7 +41,7 @@ private:
     int asked_ = 0;
 };
 
-class RetryerTest : public ::testing::Test {
+class RetryerTest : public test::LoggedTest {
 protected:
     // A request that records each run's token under its name.
     std::shared_ptr<AccessTokenRequest> request(const std::string& name) {
@@ -92,6 +93,9 @@ TEST_F(RetryerTest, WithoutATokenEachHeldRequestFailsOnceAndTheRetryerIsIdleAgai
 
     EXPECT_EQ(failures_.values(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(runs_.count(), 0U);
+    const auto log = logText();
+    EXPECT_NE(log.find("[AuthorizationRetryer]: Zrada"), std::string::npos);
+    EXPECT_EQ(log.find("Zrada"), log.rfind("Zrada")) << "logged more than once";
     // A later 401 asks for a new refresh.
     EXPECT_EQ(handOver(request("c"), "c"), AuthorizationRetryer::Hold::mustRefresh);
     EXPECT_EQ(refresher_->asked(), 2);
