@@ -43,6 +43,11 @@ public:
         std::lock_guard lock(mutex_);
         return domain_;
     }
+    // Waits until every answer queued so far has been handled.
+    void settle() {
+        { std::lock_guard lock(mutex_); }
+        answers->sync([] {});
+    }
 
     // A sign-in: the caller's outcome is "ok:<domain>" or "failed:<domain of the last answer>".
     std::shared_ptr<AuthorizationRequest> signIn() {
@@ -103,12 +108,12 @@ private:
     }
 
     void run(RequestId id, const std::string& token) {
-        const auto domain = this->domain();
+        // The run is recorded and its answer posted in one step, so that a test that saw the
+        // run and then takes the lock knows the answer is queued.
+        std::lock_guard lock(mutex_);
+        const auto domain = domain_;
         runs.record(token.empty() ? domain : domain + " with " + token);
-        const bool dead = [&] {
-            std::lock_guard lock(mutex_);
-            return dead_.contains(domain);
-        }();
+        const bool dead = dead_.contains(domain);
         answers->async([weak = weak_from_this(), id, domain, dead] {
             const auto harness = weak.lock();
             if (!harness) return;
@@ -141,6 +146,8 @@ struct RotationCase {
     std::vector<std::string> runsAfterPause;
     std::string outcome;
     std::string domainAfter;
+
+    friend void PrintTo(const RotationCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class DomainRotationTest : public test::LoggedTest, public ::testing::WithParamInterface<RotationCase> {
@@ -169,7 +176,7 @@ TEST_P(DomainRotationTest, OnePassOverThePool) {
     ASSERT_TRUE(harness->runs.waitForCount(runsAtOnce));
     if (!row.runsAfterPause.empty()) {
         // The pass wrapped: nothing runs before the pause is over.
-        harness->answers->sync([] {});
+        harness->settle();
         clock_.advance(std::chrono::seconds(119));
         harness->rotator->pauseQueue()->sync([] {});
         EXPECT_EQ(harness->runs.count(), runsAtOnce);

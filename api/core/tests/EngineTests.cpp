@@ -39,6 +39,28 @@ TEST_F(EngineTest, ALoginRefusedWith422FailsAtOnceAndAnUnreachableHostRotates) {
     EXPECT_FALSE(unreachable->authorizationDomainRotator()->isRotatingDomain());
 }
 
+TEST_F(EngineTest, AFailedPassTellsTheObserversTheSessionStateOfBeforeTheRotation) {
+    issuerA_.setLifetimes(-60, 86400);
+    const auto engine = makeEngine(DomainConfiguration(a_.domain()));
+    signIn(*engine);
+    a_.setHandler("POST", "/auth/refresh-token/", [](const FakeBackendRequest&) { return FakeAnswer::json({}, 500); });
+    Results<Account> account;
+    engine->account(account.completion());
+    ASSERT_TRUE(account.waitForCount(1));
+    ASSERT_FALSE(account.values()[0].has_value());
+    EXPECT_EQ(account.values()[0].error().front().code(), codeOf(NetworkError::userNotLoggedIn));
+
+    ASSERT_TRUE(engine->updateDomainConfiguration(DomainConfiguration(a_.domain(), {deadDomain()}, a_.domain()))
+                    .has_value());
+    Results<User> login;
+    engine->login("user@example.com", std::string(test::kSentinelPassword), login.completion());
+    ASSERT_TRUE(login.waitForCount(1));
+
+    EXPECT_FALSE(login.values()[0].has_value());
+    EXPECT_EQ(observer_->events.values(),
+              (std::vector<std::string>{"valid", "invalid refreshFailed", "start", "invalid refreshFailed"}));
+}
+
 TEST_F(EngineTest, A401RefreshesOnceAndRunsAgainWithTheNewToken) {
     const auto engine = makeEngine(DomainConfiguration(a_.domain()));
     signIn(*engine);
@@ -180,6 +202,8 @@ struct LogoutCase {
     bool refreshExpired;
     std::size_t logoutRequests;
     std::vector<std::string> told;
+
+    friend void PrintTo(const LogoutCase& row, std::ostream* os) { *os << row.name; }
 };
 
 class EngineLogoutTest : public EngineTest, public ::testing::WithParamInterface<LogoutCase> {};
