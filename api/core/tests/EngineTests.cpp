@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "EngineTestFixture.h"
 #include "platform/urlsession/URLError.h"
+#include "testbed/WaitFor.h"
 
 namespace parlon {
 namespace {
@@ -79,6 +81,53 @@ TEST_F(EngineTest, A401RefreshesOnceAndRunsAgainWithTheNewToken) {
     EXPECT_EQ(sent[1].header("Authorization"), bearer(issuerA_.lastAccessToken()));
     EXPECT_NE(before, issuerA_.lastAccessToken());
     EXPECT_EQ(account.count(), 1U);
+}
+
+TEST_F(EngineTest, ASecond401DuringTheRefreshJoinsItWithoutASecondRefresh) {
+    const auto engine = makeEngine(DomainConfiguration(a_.domain()));
+    signIn(*engine);
+    // The refresh answers only when the test lets it, with tokens of its own.
+    auto released = std::make_shared<std::promise<void>>();
+    const auto fresh = testbed::FakeTokenIssuer::token(issuerA_.now() + 3600);
+    const auto freshRefresh = testbed::FakeTokenIssuer::token(issuerA_.now() + 86400);
+    a_.setHandler("POST", "/auth/refresh-token/",
+                  [opened = released->get_future().share(), fresh, freshRefresh](const FakeBackendRequest&) {
+                      opened.wait_for(std::chrono::seconds(20));
+                      auto identity = testbed::FakeBackend::fixture("identity");
+                      identity["data"]["accessToken"] = fresh;
+                      identity["data"]["refreshToken"] = freshRefresh;
+                      return FakeAnswer::json(identity);
+                  });
+    for (int i = 0; i < 2; ++i) {
+        a_.enqueueAnswer("GET", "/api/v2/user/", FakeAnswer::json({{"errors", nlohmann::json::array()}}, 401));
+    }
+    const auto handedOver = [this] {
+        const auto log = logText();
+        std::size_t count = 0;
+        for (auto at = log.find("Add for retrying"); at != std::string::npos; at = log.find("Add for retrying", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+
+    Results<Account> first;
+    Results<Account> second;
+    engine->account(first.completion());
+    ASSERT_TRUE(testbed::waitFor([&] { return handedOver() == 1; }));
+    engine->account(second.completion());
+    ASSERT_TRUE(testbed::waitFor([&] { return handedOver() == 2; }));
+    released->set_value();
+    ASSERT_TRUE(first.waitForCount(1));
+    ASSERT_TRUE(second.waitForCount(1));
+
+    EXPECT_TRUE(first.values()[0].has_value());
+    EXPECT_TRUE(second.values()[0].has_value());
+    EXPECT_EQ(hits(a_, "/auth/refresh-token/"), 1U);
+    const auto sent = received(a_, "/api/v2/user/");
+    ASSERT_EQ(sent.size(), 4U);
+    EXPECT_EQ(sent[2].header("Authorization"), bearer(fresh));
+    EXPECT_EQ(sent[3].header("Authorization"), bearer(fresh));
+    expectLogWithout({fresh, freshRefresh});
 }
 
 TEST_F(EngineTest, ARunAgainThatMeets401AgainReachesItsCallerAfterOneRefresh) {
