@@ -1,16 +1,15 @@
 #pragma once
 
-#include <expected>
 #include <functional>
-#include <vector>
 
-#include "platform/error/Error.h"
+#include "parlon/NetworkEngineTypes.h"
 
 namespace gorvath {
 
-// What a backend call hands back: the answer, or the errors the backend client collected.
+// What a backend call hands back: the answer, or the errors the backend client collected. The
+// backend client's own result, so answers pass through unchanged.
 template <class T>
-using BackendResult = std::expected<T, std::vector<platform::Error>>;
+using BackendResult = parlon::NetworkEngineTypes::Result<T>;
 
 template <class T>
 using BackendCompletion = std::function<void(BackendResult<T>)>;
