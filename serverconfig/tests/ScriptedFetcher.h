@@ -13,8 +13,8 @@
 
 namespace gorvath::test {
 
-// Stands where the data fetcher will: keeps each completion until the test answers it, and, as the
-// fetcher does, stores a credential it hands out.
+// Stands in for the data fetcher in the lookup, session and guard tests: keeps each completion
+// until the test answers it, and, as the fetcher does, stores a credential it hands out.
 class ScriptedFetcher : public CredentialObtaining, public DNSGuardFetching {
 public:
     explicit ScriptedFetcher(std::shared_ptr<CredentialStore> store) : store_(std::move(store)) {}
