@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "bedrune/Loggable.h"
+#include "gorvath/VPNServer.h"
+#include "partola/VPNBackend.h"
+#include "partola/VPNPreferences.h"
+#include "partola/VPNServerInfo.h"
+#include "tessary/ObserviationHandler.h"
+#include "tessary/VPNStatus.h"
+#include "tessary/VPNStatusObservee.h"
+#include "tessary/VPNStatusObserver.h"
+
+namespace conduxa {
+
+// The back-end's fields of a server record; the region, its names, type and protocol stay behind.
+partola::VPNServerInfo serverInfo(const gorvath::VPNServer& server);
+
+// Holds the back-end in use, starts it, and relays its status to the module's observers; turns
+// reaching `connected` and a failure report into engine events and breadcrumbs.
+class VPNRunner : public bedrune::Loggable<VPNRunner>,
+                  public tessary::VPNStatusObserver,
+                  public tessary::VPNStatusObservee,
+                  public std::enable_shared_from_this<VPNRunner> {
+public:
+    static constexpr std::string_view kTypeName = "VPNRunner";
+
+    static std::shared_ptr<VPNRunner> create();
+    ~VPNRunner() override;
+
+    void addObserver(std::weak_ptr<tessary::VPNStatusObserver> observer,
+                     std::shared_ptr<platform::DispatchQueue> queue = nullptr) override;
+    void removeObserver(const tessary::VPNStatusObserver* observer) override;
+
+    tessary::VPNStatus status() const;
+    // Observers are told only when the status changes.
+    void setStatus(tessary::VPNStatus status);
+
+    std::shared_ptr<partola::VPNBackend> manager() const;
+    // Holds the back-end weakly and relays its reports from now on, without a run.
+    void attach(const std::shared_ptr<partola::VPNBackend>& backend);
+
+    // Leaves the previous back-end (no more reports, no failure handler) and reports connecting.
+    void prepare();
+    // What the back-end's start gave.
+    bool run(const std::shared_ptr<partola::VPNBackend>& manager, const gorvath::VPNServer& server,
+             const partola::VPNPreferences& preferences, const std::string& locationName);
+
+    void vpnStatusDidChange(tessary::VPNStatus status) override;
+
+    struct Private {
+        explicit Private() = default;
+    };
+    explicit VPNRunner(Private) {}
+
+private:
+    tessary::ObserviationHandler<tessary::VPNStatusObserver> observiationHandler_;
+    mutable std::mutex mutex_;
+    std::weak_ptr<partola::VPNBackend> manager_;
+    tessary::VPNStatus status_ = tessary::VPNStatus::disconnected;
+    std::string locationName_;
+};
+
+}  // namespace conduxa
