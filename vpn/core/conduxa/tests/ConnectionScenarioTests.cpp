@@ -210,6 +210,22 @@ TEST_F(ConduxaTest, StopBeforeTheConfigurationArrivesStartsNothingAndEndsTheOpen
     EXPECT_EQ(records.breadcrumbCount("Server Not Loaded"), 0u);
 }
 
+// The old back-end stops slowly while two starts come in: only the later one goes on.
+TEST_F(ConduxaTest, OvertakenStartDoesNothingAfterTheOldBackendStopped) {
+    const auto udp = backend(VPNProtocol::udp);
+    source->answerAlways(server("de", "udp"));
+    module->start(VPNProtocol::udp, "de");
+    udp->setScript({.failure = std::nullopt, .holdStops = true});
+    module->start(VPNProtocol::udp, "fr");
+    module->start(VPNProtocol::udp, "nl");
+    udp->releaseStops();
+
+    const auto requests = source->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].region, "nl");
+    EXPECT_EQ(udp->startedWith.count(), 2u);
+}
+
 TEST_F(ConduxaTest, StopWithoutABackendFiresTheStageAndCompletesOnTheCallersThread) {
     std::vector<std::string> order;
     module->on(Conduxa::Stage::stop, [&] { order.push_back("stop stage"); });

@@ -25,6 +25,8 @@ struct BackendScript {
     // Reported through the failure handler after the start statuses, then `disconnected`.
     std::optional<std::string> failure;
     std::vector<tessary::VPNStatus> onStop{tessary::VPNStatus::disconnecting, tessary::VPNStatus::disconnected};
+    // Stop completions wait for `releaseStops()`.
+    bool holdStops = false;
 };
 
 // A back-end that plays a script: the statuses it reports when started and when stopped, what
@@ -61,8 +63,25 @@ public:
     void stop(std::function<void()> completion) override {
         calls.record("stop");
         for (const auto status : script().onStop) report(status);
+        if (script().holdStops) {
+            std::lock_guard lock(mutex_);
+            heldStops_.push_back(std::move(completion));
+            return;
+        }
         calls.record("stop completion");
         if (completion) completion();
+    }
+    // Runs the held stop completions in the order of their stops.
+    void releaseStops() {
+        std::vector<std::function<void()>> held;
+        {
+            std::lock_guard lock(mutex_);
+            held.swap(heldStops_);
+        }
+        for (auto& completion : held) {
+            calls.record("stop completion");
+            if (completion) completion();
+        }
     }
     bool start() override {
         const auto played = script();
@@ -148,6 +167,7 @@ private:
     FailHandler onFailHandler_;
     partola::VPNPreferences preferences_{false};
     std::weak_ptr<partola::VPNRecoverDelegate> recoverDelegate_;
+    std::vector<std::function<void()>> heldStops_;
     tessary::ObserviationHandler<tessary::VPNStatusObserver> observers_;
     OneShots oneShots_;
 };
