@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "placora/LocationsForestProvider.h"
+#include "placora/LocationsProvider.h"
+
+namespace placora {
+
+// The provider's cached catalogue as a forest: read afresh and copied on every call, nothing
+// filtered, sorted or matched against the lists.
+class ProvidedLocationsForest : public LocationsForestProvider {
+public:
+    explicit ProvidedLocationsForest(std::shared_ptr<LocationsProvider> provider);
+
+    LocationsForest provideData() override;
+
+private:
+    const std::shared_ptr<LocationsProvider> provider_;
+};
+
+}  // namespace placora

@@ -1,0 +1,201 @@
+#include "placora/Placora.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "gorvath/RandomIndex.h"
+#include "placora/ProvidedLocationsForest.h"
+#include "platform/dispatch/TimerService.h"
+#include "platform/error/Fatal.h"
+#include "tessary/DoubleExtensions.h"
+
+namespace placora {
+
+namespace {
+
+// The shortest time between the starts of two quality reloads.
+constexpr std::chrono::duration<double> kQualitiesReloadInterval{10 * tessary::minute};
+
+void requireContextField(bool present, std::string_view field) {
+    if (!present) platform::fatal("Placora: the context's " + std::string(field) + " is missing");
+}
+
+}  // namespace
+
+std::shared_ptr<Placora> Placora::create(Context context) { return create(std::move(context), Instruments{}); }
+
+std::shared_ptr<Placora> Placora::create(Context context, Instruments instruments) {
+    requireContextField(context.locationsProvider != nullptr, "locationsProvider");
+    requireContextField(context.locationAccessor != nullptr, "locationAccessor");
+    requireContextField(context.favoritesContainer != nullptr, "favoritesContainer");
+    if (!instruments.indexDraw) instruments.indexDraw = gorvath::randomIndex;
+    return std::make_shared<Placora>(Private(), std::move(context), std::move(instruments));
+}
+
+Placora::Placora(Private, Context context, Instruments instruments)
+    : locationsProvider_(std::move(context.locationsProvider)),
+      locationAccessor_(std::move(context.locationAccessor)),
+      echovan_(echovan::Echovan::create(false, std::move(instruments.pingClients))),
+      favoritesContainer_(std::move(context.favoritesContainer)),
+      forestProvider_(std::make_shared<ProvidedLocationsForest>(locationsProvider_)),
+      indexDraw_(std::move(instruments.indexDraw)) {}
+
+std::vector<parlon::Region> Placora::regions() {
+    auto catalogue = locationsProvider_->fetchLocationsCategories();
+    if (!catalogue || *catalogue == nullptr) return {};
+    return (*catalogue)->regions();
+}
+
+std::vector<parlon::LocationAddress> Placora::addresses() {
+    {
+        std::lock_guard lock(mutex_);
+        if (addresses_) return *addresses_;
+    }
+    auto fetched = locationsProvider_->fetchLocationsAddresses();
+    std::lock_guard lock(mutex_);
+    // A caller that fetched or wrote meanwhile wins: the list is taken once.
+    if (!addresses_) addresses_ = fetched ? std::move(*fetched) : std::vector<parlon::LocationAddress>{};
+    return *addresses_;
+}
+
+void Placora::setAddresses(std::vector<parlon::LocationAddress> addresses) {
+    std::lock_guard lock(mutex_);
+    addresses_ = std::move(addresses);
+}
+
+std::optional<std::string> Placora::addressOf(const std::vector<parlon::LocationAddress>& addresses,
+                                              const std::string& regionCode) {
+    for (const auto& entry : addresses) {
+        if (entry.region == regionCode) return entry.address;
+    }
+    return std::nullopt;
+}
+
+void Placora::setupOptimal(std::function<void(bool)> completion) {
+    locationAccessor_->fetchOptimalLocation(
+        [weakSelf = weak_from_this(), completion = std::move(completion)](parlon::NetworkEngineTypes::Result<parlon::Region> result) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (result) {
+                std::lock_guard lock(self->mutex_);
+                self->optimalRegion_ = std::move(*result);
+            } else {
+                log(result.error());
+            }
+            if (completion) completion(result.has_value());
+        });
+}
+
+std::size_t Placora::drawIndex(std::size_t count) {
+    const auto index = indexDraw_(count);
+    if (index >= count) platform::fatal("Placora: the index draw gave " + std::to_string(index) + " of " + std::to_string(count));
+    return index;
+}
+
+std::string Placora::optimalLocation() {
+    {
+        std::lock_guard lock(mutex_);
+        if (optimalRegion_) return optimalRegion_->id;
+    }
+    if (auto best = echovan_->bestQualityKey()) return *best;
+    const auto regions = this->regions();
+    if (regions.empty()) return "";
+    return regions[drawIndex(regions.size())].id;
+}
+
+std::optional<echovan::ConnectionQuality> Placora::quality(const std::string& identifier) const {
+    return echovan_->quality(identifier);
+}
+
+void Placora::connectionQuality(const std::string& identifier, std::function<void(std::optional<double>)> completion) {
+    const auto regions = this->regions();
+    const auto found = std::find_if(regions.begin(), regions.end(),
+                                    [&](const parlon::Region& region) { return region.id == identifier; });
+    std::optional<std::string> address;
+    if (found != regions.end()) address = addressOf(addresses(), found->region);
+    if (!address) {
+        if (completion) completion(std::nullopt);
+        return;
+    }
+    echovan_->calculateQuality(*address, identifier, [completion = std::move(completion)](double milliseconds) {
+        if (completion) completion(milliseconds);
+    });
+}
+
+std::shared_ptr<const RegionDescription> Placora::region(const std::string& identifier) {
+    for (auto& region : regions()) {
+        if (region.id == identifier) return describe(std::move(region));
+    }
+    return nullptr;
+}
+
+std::optional<std::string> Placora::identifier(const std::string& regionCode) {
+    for (const auto& region : regions()) {
+        if (region.region == regionCode) return region.id;
+    }
+    return std::nullopt;
+}
+
+void Placora::reloadData() {
+    locationsProvider_->reloadConfigs([](bool) {});
+    locationsProvider_->reloadLocationsCategories([](bool) {});
+    locationsProvider_->reloadLocationsAddress([](bool) {});
+}
+
+void Placora::reloadQualities() {
+    {
+        // The check and the marking are one step, so concurrent callers start one reload.
+        std::lock_guard lock(mutex_);
+        if (reloadingQualities_) return;
+        const auto now = platform::TimerService::shared().wallNow();
+        if (lastReload_ && now - *lastReload_ < kQualitiesReloadInterval) return;
+        reloadingQualities_ = true;
+        lastReload_ = now;
+    }
+    const auto addresses = this->addresses();
+    std::vector<echovan::KeyHostPair> pairs;
+    for (const auto& region : regions()) {
+        if (auto address = addressOf(addresses, region.region)) pairs.push_back({region.id, std::move(*address)});
+    }
+    const std::weak_ptr<Placora> weakSelf = weak_from_this();
+    echovan_->calculateQualities(
+        pairs,
+        [weakSelf](const std::string& key, double) {
+            if (auto self = weakSelf.lock()) {
+                self->notifyQualitiesObservers(
+                    [key](QualitiesReloadObserver& observer, Placora& placora) { observer.qualityDidChange(placora, key); });
+            }
+        },
+        [weakSelf] {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            // Idle before the observers hear of the end, so that one of them may start the next.
+            {
+                std::lock_guard lock(self->mutex_);
+                self->reloadingQualities_ = false;
+            }
+            self->notifyQualitiesObservers(
+                [](QualitiesReloadObserver& observer, Placora& placora) { observer.qualitiesDidChange(placora); });
+        });
+}
+
+void Placora::notifyQualitiesObservers(std::function<void(QualitiesReloadObserver&, Placora&)> body) {
+    observiationHandler_.notify([weakSelf = weak_from_this(), body = std::move(body)](LocationsObserver& observer) {
+        auto* qualitiesObserver = dynamic_cast<QualitiesReloadObserver*>(&observer);
+        if (qualitiesObserver == nullptr) return;
+        if (auto self = weakSelf.lock()) body(*qualitiesObserver, *self);
+    });
+}
+
+void Placora::addObserver(std::weak_ptr<LocationsObserver> observer, std::shared_ptr<platform::DispatchQueue> queue) {
+    observiationHandler_.addObserver(std::move(observer), std::move(queue));
+}
+
+void Placora::removeObserver(const LocationsObserver* observer) { observiationHandler_.removeObserver(observer); }
+
+void Placora::invalidate() {
+    echovan_->invalidate();
+    observiationHandler_.removeAllObservers();
+}
+
+}  // namespace placora
