@@ -33,12 +33,13 @@ void onThreadsAtOnce(Body body) {
 TEST(PlacoraConcurrencyTest, ReloadsCalledFromEightThreadsAtOnceStartOneBatch) {
     platform::ScopedVirtualClock clock;
     platform_icmp_testing::FakeIcmpEchoClients clients;
-    // Rounds, because a race that lets two through does not show every time.
-    for (int round = 0; round < 20; ++round) {
+    auto provider = std::make_shared<placora_test::FakeLocationsProvider>();
+    provider->setRegions({placora_test::region("A", "a"), placora_test::region("B", "b")});
+    provider->setAddresses(std::vector<parlon::LocationAddress>{{"a", "a.example"}, {"b", "b.example"}});
+    // Many rounds, because a race that lets two through does not show every time.
+    for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
-        auto provider = std::make_shared<placora_test::FakeLocationsProvider>();
-        provider->setRegions({placora_test::region("A", "a"), placora_test::region("B", "b")});
-        provider->setAddresses(std::vector<parlon::LocationAddress>{{"a", "a.example"}, {"b", "b.example"}});
+        const int readsBefore = provider->catalogueReads;
         auto placora = Placora::create(
             {provider, std::make_shared<placora_test::FakeLocationAccess>(), std::make_shared<placora_test::NoFavorites>()},
             {.pingClients = clients.factory()});
@@ -46,7 +47,7 @@ TEST(PlacoraConcurrencyTest, ReloadsCalledFromEightThreadsAtOnceStartOneBatch) {
 
         onThreadsAtOnce([&](int) { placora->reloadQualities(); });
 
-        EXPECT_EQ(provider->catalogueReads, 1);
+        ASSERT_EQ(provider->catalogueReads - readsBefore, 1);
         ASSERT_TRUE(clients.sent().waitForCount(sentBefore + 2));
         placora->invalidate();
     }
