@@ -40,10 +40,15 @@ Placora::Placora(Private, Context context, Instruments instruments)
       forestProvider_(std::make_shared<ProvidedLocationsForest>(locationsProvider_)),
       indexDraw_(std::move(instruments.indexDraw)) {}
 
-std::vector<parlon::Region> Placora::regions() {
+std::shared_ptr<const parlon::LocationResponse> Placora::catalogue() {
     auto catalogue = locationsProvider_->fetchLocationsCategories();
-    if (!catalogue || *catalogue == nullptr) return {};
-    return (*catalogue)->regions();
+    if (!catalogue) return nullptr;
+    return std::move(*catalogue);
+}
+
+const std::vector<parlon::Region>& Placora::regionsOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue) {
+    static const std::vector<parlon::Region> kNone;
+    return catalogue ? catalogue->regions() : kNone;
 }
 
 std::vector<parlon::LocationAddress> Placora::addresses() {
@@ -98,7 +103,8 @@ std::string Placora::optimalLocation() {
         if (optimalRegion_) return optimalRegion_->id;
     }
     if (auto best = echovan_->bestQualityKey()) return *best;
-    const auto regions = this->regions();
+    const auto catalogue = this->catalogue();
+    const auto& regions = regionsOf(catalogue);
     if (regions.empty()) return "";
     return regions[drawIndex(regions.size())].id;
 }
@@ -108,7 +114,8 @@ std::optional<echovan::ConnectionQuality> Placora::quality(const std::string& id
 }
 
 void Placora::connectionQuality(const std::string& identifier, std::function<void(std::optional<double>)> completion) {
-    const auto regions = this->regions();
+    const auto catalogue = this->catalogue();
+    const auto& regions = regionsOf(catalogue);
     const auto found = std::find_if(regions.begin(), regions.end(),
                                     [&](const parlon::Region& region) { return region.id == identifier; });
     std::optional<std::string> address;
@@ -123,14 +130,16 @@ void Placora::connectionQuality(const std::string& identifier, std::function<voi
 }
 
 std::shared_ptr<const RegionDescription> Placora::region(const std::string& identifier) {
-    for (auto& region : regions()) {
-        if (region.id == identifier) return describe(std::move(region));
+    const auto catalogue = this->catalogue();
+    for (const auto& region : regionsOf(catalogue)) {
+        if (region.id == identifier) return describe(region);
     }
     return nullptr;
 }
 
 std::optional<std::string> Placora::identifier(const std::string& regionCode) {
-    for (const auto& region : regions()) {
+    const auto catalogue = this->catalogue();
+    for (const auto& region : regionsOf(catalogue)) {
         if (region.region == regionCode) return region.id;
     }
     return std::nullopt;
@@ -154,7 +163,8 @@ void Placora::reloadQualities() {
     }
     const auto addresses = this->addresses();
     std::vector<echovan::KeyHostPair> pairs;
-    for (const auto& region : regions()) {
+    const auto catalogue = this->catalogue();
+    for (const auto& region : regionsOf(catalogue)) {
         if (auto address = addressOf(addresses, region.region)) pairs.push_back({region.id, std::move(*address)});
     }
     const std::weak_ptr<Placora> weakSelf = weak_from_this();

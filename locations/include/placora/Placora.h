@@ -97,7 +97,9 @@ public:
     void invalidate() override;
 
 private:
-    std::vector<parlon::Region> regions();
+    // The provider's catalogue as it is now; none when it cannot be read.
+    std::shared_ptr<const parlon::LocationResponse> catalogue();
+    static const std::vector<parlon::Region>& regionsOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue);
     static std::optional<std::string> addressOf(const std::vector<parlon::LocationAddress>& addresses,
                                                 const std::string& regionCode);
     std::size_t drawIndex(std::size_t count);
