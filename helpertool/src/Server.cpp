@@ -138,21 +138,6 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
     ::chmod(paths.stateFolder().c_str(), 0700);
     if (daemon) becomeDaemon(paths);
 
-    int helperSocket = -1;
-    const auto passed = platform::XPCListener::systemdSockets(2);
-    if (!passed.empty()) {
-        helperSocket = passed[0];
-        // systemvpn.sock (the second) is served by the hosted IKEv2 service.
-        ::close(passed[1]);
-    } else {
-        auto bound = platform::XPCListener::bindSocket(paths.helperSocket(), 0666);
-        if (!bound) {
-            journal("cannot listen on " + paths.helperSocket().string() + ": " + bound.error().description());
-            return 1;
-        }
-        helperSocket = *bound;
-    }
-
     Tools tools(config);
     ListenerEvents events;
     KillSwitch killSwitch(tools, events);
@@ -169,6 +154,22 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
     resolver.restoreAny();
     proxy->restoreAny();
     tunnels->clearLeftovers();
+
+    // Listening starts once the leftovers are undone: no caller sees a half-restored machine.
+    int helperSocket = -1;
+    const auto passed = platform::XPCListener::systemdSockets(2);
+    if (!passed.empty()) {
+        helperSocket = passed[0];
+        // systemvpn.sock (the second) is served by the hosted IKEv2 service.
+        ::close(passed[1]);
+    } else {
+        auto bound = platform::XPCListener::bindSocket(paths.helperSocket(), 0666);
+        if (!bound) {
+            journal("cannot listen on " + paths.helperSocket().string() + ": " + bound.error().description());
+            return 1;
+        }
+        helperSocket = *bound;
+    }
 
     const bool systemd = usesSystemd(paths);
     HelperContext context{

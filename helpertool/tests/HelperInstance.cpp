@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
 
 #include "testbed/RunProgram.h"
@@ -156,6 +158,19 @@ std::string HelperInstance::nft(const std::vector<std::string>& arguments) const
     command.insert(command.end(), arguments.begin(), arguments.end());
     const auto result = testbed::runProgram(command);
     return result ? result->output : std::string();
+}
+
+std::unique_ptr<HelperInstance> startHelper(HelperInstance::Options options) {
+    auto helper = HelperInstance::start(std::move(options));
+    if (!helper) ADD_FAILURE() << helper.error();
+    return helper ? std::move(*helper) : nullptr;
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream stream(file);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
 }
 
 }  // namespace helpertool::testing

@@ -86,4 +86,9 @@ private:
     bool ownsResolverFolder_ = false;
 };
 
+// The helper started, or null with the reason added to the test's failures.
+std::unique_ptr<HelperInstance> startHelper(HelperInstance::Options options);
+
+std::string readText(const std::filesystem::path& file);
+
 }  // namespace helpertool::testing

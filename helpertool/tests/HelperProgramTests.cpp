@@ -13,19 +13,10 @@
 namespace {
 
 using helpertool::testing::HelperInstance;
+using helpertool::testing::readText;
+using helpertool::testing::startHelper;
 
-std::string readText(const std::filesystem::path& file) {
-    std::ifstream stream(file);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
 
-std::unique_ptr<HelperInstance> startHelper(HelperInstance::Options options) {
-    auto helper = HelperInstance::start(std::move(options));
-    if (!helper) ADD_FAILURE() << helper.error();
-    return helper ? std::move(*helper) : nullptr;
-}
 
 constexpr const char* kResolverText = "# the namespace's own\nnameserver 192.0.2.53\n";
 
