@@ -23,6 +23,8 @@ XPCConnection::XPCConnection(Private, std::filesystem::path socketPath)
 
 XPCConnection::~XPCConnection() {
     if (socket_) socket_->close();
+    // Calls still waiting get their error all the same, later, on the runtime queue.
+    if (!pending_.empty()) failAll(std::move(pending_), xpcError(XPCErrorCode::connectionInvalid), nullptr);
 }
 
 void XPCConnection::setCallbackHandler(CallbackHandler handler) {

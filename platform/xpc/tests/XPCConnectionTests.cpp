@@ -162,3 +162,18 @@ TEST_F(XPCConnectionTest, OversizedLengthPrefixClosesTheConnectionAndTheListener
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XPCConnectionTest, DroppedConnectionStillFailsItsPendingCalls) {
+    testbed::Recorder<Answer> answers;
+    {
+        const auto connection = XPCConnection::create(path_);
+        callRecording(*connection, "hang:", nlohmann::ordered_json::array(), answers);
+        ASSERT_TRUE(admitted_.waitForCount(1));
+    }
+    ASSERT_TRUE(answers.waitForCount(1));
+    EXPECT_EQ(answers.values()[0].code, 4099);
+}
+
+}  // namespace
