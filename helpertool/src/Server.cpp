@@ -181,7 +181,9 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
         .proxy = *proxy,
         .tokens = tokens,
         .tunnels = *tunnels,
-        .version = platform::Bundle::main()->objectForInfoDictionaryKey("CFBundleVersion").value_or(""),
+        // The marker is what clients read from a copy; the program answers the same text.
+        .version = helper::protocol::readHelperVersion("/proc/self/exe")
+                       .value_or(platform::Bundle::main()->objectForInfoDictionaryKey("CFBundleVersion").value_or("")),
         .installFromBundle =
             [&config, &paths] {
                 if (!config.bundleCopy || !isTrustedCopy(*config.bundleCopy) ||
@@ -246,10 +248,9 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
     // Whatever is still queued finishes before the pieces it uses go.
     commands->sync([] {});
     listener->stop();
-    if (daemon) {
-        std::error_code ignored;
-        std::filesystem::remove(paths.pidFile(), ignored);
-    }
+    std::error_code ignored;
+    if (passed.empty()) std::filesystem::remove(paths.helperSocket(), ignored);
+    if (daemon) std::filesystem::remove(paths.pidFile(), ignored);
     return 0;
 }
 
