@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "HelperInstance.h"
+#include "RecordingEvents.h"
 #include "helpertool/Resolver.h"
 
 namespace {
@@ -14,21 +15,12 @@ using helpertool::IPAddress;
 using helpertool::Resolver;
 using helpertool::testing::readText;
 
-class RecordingEvents : public helpertool::HelperEvents {
-public:
-    void send(std::string_view selector, nlohmann::ordered_json arguments) override {
-        lines.push_back(std::string(selector) + " " + arguments.dump());
-    }
-    std::vector<std::string> lines;
-};
 
 IPAddress address(const std::string& text) { return *helpertool::parseIPAddress(text); }
 
 class ResolverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        paths_.root = folder_.path() / "root";
-        paths_.resolverFile = folder_.path() / "resolv.conf";
         // A resolvectl that records its arguments and answers the queries of one link, eth0.
         const auto tool = folder_.path() / "resolvectl";
         std::ofstream(tool) << "#!/bin/sh\n"
@@ -51,10 +43,15 @@ protected:
 
     helpertool::testing::TrustedFolder folder_;
     std::filesystem::path calls_ = folder_.path() / "calls";
-    helpertool::Paths paths_;
+    helpertool::Paths paths_ = [this] {
+        helpertool::Paths paths;
+        paths.root = folder_.path() / "root";
+        paths.resolverFile = folder_.path() / "resolv.conf";
+        return paths;
+    }();
     helpertool::HelperConfig config_;
     helpertool::Tools tools_{config_};
-    RecordingEvents events_;
+    helpertool::testing::RecordingEvents events_;
     Resolver resolver_{paths_, tools_, events_, [](const IPAddress&) { return std::optional<std::string>("eth0"); }};
 };
 
