@@ -81,4 +81,41 @@ bool isEmail(std::string_view text) {
     return true;
 }
 
+namespace {
+
+// The digit run starting at `position`, without its leading zeros; `position` moves past it.
+std::string_view digitRun(std::string_view text, std::size_t& position) {
+    const std::size_t start = position;
+    while (position < text.size() && isAsciiDigit(text[position])) ++position;
+    std::string_view run = text.substr(start, position - start);
+    while (run.size() > 1 && run.front() == '0') run.remove_prefix(1);
+    return run;
+}
+
+}  // namespace
+
+ComparisonResult compareNumeric(std::string_view left, std::string_view right) {
+    std::size_t l = 0;
+    std::size_t r = 0;
+    while (l < left.size() && r < right.size()) {
+        if (isAsciiDigit(left[l]) && isAsciiDigit(right[r])) {
+            const auto a = digitRun(left, l);
+            const auto b = digitRun(right, r);
+            // Without leading zeros, the longer run is the larger value; equal lengths compare by digit.
+            if (a.size() != b.size()) {
+                return a.size() < b.size() ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+            }
+            if (const int order = a.compare(b); order != 0) {
+                return order < 0 ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+            }
+            continue;
+        }
+        const auto a = static_cast<unsigned char>(left[l++]);
+        const auto b = static_cast<unsigned char>(right[r++]);
+        if (a != b) return a < b ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+    }
+    if (l == left.size() && r == right.size()) return ComparisonResult::orderedSame;
+    return l == left.size() ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+}
+
 }  // namespace bedrune

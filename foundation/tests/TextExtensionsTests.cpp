@@ -93,3 +93,32 @@ TEST(IsEmailLongInputTest, HundredKilobytesDecideWithoutACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompareNumericTest, DigitRunsCompareByValue) {
+    using bedrune::ComparisonResult;
+    struct Case {
+        const char* left;
+        const char* right;
+        ComparisonResult expected;
+    };
+    const Case cases[] = {
+        {.left = "1.10", .right = "1.9", .expected = ComparisonResult::orderedDescending},
+        {.left = "1.9", .right = "1.10", .expected = ComparisonResult::orderedAscending},
+        {.left = "2.0.1", .right = "2.0.1", .expected = ComparisonResult::orderedSame},
+        {.left = "", .right = "1.0", .expected = ComparisonResult::orderedAscending},
+        {.left = "", .right = "", .expected = ComparisonResult::orderedSame},
+        {.left = "1.0", .right = "1", .expected = ComparisonResult::orderedDescending},
+        {.left = "007", .right = "7", .expected = ComparisonResult::orderedSame},
+        {.left = "1a", .right = "1b", .expected = ComparisonResult::orderedAscending},
+        {.left = "100", .right = "99", .expected = ComparisonResult::orderedDescending},
+        {.left = "1.2-beta", .right = "1.2.1", .expected = ComparisonResult::orderedAscending},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.left) + " vs " + row.right);
+        EXPECT_EQ(bedrune::compareNumeric(row.left, row.right), row.expected);
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "bedrune/ComparisonResult.h"
 #include "bedrune/StringCompareOptions.h"
 
 namespace bedrune {
@@ -18,5 +19,9 @@ std::optional<std::string> string(std::string_view text, std::string_view afterL
 // digits and "._%+-", a domain of ASCII letters, digits, "." and "-", and a top-level part of 2
 // to 64 ASCII letters. Linear in the text's length, whatever the input.
 bool isEmail(std::string_view text);
+
+// Compares as version texts do: runs of ASCII digits by their value ("1.10" after "1.9"), other
+// runs by code unit; a text that ends first comes first, so the empty text precedes every other.
+ComparisonResult compareNumeric(std::string_view left, std::string_view right);
 
 }  // namespace bedrune

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "helpertool/Paths.h"
+
+namespace helpertool {
+
+// `serve`: checks that it runs as root over a root-owned configuration and run folder, undoes what
+// a crashed run left (resolver, proxy, tunnel pieces; the kill switch stays), then answers on its
+// socket until SIGTERM (which stops the tunnels and restores the resolver and proxy, and keeps the
+// kill switch) or removal. Gives the exit status. `commandLine` (arguments after the program) is
+// what a restart after a token installation runs again without systemd.
+int serve(const Paths& paths, bool daemon, const std::vector<std::string>& commandLine);
+
+}  // namespace helpertool

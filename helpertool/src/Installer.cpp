@@ -1,0 +1,220 @@
+#include "helpertool/Installer.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "helpertool/HelperEvents.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ReadFile.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/process/RunToEnd.h"
+
+namespace helpertool {
+
+namespace {
+
+// A tool's usual places, for a configuration made from nothing.
+std::optional<std::filesystem::path> findProgram(std::string_view key) {
+    const std::string name = key == "wireguard_go" ? "wireguard-go" : std::string(key);
+    for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/lib/ipsec"}) {
+        std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::expected<void, std::string> makeFolder(const std::filesystem::path& folder, mode_t mode) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || ::chmod(folder.c_str(), mode) != 0) return std::unexpected("cannot make " + folder.string());
+    return {};
+}
+
+std::expected<void, std::string> write(const std::filesystem::path& file, std::string_view contents, mode_t mode) {
+    if (auto written = platform::writeFileAtomically(file, contents, mode); !written) {
+        return std::unexpected("cannot write " + file.string() + ": " + written.error().description());
+    }
+    return {};
+}
+
+std::expected<void, std::string> systemctl(const HelperConfig& config, std::vector<std::string> arguments) {
+    const auto path = config.program("systemctl");
+    if (!path) return std::unexpected("helper.conf names no systemctl");
+    const auto result = platform::runToEnd({.path = path->string(), .arguments = arguments}, std::chrono::seconds(30));
+    if (!result || !result->succeeded()) return std::unexpected("systemctl " + arguments.front() + " failed");
+    return {};
+}
+
+// The pid in the pid file, when that process still runs the installed program.
+std::optional<pid_t> runningDaemon(const Paths& paths) {
+    const auto bytes = platform::readFileIfPresent(paths.pidFile(), 64);
+    if (!bytes || !*bytes) return std::nullopt;
+    const std::string text((*bytes)->begin(), (*bytes)->end());
+    char* end = nullptr;
+    const long pid = std::strtol(text.c_str(), &end, 10);
+    if (pid <= 1) return std::nullopt;
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error || executable != paths.program()) return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+void stopDaemon(const Paths& paths) {
+    const auto pid = runningDaemon(paths);
+    if (!pid) return;
+    ::kill(*pid, SIGTERM);
+    for (int waited = 0; waited < 100 && ::kill(*pid, 0) == 0; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+HelperConfig readConfig(const Paths& paths) {
+    const auto bytes = platform::readFileIfPresent(paths.configuration(), kMaxConfigurationSize);
+    if (bytes && *bytes) {
+        if (auto parsed = parseHelperConfig(std::string((*bytes)->begin(), (*bytes)->end()))) return *parsed;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string socketUnitText(const Paths& paths) {
+    return "[Unit]\n"
+           "Description=Tavrin helper sockets\n"
+           "\n"
+           "[Socket]\n"
+           "ListenStream=" + paths.helperSocket().string() + "\n"
+           "ListenStream=" + paths.systemVPNSocket().string() + "\n"
+           "SocketMode=0666\n"
+           "DirectoryMode=0755\n"
+           "\n"
+           "[Install]\n"
+           "WantedBy=sockets.target\n";
+}
+
+std::string serviceUnitText(const Paths& paths) {
+    std::string exec = paths.program().string() + " serve";
+    if (paths.root != "/") exec += " --root " + paths.root.string();
+    return "[Unit]\n"
+           "Description=Tavrin helper\n"
+           "Requires=tavrin-helper.socket\n"
+           "After=tavrin-helper.socket\n"
+           "\n"
+           "[Service]\n"
+           "ExecStart=" + exec + "\n"
+           "NoNewPrivileges=yes\n"
+           "PrivateTmp=yes\n"
+           "ProtectHome=read-only\n"
+           "Restart=on-failure\n";
+}
+
+HelperConfig installationConfig(const Paths& paths, const InstallOptions& options) {
+    HelperConfig config;
+    if (std::filesystem::exists(paths.configuration())) {
+        config = readConfig(paths);
+    } else {
+        for (const auto key : programKeys()) {
+            if (auto found = findProgram(key)) config.programs.emplace(std::string(key), *found);
+        }
+        config.proxyBackend = config.program("gsettings") && config.program("setpriv") ? "gnome" : "record";
+    }
+    config.allowedUid = options.uid;
+    config.clientExecutables = options.clientExecutables;
+    config.bundleCopy = options.source;
+    return config;
+}
+
+std::expected<void, std::string> install(const Paths& paths, const InstallOptions& options) {
+    const auto program = platform::readFile(options.source, kMaxProgramSize, {.followLinks = true, .ownedByUser = false});
+    if (!program) return std::unexpected("cannot read " + options.source.string());
+    const auto config = installationConfig(paths, options);
+
+    const bool systemd = usesSystemd(paths);
+    if (!systemd) stopDaemon(paths);
+    for (const auto& [folder, mode] : {std::pair{paths.programFolder(), mode_t{0755}},
+                                       std::pair{paths.configurationFolder(), mode_t{0755}},
+                                       std::pair{paths.stateFolder(), mode_t{0700}}}) {
+        if (auto made = makeFolder(folder, mode); !made) return made;
+    }
+    if (auto written = platform::writeFileAtomically(paths.program(), std::span(*program), 0755); !written) {
+        return std::unexpected("cannot write " + paths.program().string());
+    }
+    if (auto written = write(paths.configuration(), config.text(), 0644); !written) return written;
+
+    if (systemd) {
+        if (auto made = makeFolder(paths.unitFolder(), 0755); !made) return made;
+        if (auto written = write(paths.socketUnit(), socketUnitText(paths), 0644); !written) return written;
+        if (auto written = write(paths.serviceUnit(), serviceUnitText(paths), 0644); !written) return written;
+        for (auto arguments : {std::vector<std::string>{"daemon-reload"},
+                               std::vector<std::string>{"enable", "--now", "tavrin-helper.socket"},
+                               std::vector<std::string>{"try-restart", "tavrin-helper.service"}}) {
+            if (auto done = systemctl(config, arguments); !done) return done;
+        }
+        return {};
+    }
+
+    // Without systemd: a daemon of its own, found again by its pid file.
+    std::vector<std::string> arguments{"serve", "--daemon"};
+    if (paths.root != "/") arguments.insert(arguments.end(), {"--root", paths.root.string()});
+    std::error_code ignored;
+    std::filesystem::remove(paths.helperSocket(), ignored);
+    auto daemon = platform::ChildProcess::spawn({.path = paths.program().string(), .arguments = arguments}, {});
+    if (!daemon) return std::unexpected("cannot start the helper: " + daemon.error().description());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::filesystem::exists(paths.helperSocket())) {
+        if (std::chrono::steady_clock::now() > deadline) return std::unexpected("the helper did not open its socket");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+}
+
+std::expected<void, std::string> removeInstallation(const Paths& paths, bool fromHelper) {
+    const bool systemd = usesSystemd(paths);
+    const auto config = readConfig(paths);
+    std::error_code ignored;
+    if (systemd) {
+        // The units go first: nothing may start the helper again meanwhile.
+        if (!fromHelper) systemctl(config, {"stop", "tavrin-helper.socket", "tavrin-helper.service"});
+        systemctl(config, {"disable", "tavrin-helper.socket"});
+        std::filesystem::remove(paths.socketUnit(), ignored);
+        std::filesystem::remove(paths.serviceUnit(), ignored);
+        systemctl(config, {"daemon-reload"});
+    } else if (!fromHelper) {
+        stopDaemon(paths);
+    }
+    std::filesystem::remove_all(paths.configurationFolder(), ignored);
+    std::filesystem::remove_all(paths.programFolder(), ignored);
+    std::filesystem::remove_all(paths.stateFolder(), ignored);
+    if (!fromHelper) std::filesystem::remove_all(paths.runFolder(), ignored);
+    const bool left = std::filesystem::exists(paths.program()) || std::filesystem::exists(paths.configuration()) ||
+                      std::filesystem::exists(paths.socketUnit()) || std::filesystem::exists(paths.serviceUnit());
+    if (left) return std::unexpected("files of the helper are left");
+    return {};
+}
+
+bool isTrustedCopy(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto canonical = std::filesystem::canonical(file, error);
+    if (error) return false;
+    struct stat status {};
+    if (::stat(canonical.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    for (auto path = canonical;; path = path.parent_path()) {
+        if (::stat(path.c_str(), &status) != 0) return false;
+        if (status.st_uid != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            // A sticky folder (as /tmp) still lets others swap names inside it.
+            return false;
+        }
+        if (path == path.root_path()) return true;
+    }
+}
+
+bool usesSystemd(const Paths& paths) {
+    std::error_code error;
+    return std::filesystem::is_directory(paths.systemdRunFolder(), error);
+}
+
+}  // namespace helpertool
