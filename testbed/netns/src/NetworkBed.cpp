@@ -107,7 +107,7 @@ std::expected<std::unique_ptr<NetworkBed>, std::string> NetworkBed::create(const
     if (::access("/dev/net/tun", R_OK | W_OK) != 0) {
         return std::unexpected(std::string("the network test bed needs /dev/net/tun: ") + std::strerror(errno));
     }
-    std::vector<std::string> programs{"ip", "nft", "sysctl"};
+    std::vector<std::string> programs{"ip", "nft", "sysctl", "tcpdump"};
     if (options.wireguardServer) programs.insert(programs.end(), {"wireguard-go", "wg"});
     if (options.openvpnServer) programs.push_back("openvpn");
     if (auto found = requirePrograms(programs); !found) return std::unexpected(found.error());
@@ -336,6 +336,37 @@ std::expected<void, std::string> NetworkBed::buildOpenvpnServer() {
                            "<ca>\n" + pemBlocks(authority.root().pem) + "</ca>\n"
                            "<tls-crypt>\n" + pemBlocks(readFile(tlsCrypt)) + "</tls-crypt>\n";
     return {};
+}
+
+std::expected<void, std::string> NetworkBed::startCapture() {
+    if (capturePid_) return std::unexpected("a capture is already running");
+    const std::string log = "tcpdump-" + std::to_string(++captures_);
+    const auto file = folder() / (log + ".pcap");
+    auto pid = startDaemon(*net_, log, {"tcpdump", "-i", "n0", "-Q", "in", "-nn", "--immediate-mode", "-U", "-Z",
+                                        "root", "-w", file.string()});
+    if (!pid) return std::unexpected(pid.error());
+    capturePid_ = *pid;
+    return awaitLog(*pid, log, "listening on n0");
+}
+
+std::expected<NetworkBed::Capture, std::string> NetworkBed::stopCapture() {
+    if (!capturePid_) return std::unexpected("no capture is running");
+    stopDaemon(*capturePid_);
+    capturePid_.reset();
+    const auto file = folder() / ("tcpdump-" + std::to_string(captures_) + ".pcap");
+    auto text = runProgram({"tcpdump", "-nn", "-r", file.string()});
+    if (!text) return std::unexpected(text.error());
+    if (text->exitStatus != 0) return std::unexpected("tcpdump -r " + file.string() + ": " + text->output);
+    return Capture{.counts = countCapture(text->output), .text = text->output};
+}
+
+std::string NetworkBed::sendProbes(const std::vector<Probe>& probes) const {
+    std::string report;
+    for (const Probe probe : probes) {
+        const auto sent = client_->runInside([probe] { return sendProbe(probe); });
+        report += std::string(probeName(probe)) + ": " + (sent ? *sent : sent.error()) + "\n";
+    }
+    return report;
 }
 
 std::string NetworkBed::newWireguardInterface(char role) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testbed/BedProbes.h"
 #include "testbed/ChildProcess.h"
 #include "testbed/NetworkNamespace.h"
 #include "testbed/TempDir.h"
@@ -104,6 +105,17 @@ public:
     const std::string& openvpnClientConfig() const { return openvpnClientConfig_; }
     std::optional<pid_t> openvpnServerPid() const;
 
+    // A capture of what the client sends on its link (tcpdump on n0 in the net namespace, packets
+    // coming in from the client only). One at a time; stopCapture ends tcpdump and counts.
+    struct Capture {
+        CaptureCounts counts;
+        std::string text;  // `tcpdump -nn -r` of the capture, for a test's output
+    };
+    std::expected<void, std::string> startCapture();
+    std::expected<Capture, std::string> stopCapture();
+    // Sends the probes from the client namespace; the text lists what each send returned.
+    std::string sendProbes(const std::vector<Probe>& probes = {kAllProbes.begin(), kAllProbes.end()}) const;
+
     // Starts a daemon inside a namespace of the bed as the test's child, its output in
     // <folder>/<logName>.log; the bed ends it before its namespaces go.
     std::expected<pid_t, std::string> startDaemon(const NetworkNamespace& space, const std::string& logName,
@@ -136,6 +148,8 @@ private:
     std::string wireguardInterface_;
     std::optional<pid_t> wireguardPid_;
     std::optional<pid_t> openvpnPid_;
+    std::optional<pid_t> capturePid_;
+    int captures_ = 0;
     std::string wireguardServerPrivateKeyFile_;
     std::string wireguardServerPublicKey_;
     std::string wireguardClientPrivateKey_;
