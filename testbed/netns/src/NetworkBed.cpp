@@ -22,6 +22,8 @@ namespace testbed {
 namespace {
 
 constexpr const char* kWireguardSocketFolder = "/var/run/wireguard";
+constexpr const char* kClientMac = "02:00:00:c8:01:02";
+constexpr const char* kNetMac = "02:00:00:c8:01:01";
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -154,11 +156,18 @@ std::expected<void, std::string> NetworkBed::buildLinks() {
         return {};
     };
     // Both ends go straight into their namespaces, so the fixed names never meet another bed's.
-    if (auto done = apply(*client_, {{"link", "add", "c0", "type", "veth", "peer", "name", "n0", "netns", net_->name()},
+    if (auto done = apply(*client_, {{"link", "add", "c0", "address", kClientMac, "type", "veth", "peer", "name", "n0", "address",
+                                      kNetMac, "netns", net_->name()},
                                      {"address", "add", "10.200.1.2/24", "dev", "c0"},
                                      {"address", "add", "fd00:200:1::2/64", "dev", "c0", "nodad"},
                                      {"link", "set", "lo", "up"},
                                      {"link", "set", "c0", "up"},
+                                     // Fixed neighbours: no address resolution delays a probe past the
+                                     // capture's end, nor shows up in it.
+                                     {"neigh", "replace", kLanResolver, "lladdr", kNetMac, "dev", "c0", "nud",
+                                      "permanent"},
+                                     {"neigh", "replace", kLanResolver6, "lladdr", kNetMac, "dev", "c0", "nud",
+                                      "permanent"},
                                      {"route", "add", "default", "via", kLanResolver},
                                      {"-6", "route", "add", "default", "via", kLanResolver6}});
         !done) {
@@ -175,7 +184,11 @@ std::expected<void, std::string> NetworkBed::buildLinks() {
                                   {"address", "add", "2001:db8:53::53/128", "dev", "lo"},
                                   {"link", "set", "lo", "up"},
                                   {"link", "set", "n0", "up"},
-                                  {"link", "set", "n1", "up"}});
+                                  {"link", "set", "n1", "up"},
+                                  {"neigh", "replace", kClientAddress, "lladdr", kClientMac, "dev", "n0", "nud",
+                                   "permanent"},
+                                  {"neigh", "replace", kClientAddress6, "lladdr", kClientMac, "dev", "n0", "nud",
+                                   "permanent"}});
         !done) {
         return done;
     }
@@ -346,17 +359,46 @@ std::expected<void, std::string> NetworkBed::startCapture() {
                                         "root", "-w", file.string()});
     if (!pid) return std::unexpected(pid.error());
     capturePid_ = *pid;
-    return awaitLog(*pid, log, "listening on n0");
+    if (auto listening = awaitLog(*pid, log, "listening on n0"); !listening) return listening;
+    auto received = receivedOnNetSide();
+    if (!received) return std::unexpected(received.error());
+    receivedAtCaptureStart_ = *received;
+    return {};
+}
+
+std::expected<long, std::string> NetworkBed::receivedOnNetSide() const {
+    auto text = run(*net_, {"cat", "/sys/class/net/n0/statistics/rx_packets"});
+    if (!text) return std::unexpected(text.error());
+    return std::stol(*text);
 }
 
 std::expected<NetworkBed::Capture, std::string> NetworkBed::stopCapture() {
     if (!capturePid_) return std::unexpected("no capture is running");
+    const auto file = folder() / ("tcpdump-" + std::to_string(captures_) + ".pcap");
+    const auto readBack = [&] { return runProgram({"tcpdump", "-nn", "-r", file.string()}); };
+    // tcpdump writes each packet as it comes, but a packet still in its ring when it is stopped
+    // is lost: wait until the file holds as many packets as the link received.
+    auto received = receivedOnNetSide();
+    if (!received) return std::unexpected(received.error());
+    const long expected = *received - receivedAtCaptureStart_;
+    const bool complete = awaitCondition(
+        [&] {
+            const auto text = readBack();
+            if (!text) return false;
+            long packets = 0;
+            for (const char c : text->output) packets += c == '\n' ? 1 : 0;
+            return packets - 1 >= expected;  // less the note "reading from file …"
+        },
+        std::chrono::seconds(5));
     stopDaemon(*capturePid_);
     capturePid_.reset();
-    const auto file = folder() / ("tcpdump-" + std::to_string(captures_) + ".pcap");
-    auto text = runProgram({"tcpdump", "-nn", "-r", file.string()});
+    auto text = readBack();
     if (!text) return std::unexpected(text.error());
     if (text->exitStatus != 0) return std::unexpected("tcpdump -r " + file.string() + ": " + text->output);
+    if (!complete) {
+        return std::unexpected("the capture holds fewer packets than the " + std::to_string(expected) +
+                               " that n0 received: " + text->output);
+    }
     return Capture{.counts = countCapture(text->output), .text = text->output};
 }
 

@@ -148,7 +148,10 @@ private:
     std::string wireguardInterface_;
     std::optional<pid_t> wireguardPid_;
     std::optional<pid_t> openvpnPid_;
+    std::expected<long, std::string> receivedOnNetSide() const;
+
     std::optional<pid_t> capturePid_;
+    long receivedAtCaptureStart_ = 0;
     int captures_ = 0;
     std::string wireguardServerPrivateKeyFile_;
     std::string wireguardServerPublicKey_;
