@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testbed/NetworkBed.h"
 #include "testbed/RunProgram.h"
+#include "testbed/TempDir.h"
 
 namespace {
 
@@ -226,6 +231,48 @@ TEST(NetworkBedCapture, SeesEveryProbeUnlessTheClientDropsThem) {
             EXPECT_EQ(capture->counts.outsideTunnel, 0) << capture->text;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// `netbed up` builds a bed and keeps it until `netbed down`, which leaves nothing behind.
+TEST(Netbed, UpStatusDownLeavesNothingBehind) {
+    const std::string name = "t" + std::to_string(::getpid() % 10000);
+    const testbed::TempDir logs;
+    const auto logPath = logs.path() / "up.log";
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(log, 0);
+    auto up = testbed::ChildProcess::spawn(
+        {.arguments = {TAVRIN_NETBED, "up", name}, .environment = testbed::environmentWith({}),
+         .standardOutput = log, .standardError = log});
+    ::close(log);
+    ASSERT_TRUE(up.has_value()) << up.error();
+    const auto upText = [&] {
+        std::ifstream in(logPath);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (int round = 0; round < 300 && upText().find(" up:") == std::string::npos && !up->hasExited(); ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(upText().find(" up:"), std::string::npos) << upText();
+
+    const auto status = testbed::runProgram({TAVRIN_NETBED, "status", name});
+    ASSERT_TRUE(status.has_value()) << status.error();
+    EXPECT_EQ(status->exitStatus, 0) << status->output;
+    for (const char* expected : {"namespace nb" , "c0@", "n0@", "n1@", "s0@", "tun0", "0.0.0.0:51820", "0.0.0.0:1194"}) {
+        EXPECT_NE(status->output.find(expected), std::string::npos) << expected << "\n" << status->output;
+    }
+    const auto down = testbed::runProgram({TAVRIN_NETBED, "down", name});
+    ASSERT_TRUE(down.has_value()) << down.error();
+    EXPECT_EQ(down->exitStatus, 0) << down->output;
+    EXPECT_TRUE(up->hasExited()) << upText();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("nb" + name)) << entry.path();
+    }
+    EXPECT_FALSE(std::filesystem::exists("/run/tavrin-netbed/" + name + ".pid"));
 }
 
 }  // namespace
