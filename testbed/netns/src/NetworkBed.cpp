@@ -24,6 +24,8 @@ namespace {
 constexpr const char* kWireguardSocketFolder = "/var/run/wireguard";
 constexpr const char* kClientMac = "02:00:00:c8:01:02";
 constexpr const char* kNetMac = "02:00:00:c8:01:01";
+constexpr const char* kNetServerSideMac = "02:00:00:c8:02:01";
+constexpr const char* kServerMac = "02:00:00:c8:02:02";
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -155,6 +157,13 @@ std::expected<void, std::string> NetworkBed::buildLinks() {
         }
         return {};
     };
+    // Forwarding first: turning it on later changes a link's IPv6 behaviour under a running test.
+    for (const auto* space : {net_.get(), server_.get()}) {
+        if (auto done = run(*space, {"sysctl", "-q", "-w", "net.ipv4.ip_forward=1", "net.ipv6.conf.all.forwarding=1"});
+            !done) {
+            return std::unexpected(done.error());
+        }
+    }
     // Both ends go straight into their namespaces, so the fixed names never meet another bed's.
     if (auto done = apply(*client_, {{"link", "add", "c0", "address", kClientMac, "type", "veth", "peer", "name", "n0", "address",
                                       kNetMac, "netns", net_->name()},
@@ -173,7 +182,8 @@ std::expected<void, std::string> NetworkBed::buildLinks() {
         !done) {
         return done;
     }
-    if (auto done = apply(*net_, {{"link", "add", "n1", "type", "veth", "peer", "name", "s0", "netns", server_->name()},
+    if (auto done = apply(*net_, {{"link", "add", "n1", "address", kNetServerSideMac, "type", "veth", "peer", "name",
+                                   "s0", "address", kServerMac, "netns", server_->name()},
                                   {"address", "add", "10.200.1.1/24", "dev", "n0"},
                                   {"address", "add", "fd00:200:1::1/64", "dev", "n0", "nodad"},
                                   {"address", "add", "10.200.2.1/24", "dev", "n1"},
@@ -188,6 +198,10 @@ std::expected<void, std::string> NetworkBed::buildLinks() {
                                   {"neigh", "replace", kClientAddress, "lladdr", kClientMac, "dev", "n0", "nud",
                                    "permanent"},
                                   {"neigh", "replace", kClientAddress6, "lladdr", kClientMac, "dev", "n0", "nud",
+                                   "permanent"},
+                                  {"neigh", "replace", kServerAddress, "lladdr", kServerMac, "dev", "n1", "nud",
+                                   "permanent"},
+                                  {"neigh", "replace", kServerAddress6, "lladdr", kServerMac, "dev", "n1", "nud",
                                    "permanent"}});
         !done) {
         return done;
@@ -196,16 +210,14 @@ std::expected<void, std::string> NetworkBed::buildLinks() {
                                      {"address", "add", "fd00:200:2::2/64", "dev", "s0", "nodad"},
                                      {"link", "set", "lo", "up"},
                                      {"link", "set", "s0", "up"},
+                                     {"neigh", "replace", "10.200.2.1", "lladdr", kNetServerSideMac, "dev", "s0",
+                                      "nud", "permanent"},
+                                     {"neigh", "replace", "fd00:200:2::1", "lladdr", kNetServerSideMac, "dev", "s0",
+                                      "nud", "permanent"},
                                      {"route", "add", "default", "via", "10.200.2.1"},
                                      {"-6", "route", "add", "default", "via", "fd00:200:2::1"}});
         !done) {
         return done;
-    }
-    for (const auto* space : {net_.get(), server_.get()}) {
-        if (auto done = run(*space, {"sysctl", "-q", "-w", "net.ipv4.ip_forward=1", "net.ipv6.conf.all.forwarding=1"});
-            !done) {
-            return std::unexpected(done.error());
-        }
     }
     // The servers' tunnels reach the internet under the server's own address.
     const auto rules = folder() / "server.nft";
