@@ -192,7 +192,8 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
                     return false;
                 }
                 const auto program = platform::readFile(*config.bundleCopy, kMaxProgramSize, {.ownedByUser = true});
-                return program && platform::writeFileAtomically(paths.program(), std::span(*program), 0755).has_value();
+                if (!program || !ensureFolder(paths.programFolder(), 0755)) return false;
+                return platform::writeFileAtomically(paths.program(), std::span(*program), 0755).has_value();
             },
         .restartAfterInstall =
             [&, systemd] {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +128,45 @@ TEST(PeerCheck, TokenInstallationTakesOnlyACopyNobodyElseCanWrite) {
                   .text,
               "false");
     EXPECT_FALSE(std::filesystem::exists(helper->root() / "usr/local/libexec/tavrin-helper/tavrin-helper"));
+}
+
+}  // namespace
+
+namespace {
+
+// A copy the helper can trust (root's, in root's folders, writable by nobody else), one version
+// newer in its marker: the token installs it and the helper restarts as it.
+TEST(PeerCheck, TokenInstallationReplacesTheHelperFromATrustedCopy) {
+    const helpertool::testing::TrustedFolder bundle;
+    const auto builtVersion = *helper::protocol::readHelperVersion(TAVRIN_HELPER_PROGRAM);
+    const std::string newer(builtVersion.size(), '9');
+    std::ifstream input(TAVRIN_HELPER_PROGRAM, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    const std::string marker = "TAVRIN_HELPER_INFO{\"CFBundleVersion\":\"" + builtVersion + "\"}";
+    bytes.replace(bytes.find(marker) + marker.size() - 2 - builtVersion.size(), builtVersion.size(), newer);
+    const auto copy = bundle.path() / "tavrin-helper";
+    std::ofstream(copy, std::ios::binary) << bytes;
+    ::chmod(copy.c_str(), 0755);
+
+    // The running helper is the installed program, as it is after an installation.
+    const auto helper = startHelper(HelperInstance::options(HelperInstance::defaultConfig() + "bundle_copy=" +
+                                                            copy.string() + "\n"));
+    ASSERT_TRUE(helper);
+    const auto token = helper->call("getAuthorizationRight:", "[]");
+    ASSERT_EQ(token.kind, "reply");
+    EXPECT_EQ(helper->call("installFromBundleWithToken:completion:", "[" + token.text + "]").text, "true");
+    const auto installed = helper->root() / "usr/local/libexec/tavrin-helper/tavrin-helper";
+    EXPECT_EQ(helper::protocol::readHelperVersion(installed), newer);
+    struct stat status {};
+    ASSERT_EQ(::stat(installed.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u);
+    // Restarted as the new program: it answers with the new version once it listens again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string version;
+    while (version != "\"" + newer + "\"" && std::chrono::steady_clock::now() < deadline) {
+        version = helper->call("getVersion:", "[]").text;
+    }
+    EXPECT_EQ(version, "\"" + newer + "\"");
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ public:
 
     // Waits for the next peer on the I/O thread; `accepted` gets the connected descriptor.
     void start(std::function<void(int)> accepted) {
-        const int watched = ::dup(fd_);
+        // A copy for Asio to watch; close-on-exec like every descriptor of the layer, so that a
+        // restarted program holds no listening socket nobody accepts on.
+        const int watched = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         socket_ = std::make_shared<asio::local::stream_protocol::socket>(xpcContext());
         socket_->assign(asio::local::stream_protocol(), watched);
         accepted_ = std::move(accepted);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -174,6 +175,36 @@ TEST_F(XPCConnectionTest, DroppedConnectionStillFailsItsPendingCalls) {
     }
     ASSERT_TRUE(answers.waitForCount(1));
     EXPECT_EQ(answers.values()[0].code, 4099);
+}
+
+}  // namespace
+
+namespace {
+
+// Descriptors without close-on-exec would outlive an exec of the program, and a listening
+// socket left that way takes connections nobody ever accepts.
+std::size_t inheritableDescriptors() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ++count;
+    }
+    return count;
+}
+
+TEST_F(XPCConnectionTest, ListenerAndConnectionsKeepNoDescriptorAcrossExec) {
+    const auto before = inheritableDescriptors();
+    testbed::TempDir other;
+    auto fd = XPCListener::bindSocket(other.path() / "second.sock", 0600);
+    ASSERT_TRUE(fd.has_value());
+    const auto listener = XPCListener::create(*fd, [](const platform::PeerCredentials&) { return true; },
+                                              [](const auto&, XPCMessage) {}, platform::DispatchQueue::serial("t"));
+    const auto connection = XPCConnection::create(path_);
+    testbed::Recorder<Answer> answers;
+    callRecording(*connection, "echo:", nlohmann::ordered_json::array({1}), answers);
+    ASSERT_TRUE(answers.waitForCount(1));
+    EXPECT_EQ(inheritableDescriptors(), before);
 }
 
 }  // namespace
