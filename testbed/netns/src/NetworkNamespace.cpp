@@ -19,6 +19,8 @@ namespace testbed {
 namespace {
 
 constexpr const char* kNamespaceFolder = "/run/netns";
+// Files that `ip netns exec` shows a namespace in place of /etc's (its resolv.conf).
+constexpr const char* kNamespaceEtcFolder = "/etc/netns";
 
 std::expected<void, std::string> runIp(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "ip");
@@ -36,7 +38,14 @@ std::expected<void, std::string> runIp(std::vector<std::string> arguments) {
     return {};
 }
 
-// Deletes the namespaces "<prefix><pid>-..." whose process no longer runs.
+void deleteNamespace(const std::string& name) {
+    (void)runIp({"netns", "delete", name});
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(kNamespaceEtcFolder) / name, error);
+}
+
+// Deletes the namespaces "<prefix><pid>-..." whose process no longer runs, with their /etc/netns
+// folders.
 void deleteStale(const std::string& prefix) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(kNamespaceFolder, error)) {
@@ -51,7 +60,7 @@ void deleteStale(const std::string& prefix) {
             continue;
         }
         if (::kill(pid, 0) != 0 && errno == ESRCH) {
-            (void)runIp({"netns", "delete", name});
+            deleteNamespace(name);
         }
     }
 }
@@ -75,7 +84,7 @@ std::expected<std::unique_ptr<NetworkNamespace>, std::string> NetworkNamespace::
 
 NetworkNamespace::NetworkNamespace(std::string name) : name_(std::move(name)) {}
 
-NetworkNamespace::~NetworkNamespace() { (void)runIp({"netns", "delete", name_}); }
+NetworkNamespace::~NetworkNamespace() { deleteNamespace(name_); }
 
 std::expected<void, std::string> NetworkNamespace::ip(const std::vector<std::string>& arguments) const {
     std::vector<std::string> all{"-n", name_};

@@ -63,6 +63,7 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const Launch& launc
     }
     if (launch.standardOutput >= 0)
         posix_spawn_file_actions_adddup2(&actions, launch.standardOutput, STDOUT_FILENO);
+    if (launch.standardError >= 0) posix_spawn_file_actions_adddup2(&actions, launch.standardError, STDERR_FILENO);
     if (launch.extraDescriptor >= 0) posix_spawn_file_actions_adddup2(&actions, launch.extraDescriptor, 3);
 
     std::vector<std::string> arguments = launch.arguments;

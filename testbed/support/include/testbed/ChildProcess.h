@@ -17,6 +17,7 @@ public:
         std::vector<std::string> environment;  // NAME=value entries
         int standardInput = -1;                // a descriptor to become fd 0; /dev/null when -1
         int standardOutput = -1;               // a descriptor to become fd 1; the test's own when -1
+        int standardError = -1;                // a descriptor to become fd 2; the test's own when -1
         int extraDescriptor = -1;              // a descriptor to become fd 3, when set
     };
 
