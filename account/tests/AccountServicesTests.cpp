@@ -13,6 +13,7 @@
 #include "acctora/UpdateInformationService.h"
 #include "bedrune/TimerServiceStopwatch.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
+#include "testbed/WaitFor.h"
 
 namespace {
 
@@ -71,6 +72,16 @@ TEST(DeviceInformationServiceTest, AliveIsSentAtMostOnceAnHour) {
         EXPECT_EQ(backend->calls().size(), step.sentSoFar) << step.at.count();
     }
     EXPECT_NE(home.log().find("[DeviceInformationService]: ヽ༼ຈل͜ຈ༽ﾉヽ༼ຈل͜ຈ༽ﾉヽ༼ຈل͜ຈ༽ﾉヽ༼ຈل͜ຈ༽ﾉ ALIVE"), std::string::npos);
+}
+
+TEST(DeviceInformationServiceTest, RegistrationOnTheMainQueueLogsThatNoTokenComes) {
+    acctora::testing::LoggedHome home;
+    auto backend = std::make_shared<FakeAccountBackend>();
+    DeviceInformationService service(backend, backend);
+    service.registerForRemoteNotifications();
+    const std::string line = "[DeviceInformationService]: No remote-notification service issues device tokens";
+    EXPECT_TRUE(testbed::waitFor([&] { return home.log().find(line) != std::string::npos; }));
+    EXPECT_TRUE(backend->calls().empty());
 }
 
 // Records the addresses it is asked to open and answers with a status.

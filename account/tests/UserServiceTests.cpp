@@ -9,6 +9,10 @@
 #include "AccountTestSupport.h"
 #include "FakeAccountBackend.h"
 #include "acctora/UserService.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
+#include "tessary/Scheduler.h"
+#include "testbed/Recorder.h"
 
 namespace {
 
@@ -309,6 +313,49 @@ TEST_F(UserServiceTest, OnlyConfirmOneIsConfirmed) {
     EXPECT_FALSE(service_->isConfirmed());
     service_->update(user("a@b.cd", 1));
     EXPECT_TRUE(service_->isConfirmed());
+}
+
+}  // namespace
+
+namespace {
+
+class TokenEvents : public acctora::PhoneTokenValidatorObserver {
+public:
+    void phoneTokenValidatorDidExpireToken(acctora::PhoneTokenValidator&) override { events.record("expired"); }
+    void phoneTokenValidatorDidUpdateToken(acctora::PhoneTokenValidator&) override { events.record("updated"); }
+    testbed::Recorder<std::string> events;
+};
+
+TEST(PhoneTokenValidatorTest, ATokenStaysUnlessACountdownSchedulerEndsItAfterItsLifetime) {
+    platform::ScopedVirtualClock clock;
+    const auto queue = platform::DispatchQueue::serial("phone token countdown");
+    const struct {
+        const char* name;
+        bool withScheduler;
+        std::optional<std::string> tokenAfter;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"no scheduler: no expiry", false, "token", {"updated"}},
+        {"a scheduler ends it", true, std::nullopt, {"updated", "expired"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto validator = acctora::PhoneTokenValidator::create();
+        auto observer = std::make_shared<TokenEvents>();
+        validator->observiationHandler().addObserver(observer);
+        if (c.withScheduler) validator->setCountdownScheduler(tessary::Scheduler::create(queue));
+        validator->setToken("token", 300);
+        clock.advance(std::chrono::seconds(299));
+        queue->sync([] {});
+        EXPECT_EQ(validator->token(), "token");
+        clock.advance(std::chrono::seconds(2));
+        if (c.withScheduler) {
+            ASSERT_TRUE(observer->events.waitForCount(2));
+        }
+        queue->sync([] {});
+        EXPECT_EQ(validator->token(), c.tokenAfter);
+        EXPECT_EQ(observer->events.values(), c.events);
+    }
 }
 
 }  // namespace
