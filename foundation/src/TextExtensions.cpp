@@ -1,5 +1,7 @@
 #include "bedrune/TextExtensions.h"
 
+#include <utf8proc.h>
+
 #include <cstddef>
 
 namespace bedrune {
@@ -116,6 +118,70 @@ ComparisonResult compareNumeric(std::string_view left, std::string_view right) {
     }
     if (l == left.size() && r == right.size()) return ComparisonResult::orderedSame;
     return l == left.size() ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+}
+
+namespace {
+
+// The next code point of `text` at `at` and its length in bytes; an invalid byte gives -1 and 1.
+std::pair<utf8proc_int32_t, std::size_t> nextCodePoint(std::string_view text, std::size_t at) {
+    utf8proc_int32_t codePoint = -1;
+    const auto length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                         static_cast<utf8proc_ssize_t>(text.size() - at), &codePoint);
+    if (length <= 0) return {-1, 1};
+    return {codePoint, static_cast<std::size_t>(length)};
+}
+
+bool isBlank(utf8proc_int32_t codePoint) {
+    return codePoint == '\t' || utf8proc_category(codePoint) == UTF8PROC_CATEGORY_ZS;
+}
+
+}  // namespace
+
+std::size_t graphemeCount(std::string_view text) {
+    std::size_t count = 0;
+    utf8proc_int32_t previous = -1;
+    utf8proc_int32_t state = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [codePoint, length] = nextCodePoint(text, at);
+        at += length;
+        if (codePoint < 0) {
+            // A stray byte is a character of its own, and breaks what came before.
+            ++count;
+            previous = -1;
+            state = 0;
+            continue;
+        }
+        if (previous < 0 || utf8proc_grapheme_break_stateful(previous, codePoint, &state)) ++count;
+        previous = codePoint;
+    }
+    return count;
+}
+
+std::string capitalizedWords(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    bool startOfWord = true;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [codePoint, length] = nextCodePoint(text, at);
+        if (codePoint < 0) {
+            result.append(text.substr(at, length));
+            at += length;
+            startOfWord = false;
+            continue;
+        }
+        at += length;
+        utf8proc_int32_t mapped = codePoint;
+        if (isBlank(codePoint)) {
+            startOfWord = true;
+        } else {
+            mapped = startOfWord ? utf8proc_toupper(codePoint) : utf8proc_tolower(codePoint);
+            startOfWord = false;
+        }
+        utf8proc_uint8_t encoded[4];
+        const auto written = utf8proc_encode_char(mapped, encoded);
+        result.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(written));
+    }
+    return result;
 }
 
 }  // namespace bedrune

@@ -122,3 +122,41 @@ TEST(CompareNumericTest, DigitRunsCompareByValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GraphemeCountTest, CountsUserPerceivedCharacters) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t count;
+    } cases[] = {
+        {"empty", "", 0},
+        {"ASCII", "password", 8},
+        {"combining accent", "e\xCC\x81", 1},
+        {"precomposed accent", "\xC3\xA9t\xC3\xA9", 3},
+        {"emoji family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
+        {"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},
+        {"carriage return and line feed", "\r\n", 1},
+        {"stray bytes", "a\xFF\xFE", 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bedrune::graphemeCount(c.text), c.count) << c.name;
+}
+
+TEST(CapitalizedWordsTest, UpperCasesTheFirstLetterOfEachWordAndLowersTheRest) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"", ""},
+        {"first.LAST", "First.last"},
+        {"anna lee", "Anna Lee"},
+        {"  two  BLANKS", "  Two  Blanks"},
+        {"\xC3\xA9MILE", "\xC3\x89mile"},
+        {"1st place", "1st Place"},
+        {"bad\xFFXY", "Bad\xFFxy"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bedrune::capitalizedWords(c.text), c.expected) << c.text;
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +24,14 @@ bool isEmail(std::string_view text);
 // Compares as version texts do: runs of ASCII digits by their value ("1.10" after "1.9"), other
 // runs by code unit; a text that ends first comes first, so the empty text precedes every other.
 ComparisonResult compareNumeric(std::string_view left, std::string_view right);
+
+// The number of user-perceived characters (extended grapheme clusters): a letter with combining
+// accents, or an emoji family joined by zero-width joiners, counts as one. A byte that is not
+// part of valid UTF-8 counts as one character.
+std::size_t graphemeCount(std::string_view text);
+
+// Every blank-separated word with its first character in upper case and the rest in lower case
+// ("anna.LEE" gives "Anna.lee"), by Unicode's simple case mappings. Invalid UTF-8 is kept as it is.
+std::string capitalizedWords(std::string_view text);
 
 }  // namespace bedrune

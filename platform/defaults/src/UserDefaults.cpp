@@ -117,19 +117,20 @@ std::optional<DefaultsValue> UserDefaults::objectForKey(std::string_view key) co
     return found->second;
 }
 
-bool UserDefaults::set(std::string_view key, DefaultsValue value) {
+std::expected<void, Error> UserDefaults::set(std::string_view key, DefaultsValue value) {
     // Refused before anything changes: a value written in a form that does not read back would
     // be lost at the next start, or cost its neighbours with it.
     if (auto why = whyNotStorable(value)) {
-        reportLine("refused to store \"" + std::string(key) + "\" in " + file_.string() + ": " + *why);
-        return false;
+        const std::string text = "refused to store \"" + std::string(key) + "\" in " + file_.string() + ": " + *why;
+        reportLine(text);
+        return std::unexpected(Error(std::string(kUserDefaultsErrorDomain), kValueNotStorable, text));
     }
     return change(key, std::move(value));
 }
 
-void UserDefaults::removeObject(std::string_view key) { change(key, std::nullopt); }
+std::expected<void, Error> UserDefaults::removeObject(std::string_view key) { return change(key, std::nullopt); }
 
-bool UserDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
+std::expected<void, Error> UserDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
     // A new value or a removal replaces what did not read.
@@ -143,12 +144,12 @@ bool UserDefaults::change(std::string_view key, std::optional<DefaultsValue> val
     } else {
         auto found = values_.find(key);
         if (found == values_.end()) {
-            if (droppedUnreadable) persist();
-            return true;
+            if (droppedUnreadable) return persist();
+            return {};
         }
         values_.erase(found);
     }
-    persist();
+    auto written = persist();
     // Queued while still locked, so that each observer sees the changes in the order they were
     // made; the observers themselves run later, on their queues.
     for (const auto& registration :
@@ -157,7 +158,7 @@ bool UserDefaults::change(std::string_view key, std::optional<DefaultsValue> val
             if (registration->active.load()) registration->observer(value);
         });
     }
-    return true;
+    return written;
 }
 
 ObserverToken UserDefaults::addObserver(std::string key, std::shared_ptr<DispatchQueue> queue,
@@ -205,14 +206,18 @@ void UserDefaults::loadIfNeeded() const {
     }
 }
 
-void UserDefaults::persist() const {
-    if (!writable_) return;
+std::expected<void, Error> UserDefaults::persist() const {
+    if (!writable_) {
+        return std::unexpected(Error(std::string(kUserDefaultsErrorDomain), kFileNotWritable,
+                                     file_.string() + " could not be read nor set aside; the change is kept in memory"));
+    }
     // The folder is made (0700) on the first write, not when a suite is merely read.
     auto written = ensureDirectory(file_.parent_path());
     if (written) written = writeFileAtomically(file_, encodeDefaultsFile(values_, unreadable_));
     if (!written) {
         reportLine("could not write " + file_.string() + ": " + written.error().description());
     }
+    return written;
 }
 
 }  // namespace platform

@@ -227,7 +227,7 @@ TEST_F(UserDefaultsTest, ADateTheFileCannotHoldIsRefusedWhenSet) {
         defaults->removeObject("date");
         const auto before = testbed::readFile(standardFile());
         testing::internal::CaptureStderr();
-        EXPECT_EQ(defaults->set("date", c.value), c.stored);
+        EXPECT_EQ(defaults->set("date", c.value).has_value(), c.stored);
         const std::string report = testing::internal::GetCapturedStderr();
         EXPECT_EQ(report.empty(), c.stored) << report;
         if (c.stored) {
@@ -252,6 +252,30 @@ TEST_F(UserDefaultsTest, AWiderConfigurationFolderIsNarrowedOnFirstUse) {
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     EXPECT_EQ(UserDefaults::standard()->objectForKey("k"), std::nullopt);
     EXPECT_EQ(testbed::permissionsOf(folder), 0700u);
+}
+
+TEST_F(UserDefaultsTest, AFailedWriteIsTheSettersOutcomeAndTheChangeStaysInMemory) {
+    // A regular file where the folder should be: not even root can make the folder.
+    const auto notAFolder = home_.home() / "config-is-a-file";
+    { std::ofstream(notAFolder) << "x"; }
+    home_.env().set("XDG_CONFIG_HOME", notAFolder.string());
+    UserDefaults::resetForTesting();
+    auto defaults = UserDefaults::standard();
+
+    testing::internal::CaptureStderr();
+    const auto set = defaults->set("k", 1);
+    const auto removed = defaults->removeObject("k");
+    const auto setAgain = defaults->set("k", 2);
+    const std::string report = testing::internal::GetCapturedStderr();
+
+    ASSERT_FALSE(set.has_value());
+    EXPECT_FALSE(set.error().description().empty());
+    EXPECT_FALSE(removed.has_value());
+    EXPECT_FALSE(setAgain.has_value());
+    EXPECT_NE(report.find("changes will not be saved"), std::string::npos) << report;
+    EXPECT_EQ(defaults->objectForKey("k"), DefaultsValue(2));
+    // Removing what is not there writes nothing, so nothing fails.
+    EXPECT_TRUE(defaults->removeObject("never set").has_value());
 }
 
 TEST_F(UserDefaultsTest, ObserverGetsEachChangeOfItsKeyOnItsQueue) {

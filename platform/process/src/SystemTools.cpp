@@ -8,4 +8,6 @@ std::string_view psPath() { return TAVRIN_PS_PATH; }
 
 std::string_view killPath() { return TAVRIN_KILL_PATH; }
 
+std::string_view xdgOpenPath() { return TAVRIN_XDG_OPEN_PATH; }
+
 }  // namespace platform

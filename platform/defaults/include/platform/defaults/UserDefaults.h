@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,12 +12,18 @@
 #include <string_view>
 
 #include "platform/defaults/DefaultsValue.h"
+#include "platform/error/Error.h"
 #include "platform/notifications/ObserverSet.h"
 #include "platform/notifications/ObserverToken.h"
 
 namespace platform {
 
 class DispatchQueue;
+
+// The errors a suite's setters give besides those of the file system.
+inline constexpr std::string_view kUserDefaultsErrorDomain = "tavrin.UserDefaults";
+inline constexpr std::int64_t kValueNotStorable = 1;  // the file cannot hold the value so that it reads back
+inline constexpr std::int64_t kFileNotWritable = 2;   // an unreadable file could not be set aside
 
 // A suite of user defaults: one JSON file under $XDG_CONFIG_HOME/tavrin/ ("standard.json" for
 // the standard suite, "<name>.json" for a named one). The file is read once, on first use, and
@@ -74,11 +81,13 @@ public:
         return get<DefaultsValue::Dictionary>(key);
     }
 
-    // False, with nothing changed and one line on standard error, for a value the file cannot hold
-    // so that it reads back: a date more than about 285 years from 1970, values nested more than
-    // 100 levels deep.
-    bool set(std::string_view key, DefaultsValue value);
-    void removeObject(std::string_view key);
+    // The outcome of the write to the file. An error, with nothing changed and one line on standard
+    // error, for a value the file cannot hold so that it reads back: a date more than about 285
+    // years from 1970, values nested more than 100 levels deep. An error too, with the change kept
+    // in memory, when the file could not be written, or when an unreadable file could not be set
+    // aside (changes then stay in memory rather than replace it).
+    std::expected<void, Error> set(std::string_view key, DefaultsValue value);
+    std::expected<void, Error> removeObject(std::string_view key);
 
     // Calls `observer` on `queue` (never null), asynchronously, once for every set of the key and
     // for every removal of a present key, with the new value (none after a removal), in the order
@@ -89,9 +98,9 @@ private:
     struct Registration;
 
     static std::shared_ptr<UserDefaults> forFile(std::string_view fileName);
-    bool change(std::string_view key, std::optional<DefaultsValue> value);
+    std::expected<void, Error> change(std::string_view key, std::optional<DefaultsValue> value);
     void loadIfNeeded() const;
-    void persist() const;
+    std::expected<void, Error> persist() const;
 
     const std::filesystem::path file_;
     mutable std::mutex mutex_;

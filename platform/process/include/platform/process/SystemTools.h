@@ -8,5 +8,7 @@ namespace platform {
 std::string_view lsofPath();
 std::string_view psPath();
 std::string_view killPath();
+// Opens an address or file with the desktop's default program.
+std::string_view xdgOpenPath();
 
 }  // namespace platform
