@@ -224,9 +224,12 @@ void WLANModule::handleWLANChange() {
         log("Empty settora");
         return;
     }
+    // Whether to hand the network on is decided before it is stored: a wake that lands while the
+    // record is being written must not turn a change met in sleep into a decision.
+    const bool notify = shouldNotify_;
     const WiFiRule defaultRule = joined->isSecure() ? settora->securedWiFiRule() : settora->unsecuredWiFiRule();
     const auto wifiRecord = storage_->record(joined, defaultRule);
-    if (!shouldNotify_) return;
+    if (!notify) return;
     log("Performing change action");
     if (auto delegate = this->delegate()) delegate->wlanModule(*this, wifiRecord);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -120,8 +121,13 @@ TEST_P(IcmpEchoSocketClientInNamespace, AHostThatDoesNotResolveFailsTheStart) {
 TEST_P(IcmpEchoSocketClientInNamespace, NothingIsReportedAfterStop) {
     auto client = startInside("127.0.0.1");
     ASSERT_TRUE(delegate_->events.waitForCount(1));
+    // The delegate's queue is held until stop() has returned, so the loopback's reply, however
+    // fast, is read only after the stop; a reply read before it would be a report before stop.
+    std::promise<void> stopped;
+    queue_->async([held = stopped.get_future().share()] { held.wait_for(std::chrono::seconds(10)); });
     client->sendPing();
     client->stop();
+    stopped.set_value();
     // A block queued behind the reply's would run after it: once it ran, so had the reply's.
     auto drained = std::make_shared<testbed::Recorder<bool>>();
     queue_->asyncAfter(std::chrono::milliseconds(200), [drained] { drained->record(true); });
