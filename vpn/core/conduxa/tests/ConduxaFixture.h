@@ -6,16 +6,15 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "EngineRecords.h"
 #include "LogCapture.h"
 #include "RecordingStatusObserver.h"
 #include "ScriptedBackend.h"
+#include "ScriptedReachability.h"
 #include "ScriptedServerSource.h"
 #include "conduxa/Conduxa.h"
-#include "tessary/ReachabilityWaiter.h"
 
 namespace conduxa::testing {
 
@@ -49,18 +48,9 @@ struct ConduxaTest : ::testing::Test {
     std::shared_ptr<Conduxa> module;
     std::shared_ptr<partola::testing::RecordingStatusObserver> observer = partola::testing::RecordingStatusObserver::create();
 
-    bool reachable = true;
-    testbed::Recorder<std::thread::id> reachabilityChecks;
-    tessary::ReachabilityWaiter::Probe previousProbe;
+    ScriptedReachability reachability;
 
     ConduxaTest() {
-        previousProbe = tessary::ReachabilityWaiter::replaceProbe(
-            {.isReachable =
-                 [this] {
-                     reachabilityChecks.record(std::this_thread::get_id());
-                     return reachable;
-                 },
-             .pause = [](std::chrono::milliseconds) {}});
         errorHandler->setHandler([this](const platform::Error& error) { reportedErrors.record(error.description()); });
         module = Conduxa::configured([this](Conduxa::Context& context) {
             context.gorvathProvider = source;
@@ -71,7 +61,6 @@ struct ConduxaTest : ::testing::Test {
         module->addObserver(observer);
     }
     ~ConduxaTest() override {
-        tessary::ReachabilityWaiter::replaceProbe(previousProbe);
         // One-shots that never fired hold the module, which holds the provider of their back-end.
         managers->backends.clear();
     }

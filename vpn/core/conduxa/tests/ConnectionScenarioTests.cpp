@@ -169,11 +169,11 @@ TEST_F(ConduxaTest, BackendFailsAfterStart) {
 
 TEST_F(ConduxaTest, UnreachableNetworkIsCheckedFiveTimesThenTheStartGoesOnOnTheCallersThread) {
     backend(VPNProtocol::ikev2);
-    reachable = false;
+    reachability.reachable = false;
     source->answerAlways(server("de", "ipsec"));
     module->start(VPNProtocol::ikev2, "de");
     EXPECT_EQ(sequence(), kConnect);
-    EXPECT_EQ(reachabilityChecks.values(), std::vector<std::thread::id>(5, std::this_thread::get_id()));
+    EXPECT_EQ(reachability.checks.values(), std::vector<std::thread::id>(5, std::this_thread::get_id()));
     ASSERT_EQ(source->requests().size(), 1u);
     EXPECT_TRUE(std::holds_alternative<gorvath::IPSecProtocol>(source->requests()[0].protocol));
     const auto crumbs = records.breadcrumbs().values();
