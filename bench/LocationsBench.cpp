@@ -1,12 +1,16 @@
 // The location list: a generated catalogue of 5,000 regions held as JSON bytes, parsed bare and
 // decoded strictly, turned into the forest the locations list reads, and looked up by
-// identifier and by region code through the locations module.
+// identifier and by region code through the locations module; then one look-up by identifier
+// through the real server configuration provider (which keeps the catalogue it first reads).
 //
 //   locations_bench [benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
+#include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,12 +18,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bedrune/KeychainManager.h"
+#include "gorvath/GorvathProvider.h"
 #include "parlon/LocationAccess.h"
+#include "parlon/ProviderAccess.h"
 #include "parlon/LocationResponse.h"
 #include "placora/FavoriteLocationsManagement.h"
+#include "placora/GorvathLocationsProvider.h"
 #include "placora/LocationsProvider.h"
 #include "placora/Placora.h"
 #include "placora/ProvidedLocationsForest.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/json/Json.h"
 
 namespace {
@@ -86,23 +95,52 @@ private:
     const std::shared_ptr<const parlon::LocationResponse> catalogue_;
 };
 
-// The module needs a backend client; the benchmark asks it nothing, and every call fails.
-class NoBackend : public parlon::LocationAccess {
+// The backend as the benchmark needs it: it serves the generated catalogue and fails every other
+// call, so the provider stores that catalogue in its file and nothing else reaches the network.
+class CatalogueBackend : public parlon::ProviderAccess {
 public:
+    // Answers on the global pool, as the backend client does.
     template <class T>
-    static parlon::RequestId refuse(parlon::AccessCompletion<T> completion) {
-        if (completion) completion(std::unexpected(std::vector<platform::Error>{platform::Error("Bench", 1, "no backend")}));
+    static parlon::RequestId answer(parlon::AccessCompletion<T> completion, parlon::NetworkEngineTypes::Result<T> result) {
+        platform::DispatchQueue::global()->async([completion = std::move(completion), result = std::move(result)]() mutable {
+            if (completion) completion(std::move(result));
+        });
         return parlon::RequestId::next();
     }
-    parlon::RequestId fetchLocations(parlon::AccessCompletion<std::vector<parlon::Location>> c) override { return refuse(std::move(c)); }
-    parlon::RequestId fetchLocationsCategories(parlon::AccessCompletion<std::shared_ptr<const parlon::LocationResponse>> c) override {
-        return refuse(std::move(c));
+    template <class T>
+    static parlon::RequestId refuse(parlon::AccessCompletion<T> completion) {
+        return answer(std::move(completion),
+                      parlon::NetworkEngineTypes::Result<T>(std::unexpected(std::vector<platform::Error>{platform::Error("Bench", 1, "no backend")})));
     }
+    std::shared_ptr<parlon::EventsMonitor> eventsMonitor() const override { return nullptr; }
+    parlon::RequestId fetchLocationsCategories(parlon::AccessCompletion<std::shared_ptr<const parlon::LocationResponse>> c) override {
+        return answer(std::move(c), parlon::NetworkEngineTypes::Result<std::shared_ptr<const parlon::LocationResponse>>(
+                                        generatedCatalogue()));
+    }
+    parlon::RequestId fetchLocations(parlon::AccessCompletion<std::vector<parlon::Location>> c) override { return refuse(std::move(c)); }
     parlon::RequestId locationsLastChange(parlon::AccessCompletion<parlon::LocationTimestamp> c) override { return refuse(std::move(c)); }
     parlon::RequestId fetchLocationsAddress(parlon::AccessCompletion<std::vector<parlon::LocationAddress>> c) override {
         return refuse(std::move(c));
     }
     parlon::RequestId fetchOptimalLocation(parlon::AccessCompletion<parlon::Region> c) override { return refuse(std::move(c)); }
+    parlon::RequestId obtainVPNServer(const std::string&, const std::string&, int, parlon::AccessCompletion<parlon::VPNServer> c) override {
+        return refuse(std::move(c));
+    }
+    parlon::RequestId obtainConfigs(const std::vector<parlon::ServerConfigType>&, parlon::AccessCompletion<parlon::ConfigsResponse> c) override {
+        return refuse(std::move(c));
+    }
+    parlon::RequestId obtainProxyServer(const std::string&, const std::string&, int, parlon::AccessCompletion<parlon::ProxyServer> c) override {
+        return refuse(std::move(c));
+    }
+    parlon::RequestId obtainWireGuardServer(const std::string&, const std::string&, int, const std::string&,
+                                            parlon::AccessCompletion<parlon::VPNServer> c) override {
+        return refuse(std::move(c));
+    }
+    parlon::RequestId credential(parlon::AccessCompletion<parlon::Credential> c) override { return refuse(std::move(c)); }
+    parlon::RequestId obtainDNSGuardDomains(parlon::AccessCompletion<parlon::DNSGuard> c) override { return refuse(std::move(c)); }
+    parlon::RequestId defaults(parlon::AccessCompletion<parlon::DefaultValues> c) override { return refuse(std::move(c)); }
+    parlon::RequestId account(parlon::AccessCompletion<parlon::Account> c) override { return refuse(std::move(c)); }
+    parlon::RequestId version(parlon::AccessCompletion<parlon::AppVersion> c) override { return refuse(std::move(c)); }
     void cancel(parlon::RequestId) override {}
 };
 
@@ -138,7 +176,7 @@ BENCHMARK(provideData)->Unit(benchmark::kMillisecond);
 void lookups(benchmark::State& state) {
     const auto catalogue = generatedCatalogue();
     auto placora = placora::Placora::create(
-        {std::make_shared<InMemoryProvider>(catalogue), std::make_shared<NoBackend>(), std::make_shared<NoFavorites>()});
+        {std::make_shared<InMemoryProvider>(catalogue), std::make_shared<CatalogueBackend>(), std::make_shared<NoFavorites>()});
     std::vector<const parlon::Region*> probes;
     for (int index = 0; index < kLookups; ++index) {
         probes.push_back(&catalogue->regions()[index * catalogue->regions().size() / kLookups]);
@@ -152,6 +190,37 @@ void lookups(benchmark::State& state) {
     placora->invalidate();
 }
 BENCHMARK(lookups)->Unit(benchmark::kMillisecond);
+
+// One look-up by identifier through the real provider. The provider keeps the catalogue from its
+// first read of the enciphered file (read, deciphered, decoded) until a reload, so after the first
+// iteration this times the look-up against that kept catalogue and its scan. The provider's files live in a private data folder, removed at the
+// end; the catalogue reaches the file through the provider's own reload.
+void regionThroughProvider(benchmark::State& state) {
+    const auto backend = std::make_shared<CatalogueBackend>();
+    const auto provider = gorvath::GorvathProvider::configured(
+        backend, gorvath::Referrer::tavrin, bedrune::KeychainManager::with([](bedrune::KeychainSettings& settings) {
+            settings.setService("com.tavrin.bench.locations");
+            settings.setSynchronizable(false);
+            settings.setAccessibility(bedrune::Accessibility::unlocked(false));
+        }));
+    std::promise<bool> stored;
+    provider->reloadLocationsCategories([&stored](bool succeeded) { stored.set_value(succeeded); });
+    if (!stored.get_future().get()) {
+        state.SkipWithError("the provider did not store the catalogue");
+        return;
+    }
+    auto placora = placora::Placora::create({std::make_shared<placora::GorvathLocationsProvider>(provider), backend,
+                                             std::make_shared<NoFavorites>()});
+    // The last region: the scan walks the whole catalogue.
+    const std::string identifier = generatedCatalogue()->regions().back().id;
+    for (auto _ : state) {
+        auto region = placora->region(identifier);
+        if (!region) state.SkipWithError("the region is not in the provider's catalogue");
+        benchmark::DoNotOptimize(region);
+    }
+    placora->invalidate();
+}
+BENCHMARK(regionThroughProvider)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration, for the ratio printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -173,14 +242,24 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::printf("catalogue: %d regions, %zu bytes of JSON\n", kGroups * kCountriesPerGroup * kRegionsPerCountry,
                 catalogueBytes().size());
+    // The provider keeps its files under the data home: a private one, removed at the end.
+    char folder[] = "/tmp/locations-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return 1;
+    setenv("XDG_DATA_HOME", folder, 1);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     const auto& times = reporter.milliseconds;
     if (times.count("bareParse") != 0 && times.count("strictDecode") != 0) {
         const double ratio = times.at("strictDecode") / times.at("bareParse");
         std::printf("bare parse %.3f ms, strict decode %.3f ms, ratio %.2f (bar: at most %.0f) %s\n",
                     times.at("bareParse"), times.at("strictDecode"), ratio, kDecodeRatioBar,
                     ratio <= kDecodeRatioBar ? "met" : "NOT met");
+    }
+    if (times.count("regionThroughProvider") != 0) {
+        std::printf("one region(forIdentifier:) through the real provider (kept catalogue, scan): %.3f ms\n",
+                    times.at("regionThroughProvider"));
     }
     benchmark::Shutdown();
     return 0;

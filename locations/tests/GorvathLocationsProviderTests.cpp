@@ -1,0 +1,106 @@
+// The adapter over the real server configuration provider, seeded from the resource bundle the
+// build makes: what the provider reads from its enciphered files reaches the locations module.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "GorvathTestSupport.h"
+#include "PlacoraTestSupport.h"
+#include "ScriptedAccess.h"
+#include "ScriptedFetcher.h"
+#include "gorvath/GorvathProvider.h"
+#include "placora/GorvathLocationsProvider.h"
+#include "placora/Placora.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
+#include "testbed/Recorder.h"
+
+namespace {
+
+// The seed's three regions, as the catalogue fixture and the address fixture give them.
+struct SeededRegion {
+    const char* identifier;
+    const char* code;
+    const char* name;
+    const char* address;
+};
+constexpr SeededRegion kSeeded[] = {
+    {.identifier = "2.de-fra", .code = "de-fra", .name = "Frankfurt", .address = "192.0.2.10"},
+    {.identifier = "2.de-ber", .code = "de-ber", .name = "Berlin", .address = "192.0.2.20"},
+    {.identifier = "2.nl-ams", .code = "nl-ams", .name = "Amsterdam", .address = "198.51.100.10"},
+};
+
+class GorvathLocationsProviderTest : public ::testing::Test {
+protected:
+    static gorvath::GorvathSettings builtSeeds() {
+        gorvath::GorvathSettings settings;
+        settings.bundle = &gorvath::test::builtBundle;
+        return settings;
+    }
+
+    gorvath::test::GorvathScope scope;
+    platform::ScopedVirtualClock clock;
+    std::shared_ptr<gorvath::test::ScriptedAccess> access = std::make_shared<gorvath::test::ScriptedAccess>();
+    std::shared_ptr<gorvath::GorvathProvider> provider = gorvath::GorvathProvider::configured(
+        access, gorvath::Referrer::tavrin,
+        gorvath::test::fakeKeychain(bedrune::FakeSecretStore::create()), builtSeeds());
+    std::shared_ptr<placora::GorvathLocationsProvider> adapter =
+        std::make_shared<placora::GorvathLocationsProvider>(provider);
+};
+
+TEST_F(GorvathLocationsProviderTest, FetchesServeTheSeededCatalogueAndAddresses) {
+    const auto catalogue = adapter->fetchLocationsCategories();
+    ASSERT_TRUE(catalogue.has_value()) << catalogue.error().description();
+    std::map<std::string, const parlon::Region*> regions;
+    for (const auto& region : (*catalogue)->regions()) regions[region.id] = &region;
+    EXPECT_EQ(regions.size(), std::size(kSeeded));
+    EXPECT_EQ((*catalogue)->countries().size(), 2u);
+
+    const auto addresses = adapter->fetchLocationsAddresses();
+    ASSERT_TRUE(addresses.has_value()) << addresses.error().description();
+    std::map<std::string, std::string> addressByCode;
+    for (const auto& pair : *addresses) addressByCode[pair.region] = pair.address;
+    EXPECT_EQ(addressByCode.size(), std::size(kSeeded));
+
+    for (const auto& seeded : kSeeded) {
+        SCOPED_TRACE(seeded.identifier);
+        ASSERT_TRUE(regions.contains(seeded.identifier));
+        EXPECT_EQ(regions.at(seeded.identifier)->region, seeded.code);
+        EXPECT_EQ(regions.at(seeded.identifier)->name, seeded.name);
+        EXPECT_EQ(addressByCode[seeded.code], seeded.address);
+    }
+    EXPECT_EQ(access->categories.calls.count() + access->addresses.calls.count(), 0u)
+        << "the seeded files answer without the backend";
+}
+
+TEST_F(GorvathLocationsProviderTest, ModuleLooksUpSeededRegionsThroughTheAdapter) {
+    auto module = placora::Placora::create({adapter, std::make_shared<placora_test::FakeLocationAccess>(),
+                                            std::make_shared<placora_test::NoFavorites>()});
+    for (const auto& seeded : kSeeded) {
+        SCOPED_TRACE(seeded.identifier);
+        const auto region = module->region(seeded.identifier);
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region->identifier(), seeded.identifier);
+        EXPECT_EQ(region->region(), seeded.code);
+        EXPECT_EQ(region->name(), seeded.name);
+        EXPECT_EQ(module->identifier(seeded.code), seeded.identifier);
+    }
+    EXPECT_EQ(module->region("2.xx-none"), nullptr);
+    module->invalidate();
+}
+
+TEST_F(GorvathLocationsProviderTest, ReloadThroughTheAdapterStoresWhatTheBackendSends) {
+    access->addresses.answerWith(std::vector<parlon::LocationAddress>{{.region = "de-fra", .address = "203.0.113.5"}});
+    testbed::Recorder<bool> reloaded;
+    adapter->reloadLocationsAddress([&reloaded](bool stored) { reloaded.record(stored); });
+    ASSERT_TRUE(reloaded.waitForCount(1));
+    EXPECT_TRUE(reloaded.values()[0]);
+
+    const auto addresses = adapter->fetchLocationsAddresses();
+    ASSERT_TRUE(addresses.has_value()) << addresses.error().description();
+    ASSERT_EQ(addresses->size(), 1u);
+    EXPECT_EQ((*addresses)[0].address, "203.0.113.5");
+}
+
+}  // namespace
