@@ -20,15 +20,8 @@
 
 namespace parlon::test {
 
-// One throw-away authority per process, whose root the shared session trusts.
-inline const testbed::TestCertificateAuthority& authority() {
-    static const auto* const instance = [] {
-        auto* made = new testbed::TestCertificateAuthority();
-        testbed::trustInSharedSession(*made);
-        return made;
-    }();
-    return *instance;
-}
+// The process's one throw-away authority, whose root the shared session trusts.
+inline const testbed::TestCertificateAuthority& authority() { return testbed::sharedSessionAuthority(); }
 
 // Set up before the first test, so that no test reaches the shared session before it trusts
 // the authority.
