@@ -90,10 +90,18 @@ partola::VPNPreferences Conduxa::preferences() const {
 // Every use of the loader first brings its protocol up to the module's.
 const std::shared_ptr<VPNConfigurationLoader>& Conduxa::loader() const { return loaderProvider_.loader(currentProtocol()); }
 
-std::uint64_t Conduxa::beginRequest(Request request) {
-    std::lock_guard lock(mutex_);
-    lastRequest_ = request;
-    return ++generation_;
+void Conduxa::beginRequest(Request request, std::function<void(std::uint64_t)> stopStep) {
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        lastRequest_ = request;
+        generation = ++generation_;
+        if (handingOver_) {
+            deferredStops_.push_back([stopStep = std::move(stopStep), generation] { stopStep(generation); });
+            return;
+        }
+    }
+    stopStep(generation);
 }
 
 bool Conduxa::isCurrent(std::uint64_t generation) const {
@@ -101,9 +109,26 @@ bool Conduxa::isCurrent(std::uint64_t generation) const {
     return generation_ == generation;
 }
 
+bool Conduxa::claimHandover(std::uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation_ != generation) return false;
+    handingOver_ = true;
+    return true;
+}
+
+void Conduxa::finishHandover() {
+    std::vector<std::function<void()>> deferred;
+    {
+        std::lock_guard lock(mutex_);
+        handingOver_ = false;
+        deferred.swap(deferredStops_);
+    }
+    for (const auto& stopStep : deferred) stopStep();
+}
+
 void Conduxa::stop(std::function<void()> completion) {
-    beginRequest(Request::stop);
-    stopRunner(std::move(completion));
+    beginRequest(Request::stop,
+                 [this, completion = std::move(completion)](std::uint64_t) mutable { stopRunner(std::move(completion)); });
 }
 
 void Conduxa::stopRunner(std::function<void()> completion) {
@@ -117,13 +142,14 @@ void Conduxa::stopRunner(std::function<void()> completion) {
 }
 
 void Conduxa::start(partola::VPNProtocol protocol, const std::string& region) {
-    const auto generation = beginRequest(Request::start);
-    {
-        std::lock_guard lock(mutex_);
-        currentProtocol_ = protocol;
-    }
-    log("runner conduxa::VPNRunner");
-    stopRunner([self = shared_from_this(), protocol, region, generation] { self->afterStop(protocol, region, generation); });
+    beginRequest(Request::start, [this, protocol, region](std::uint64_t generation) {
+        {
+            std::lock_guard lock(mutex_);
+            currentProtocol_ = protocol;
+        }
+        log("runner conduxa::VPNRunner");
+        stopRunner([self = shared_from_this(), protocol, region, generation] { self->afterStop(protocol, region, generation); });
+    });
 }
 
 void Conduxa::afterStop(partola::VPNProtocol protocol, const std::string& region, std::uint64_t generation) {
@@ -145,10 +171,18 @@ void Conduxa::afterStop(partola::VPNProtocol protocol, const std::string& region
 void Conduxa::afterLoad(partola::VPNProtocol protocol, const std::string& region, std::uint64_t generation,
                         bool loaded) {
     log("Loaded for " + region + " " + partola::description(protocol));
-    if (!isCurrent(generation)) {
+    if (!claimHandover(generation)) {
         overtaken(protocol, loaded);
         return;
     }
+    handOver(protocol, region, loaded);
+    finishHandover();
+}
+
+// From the last check of the request to the back-end's start, a newer request's stop waits (see
+// `beginRequest`): run before the back-end starts, it would stop the old one and leave this one
+// running after it.
+void Conduxa::handOver(partola::VPNProtocol protocol, const std::string& region, bool loaded) {
     if (!loaded) {
         serverNotLoaded(protocol);
         return;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ConduxaFixture.h"
@@ -225,6 +226,51 @@ TEST_F(ConduxaTest, OvertakenStartDoesNothingAfterTheOldBackendStopped) {
     EXPECT_EQ(requests[1].region, "nl");
     EXPECT_EQ(udp->startedWith.count(), 2u);
 }
+
+// A request made after a start's last check but before its back-end runs (here from the start
+// stage, which runs in that gap) waits for the back-end's start and then stops what it started.
+struct HandOverCase {
+    const char* name;
+    bool restart;
+    std::size_t starts;
+    VPNStatus last;
+};
+
+class HandOverTest : public ConduxaTest, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOverTest, ARequestDuringTheHandOverStopsWhatThatStartRan) {
+    const auto& row = GetParam();
+    const auto wireguard = backend(VPNProtocol::wireguard);
+    source->answerAlways(server("de", "wg", {}, "198.51.100.7:51820"));
+    bool intervened = false;
+    bool stopCompleted = false;
+    module->on(Conduxa::Stage::start, [&] {
+        if (std::exchange(intervened, true)) return;
+        if (row.restart) {
+            source->answerAlways(server("fr", "wg", {}, "203.0.113.2:51820"));
+            module->start(VPNProtocol::wireguard, "fr");
+        } else {
+            module->stop([&] { stopCompleted = true; });
+        }
+    });
+    module->start(VPNProtocol::wireguard, "de");
+
+    ASSERT_EQ(wireguard->startedWith.count(), row.starts);
+    EXPECT_EQ(wireguard->calls.values().back(), row.restart ? "start" : "stop completion");
+    EXPECT_EQ(wireguard->status(), row.last);
+    EXPECT_EQ(sequence().back(), row.last);
+    if (row.restart) {
+        EXPECT_EQ(wireguard->startedWith.values().back().endpoint, "203.0.113.2:51820");
+        EXPECT_EQ(module->currentAddresses(), std::vector<std::string>{"203.0.113.2:51820"});
+    } else {
+        EXPECT_TRUE(stopCompleted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, HandOverTest,
+                         ::testing::Values(HandOverCase{"stop", false, 1, VPNStatus::disconnected},
+                                           HandOverCase{"start", true, 2, VPNStatus::connected}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConduxaTest, StopWithoutABackendFiresTheStageAndCompletesOnTheCallersThread) {
     std::vector<std::string> order;

@@ -25,7 +25,7 @@ public:
 
     void fetchConfig(const std::string& region, const gorvath::ServerProtocol& protocol,
                      gorvath::BackendCompletion<gorvath::VPNServer> completion) override {
-        std::function<Result()> immediate;
+        std::function<Result(const std::string&)> immediate;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back({region, protocol});
@@ -33,7 +33,7 @@ public:
             immediate = immediate_;
         }
         requested.record(region);
-        if (immediate) completion(immediate());
+        if (immediate) completion(immediate(region));
     }
 
     void stopWireguardServer(StopCompletion completion) override {
@@ -43,8 +43,12 @@ public:
 
     // Every later request is answered at once, on the requesting thread.
     void answerAlways(Result result) {
+        answerEach([result](const std::string&) { return result; });
+    }
+    // Every later request is answered at once, on the requesting thread, with the answer for its region.
+    void answerEach(std::function<Result(const std::string& region)> answer) {
         std::lock_guard lock(mutex_);
-        immediate_ = [result] { return result; };
+        immediate_ = std::move(answer);
     }
     // Answers the request of that index on the calling thread.
     void answer(std::size_t index, Result result) {
@@ -67,7 +71,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Request> requests_;
     std::vector<gorvath::BackendCompletion<gorvath::VPNServer>> completions_;
-    std::function<Result()> immediate_;
+    std::function<Result(const std::string&)> immediate_;
 };
 
 // A server record with the given region, protocol text, addresses and endpoint.

@@ -102,12 +102,17 @@ private:
     partola::VPNProtocol currentProtocol() const;
     partola::VPNPreferences preferences() const;
     const std::shared_ptr<VPNConfigurationLoader>& loader() const;
-    std::uint64_t beginRequest(Request request);
+    // Takes the request's generation, then stops the running back-end through `stopStep`, at once
+    // or, while a start hands its back-end to the runner, right after that.
+    void beginRequest(Request request, std::function<void(std::uint64_t generation)> stopStep);
     bool isCurrent(std::uint64_t generation) const;
+    bool claimHandover(std::uint64_t generation);
+    void finishHandover();
 
     void stopRunner(std::function<void()> completion);
     void afterStop(partola::VPNProtocol protocol, const std::string& region, std::uint64_t generation);
     void afterLoad(partola::VPNProtocol protocol, const std::string& region, std::uint64_t generation, bool loaded);
+    void handOver(partola::VPNProtocol protocol, const std::string& region, bool loaded);
     void overtaken(partola::VPNProtocol protocol, bool loaded);
     void attachOrDisconnect(partola::VPNProtocol protocol);
     void serverNotLoaded(partola::VPNProtocol protocol);
@@ -121,6 +126,8 @@ private:
     partola::VPNProtocol currentProtocol_ = partola::VPNProtocol::ikev2;
     std::uint64_t generation_ = 0;
     Request lastRequest_ = Request::stop;
+    bool handingOver_ = false;
+    std::vector<std::function<void()>> deferredStops_;
 };
 
 }  // namespace conduxa
