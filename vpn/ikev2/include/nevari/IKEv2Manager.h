@@ -1,0 +1,137 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bedrune/Loggable.h"
+#include "nevari/DNSInjectable.h"
+#include "nevari/ServersIterator.h"
+#include "partola/VPNBackend.h"
+#include "partola/VPNManagerConnectable.h"
+#include "partola/VPNPreferenceSetupable.h"
+#include "partola/VPNStatusHandler.h"
+#include "partola/VPNStatusObservingProxy.h"
+#include "tessary/VPNStatusObserver.h"
+
+namespace bedrune {
+class Reachability;
+}
+namespace platform {
+class DispatchQueue;
+class PowerEventSource;
+}  // namespace platform
+namespace tessary {
+class Sandman;
+}
+
+namespace nevari {
+
+// Why the next `disconnected` status comes, which decides whether the tunnel is brought back.
+enum class DisconnectReason {
+    none,              // it was up and nobody asked it down: reconnect
+    stopped,           // asked down, or no address left: stay down
+    unreachable,       // the network went away: wait for it
+    connectionFailed,  // the configured address did not come up: try the next one
+};
+
+std::string description(DisconnectReason reason);
+
+// The IKEv2 back-end: drives the system VPN manager, tries the server's addresses one after
+// another, reconnects after an unexpected drop, follows the network's loss and return and checks
+// the tunnel after the computer wakes; with guard DNS asked for, it has the helper program force
+// the server's DNS once the tunnel is up.
+//
+// Its own state (the reason, the wake check flag, the iterator, server, preferences and failure
+// handler) is guarded by one mutex; nothing is called out under it.
+class IKEv2Manager : public partola::VPNBackend,
+                     public partola::VPNManagerConnectable,
+                     public partola::VPNPreferenceSetupable<IKEv2Manager>,
+                     public partola::VPNStatusObservingProxy,
+                     public tessary::VPNStatusObserver,
+                     public bedrune::Loggable<IKEv2Manager>,
+                     public std::enable_shared_from_this<IKEv2Manager> {
+    struct Private {
+        explicit Private() = default;
+    };
+
+public:
+    static constexpr std::string_view kTypeName = "IKEv2Manager";
+    static constexpr std::string_view kValidationQueueLabel = "IKEv2 Validate Connection";
+
+    // What the back-end stands on. The main application passes the process's shared system VPN
+    // manager, a probe of the captive-portal host (none when it could not be made: network
+    // watching is then off) and the process's sleep and wake source.
+    struct Surroundings {
+        std::shared_ptr<platform::SystemVPNManager> manager = nullptr;
+        std::shared_ptr<bedrune::Reachability> reachability = nullptr;
+        // None: the process's own.
+        std::shared_ptr<platform::PowerEventSource> powerEvents = nullptr;
+    };
+
+    // The manager of the surroundings is required; the access group is kept and not read.
+    static std::shared_ptr<IKEv2Manager> create(std::shared_ptr<DNSInjectable> dnsInjector, std::string accessGroup,
+                                                Surroundings surroundings);
+
+    IKEv2Manager(Private, std::shared_ptr<DNSInjectable> dnsInjector, std::string accessGroup,
+                 Surroundings surroundings);
+
+    std::shared_ptr<platform::SystemVPNManager> manager() const override { return manager_; }
+    std::shared_ptr<partola::VPNStatusHandler> statusHandler() const override { return statusHandler_; }
+
+    // False, with the status told again, while the tunnel is connected or connecting.
+    bool start() override;
+    void stop(std::function<void()> completion) override;
+
+    std::optional<partola::VPNServerInfo> server() const override;
+    // Also to the same value, a server starts the address list over; none keeps the old list.
+    void setServer(std::optional<partola::VPNServerInfo> server) override;
+    partola::VPNPreferences preferences() const override;
+    void setPreferences(partola::VPNPreferences preferences) override;
+    FailHandler onFailHandler() const override;
+    void setOnFailHandler(FailHandler handler) override;
+
+    void vpnStatusDidChange(tessary::VPNStatus status) override;
+
+    DisconnectReason disconnectReason() const;
+    const std::string& accessGroup() const { return accessGroup_; }
+
+private:
+    void setUp();
+    bool connect();
+    bool prepare();
+    void apply();
+    void disconnect(std::function<void()> completion);
+    void injectDNS();
+    void resetIterator();
+    void setReason(DisconnectReason reason);
+
+    // Network loss and return, sleep and wake.
+    void networkLost();
+    void networkBack();
+    void goingToSleep();
+    void wokeUp();
+    void validateConnection();
+
+    const std::shared_ptr<platform::SystemVPNManager> manager_;
+    const std::shared_ptr<partola::VPNStatusHandler> statusHandler_;
+    const std::shared_ptr<bedrune::Reachability> reachability_;
+    const std::shared_ptr<platform::PowerEventSource> powerEvents_;
+    const std::shared_ptr<platform::DispatchQueue> validationQueue_;
+    const std::shared_ptr<DNSInjectable> dnsInjector_;
+    const std::string accessGroup_;
+    std::shared_ptr<tessary::Sandman> sandman_;
+
+    mutable std::mutex mutex_;
+    ServersIterator serversIterator_{std::vector<std::string>{}};
+    DisconnectReason disconnectReason_ = DisconnectReason::stopped;
+    bool shouldValidateConnection_ = false;
+    partola::VPNPreferences preferences_{false};
+    FailHandler onFailHandler_;
+    std::optional<partola::VPNServerInfo> server_;
+};
+
+}  // namespace nevari

@@ -1,0 +1,249 @@
+#include "nevari/IKEv2Manager.h"
+
+#include <atomic>
+#include <utility>
+#include <vector>
+
+#include "bedrune/Reachability.h"
+#include "partola/VPNConfiguration.h"
+#include "platform/describe/Describe.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/error/Fatal.h"
+#include "tessary/Environment.h"
+#include "tessary/Sandman.h"
+
+namespace nevari {
+
+std::string description(DisconnectReason reason) {
+    switch (reason) {
+        case DisconnectReason::none: return "none";
+        case DisconnectReason::stopped: return "stopped";
+        case DisconnectReason::unreachable: return "unreachable";
+        case DisconnectReason::connectionFailed: return "connectionFailed";
+    }
+    return "unknown";
+}
+
+std::shared_ptr<IKEv2Manager> IKEv2Manager::create(std::shared_ptr<DNSInjectable> dnsInjector, std::string accessGroup,
+                                                   Surroundings surroundings) {
+    if (!surroundings.manager) platform::fatal("IKEv2Manager needs the system VPN manager");
+    auto made = std::make_shared<IKEv2Manager>(Private{}, std::move(dnsInjector), std::move(accessGroup),
+                                                std::move(surroundings));
+    made->setUp();
+    return made;
+}
+
+IKEv2Manager::IKEv2Manager(Private, std::shared_ptr<DNSInjectable> dnsInjector, std::string accessGroup,
+                           Surroundings surroundings)
+    : manager_(std::move(surroundings.manager)),
+      statusHandler_(partola::VPNStatusHandler::create()),
+      reachability_(std::move(surroundings.reachability)),
+      powerEvents_(std::move(surroundings.powerEvents)),
+      validationQueue_(platform::DispatchQueue::serial(std::string(kValidationQueueLabel))),
+      dnsInjector_(std::move(dnsInjector)),
+      accessGroup_(std::move(accessGroup)) {}
+
+// Everything that hands out a weak reference to the manager, which the constructor cannot.
+void IKEv2Manager::setUp() {
+    const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
+    const auto onSleep = [weak] {
+        if (const auto self = weak.lock()) self->goingToSleep();
+    };
+    const auto onWake = [weak] {
+        if (const auto self = weak.lock()) self->wokeUp();
+    };
+    sandman_ = powerEvents_ ? tessary::Sandman::with(onSleep, onWake, powerEvents_) : tessary::Sandman::with(onSleep, onWake);
+
+    manager_->setLocalizedDescription(tessary::Environment::applicationName());
+    statusHandler_->setManager(manager_);
+    statusHandler_->startHandling();
+    statusHandler_->addObserver(std::static_pointer_cast<tessary::VPNStatusObserver>(shared_from_this()));
+    if (reachability_) {
+        reachability_->setWhenReachable([weak](const auto&) {
+            if (const auto self = weak.lock()) self->networkBack();
+        });
+        reachability_->setWhenUnreachable([weak](const auto&) {
+            if (const auto self = weak.lock()) self->networkLost();
+        });
+    }
+}
+
+bool IKEv2Manager::start() {
+    if (reachability_) (void)reachability_->startNotifier();
+    setReason(DisconnectReason::none);
+    return connect();
+}
+
+void IKEv2Manager::stop(std::function<void()> completion) {
+    log("Stop: IKEV2");
+    if (reachability_) reachability_->stopNotifier();
+    setReason(DisconnectReason::stopped);
+    disconnect(std::move(completion));
+}
+
+// Load, prepare, save, load, apply. The apply step starts the tunnel only when this sequence's
+// prepare step configured an address: with the list used up, the failure is already announced
+// and a start would retry the last address once more.
+bool IKEv2Manager::connect() {
+    if (isConnected() || isConnecting()) {
+        statusHandler_->forceHandle();
+        return false;
+    }
+    const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
+    const auto configured = std::make_shared<std::atomic<bool>>(false);
+    perform(
+        [weak, configured] {
+            if (const auto self = weak.lock()) configured->store(self->prepare());
+        },
+        [weak, configured] {
+            const auto self = weak.lock();
+            if (self && configured->load()) self->apply();
+        },
+        [weak] {
+            if (const auto self = weak.lock()) self->statusHandler_->forceHandle();
+        });
+    return true;
+}
+
+bool IKEv2Manager::prepare() {
+    std::optional<std::string> address;
+    std::optional<partola::VPNServerInfo> server;
+    {
+        std::lock_guard lock(mutex_);
+        address = serversIterator_.next();
+        server = server_;
+    }
+    if (address && server) {
+        manager_->setOnDemandEnabled(false);
+        setupConfiguration(partola::VPNConfiguration::manualPasswordIKEv2(server->username, *address));
+        manager_->setEnabled(true);
+        setReason(DisconnectReason::connectionFailed);
+        return true;
+    }
+    log("Error Configure: IKEV2");
+    setReason(DisconnectReason::stopped);
+    statusHandler_->forceHandle();
+    return false;
+}
+
+void IKEv2Manager::apply() {
+    const auto server = this->server();
+    std::optional<platform::Error> error;
+    if (!server) {
+        error = platform::Error("Empty Server", 0, "The operation couldn’t be completed. (Empty Server error 0.)");
+    } else {
+        error = manager_->connection()->startVPNTunnel({server->username, server->password});
+    }
+    if (!error) return;
+    log("Failed to start tunnel " + platform::describe(*error));
+    if (const auto handler = onFailHandler()) handler(error->description());
+    statusHandler_->forceHandle();
+}
+
+void IKEv2Manager::disconnect(std::function<void()> completion) {
+    log("Disconnect: IKEV2");
+    if (isConnected() || isConnecting()) {
+        if (completion) statusHandler_->on(tessary::VPNStatus::disconnected, completion);
+        manager_->connection()->stopVPNTunnel();
+        const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
+        load(
+            [weak] {
+                const auto self = weak.lock();
+                if (!self) return;
+                self->manager_->setEnabled(true);
+                self->save();
+            },
+            [completion] {
+                if (completion) completion();
+            });
+        return;
+    }
+    statusHandler_->forceHandle();
+    manager_->connection()->stopVPNTunnel();
+    if (completion) completion();
+}
+
+void IKEv2Manager::vpnStatusDidChange(tessary::VPNStatus status) {
+    log("STATUS IKEv2: " + tessary::description(status));
+    if (status == tessary::VPNStatus::disconnected) {
+        DisconnectReason reason;
+        {
+            std::lock_guard lock(mutex_);
+            reason = disconnectReason_;
+            if (reason == DisconnectReason::connectionFailed) disconnectReason_ = DisconnectReason::none;
+        }
+        log("DISCONNECT REASON: " + description(reason));
+        if (reason == DisconnectReason::connectionFailed || reason == DisconnectReason::none) connect();
+        return;
+    }
+    if (status == tessary::VPNStatus::connected) {
+        setReason(DisconnectReason::none);
+        if (preferences().shouldEnableGuardDNS) injectDNS();
+    }
+}
+
+void IKEv2Manager::injectDNS() {
+    const auto address = currentAddress();
+    const auto server = this->server();
+    if (!address || !server || !server->dnsGuard || !server->dns || !dnsInjector_) return;
+    auto list = *server->dnsGuard;
+    list.insert(list.end(), server->dns->begin(), server->dns->end());
+    const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
+    dnsInjector_->inject(*address, list, [weak](bool succeeded) {
+        if (!weak.lock()) return;
+        log(succeeded ? "DNS INJECT SUCCESSFUL" : "DNS INJECT UNSUCCESSFUL");
+    });
+}
+
+std::optional<partola::VPNServerInfo> IKEv2Manager::server() const {
+    std::lock_guard lock(mutex_);
+    return server_;
+}
+
+void IKEv2Manager::setServer(std::optional<partola::VPNServerInfo> server) {
+    {
+        std::lock_guard lock(mutex_);
+        server_ = std::move(server);
+    }
+    resetIterator();
+}
+
+void IKEv2Manager::resetIterator() {
+    std::optional<partola::VPNServerInfo> server = this->server();
+    if (!server) return;
+    ServersIterator fresh(ServersIterator::addresses(*server));
+    std::lock_guard lock(mutex_);
+    serversIterator_ = std::move(fresh);
+}
+
+partola::VPNPreferences IKEv2Manager::preferences() const {
+    std::lock_guard lock(mutex_);
+    return preferences_;
+}
+
+void IKEv2Manager::setPreferences(partola::VPNPreferences preferences) {
+    std::lock_guard lock(mutex_);
+    preferences_ = preferences;
+}
+
+IKEv2Manager::FailHandler IKEv2Manager::onFailHandler() const {
+    std::lock_guard lock(mutex_);
+    return onFailHandler_;
+}
+
+void IKEv2Manager::setOnFailHandler(FailHandler handler) {
+    std::lock_guard lock(mutex_);
+    onFailHandler_ = std::move(handler);
+}
+
+DisconnectReason IKEv2Manager::disconnectReason() const {
+    std::lock_guard lock(mutex_);
+    return disconnectReason_;
+}
+
+void IKEv2Manager::setReason(DisconnectReason reason) {
+    std::lock_guard lock(mutex_);
+    disconnectReason_ = reason;
+}
+
+}  // namespace nevari

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LogCapture.h"
+#include "RecordingStatusObserver.h"
+#include "bedrune/Reachability.h"
+#include "bedrune/ReachabilityReference.h"
+#include "bedrune_testing/FakeReachabilityFlagsSource.h"
+#include "nevari/IKEv2Manager.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/power/PowerEventSource.h"
+#include "partola/VPNStatusTranslation.h"
+#include "platform_systemvpn_testing/FakeSystemVPNManager.h"
+#include "testbed/Recorder.h"
+#include "testbed/WaitFor.h"
+
+namespace nevari::testing {
+
+// Records every injection and answers it with `succeeds`.
+class RecordingInjector : public DNSInjectable {
+public:
+    void inject(const std::string& server, const std::vector<std::string>& dnsAddresses,
+                std::function<void(bool)> completion) override {
+        injected.record({server, dnsAddresses});
+        completion(succeeds);
+    }
+    bool succeeds = true;
+    testbed::Recorder<std::pair<std::string, std::vector<std::string>>> injected;
+};
+
+// The back-end over a fake system VPN manager, a probe whose listeners the test calls as the
+// network would, and a sleep and wake source the test reports to; log captured.
+struct IKEv2ManagerTest : ::testing::Test {
+    using Status = platform::SystemVPNStatus;
+
+    partola::testing::LogCapture log;
+    std::shared_ptr<platform_systemvpn_testing::FakeSystemVPNManager> system =
+        platform_systemvpn_testing::FakeSystemVPNManager::create();
+    std::shared_ptr<bedrune::FakeReachabilityFlagsSource> flags = bedrune::FakeReachabilityFlagsSource::create();
+    std::shared_ptr<bedrune::Reachability> probe = makeProbe(flags);
+    std::shared_ptr<platform::PowerEventSource> power = platform::PowerEventSource::create();
+    std::shared_ptr<RecordingInjector> injector = std::make_shared<RecordingInjector>();
+    std::shared_ptr<IKEv2Manager> manager =
+        IKEv2Manager::create(injector, "group.test", {.manager = system, .reachability = probe, .powerEvents = power});
+    std::shared_ptr<partola::testing::RecordingStatusObserver> observer =
+        partola::testing::RecordingStatusObserver::create();
+    testbed::Recorder<std::string> failures;
+
+    IKEv2ManagerTest() {
+        manager->setOnFailHandler([this](const std::string& reason) { failures.record(reason); });
+        manager->addObserver(observer);
+    }
+
+    static std::shared_ptr<bedrune::Reachability> makeProbe(const std::shared_ptr<bedrune::FakeReachabilityFlagsSource>& source) {
+        auto reference = bedrune::ReachabilityReference::createWithName("captive.tavrin.test", source);
+        return bedrune::Reachability::create(*reference);
+    }
+
+    static partola::VPNServerInfo server(std::vector<std::string> addresses) {
+        return {.username = "user-1", .password = "secret pass", .addresses = std::move(addresses)};
+    }
+
+    const std::shared_ptr<platform_systemvpn_testing::FakeSystemVPNConnection>& connection() const {
+        return system->fakeConnection();
+    }
+    // The remote identifier of every configuration saved so far, in order.
+    std::vector<std::string> savedAddresses() const {
+        std::vector<std::string> addresses;
+        for (const auto& saved : system->saved()) {
+            const auto& configuration = saved.protocolConfiguration;
+            addresses.push_back(configuration && configuration->remoteIdentifier ? *configuration->remoteIdentifier : "");
+        }
+        return addresses;
+    }
+    // Waits until the system was asked to start the tunnel `count` times in all.
+    bool waitForStarts(std::size_t count) {
+        for (int i = 0; i < 1000 && connection()->starts().size() < count; ++i) settle();
+        return connection()->starts().size() >= count;
+    }
+    // Lets every pending preference completion run.
+    void settle() {
+        for (int round = 0; round < 4; ++round) system->completionQueue()->sync([] {});
+    }
+    // The tunnel reports a status, as the service does.
+    void report(Status status) { connection()->changeStatus(status); }
+};
+
+}  // namespace nevari::testing
