@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "helpertool/Validation.h"
+
 namespace helpertool {
 
 namespace {
@@ -103,6 +105,8 @@ std::expected<HelperConfig, std::string> parseHelperConfig(std::string_view text
             if (!path) return std::unexpected(path.error());
             config.programs.emplace(key, std::move(*path));
         } else if (std::ranges::find(valueKeys(), key) != valueKeys().end()) {
+            // Both are interface names: they reach ip and nft.
+            if (!isInterfaceName(value)) return std::unexpected(where + key + " is not an interface name");
             config.values.emplace(key, value);
         } else {
             return std::unexpected(where + "unknown key " + key);

@@ -19,7 +19,6 @@
 #include "helpertool/Resolver.h"
 #include "helpertool/SystemProxy.h"
 #include "helpertool/Tools.h"
-#include "helpertool/UnavailableTunnels.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainLoop.h"
@@ -105,7 +104,7 @@ std::optional<std::string> outputLink(const std::shared_ptr<platform::RouteMonit
 
 }  // namespace
 
-int serve(const Paths& paths, bool daemon, const std::vector<std::string>& commandLine) {
+int serve(const Paths& paths, bool daemon, const std::vector<std::string>& commandLine, const TunnelFactory& makeTunnels) {
     if (::geteuid() != 0) {
         journal("serve runs only as root");
         return 1;
@@ -147,7 +146,7 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
                       [routeMonitor](const IPAddress& address) { return outputLink(routeMonitor, address); });
     auto proxy = config.proxyBackend == "gnome" ? makeGnomeProxy(paths, tools, events) : makeRecordProxy(paths, events);
     TokenStore tokens;
-    auto tunnels = makeUnavailableTunnels(events);
+    auto tunnels = makeTunnels({.paths = paths, .tools = tools, .events = events, .resolver = resolver});
 
     // What a crashed run left: the resolver and the proxy come back, tunnel pieces go; the kill
     // switch stays, since only the user's request lifts it.

@@ -14,6 +14,7 @@
 #include "helpertool/HelperEvents.h"
 #include "helpertool/Installer.h"
 #include "helpertool/Server.h"
+#include "helpertool/tunnels/HelperTunnels.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (mode == "serve") return helpertool::serve(paths, daemon, commandLine);
+    if (mode == "serve") return helpertool::serve(paths, daemon, commandLine, helpertool::tunnels::makeHelperTunnels);
     if (::geteuid() != 0) {
         helpertool::journal("installing and removing need root");
         return 1;

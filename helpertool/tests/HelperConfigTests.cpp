@@ -19,7 +19,8 @@ TEST(HelperConfig, ParsesKnownKeysAndRefusesTheRest) {
     EXPECT_EQ(again->text(), config->text());
 
     for (const char* bad : {"nft=nft\n", "unknown=1\n", "allowed_uid=-1\n", "allowed_uid=1\nallowed_uid=2\n",
-                            "proxy_backend=kde\n", "just a line\n", "bundle_copy=relative/path\n"}) {
+                            "proxy_backend=kde\n", "just a line\n", "bundle_copy=relative/path\n",
+                            "wireguard_interface=tav wg\n", "openvpn_interface=a-name-over-15-chars\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(helpertool::parseHelperConfig(bad).has_value());
     }

@@ -57,9 +57,14 @@ std::string HelperInstance::defaultConfig() {
 
 std::expected<std::unique_ptr<HelperInstance>, std::string> HelperInstance::start(Options options) {
     std::unique_ptr<HelperInstance> instance(new HelperInstance());
-    auto space = testbed::NetworkNamespace::create("e10h");
-    if (!space) return std::unexpected(space.error());
-    instance->namespace_ = std::move(*space);
+    if (options.space != nullptr) {
+        instance->space_ = options.space;
+    } else {
+        auto space = testbed::NetworkNamespace::create("e10h");
+        if (!space) return std::unexpected(space.error());
+        instance->namespace_ = std::move(*space);
+        instance->space_ = instance->namespace_.get();
+    }
     const auto& root = instance->root();
     std::filesystem::create_directories(root / "etc/tavrin-helper");
     ::chmod((root / "etc").c_str(), 0755);
@@ -88,12 +93,12 @@ HelperInstance::~HelperInstance() {
 std::filesystem::path HelperInstance::socket() const { return root() / "run/tavrin-helper/helper.sock"; }
 
 std::filesystem::path HelperInstance::resolverFile() const {
-    return std::filesystem::path("/etc/netns") / namespace_->name() / "resolv.conf";
+    return std::filesystem::path("/etc/netns") / space_->name() / "resolv.conf";
 }
 
 std::expected<void, std::string> HelperInstance::launch() {
     auto child = testbed::ChildProcess::spawn(
-        {.arguments = {"ip", "netns", "exec", namespace_->name(), TAVRIN_HELPER_PROGRAM, "serve", "--root", root().string()},
+        {.arguments = {"ip", "netns", "exec", space_->name(), TAVRIN_HELPER_PROGRAM, "serve", "--root", root().string()},
          .environment = testbed::environmentWith({})});
     if (!child) return std::unexpected(child.error());
     child_.emplace(std::move(*child));
@@ -154,7 +159,7 @@ ProbeAnswer HelperInstance::call(const std::string& selector, const std::string&
 }
 
 std::string HelperInstance::nft(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> command{"ip", "netns", "exec", namespace_->name(), "nft"};
+    std::vector<std::string> command{"ip", "netns", "exec", space_->name(), "nft"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const auto result = testbed::runProgram(command);
     return result ? result->output : std::string();

@@ -42,11 +42,14 @@ public:
         std::string config;                       // helper.conf's text
         std::optional<std::string> resolverFile;  // the namespace's /etc/resolv.conf
         bool groupWritableRunFolder;
+        // A namespace of the test's own (a bed's client) instead of a new one; it must outlive
+        // the instance, and its resolver file is the owner's.
+        const testbed::NetworkNamespace* space;
     };
     static Options options(std::string config, std::optional<std::string> resolverFile = std::nullopt,
-                           bool groupWritableRunFolder = false) {
+                           bool groupWritableRunFolder = false, const testbed::NetworkNamespace* space = nullptr) {
         return {.config = std::move(config), .resolverFile = std::move(resolverFile),
-                .groupWritableRunFolder = groupWritableRunFolder};
+                .groupWritableRunFolder = groupWritableRunFolder, .space = space};
     }
 
     // The default configuration: nft and ip of this machine, the record proxy, uid 65534 allowed.
@@ -74,7 +77,7 @@ public:
     const std::filesystem::path& root() const { return folder_.path(); }
     std::filesystem::path socket() const;
     std::filesystem::path resolverFile() const;
-    const testbed::NetworkNamespace& space() const { return *namespace_; }
+    const testbed::NetworkNamespace& space() const { return *space_; }
 
 private:
     HelperInstance() = default;
@@ -82,6 +85,7 @@ private:
 
     TrustedFolder folder_;
     std::unique_ptr<testbed::NetworkNamespace> namespace_;
+    const testbed::NetworkNamespace* space_ = nullptr;
     std::optional<testbed::ChildProcess> child_;
     bool ownsResolverFolder_ = false;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "helpertool/Paths.h"
+#include "helpertool/TunnelController.h"
 
 namespace helpertool {
 
@@ -11,7 +12,8 @@ namespace helpertool {
 // a crashed run left (resolver, proxy, tunnel pieces; the kill switch stays), then answers on its
 // socket until SIGTERM (which stops the tunnels and restores the resolver and proxy, and keeps the
 // kill switch) or removal. Gives the exit status. `commandLine` (arguments after the program) is
-// what a restart after a token installation runs again without systemd.
-int serve(const Paths& paths, bool daemon, const std::vector<std::string>& commandLine);
+// what a restart after a token installation runs again without systemd. `makeTunnels` makes the
+// program's tunnels.
+int serve(const Paths& paths, bool daemon, const std::vector<std::string>& commandLine, const TunnelFactory& makeTunnels);
 
 }  // namespace helpertool

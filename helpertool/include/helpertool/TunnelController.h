@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,5 +36,22 @@ public:
     // The interfaces the kill switch lets through by exact name.
     virtual std::vector<std::string> interfaceNames() const = 0;
 };
+
+class HelperEvents;
+class Resolver;
+class Tools;
+struct Paths;
+
+// What the tunnels work with: the helper's folders, its configured programs, its callbacks and
+// its resolver module.
+struct TunnelContext {
+    const Paths& paths;
+    const Tools& tools;
+    HelperEvents& events;
+    Resolver& resolver;
+};
+
+// Makes the program's tunnels once the pieces they use exist.
+using TunnelFactory = std::function<std::unique_ptr<TunnelController>(const TunnelContext& context)>;
 
 }  // namespace helpertool

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "helper/HelperCommunicator.h"
+#include "testbed/NetworkBed.h"
+
+namespace helpertool::tunnels::testing {
+
+// The helper client of a test, with what it heard: the status numbers the helper reported (as
+// the client maps them) and a transcript of statuses, events and errors.
+class WireguardClient : public tessary::VPNStatusObserver,
+                        public helper::HelperWireguardLogObserver,
+                        public std::enable_shared_from_this<WireguardClient> {
+public:
+    static std::shared_ptr<WireguardClient> create(const std::filesystem::path& socket);
+
+    helper::HelperCommunicator& communicator() { return *communicator_; }
+
+    // Waits (bounded) until the last status heard is `status`.
+    bool awaitStatus(std::int64_t status, std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+    bool awaitFatalError(std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+    std::vector<std::int64_t> statuses() const;
+    std::int64_t lastStatus() const;
+    std::string transcript() const;
+
+    void vpnStatusDidChange(tessary::VPNStatus status) override;
+    void handleMessage(const std::string& text) override;
+    void handleVPNError(const std::string& error, bool isFatal) override;
+
+private:
+    bool await(const std::function<bool()>& condition, std::chrono::milliseconds bound) const;
+
+    std::shared_ptr<helper::HelperCommunicator> communicator_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<std::int64_t> statuses_;
+    std::string transcript_;
+    int fatalErrors_ = 0;
+};
+
+// What the back-end sends for the bed's server: the client's addresses, one peer with
+// "0.0.0.0/0" and "::/0", keep-alive 25, the server's endpoint, the tunnel server as DNS.
+helper::MLWireguardConfiguration bedConfiguration(const testbed::NetworkBed& bed);
+
+// The pid of a wireguard-go running for this interface.
+std::optional<pid_t> runningWireguardGo(const std::string& interfaceName);
+// A process whose command line or environment holds the text.
+std::optional<pid_t> processHolding(const std::string& text);
+// A file under the folder that holds the text.
+std::optional<std::filesystem::path> fileHolding(const std::filesystem::path& folder, const std::string& text);
+
+}  // namespace helpertool::tunnels::testing

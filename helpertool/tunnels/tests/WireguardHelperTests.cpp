@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HelperInstance.h"
+#include "WireguardClient.h"
+#include "helpertool/tunnels/WireguardPlan.h"
+#include "pelorin/BaseKey.h"
+#include "platform/base/Hex.h"
+#include "testbed/NetworkBed.h"
+
+namespace {
+
+using helpertool::testing::HelperInstance;
+using helpertool::testing::readText;
+using namespace helpertool::tunnels::testing;
+using testbed::NetworkBed;
+using tessary::VPNStatus;
+
+// One bed and one helper in its client namespace for the file; each test ends with no tunnel.
+class WireguardHelperTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto made = NetworkBed::create("e11w", {.wireguardServer = true, .openvpnServer = false});
+        if (!made) {
+            setUpFailure_ = made.error();
+            return;
+        }
+        bed_ = std::move(*made);
+        interface_ = bed_->newWireguardInterface('h');
+        auto helper = HelperInstance::start(
+            HelperInstance::options(helperConfig(interface_), std::nullopt, false, &bed_->client()));
+        if (!helper) {
+            setUpFailure_ = helper.error();
+            return;
+        }
+        helper_ = std::move(*helper);
+    }
+    static void TearDownTestSuite() {
+        helper_.reset();
+        bed_.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
+        resolverBefore_ = readText(bed_->clientResolverFile());
+        client_ = WireguardClient::create(helper_->socket());
+    }
+    void TearDown() override {
+        if (client_ && client_->lastStatus() != 0) {
+            client_->communicator().stopWireguardTunnel();
+            EXPECT_TRUE(client_->awaitStatus(0));
+        }
+    }
+
+    std::string ipInClient(std::vector<std::string> arguments) const {
+        std::vector<std::string> command{"ip"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const auto result = bed_->run(bed_->client(), command);
+        return result ? *result : result.error();
+    }
+    bool linkExists() const { return bed_->client().ip({"link", "show", "dev", interface_}).has_value(); }
+    std::string helperRules() const {
+        std::string rules;
+        for (const char* family : {"-4", "-6"}) {
+            for (const auto& line : lines(ipInClient({family, "rule", "show"}))) {
+                if (line.starts_with("2182")) rules += line + "\n";
+            }
+        }
+        return rules;
+    }
+    std::string tunnelRoutes() const {
+        return ipInClient({"-4", "route", "show", "table", "51820"}) + ipInClient({"-6", "route", "show", "table", "51820"});
+    }
+    std::filesystem::path pidFile() const { return helper_->root() / "run/tavrin-helper/private/tunnels/wireguard-go.pid"; }
+
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> result;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) result.push_back(line);
+        return result;
+    }
+    static std::string helperConfig(const std::string& interfaceName) {
+        return HelperInstance::defaultConfig() + "wireguard_go=/usr/bin/wireguard-go\nwireguard_interface=" +
+               interfaceName + "\n";
+    }
+
+    static inline std::unique_ptr<NetworkBed> bed_;
+    static inline std::unique_ptr<HelperInstance> helper_;
+    static inline std::string interface_;
+    static inline std::string setUpFailure_;
+    std::string resolverBefore_;
+    std::shared_ptr<WireguardClient> client_;
+};
+
+TEST_F(WireguardHelperTest, StartConnectsThroughTheTunnelAndStopLeavesNothingBehind) {
+    ASSERT_TRUE(bed_->startCapture().has_value());
+    client_->communicator().startWireguardTunnel(bedConfiguration(*bed_), "/usr/bin/wireguard-go");
+    ASSERT_TRUE(client_->awaitStatus(1, std::chrono::seconds(10))) << client_->transcript();
+    EXPECT_EQ(client_->statuses().front(), 2);
+
+    EXPECT_TRUE(bed_->run(bed_->client(), {"ping", "-c1", "-W1", NetworkBed::kWireguardServerAddress}).has_value());
+    EXPECT_TRUE(bed_->run(bed_->client(), {"ping", "-c1", "-W1", NetworkBed::kInternetHost}).has_value());
+    EXPECT_EQ(readText(bed_->clientResolverFile()).find("nameserver 10.201.0.1"), 0u);
+    const auto capture = bed_->stopCapture();
+    ASSERT_TRUE(capture.has_value()) << capture.error();
+    EXPECT_EQ(capture->counts.outsideTunnel, 0) << capture->text;
+    int toServer = 0;
+    for (const auto& line : lines(capture->text)) {
+        if (line.find(" > 10.200.2.2.") == std::string::npos) continue;
+        ++toServer;
+        EXPECT_NE(line.find(" > 10.200.2.2.51820: UDP"), std::string::npos) << line;
+    }
+    EXPECT_GT(toServer, 0) << capture->text;
+
+    client_->communicator().stopWireguardTunnel();
+    ASSERT_TRUE(client_->awaitStatus(0)) << client_->transcript();
+    const auto statuses = client_->statuses();
+    ASSERT_GE(statuses.size(), 4u);
+    EXPECT_EQ(statuses[statuses.size() - 2], 4);
+    EXPECT_FALSE(linkExists());
+    EXPECT_EQ(helperRules(), "");
+    EXPECT_EQ(tunnelRoutes(), "");
+    EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+    EXPECT_FALSE(std::filesystem::exists(pidFile()));
+}
+
+TEST_F(WireguardHelperTest, RefusedStartsSendAFatalErrorAndStatusZeroAndRunNothing) {
+    struct Case {
+        const char* name;
+        void (*change)(helper::MLWireguardConfiguration&, std::string& toolPath);
+    };
+    const Case cases[] = {
+        {.name = "a foreign tool path",
+         .change = [](helper::MLWireguardConfiguration&, std::string& tool) { tool = "/usr/bin/wg"; }},
+        {.name = "no address",
+         .change = [](helper::MLWireguardConfiguration& c, std::string&) { c.address.reset(); }},
+        {.name = "a 31-byte key",
+         .change = [](helper::MLWireguardConfiguration& c, std::string&) {
+             c.privateKey = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==";
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto client = WireguardClient::create(helper_->socket());
+        auto configuration = bedConfiguration(*bed_);
+        std::string tool = "/usr/bin/wireguard-go";
+        test.change(configuration, tool);
+        client->communicator().startWireguardTunnel(configuration, tool);
+        ASSERT_TRUE(client->awaitFatalError()) << client->transcript();
+        EXPECT_TRUE(client->awaitStatus(0)) << client->transcript();
+        EXPECT_EQ(client->statuses(), std::vector<std::int64_t>{0}) << client->transcript();
+        EXPECT_FALSE(std::filesystem::exists(pidFile()));
+        EXPECT_FALSE(linkExists());
+        EXPECT_EQ(runningWireguardGo(interface_), std::nullopt);
+    }
+}
+
+TEST_F(WireguardHelperTest, TheKeyIsInNoCommandLineFileOrCallback) {
+    client_->communicator().startWireguardTunnel(bedConfiguration(*bed_), "/usr/bin/wireguard-go");
+    ASSERT_TRUE(client_->awaitStatus(1, std::chrono::seconds(10))) << client_->transcript();
+
+    const std::string key = bed_->wireguardClientPrivateKey();
+    const auto bytes = pelorin::BaseKey::fromBase64(key)->bytes();
+    const std::string hex = platform::hexEncode(std::span<const std::uint8_t>(bytes.data(), bytes.size()),
+                                                platform::HexCase::lower);
+    for (const auto& form : {key, hex}) {
+        EXPECT_EQ(processHolding(form), std::nullopt);
+        for (const auto& folder : {bed_->folder(), helper_->root()}) {
+            EXPECT_EQ(fileHolding(folder, form), std::nullopt) << folder;
+        }
+        EXPECT_EQ(client_->transcript().find(form), std::string::npos);
+    }
+}
+
+TEST_F(WireguardHelperTest, KilledWireguardGoEndsTheTunnelWithAFatalErrorAndCleanRoutes) {
+    client_->communicator().startWireguardTunnel(bedConfiguration(*bed_), "/usr/bin/wireguard-go");
+    ASSERT_TRUE(client_->awaitStatus(1, std::chrono::seconds(10))) << client_->transcript();
+    const auto pid = std::stoi(readText(pidFile()));
+    ASSERT_EQ(runningWireguardGo(interface_), pid);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+
+    ASSERT_TRUE(client_->awaitStatus(0)) << client_->transcript();
+    EXPECT_NE(client_->transcript().find("error fatal: wireguard-go exited with status 9\n"), std::string::npos)
+        << client_->transcript();
+    EXPECT_EQ(helperRules(), "");
+    EXPECT_EQ(tunnelRoutes(), "");
+    EXPECT_FALSE(linkExists());
+    EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+}
+
+}  // namespace
