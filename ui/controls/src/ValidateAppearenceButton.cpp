@@ -75,6 +75,14 @@ void ValidateAppearenceButton::syncCell() const {
     cell_->isHighlighted = isDown();
 }
 
+bool ValidateAppearenceButton::event(QEvent* event) {
+    const bool handled = QAbstractButton::event(event);
+    // The style marks buttons for hover repaints; the cell draws here, and only a hoverable one
+    // asks for a repaint when the pointer comes and goes.
+    if (event->type() == QEvent::Polish) setAttribute(Qt::WA_Hover, false);
+    return handled;
+}
+
 void ValidateAppearenceButton::paintEvent(QPaintEvent*) {
     syncCell();
     QPainter painter(this);

@@ -46,6 +46,7 @@ public:
 protected:
     // Copies the button's state into the cell.
     void syncCell() const;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     // The appearance pass: the cell sets itself up again when it can.
