@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QTableView>
@@ -14,6 +13,7 @@
 #include "facetta/RowViewRegistration.h"
 #include "facetta/Storyboard.h"
 #include "facetta/ViewRefreshable.h"
+#include "ScopedLayoutDirection.h"
 
 namespace {
 
@@ -23,11 +23,6 @@ using facetta::RefreshAction;
 using facetta::Storyboard;
 
 const std::string kFacetta(facetta::kFrameworkBundleIdentifier);
-
-struct LayoutDirection {
-    explicit LayoutDirection(Qt::LayoutDirection direction) { QGuiApplication::setLayoutDirection(direction); }
-    ~LayoutDirection() { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
-};
 
 // A content view with one outlet besides its content, whose own set-up runs after the base's.
 class TitledBox : public CustomContentView {
@@ -212,7 +207,7 @@ TEST(MirrorIfNeeded, ReversesACopyOnlyRightToLeft) {
     const std::vector<int> list = {1, 2, 3};
     for (const auto& [direction, expected] : {std::pair{Qt::LeftToRight, std::vector<int>{1, 2, 3}},
                                               std::pair{Qt::RightToLeft, std::vector<int>{3, 2, 1}}}) {
-        LayoutDirection scoped(direction);
+        ScopedLayoutDirection scoped(direction);
         EXPECT_EQ(facetta::mirrorIfNeeded(list), expected);
         EXPECT_EQ(list, (std::vector<int>{1, 2, 3}));
     }
