@@ -38,7 +38,10 @@ if(TAVRIN_SANITIZE)
     endif()
 endif()
 
-set(TAVRIN_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
+set(TAVRIN_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Werror
+    # g++ 12's optimiser reports overlaps and uninitialised reads inside libstdc++'s string copies and
+    # Asio's address types that cannot happen; optimised builds still show them, without failing.
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict -Wno-error=maybe-uninitialized>)
 
 # Asio is header-only; this target carries its include and thread needs.
 add_library(tavrin_asio INTERFACE)

@@ -44,6 +44,7 @@ std::string string(float value, std::int64_t fractionDigits) {
     // glibc prints the exact binary value, rounded to nearest with ties to even.
     const double exact = value;
     const int length = std::snprintf(nullptr, 0, "%.*f", digits, exact);
+    if (length < 0) return "NaN";
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
     std::snprintf(buffer.data(), buffer.size(), "%.*f", digits, exact);
     return std::string(buffer.data(), static_cast<std::size_t>(length));
