@@ -9,7 +9,8 @@ namespace {
 
 // Keys whose value is another setting of the tunnels or the hosted IKEv2 service.
 const std::vector<std::string_view>& valueKeys() {
-    static const std::vector<std::string_view> keys{"wireguard_interface", "openvpn_interface"};
+    static const std::vector<std::string_view> keys{"wireguard_interface", "openvpn_interface",
+                                                    "systemvpn_trust_anchors", "systemvpn_ipsec"};
     return keys;
 }
 
@@ -31,7 +32,7 @@ std::string_view trimmed(std::string_view text) {
 const std::vector<std::string_view>& programKeys() {
     static const std::vector<std::string_view> keys{"nft",          "ip",      "resolvectl", "gsettings",
                                                     "setpriv",      "systemctl", "wireguard_go", "wg",
-                                                    "openvpn",      "charon",  "swanctl"};
+                                                    "openvpn",      "charon",  "swanctl",   "unshare"};
     return keys;
 }
 
@@ -102,6 +103,10 @@ std::expected<HelperConfig, std::string> parseHelperConfig(std::string_view text
             auto path = absolutePath();
             if (!path) return std::unexpected(path.error());
             config.programs.emplace(key, std::move(*path));
+        } else if (key == "systemvpn_ipsec" && value != "auto" && value != "kernel" && value != "userspace") {
+            return std::unexpected(where + "systemvpn_ipsec is auto, kernel or userspace");
+        } else if (key == "systemvpn_trust_anchors" && !absolutePath()) {
+            return std::unexpected(where + key + " is not an absolute path");
         } else if (std::ranges::find(valueKeys(), key) != valueKeys().end()) {
             config.values.emplace(key, value);
         } else {
