@@ -63,6 +63,7 @@ OnDemandRule decodeRule(const json::DecodingContext& context) {
 
 StoredConfiguration StoredConfiguration::decode(const json::DecodingContext& context) {
     StoredConfiguration configuration;
+    configuration.localizedDescription = context.optional<std::string>("localizedDescription");
     configuration.protocol = context.optional("protocol", decodeProtocol);
     configuration.isEnabled = context.required<bool>("enabled");
     configuration.isOnDemandEnabled = context.required<bool>("onDemandEnabled");
@@ -76,7 +77,8 @@ void StoredConfiguration::encode(json::ObjectEncoder& encoder) const {
         rules.push_back({{"action", rule.action == OnDemandRule::Action::connect ? "connect" : "disconnect"},
                          {"interfaceType", static_cast<std::int64_t>(rule.interfaceTypeMatch)}});
     }
-    encoder.field("protocol", protocol ? encodeProtocol(*protocol) : nlohmann::ordered_json())
+    encoder.field("localizedDescription", localizedDescription)
+        .field("protocol", protocol ? encodeProtocol(*protocol) : nlohmann::ordered_json())
         .field("enabled", isEnabled)
         .field("onDemandEnabled", isOnDemandEnabled)
         .field("onDemandRules", rules);

@@ -14,7 +14,7 @@ platform::systemvpn::StoredConfiguration configuration(std::optional<std::string
     platform::IKEv2Protocol protocol;
     protocol.serverAddress = "10.1.0.1";
     protocol.remoteIdentifier = std::move(remoteIdentifier);
-    return {.protocol = protocol, .isEnabled = true, .isOnDemandEnabled = false, .onDemandRules = {}};
+    return {.localizedDescription = std::nullopt, .protocol = protocol, .isEnabled = true, .isOnDemandEnabled = false, .onDemandRules = {}};
 }
 
 TEST(CharonSetupTest, TheConnectionIsBuiltFromTheStoredValuesAndTheUid) {

@@ -80,7 +80,7 @@ StoredConfiguration enabled(std::string server, std::optional<std::string> remot
     protocol.remoteIdentifier = std::move(remote);
     protocol.localIdentifier = "alice";
     protocol.useExtendedAuthentication = true;
-    return {.protocol = protocol, .isEnabled = true, .isOnDemandEnabled = false, .onDemandRules = {}};
+    return {.localizedDescription = std::nullopt, .protocol = protocol, .isEnabled = true, .isOnDemandEnabled = false, .onDemandRules = {}};
 }
 
 nlohmann::ordered_json credentials(std::string username, std::string password) {

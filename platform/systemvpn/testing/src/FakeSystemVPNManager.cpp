@@ -22,6 +22,36 @@ void FakeSystemVPNConnection::changeStatus(platform::SystemVPNStatus status) {
     postStatusChange();
 }
 
+std::expected<void, platform::Error> FakeSystemVPNConnection::startVPNTunnel(const platform::SystemVPNStartOptions& options) {
+    std::lock_guard lock(mutex_);
+    starts_.push_back(options);
+    if (scriptedStarts_.empty()) return {};
+    auto result = std::move(scriptedStarts_.front());
+    scriptedStarts_.pop_front();
+    if (result) return std::unexpected(std::move(*result));
+    return {};
+}
+
+void FakeSystemVPNConnection::stopVPNTunnel() {
+    std::lock_guard lock(mutex_);
+    ++stops_;
+}
+
+void FakeSystemVPNConnection::scriptStart(std::optional<platform::Error> result) {
+    std::lock_guard lock(mutex_);
+    scriptedStarts_.push_back(std::move(result));
+}
+
+std::vector<platform::SystemVPNStartOptions> FakeSystemVPNConnection::starts() const {
+    std::lock_guard lock(mutex_);
+    return starts_;
+}
+
+std::size_t FakeSystemVPNConnection::stopCount() const {
+    std::lock_guard lock(mutex_);
+    return stops_;
+}
+
 std::shared_ptr<FakeSystemVPNManager> FakeSystemVPNManager::create() {
     return std::make_shared<FakeSystemVPNManager>(Private{});
 }
@@ -48,6 +78,16 @@ std::vector<FakeSystemVPNManager::Preferences> FakeSystemVPNManager::saved() con
 std::optional<FakeSystemVPNManager::Preferences> FakeSystemVPNManager::stored() const {
     std::lock_guard lock(mutex_);
     return stored_;
+}
+
+std::optional<std::string> FakeSystemVPNManager::localizedDescription() const {
+    std::lock_guard lock(mutex_);
+    return current_.localizedDescription;
+}
+
+void FakeSystemVPNManager::setLocalizedDescription(std::optional<std::string> description) {
+    std::lock_guard lock(mutex_);
+    current_.localizedDescription = std::move(description);
 }
 
 std::shared_ptr<platform::IKEv2Protocol> FakeSystemVPNManager::protocolConfiguration() const {

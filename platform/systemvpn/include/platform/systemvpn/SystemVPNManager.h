@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/error/Error.h"
@@ -13,7 +14,7 @@
 namespace platform {
 
 // The system VPN configuration of this user and its connection. The configuration is edited in
-// memory (protocol, enabled switch, on-demand switch and rules) and stored, read back or removed
+// memory (description, protocol, enabled switch, on-demand switch and rules) and stored, read back or removed
 // by the three preference calls.
 //
 // Every accessor may be called from any thread. Each preference call runs its completion exactly
@@ -29,6 +30,9 @@ public:
     // Never null; the same object for the manager's whole life.
     virtual std::shared_ptr<SystemVPNConnection> connection() const = 0;
 
+    // The name shown for the configuration; stored with it.
+    virtual std::optional<std::string> localizedDescription() const = 0;
+    virtual void setLocalizedDescription(std::optional<std::string> description) = 0;
     virtual std::shared_ptr<IKEv2Protocol> protocolConfiguration() const = 0;
     virtual void setProtocolConfiguration(std::shared_ptr<IKEv2Protocol> configuration) = 0;
     virtual bool isEnabled() const = 0;

@@ -36,6 +36,7 @@ inline constexpr std::string_view statusDidChange = "statusDidChange";
 
 // What is stored per user: the manager's values, the protocol by value.
 struct StoredConfiguration {
+    std::optional<std::string> localizedDescription;
     std::optional<IKEv2Protocol> protocol;
     bool isEnabled = false;
     bool isOnDemandEnabled = false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/error/Error.h"
@@ -32,6 +33,15 @@ public:
     FakeSystemVPNConnection(Private, platform::SystemVPNStatus status) : status_(status) {}
 
     platform::SystemVPNStatus status() const override { return status_.load(); }
+    // Records the options (their values stay in the fake for the test to read) and returns the
+    // scripted result, success when none was scripted.
+    std::expected<void, platform::Error> startVPNTunnel(const platform::SystemVPNStartOptions& options) override;
+    void stopVPNTunnel() override;
+
+    // The result of the next start that has none yet; results queue up in order.
+    void scriptStart(std::optional<platform::Error> result);
+    std::vector<platform::SystemVPNStartOptions> starts() const;
+    std::size_t stopCount() const;
 
     // Sets the status without telling anyone.
     void setStatus(platform::SystemVPNStatus status) { status_.store(status); }
@@ -42,6 +52,10 @@ public:
 
 private:
     std::atomic<platform::SystemVPNStatus> status_;
+    mutable std::mutex mutex_;
+    std::vector<platform::SystemVPNStartOptions> starts_;
+    std::deque<std::optional<platform::Error>> scriptedStarts_;
+    std::size_t stops_ = 0;
 };
 
 // A system VPN manager in memory. The values in memory and the stored ones are kept apart as the
@@ -61,6 +75,7 @@ public:
 
     // The configuration values, in memory or stored.
     struct Preferences {
+        std::optional<std::string> localizedDescription;
         std::shared_ptr<platform::IKEv2Protocol> protocolConfiguration;
         bool isEnabled = false;
         bool isOnDemandEnabled = false;
@@ -85,6 +100,8 @@ public:
     std::optional<Preferences> stored() const;
 
     std::shared_ptr<platform::SystemVPNConnection> connection() const override { return connection_; }
+    std::optional<std::string> localizedDescription() const override;
+    void setLocalizedDescription(std::optional<std::string> description) override;
     std::shared_ptr<platform::IKEv2Protocol> protocolConfiguration() const override;
     void setProtocolConfiguration(std::shared_ptr<platform::IKEv2Protocol> configuration) override;
     bool isEnabled() const override;
