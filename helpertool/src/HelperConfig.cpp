@@ -9,8 +9,8 @@ namespace helpertool {
 
 namespace {
 
-// Keys whose value is another setting of the tunnels or the hosted IKEv2 service.
-const std::vector<std::string_view>& valueKeys() {
+// Keys whose value names one of the tunnels' interfaces.
+const std::vector<std::string_view>& interfaceKeys() {
     static const std::vector<std::string_view> keys{"wireguard_interface", "openvpn_interface"};
     return keys;
 }
@@ -33,7 +33,7 @@ std::string_view trimmed(std::string_view text) {
 const std::vector<std::string_view>& programKeys() {
     static const std::vector<std::string_view> keys{"nft",          "ip",      "resolvectl", "gsettings",
                                                     "setpriv",      "systemctl", "wireguard_go", "wg",
-                                                    "openvpn",      "charon",  "swanctl"};
+                                                    "openvpn",      "charon",  "swanctl",   "unshare"};
     return keys;
 }
 
@@ -104,7 +104,15 @@ std::expected<HelperConfig, std::string> parseHelperConfig(std::string_view text
             auto path = absolutePath();
             if (!path) return std::unexpected(path.error());
             config.programs.emplace(key, std::move(*path));
-        } else if (std::ranges::find(valueKeys(), key) != valueKeys().end()) {
+        } else if (key == "systemvpn_ipsec") {
+            if (value != "auto" && value != "kernel" && value != "userspace") {
+                return std::unexpected(where + "systemvpn_ipsec is auto, kernel or userspace");
+            }
+            config.values.emplace(key, value);
+        } else if (key == "systemvpn_trust_anchors") {
+            if (!absolutePath()) return std::unexpected(where + key + " is not an absolute path");
+            config.values.emplace(key, value);
+        } else if (std::ranges::find(interfaceKeys(), key) != interfaceKeys().end()) {
             // Both are interface names: they reach ip and nft.
             if (!isInterfaceName(value)) return std::unexpected(where + key + " is not an interface name");
             config.values.emplace(key, value);

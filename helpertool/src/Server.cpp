@@ -13,6 +13,7 @@
 #include "helpertool/Authorization.h"
 #include "helpertool/Dispatcher.h"
 #include "helpertool/HelperConfig.h"
+#include "helpertool/IPv6Guard.h"
 #include "helpertool/Installer.h"
 #include "helpertool/KillSwitch.h"
 #include "helpertool/PeerCheck.h"
@@ -25,6 +26,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
 #include "platform/netlink/RouteMonitor.h"
+#include "platform/systemvpn/service/SystemVPNService.h"
 #include "platform/xpc/XPCListener.h"
 
 namespace helpertool {
@@ -102,6 +104,44 @@ std::optional<std::string> outputLink(const std::shared_ptr<platform::RouteMonit
     return (*interface)->name;
 }
 
+// The hosted IKEv2 service: its charon and files under the helper's private and state folders,
+// DNS through the resolver module, IPv6 held back through the guard.
+std::shared_ptr<platform::systemvpn::SystemVPNService> makeSystemVPNService(const Paths& paths, const HelperConfig& config,
+                                                                            Resolver& resolver, IPv6Guard& guard) {
+    platform::systemvpn::SystemVPNServiceSettings settings{
+        .charonFolder = paths.privateFolder() / "systemvpn",
+        .storeFolder = paths.stateFolder() / "systemvpn",
+        .unshareProgram = config.program("unshare"),
+        .ipProgram = config.program("ip"),
+    };
+    if (const auto charon = config.program("charon")) settings.charonProgram = *charon;
+    if (const auto anchors = config.values.find("systemvpn_trust_anchors"); anchors != config.values.end()) {
+        settings.trustAnchors = anchors->second;
+    }
+    if (const auto ipsec = config.values.find("systemvpn_ipsec"); ipsec != config.values.end()) {
+        settings.ipsec = ipsec->second == "kernel"      ? platform::systemvpn::IPsecBackend::kernel
+                         : ipsec->second == "userspace" ? platform::systemvpn::IPsecBackend::userspace
+                                                        : platform::systemvpn::IPsecBackend::automatic;
+    }
+    platform::systemvpn::SystemVPNHost host{
+        .applyDNS =
+            [&resolver](const std::string& tunnel, const std::vector<std::string>& servers) {
+                Resolver::Request request{.tunnel = tunnel, .servers = {}, .helperLink = std::nullopt, .routeTarget = std::nullopt};
+                for (const auto& server : servers) {
+                    if (auto address = parseIPAddress(server)) request.servers.push_back(std::move(*address));
+                }
+                if (request.servers.empty()) return false;
+                request.routeTarget = request.servers.front();
+                return resolver.apply(request);
+            },
+        .restoreDNS = [&resolver](const std::string& tunnel) { resolver.restore(tunnel); },
+        .blockIPv6 = [&guard](const std::string& tunnel) { return guard.raise(tunnel); },
+        .liftIPv6 = [&guard](const std::string& tunnel) { guard.lift(tunnel); },
+        .log = [](const std::string& line) { journal(line); },
+    };
+    return platform::systemvpn::SystemVPNService::create(std::move(settings), std::move(host));
+}
+
 }  // namespace
 
 int serve(const Paths& paths, bool daemon, const std::vector<std::string>& commandLine, const TunnelFactory& makeTunnels) {
@@ -147,27 +187,33 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
     auto proxy = config.proxyBackend == "gnome" ? makeGnomeProxy(paths, tools, events) : makeRecordProxy(paths, events);
     TokenStore tokens;
     auto tunnels = makeTunnels({.paths = paths, .tools = tools, .events = events, .resolver = resolver});
+    IPv6Guard ipv6Guard(tools, events);
+    const auto systemVPN = makeSystemVPNService(paths, config, resolver, ipv6Guard);
 
     // What a crashed run left: the resolver and the proxy come back, tunnel pieces go; the kill
     // switch stays, since only the user's request lifts it.
     resolver.restoreAny();
     proxy->restoreAny();
     tunnels->clearLeftovers();
+    ipv6Guard.liftAny();
 
     // Listening starts once the leftovers are undone: no caller sees a half-restored machine.
     int helperSocket = -1;
+    int systemVPNSocket = -1;
     const auto passed = platform::XPCListener::systemdSockets(2);
     if (!passed.empty()) {
         helperSocket = passed[0];
-        // systemvpn.sock (the second) is served by the hosted IKEv2 service.
-        ::close(passed[1]);
+        systemVPNSocket = passed[1];
     } else {
-        auto bound = platform::XPCListener::bindSocket(paths.helperSocket(), 0666);
-        if (!bound) {
-            journal("cannot listen on " + paths.helperSocket().string() + ": " + bound.error().description());
-            return 1;
+        for (auto [path, socket] : {std::pair{paths.helperSocket(), &helperSocket}, std::pair{paths.systemVPNSocket(), &systemVPNSocket}}) {
+            auto bound = platform::XPCListener::bindSocket(path, 0666);
+            if (!bound) {
+                journal("cannot listen on " + path.string() + ": " + bound.error().description());
+                if (helperSocket >= 0) ::close(helperSocket);
+                return 1;
+            }
+            *socket = *bound;
         }
-        helperSocket = *bound;
     }
 
     const bool systemd = usesSystemd(paths);
@@ -227,6 +273,13 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
         },
         commands);
     events.attach(listener);
+    // The system VPN service's socket: the same peer check, messages on the service's own queue.
+    auto systemVPNListener = platform::XPCListener::create(
+        systemVPNSocket, [&config](const platform::PeerCredentials& peer) { return admitPeer(config, peer); },
+        [systemVPN](const std::shared_ptr<platform::XPCPeerConnection>& connection, platform::XPCMessage message) {
+            systemVPN->handle(connection, message);
+        },
+        systemVPN->queue());
 
     // SIGTERM: the tunnels stop, the resolver and proxy come back, the kill switch stays.
     std::thread([&] {
@@ -238,6 +291,7 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
         sigwait(&signals, &received);
         commands->async([&] {
             tunnels->stopAll();
+            systemVPN->shutdown();
             resolver.restoreAny();
             proxy->restoreAny();
             platform::MainLoop::quit();
@@ -248,8 +302,14 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
     // Whatever is still queued finishes before the pieces it uses go.
     commands->sync([] {});
     listener->stop();
+    systemVPNListener->stop();
+    systemVPN->shutdown();
+    ipv6Guard.liftAny();
     std::error_code ignored;
-    if (passed.empty()) std::filesystem::remove(paths.helperSocket(), ignored);
+    if (passed.empty()) {
+        std::filesystem::remove(paths.helperSocket(), ignored);
+        std::filesystem::remove(paths.systemVPNSocket(), ignored);
+    }
     if (daemon) std::filesystem::remove(paths.pidFile(), ignored);
     return 0;
 }

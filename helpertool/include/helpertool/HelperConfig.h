@@ -22,7 +22,7 @@ struct HelperConfig {
     std::string proxyBackend = "record";                   // "gnome" or "record"
     std::optional<uid_t> proxyUser;                        // whose desktop a root peer's proxy changes
     std::optional<std::string> sessionBus;                 // a test's session bus for gsettings
-    std::map<std::string, std::string, std::less<>> values;  // other known keys, for the tunnels
+    std::map<std::string, std::string, std::less<>> values;  // other known keys: tunnels and the IKEv2 service
 
     // The program's path, when the configuration names it.
     std::optional<std::filesystem::path> program(std::string_view name) const;

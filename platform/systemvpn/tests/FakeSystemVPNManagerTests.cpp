@@ -66,6 +66,20 @@ TEST(FakeSystemVPNManagerTest, SaveStoresLoadRestoresRemoveForgetsAndScriptedFai
     EXPECT_TRUE(manager->saved()[0].isEnabled);
 }
 
+TEST(FakeSystemVPNManagerTest, TunnelStartsAreRecordedAndAnswerAsScripted) {
+    const auto connection = FakeSystemVPNManager::create()->fakeConnection();
+    connection->scriptStart(platform::Error("Fake", 2, "refused"));
+    const auto refused = connection->startVPNTunnel({.username = "alice", .password = "one"});
+    const auto taken = connection->startVPNTunnel({.username = "alice", .password = "two"});
+    connection->stopVPNTunnel();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().description(), "refused");
+    EXPECT_TRUE(taken.has_value());
+    ASSERT_EQ(connection->starts().size(), 2u);
+    EXPECT_EQ(connection->starts()[1].password, "two");
+    EXPECT_EQ(connection->stopCount(), 1u);
+}
+
 TEST(FakeSystemVPNManagerTest, StatusChangesArePostedWithTheConnectionAsSender) {
     const auto manager = FakeSystemVPNManager::create();
     std::vector<std::string> seen;

@@ -126,13 +126,21 @@ bool IKEv2Manager::prepare() {
     return false;
 }
 
+// Runs off the manager's queue: the tunnel start waits there for the service's answer.
 void IKEv2Manager::apply() {
+    const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
+    platform::DispatchQueue::global()->async([weak] {
+        if (const auto self = weak.lock()) self->startTunnel();
+    });
+}
+
+void IKEv2Manager::startTunnel() {
     const auto server = this->server();
     std::optional<platform::Error> error;
     if (!server) {
         error = platform::Error("Empty Server", 0, "The operation couldn’t be completed. (Empty Server error 0.)");
-    } else {
-        error = manager_->connection()->startVPNTunnel({server->username, server->password});
+    } else if (auto started = manager_->connection()->startVPNTunnel({server->username, server->password}); !started) {
+        error = std::move(started.error());
     }
     if (!error) return;
     log("Failed to start tunnel " + platform::describe(*error));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,8 +82,16 @@ struct IKEv2ManagerTest : ::testing::Test {
     }
     // Waits until the system was asked to start the tunnel `count` times in all.
     bool waitForStarts(std::size_t count) {
-        for (int i = 0; i < 1000 && connection()->starts().size() < count; ++i) settle();
-        return connection()->starts().size() >= count;
+        return testbed::waitFor([&] {
+            settle();
+            return connection()->starts().size() >= count;
+        });
+    }
+    // The tunnel starts run off the manager's queue, so "no further start" is checked over a
+    // short while once every preference completion has run.
+    bool startsStayAt(std::size_t count) {
+        settle();
+        return !testbed::waitFor([&] { return connection()->starts().size() > count; }, std::chrono::milliseconds(300));
     }
     // Lets every pending preference completion run.
     void settle() {

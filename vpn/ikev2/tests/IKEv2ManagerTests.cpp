@@ -54,7 +54,7 @@ TEST_F(IKEv2ManagerTest, StopWhileDownStillStopsTheTunnelAndCompletesAtOnce) {
     bool completed = false;
     manager->stop([&] { completed = true; });
     EXPECT_TRUE(completed);
-    EXPECT_EQ(connection()->stops(), 1u);
+    EXPECT_EQ(connection()->stopCount(), 1u);
     EXPECT_EQ(manager->disconnectReason(), DisconnectReason::stopped);
 }
 
@@ -66,12 +66,11 @@ TEST_F(IKEv2ManagerTest, StopWhileConnectedCompletesOnDisconnectedAndDoesNotReco
 
     bool completed = false;
     manager->stop([&] { completed = true; });
-    EXPECT_EQ(connection()->stops(), 1u);
+    EXPECT_EQ(connection()->stopCount(), 1u);
     EXPECT_FALSE(completed);
     report(Status::disconnected);
     EXPECT_TRUE(completed);
-    settle();
-    EXPECT_EQ(connection()->starts().size(), 1u);
+    EXPECT_TRUE(startsStayAt(1));
     EXPECT_EQ(log.lines("DISCONNECT REASON: stopped").size(), 1u);
 }
 
@@ -97,16 +96,15 @@ TEST_F(IKEv2ManagerTest, NoAddressLeftEndsTheAttemptWithoutAnotherTunnelStart) {
     const auto heard = observer->statuses.count();
     report(Status::disconnected);
     ASSERT_TRUE(testbed::waitFor([&] { return !log.lines("Error Configure: IKEV2").empty(); }));
-    settle();
 
-    EXPECT_EQ(connection()->starts().size(), 1u);
+    EXPECT_TRUE(startsStayAt(1));
     EXPECT_EQ(manager->disconnectReason(), DisconnectReason::stopped);
     EXPECT_EQ(savedAddresses().back(), "192.0.2.1");
     EXPECT_GE(observer->statuses.count(), heard + 2);  // the drop, then the failure's announcement
 }
 
 TEST_F(IKEv2ManagerTest, ARefusedTunnelStartIsLoggedAndToldToTheFailureHandler) {
-    connection()->refuseStarts(platform::Error("NEVPNErrorDomain", 1, "The VPN configuration is invalid."));
+    connection()->scriptStart(platform::Error("NEVPNErrorDomain", 1, "The VPN configuration is invalid."));
     manager->setServer(server({"192.0.2.1"}));
     manager->start();
     ASSERT_TRUE(failures.waitForCount(1));

@@ -34,10 +34,9 @@ TEST_F(IKEv2RecoveryTest, LossWhileUpReportsNoInternetAndDisconnectsWithoutRecon
     networkLost();
     ASSERT_EQ(failures.values(), std::vector<std::string>{"NoInternetAccess"});
     EXPECT_EQ(manager->disconnectReason(), DisconnectReason::unreachable);
-    EXPECT_EQ(connection()->stops(), 1u);
+    EXPECT_EQ(connection()->stopCount(), 1u);
     report(Status::disconnected);
-    settle();
-    EXPECT_EQ(connection()->starts().size(), 1u);
+    EXPECT_TRUE(startsStayAt(1));
 
     // The network's return starts over from the first address.
     networkBack();
@@ -51,7 +50,7 @@ TEST_F(IKEv2RecoveryTest, LossAndReturnWhileStoppedOnlyLog) {
     networkBack();
     settle();
     EXPECT_EQ(failures.count(), 0u);
-    EXPECT_EQ(connection()->stops(), 0u);
+    EXPECT_EQ(connection()->stopCount(), 0u);
     EXPECT_TRUE(system->calls().empty());
     EXPECT_EQ(log.lines("Unreachable").size(), 1u);
     EXPECT_EQ(log.lines("Reachable").size(), 1u);
@@ -89,8 +88,7 @@ TEST_F(IKEv2RecoveryTest, WakeAfterSleepWhileUpRestartsATunnelThatWentDown) {
         ASSERT_TRUE(testbed::waitFor([&] { return log.lines("Start RunLoop").size() > checks; }));
         if (!row.restarts) {
             clock.advance(std::chrono::seconds(1));
-            settle();
-            EXPECT_EQ(connection()->starts().size(), starts + 1);
+            EXPECT_TRUE(startsStayAt(starts + 1));
             EXPECT_EQ(log.lines("Restart").size(), restarts);
             continue;
         }

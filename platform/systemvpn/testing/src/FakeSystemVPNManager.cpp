@@ -22,10 +22,14 @@ void FakeSystemVPNConnection::changeStatus(platform::SystemVPNStatus status) {
     postStatusChange();
 }
 
-std::optional<platform::Error> FakeSystemVPNConnection::startVPNTunnel(const platform::SystemVPNStartOptions& options) {
+std::expected<void, platform::Error> FakeSystemVPNConnection::startVPNTunnel(const platform::SystemVPNStartOptions& options) {
     std::lock_guard lock(mutex_);
     starts_.push_back(options);
-    return refusal_;
+    if (scriptedStarts_.empty()) return {};
+    auto result = std::move(scriptedStarts_.front());
+    scriptedStarts_.pop_front();
+    if (result) return std::unexpected(std::move(*result));
+    return {};
 }
 
 void FakeSystemVPNConnection::stopVPNTunnel() {
@@ -33,9 +37,9 @@ void FakeSystemVPNConnection::stopVPNTunnel() {
     ++stops_;
 }
 
-void FakeSystemVPNConnection::refuseStarts(std::optional<platform::Error> error) {
+void FakeSystemVPNConnection::scriptStart(std::optional<platform::Error> result) {
     std::lock_guard lock(mutex_);
-    refusal_ = std::move(error);
+    scriptedStarts_.push_back(std::move(result));
 }
 
 std::vector<platform::SystemVPNStartOptions> FakeSystemVPNConnection::starts() const {
@@ -43,7 +47,7 @@ std::vector<platform::SystemVPNStartOptions> FakeSystemVPNConnection::starts() c
     return starts_;
 }
 
-std::size_t FakeSystemVPNConnection::stops() const {
+std::size_t FakeSystemVPNConnection::stopCount() const {
     std::lock_guard lock(mutex_);
     return stops_;
 }

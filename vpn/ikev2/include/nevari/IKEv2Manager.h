@@ -104,6 +104,7 @@ private:
     bool connect();
     bool prepare();
     void apply();
+    void startTunnel();
     void disconnect(std::function<void()> completion);
     void injectDNS();
     void resetIterator();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +14,11 @@ namespace platform {
 // connection (the shared pointer its manager hands out) as sender.
 inline constexpr std::string_view kSystemVPNStatusDidChangeNotification = "SystemVPNStatusDidChangeNotification";
 
-// The credentials a tunnel is started with. The password goes to the tunnel's service only: the
-// options have no text form.
+// What a tunnel start hands over: the user name and password of the extended authentication.
+// The password reaches the manager's service only this way; the type has no text form.
 struct SystemVPNStartOptions {
-    std::string username;
-    std::string password;
+    std::optional<std::string> username;
+    std::optional<std::string> password;
 };
 
 // The tunnel of one system VPN manager. Held by std::shared_ptr, so that an observer of status
@@ -29,11 +30,12 @@ public:
     // May be called from any thread.
     virtual SystemVPNStatus status() const = 0;
 
-    // Asks the service to bring the tunnel of the stored configuration up; the status changes
-    // tell how it goes. An error when the request is refused (no enabled configuration, or no
-    // service to ask).
-    virtual std::optional<Error> startVPNTunnel(const SystemVPNStartOptions& options) = 0;
-    // Asks the service to take the tunnel down; nothing happens when it is down.
+    // Asks the service to start the tunnel of the stored configuration. Returns once the service
+    // took or refused the request (a refusal is the error); the tunnel's progress comes as status
+    // changes. Blocks the calling thread for that answer (bounded), so never call it on the
+    // manager's own queue.
+    virtual std::expected<void, Error> startVPNTunnel(const SystemVPNStartOptions& options) = 0;
+    // Asks the service to stop the tunnel; returns at once, the end comes as status changes.
     virtual void stopVPNTunnel() = 0;
 
 protected:

@@ -30,7 +30,7 @@ public:
     // Never null; the same object for the manager's whole life.
     virtual std::shared_ptr<SystemVPNConnection> connection() const = 0;
 
-    // The name the configuration is shown under; stored with the next save.
+    // The name shown for the configuration; stored with it.
     virtual std::optional<std::string> localizedDescription() const = 0;
     virtual void setLocalizedDescription(std::optional<std::string> description) = 0;
     virtual std::shared_ptr<IKEv2Protocol> protocolConfiguration() const = 0;

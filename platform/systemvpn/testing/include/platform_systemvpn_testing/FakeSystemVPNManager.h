@@ -33,16 +33,15 @@ public:
     FakeSystemVPNConnection(Private, platform::SystemVPNStatus status) : status_(status) {}
 
     platform::SystemVPNStatus status() const override { return status_.load(); }
-    // Records the start and answers with the scripted refusal, if any; changes no status.
-    std::optional<platform::Error> startVPNTunnel(const platform::SystemVPNStartOptions& options) override;
-    // Records the stop; changes no status.
+    // Records the options (their values stay in the fake for the test to read) and returns the
+    // scripted result, success when none was scripted.
+    std::expected<void, platform::Error> startVPNTunnel(const platform::SystemVPNStartOptions& options) override;
     void stopVPNTunnel() override;
 
-    // The refusal of every later start; none lets them through.
-    void refuseStarts(std::optional<platform::Error> error);
-    // The options of every start so far, refused ones included.
+    // The result of the next start that has none yet; results queue up in order.
+    void scriptStart(std::optional<platform::Error> result);
     std::vector<platform::SystemVPNStartOptions> starts() const;
-    std::size_t stops() const;
+    std::size_t stopCount() const;
 
     // Sets the status without telling anyone.
     void setStatus(platform::SystemVPNStatus status) { status_.store(status); }
@@ -54,8 +53,8 @@ public:
 private:
     std::atomic<platform::SystemVPNStatus> status_;
     mutable std::mutex mutex_;
-    std::optional<platform::Error> refusal_;
     std::vector<platform::SystemVPNStartOptions> starts_;
+    std::deque<std::optional<platform::Error>> scriptedStarts_;
     std::size_t stops_ = 0;
 };
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/error/Error.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/systemvpn/service/CharonSetup.h"
+
+namespace platform::systemvpn {
+
+// Where ESP runs: in the kernel, or in charon (kernel-libipsec) on kernels without ESP.
+enum class IPsecBackend { automatic, kernel, userspace };
+
+// Whether the kernel takes an ESP state: `unshare --net ip xfrm state add …` in a fresh network
+// namespace, so that the probe leaves nothing behind. Kernels without ESP answer "Requested type
+// not found".
+bool kernelOffersESP(const std::filesystem::path& unshare, const std::filesystem::path& ip);
+
+// The service's charon: charon-systemd in the foreground as a direct child, with the
+// configuration the service writes. Started once its control socket answers; stopped with
+// SIGTERM, a bounded wait, then SIGKILL. `onExit` runs once, on the process layer's queue, when
+// charon has ended for any reason.
+class CharonProcess {
+public:
+    static std::expected<std::shared_ptr<CharonProcess>, Error> start(const std::filesystem::path& program,
+                                                                      const CharonFiles& files, bool userspaceIPsec,
+                                                                      std::function<void()> onExit);
+
+    ~CharonProcess();
+    CharonProcess(const CharonProcess&) = delete;
+    CharonProcess& operator=(const CharonProcess&) = delete;
+
+    bool isRunning() const { return child_.isRunning(); }
+    pid_t pid() const { return child_.pid(); }
+
+    // Ends charon and waits for it (bounded); true once it was reaped.
+    bool stop(std::chrono::milliseconds bound = std::chrono::seconds(5));
+
+private:
+    struct Ended;
+    CharonProcess(ChildProcess child, std::shared_ptr<Ended> ended) : child_(std::move(child)), ended_(std::move(ended)) {}
+
+    ChildProcess child_;
+    std::shared_ptr<Ended> ended_;
+};
+
+}  // namespace platform::systemvpn
