@@ -8,7 +8,7 @@
 #include "partola/VPNConfiguration.h"
 #include "platform/describe/Describe.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/error/Fatal.h"
+#include "platform/systemvpn/SystemVPNClient.h"
 #include "tessary/Environment.h"
 #include "tessary/Sandman.h"
 
@@ -26,7 +26,7 @@ std::string description(DisconnectReason reason) {
 
 std::shared_ptr<IKEv2Manager> IKEv2Manager::create(std::shared_ptr<DNSInjectable> dnsInjector, std::string accessGroup,
                                                    Surroundings surroundings) {
-    if (!surroundings.manager) platform::fatal("IKEv2Manager needs the system VPN manager");
+    if (!surroundings.manager) surroundings.manager = platform::SystemVPNClientManager::shared();
     auto made = std::make_shared<IKEv2Manager>(Private{}, std::move(dnsInjector), std::move(accessGroup),
                                                 std::move(surroundings));
     made->setUp();

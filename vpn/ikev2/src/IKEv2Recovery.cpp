@@ -44,11 +44,12 @@ void IKEv2Manager::wokeUp() {
         if (!shouldValidateConnection_) return;
         shouldValidateConnection_ = false;
     }
-    log("Validate Connection");
+    // Scheduled before the line is written, so a reader of the line finds the check pending.
     const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
     validationQueue_->asyncAfter(std::chrono::seconds(3), [weak] {
         if (const auto self = weak.lock()) self->validateConnection();
     });
+    log("Validate Connection");
 }
 
 // A tunnel that went down over sleep without anybody stopping it is brought back from the first
@@ -58,7 +59,6 @@ void IKEv2Manager::validateConnection() {
     log("Start RunLoop");
     (void)reachability_->connection();
     if (status() != platform::SystemVPNStatus::disconnected || disconnectReason() != DisconnectReason::none) return;
-    log("Restart");
     const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
     validationQueue_->asyncAfter(std::chrono::seconds(1), [weak] {
         const auto self = weak.lock();
@@ -66,6 +66,7 @@ void IKEv2Manager::validateConnection() {
         self->resetIterator();
         self->connect();
     });
+    log("Restart");
 }
 
 }  // namespace nevari

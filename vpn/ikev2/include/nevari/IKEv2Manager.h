@@ -62,9 +62,9 @@ public:
     static constexpr std::string_view kTypeName = "IKEv2Manager";
     static constexpr std::string_view kValidationQueueLabel = "IKEv2 Validate Connection";
 
-    // What the back-end stands on. The main application passes the process's shared system VPN
-    // manager, a probe of the captive-portal host (none when it could not be made: network
-    // watching is then off) and the process's sleep and wake source.
+    // What the back-end stands on: the system VPN manager (none: the process's shared one), a probe
+    // of the captive-portal host, which the main application makes (none when it could not be
+    // made: network watching is then off), and the sleep and wake source (none: the process's).
     struct Surroundings {
         std::shared_ptr<platform::SystemVPNManager> manager = nullptr;
         std::shared_ptr<bedrune::Reachability> reachability = nullptr;
@@ -72,7 +72,7 @@ public:
         std::shared_ptr<platform::PowerEventSource> powerEvents = nullptr;
     };
 
-    // The manager of the surroundings is required; the access group is kept and not read.
+    // The access group is kept and not read.
     static std::shared_ptr<IKEv2Manager> create(std::shared_ptr<DNSInjectable> dnsInjector, std::string accessGroup,
                                                 Surroundings surroundings);
 
