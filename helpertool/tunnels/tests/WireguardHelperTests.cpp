@@ -198,4 +198,41 @@ TEST_F(WireguardHelperTest, KilledWireguardGoEndsTheTunnelWithAFatalErrorAndClea
     EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
 }
 
+// A helper killed with its tunnel up leaves wireguard-go, the link, rules, routes and the
+// resolver change; its next start ends that wireguard-go (the bed reaps it) and removes the rest.
+TEST_F(WireguardHelperTest, TheStartAfterACrashEndsTheLeftTunnel) {
+    client_->communicator().startWireguardTunnel(bedConfiguration(*bed_), "/usr/bin/wireguard-go");
+    ASSERT_TRUE(client_->awaitStatus(1, std::chrono::seconds(10))) << client_->transcript();
+    const auto pid = std::stoi(readText(pidFile()));
+    helper_->kill();
+    ASSERT_EQ(runningWireguardGo(interface_), pid);
+    ASSERT_TRUE(linkExists());
+
+    const auto restarted = helper_->restart();
+    ASSERT_TRUE(restarted.has_value()) << restarted.error();
+    EXPECT_TRUE(bed_->reapAdopted(pid));
+    EXPECT_EQ(runningWireguardGo(interface_), std::nullopt);
+    EXPECT_FALSE(linkExists());
+    EXPECT_EQ(helperRules(), "");
+    EXPECT_EQ(tunnelRoutes(), "");
+    EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+    EXPECT_FALSE(std::filesystem::exists(pidFile()));
+}
+
+// A recorded pid that now belongs to another program is left alone.
+TEST_F(WireguardHelperTest, TheStartAfterACrashSparesAReusedPid) {
+    auto other = testbed::ChildProcess::spawn({.arguments = {"sleep", "60"}, .environment = testbed::environmentWith({})});
+    ASSERT_TRUE(other.has_value()) << other.error();
+    ASSERT_TRUE(helper_->stop());
+    std::filesystem::create_directories(pidFile().parent_path());
+    std::ofstream(pidFile()) << other->pid() << "\n";
+    ASSERT_TRUE(std::filesystem::exists(pidFile()));
+
+    const auto restarted = helper_->restart();
+    ASSERT_TRUE(restarted.has_value()) << restarted.error();
+    EXPECT_FALSE(other->hasExited());
+    EXPECT_FALSE(std::filesystem::exists(pidFile()));
+    EXPECT_TRUE(other->stop(std::chrono::seconds(5)));
+}
+
 }  // namespace

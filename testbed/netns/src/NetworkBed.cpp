@@ -1,6 +1,10 @@
 #include "testbed/NetworkBed.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +120,10 @@ std::expected<std::unique_ptr<NetworkBed>, std::string> NetworkBed::create(const
     if (options.openvpnServer) programs.push_back("openvpn");
     if (auto found = requirePrograms(programs); !found) return std::unexpected(found.error());
 
+    // Children of a killed helper come to the test, which reaps them (reapAdopted).
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        return std::unexpected(std::string("the test process could not become a child subreaper: ") + std::strerror(errno));
+    }
     std::unique_ptr<NetworkBed> bed(new NetworkBed());
     if (auto built = bed->build(prefix, options); !built) {
         return std::unexpected(built.error());  // the bed's destructor removes what was made
@@ -502,6 +510,16 @@ NetworkBed::~NetworkBed() {
     server_.reset();
     net_.reset();
     client_.reset();
+}
+
+bool NetworkBed::reapAdopted(pid_t pid, std::chrono::milliseconds bound) const {
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (process < 0) return false;
+    pollfd entry{.fd = process, .events = POLLIN, .revents = 0};
+    const bool ended = ::poll(&entry, 1, static_cast<int>(bound.count())) == 1;
+    ::close(process);
+    int status = 0;
+    return ended && ::waitpid(pid, &status, 0) == pid;
 }
 
 }  // namespace testbed

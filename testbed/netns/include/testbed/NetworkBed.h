@@ -128,6 +128,11 @@ public:
     std::expected<void, std::string> awaitLog(pid_t pid, const std::string& logName, const std::string& text,
                                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+    // The bed makes the test process a child subreaper, so that a daemon whose parent was killed
+    // (a helper program's tunnel) becomes the test's child rather than an orphan nobody reaps.
+    // Waits (bounded) for such an adopted process to end and reaps it; false when it did not end.
+    bool reapAdopted(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(10)) const;
+
     // Runs a program inside a namespace and waits; the error holds its output when it failed.
     std::expected<std::string, std::string> run(const NetworkNamespace& space,
                                                 std::vector<std::string> arguments) const;
