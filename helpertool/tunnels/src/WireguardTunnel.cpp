@@ -161,6 +161,10 @@ std::optional<std::string> WireguardTunnel::bringUp(const WireguardRequest& requ
     };
     handlers.outputLine = line;
     handlers.errorLine = line;
+    // A socket left by a killed wireguard-go would look ready before the new one listens.
+    const auto socket = uapiSocketPath(interface_);
+    std::error_code ignored;
+    std::filesystem::remove(socket, ignored);
     auto child = platform::ChildProcess::spawn(
         {.path = program_->string(), .arguments = {"-f", interface_}, .environment = std::vector<std::string>{"LOG_LEVEL=verbose"}},
         std::move(handlers), output_);
@@ -168,9 +172,7 @@ std::optional<std::string> WireguardTunnel::bringUp(const WireguardRequest& requ
     run_->child.emplace(std::move(*child));
     children_->record(kChildKind, run_->child->pid());
 
-    const auto socket = uapiSocketPath(interface_);
     const auto deadline = std::chrono::steady_clock::now() + kSocketBound;
-    std::error_code ignored;
     while (!std::filesystem::exists(socket, ignored)) {
         if (exit->hasEnded()) return "wireguard-go ended before opening its control socket";
         if (std::chrono::steady_clock::now() > deadline) return "wireguard-go opened no control socket within 5 s";
@@ -277,12 +279,16 @@ void WireguardTunnel::tearDown() {
         }
         children_->forget(kChildKind);
     }
-    ip({"link", "del", "dev", interface_});
+    removeLink();
 }
 
 void WireguardTunnel::clearLeftovers() {
     if (program_) children_->endLeftover(kChildKind, *program_);
     removeRulesAndRoutes();
+    removeLink();
+}
+
+void WireguardTunnel::removeLink() {
     ip({"link", "del", "dev", interface_});
     // wireguard-go removes its socket when it ends on SIGTERM, not when it is killed.
     std::error_code ignored;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "HelperInstance.h"
-#include "WireguardClient.h"
+#include "TunnelClient.h"
 #include "helpertool/tunnels/WireguardPlan.h"
 #include "pelorin/BaseKey.h"
 #include "platform/base/Hex.h"
@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
         resolverBefore_ = readText(bed_->clientResolverFile());
-        client_ = WireguardClient::create(helper_->socket());
+        client_ = TunnelClient::create(helper_->socket());
     }
     void TearDown() override {
         if (client_ && client_->lastStatus() != 0) {
@@ -99,7 +99,7 @@ protected:
     static inline std::string interface_;
     static inline std::string setUpFailure_;
     std::string resolverBefore_;
-    std::shared_ptr<WireguardClient> client_;
+    std::shared_ptr<TunnelClient> client_;
 };
 
 TEST_F(WireguardHelperTest, StartConnectsThroughTheTunnelAndStopLeavesNothingBehind) {
@@ -151,7 +151,7 @@ TEST_F(WireguardHelperTest, RefusedStartsSendAFatalErrorAndStatusZeroAndRunNothi
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        auto client = WireguardClient::create(helper_->socket());
+        auto client = TunnelClient::create(helper_->socket());
         auto configuration = bedConfiguration(*bed_);
         std::string tool = "/usr/bin/wireguard-go";
         test.change(configuration, tool);
@@ -196,6 +196,10 @@ TEST_F(WireguardHelperTest, KilledWireguardGoEndsTheTunnelWithAFatalErrorAndClea
     EXPECT_EQ(tunnelRoutes(), "");
     EXPECT_FALSE(linkExists());
     EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+
+    // A killed wireguard-go leaves its control socket; the next start is not fooled by it.
+    client_->communicator().startWireguardTunnel(bedConfiguration(*bed_), "/usr/bin/wireguard-go");
+    EXPECT_TRUE(client_->awaitStatus(1, std::chrono::seconds(10))) << client_->transcript();
 }
 
 // A helper killed with its tunnel up leaves wireguard-go, the link, rules, routes and the

@@ -57,6 +57,7 @@ private:
     void exited(std::uint64_t generation, int status);
     void tearDown();
     void removeRulesAndRoutes();
+    void removeLink();
     bool ip(std::vector<std::string> arguments) const;
     void setState(std::int64_t state);
 

@@ -15,15 +15,20 @@
 
 namespace helpertool::tunnels::testing {
 
-// The helper client of a test, with what it heard: the status numbers the helper reported (as
-// the client maps them) and a transcript of statuses, events and errors.
-class WireguardClient : public tessary::VPNStatusObserver,
-                        public helper::HelperWireguardLogObserver,
-                        public std::enable_shared_from_this<WireguardClient> {
+// The helper client of a test, with what it heard: the statuses of either tunnel kind as numbers
+// (the WireGuard numbers 0 to 4 the client maps them from) and a transcript of statuses,
+// WireGuard events and errors.
+class TunnelClient : public tessary::VPNStatusObserver,
+                     public helper::HelperWireguardLogObserver,
+                     public std::enable_shared_from_this<TunnelClient> {
 public:
-    static std::shared_ptr<WireguardClient> create(const std::filesystem::path& socket);
+    static std::shared_ptr<TunnelClient> create(const std::filesystem::path& socket);
 
     helper::HelperCommunicator& communicator() { return *communicator_; }
+
+    // The kill switch through the client, waiting (bounded) for its answer.
+    bool enableKillSwitch(const std::vector<std::string>& allowed, bool passLAN);
+    bool disableKillSwitch();
 
     // Waits (bounded) until the last status heard is `status`.
     bool awaitStatus(std::int64_t status, std::chrono::milliseconds bound = std::chrono::seconds(10)) const;

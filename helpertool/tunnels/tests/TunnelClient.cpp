@@ -1,7 +1,9 @@
-#include "WireguardClient.h"
+#include "TunnelClient.h"
 
 #include <fstream>
 #include <sstream>
+
+#include "testbed/Recorder.h"
 
 namespace helpertool::tunnels::testing {
 
@@ -29,8 +31,8 @@ bool isPid(const std::string& name) { return !name.empty() && name.find_first_no
 
 }  // namespace
 
-std::shared_ptr<WireguardClient> WireguardClient::create(const std::filesystem::path& socket) {
-    auto client = std::make_shared<WireguardClient>();
+std::shared_ptr<TunnelClient> TunnelClient::create(const std::filesystem::path& socket) {
+    auto client = std::make_shared<TunnelClient>();
     client->communicator_ = helper::HelperCommunicator::create(
         "com.tavrin.macos.helper", {.socketPath = socket, .helperCopy = std::nullopt, .root = std::nullopt, .createElevator = nullptr});
     client->communicator_->addObserver(std::weak_ptr<tessary::VPNStatusObserver>(client));
@@ -38,7 +40,20 @@ std::shared_ptr<WireguardClient> WireguardClient::create(const std::filesystem::
     return client;
 }
 
-void WireguardClient::vpnStatusDidChange(tessary::VPNStatus status) {
+bool TunnelClient::enableKillSwitch(const std::vector<std::string>& allowed, bool passLAN) {
+    // Shared with the completion, which may come after a failed wait.
+    const auto answer = std::make_shared<testbed::Recorder<bool>>();
+    communicator_->enableKillSwitch(allowed, false, passLAN, [answer](bool value) { answer->record(value); });
+    return answer->waitForCount(1, std::chrono::seconds(20)) && answer->values().front();
+}
+
+bool TunnelClient::disableKillSwitch() {
+    const auto answer = std::make_shared<testbed::Recorder<bool>>();
+    communicator_->disableKillSwitch([answer](bool value) { answer->record(value); });
+    return answer->waitForCount(1, std::chrono::seconds(20)) && answer->values().front();
+}
+
+void TunnelClient::vpnStatusDidChange(tessary::VPNStatus status) {
     {
         std::lock_guard lock(mutex_);
         statuses_.push_back(number(status));
@@ -47,7 +62,7 @@ void WireguardClient::vpnStatusDidChange(tessary::VPNStatus status) {
     changed_.notify_all();
 }
 
-void WireguardClient::handleMessage(const std::string& text) {
+void TunnelClient::handleMessage(const std::string& text) {
     {
         std::lock_guard lock(mutex_);
         transcript_ += "event " + text;
@@ -55,7 +70,7 @@ void WireguardClient::handleMessage(const std::string& text) {
     changed_.notify_all();
 }
 
-void WireguardClient::handleVPNError(const std::string& error, bool isFatal) {
+void TunnelClient::handleVPNError(const std::string& error, bool isFatal) {
     {
         std::lock_guard lock(mutex_);
         transcript_ += std::string(isFatal ? "error fatal: " : "error: ") + error + "\n";
@@ -64,30 +79,30 @@ void WireguardClient::handleVPNError(const std::string& error, bool isFatal) {
     changed_.notify_all();
 }
 
-bool WireguardClient::await(const std::function<bool()>& condition, std::chrono::milliseconds bound) const {
+bool TunnelClient::await(const std::function<bool()>& condition, std::chrono::milliseconds bound) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, bound, condition);
 }
 
-bool WireguardClient::awaitStatus(std::int64_t status, std::chrono::milliseconds bound) const {
+bool TunnelClient::awaitStatus(std::int64_t status, std::chrono::milliseconds bound) const {
     return await([&] { return !statuses_.empty() && statuses_.back() == status; }, bound);
 }
 
-bool WireguardClient::awaitFatalError(std::chrono::milliseconds bound) const {
+bool TunnelClient::awaitFatalError(std::chrono::milliseconds bound) const {
     return await([&] { return fatalErrors_ > 0; }, bound);
 }
 
-std::vector<std::int64_t> WireguardClient::statuses() const {
+std::vector<std::int64_t> TunnelClient::statuses() const {
     std::lock_guard lock(mutex_);
     return statuses_;
 }
 
-std::int64_t WireguardClient::lastStatus() const {
+std::int64_t TunnelClient::lastStatus() const {
     std::lock_guard lock(mutex_);
     return statuses_.empty() ? 0 : statuses_.back();
 }
 
-std::string WireguardClient::transcript() const {
+std::string TunnelClient::transcript() const {
     std::lock_guard lock(mutex_);
     return transcript_;
 }
