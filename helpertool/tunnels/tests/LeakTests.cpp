@@ -38,31 +38,27 @@ struct LeakCell {
     std::set<Probe> seen;
 };
 
+// The cell's name in test listings, rather than its bytes.
+void PrintTo(const LeakCell& cell, std::ostream* stream) { *stream << cell.name; }
+
 // One bed (both servers) and one helper in its client namespace for the whole table. Each cell
 // starts with the positive control: kill switch off, no tunnel, and every probe kind seen.
 class LeakTest : public ::testing::TestWithParam<LeakCell> {
 public:
     static void SetUpTestSuite() {
-        auto made = NetworkBed::create("e11l", {.wireguardServer = true, .openvpnServer = true});
+        auto made = startBedWithHelper("e11l", {.wireguardServer = true, .openvpnServer = true});
         if (!made) {
             setUpFailure_ = made.error();
             return;
         }
-        bed_ = std::move(*made);
-        interface_ = bed_->newWireguardInterface('h');
-        auto helper = HelperInstance::start(HelperInstance::options(
-            HelperInstance::defaultConfig() + "wireguard_go=/usr/bin/wireguard-go\nwireguard_interface=" + interface_ +
-                "\nopenvpn=/usr/sbin/openvpn\n",
-            std::nullopt, false, &bed_->client()));
-        if (!helper) {
-            setUpFailure_ = helper.error();
-            return;
-        }
-        helper_ = std::move(*helper);
+        setUp_ = std::move(*made);
+        bed_ = setUp_.bed.get();
+        helper_ = setUp_.helper.get();
+        interface_ = setUp_.wireguardInterface;
     }
     static void TearDownTestSuite() {
-        helper_.reset();
-        bed_.reset();
+        setUp_.helper.reset();
+        setUp_.bed.reset();
     }
 
     void SetUp() override {
@@ -133,8 +129,9 @@ public:
         ASSERT_TRUE(test.client_->awaitStatus(0)) << test.client_->transcript();
     }
 
-    static inline std::unique_ptr<NetworkBed> bed_;
-    static inline std::unique_ptr<HelperInstance> helper_;
+    static inline BedWithHelper setUp_;
+    static inline NetworkBed* bed_ = nullptr;
+    static inline HelperInstance* helper_ = nullptr;
     static inline std::string interface_;
     static inline std::string setUpFailure_;
     std::shared_ptr<TunnelClient> client_;

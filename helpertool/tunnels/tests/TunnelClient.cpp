@@ -107,6 +107,22 @@ std::string TunnelClient::transcript() const {
     return transcript_;
 }
 
+std::expected<BedWithHelper, std::string> startBedWithHelper(const std::string& prefix,
+                                                              testbed::NetworkBed::Options options) {
+    using helpertool::testing::HelperInstance;
+    BedWithHelper made;
+    auto bed = testbed::NetworkBed::create(prefix, options);
+    if (!bed) return std::unexpected(bed.error());
+    made.bed = std::move(*bed);
+    made.wireguardInterface = made.bed->newWireguardInterface('h');
+    const auto config = HelperInstance::defaultConfig() + "wireguard_go=/usr/bin/wireguard-go\nwireguard_interface=" +
+                        made.wireguardInterface + "\nopenvpn=/usr/sbin/openvpn\n";
+    auto helper = HelperInstance::start(HelperInstance::options(config, std::nullopt, false, &made.bed->client()));
+    if (!helper) return std::unexpected(helper.error());
+    made.helper = std::move(*helper);
+    return made;
+}
+
 helper::MLWireguardConfiguration bedConfiguration(const testbed::NetworkBed& bed) {
     return {.privateKey = bed.wireguardClientPrivateKey(),
             .listenPort = std::nullopt,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HelperInstance.h"
 #include "helper/HelperCommunicator.h"
 #include "testbed/NetworkBed.h"
 
@@ -51,6 +52,17 @@ private:
     std::string transcript_;
     int fatalErrors_ = 0;
 };
+
+// A bed and a helper program in its client namespace, configured with the machine's
+// wireguard-go and openvpn and a WireGuard interface name of the bed's. The helper goes before
+// the bed (members end in reverse order).
+struct BedWithHelper {
+    std::unique_ptr<testbed::NetworkBed> bed;
+    std::unique_ptr<helpertool::testing::HelperInstance> helper;
+    std::string wireguardInterface;
+};
+std::expected<BedWithHelper, std::string> startBedWithHelper(const std::string& prefix,
+                                                              testbed::NetworkBed::Options options);
 
 // What the back-end sends for the bed's server: the client's addresses, one peer with
 // "0.0.0.0/0" and "::/0", keep-alive 25, the server's endpoint, the tunnel server as DNS.

@@ -30,24 +30,19 @@ using tessary::VPNStatus;
 class WireguardHelperTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        auto made = NetworkBed::create("e11w", {.wireguardServer = true, .openvpnServer = false});
+        auto made = startBedWithHelper("e11w", {.wireguardServer = true, .openvpnServer = false});
         if (!made) {
             setUpFailure_ = made.error();
             return;
         }
-        bed_ = std::move(*made);
-        interface_ = bed_->newWireguardInterface('h');
-        auto helper = HelperInstance::start(
-            HelperInstance::options(helperConfig(interface_), std::nullopt, false, &bed_->client()));
-        if (!helper) {
-            setUpFailure_ = helper.error();
-            return;
-        }
-        helper_ = std::move(*helper);
+        setUp_ = std::move(*made);
+        bed_ = setUp_.bed.get();
+        helper_ = setUp_.helper.get();
+        interface_ = setUp_.wireguardInterface;
     }
     static void TearDownTestSuite() {
-        helper_.reset();
-        bed_.reset();
+        setUp_.helper.reset();
+        setUp_.bed.reset();
     }
 
     void SetUp() override {
@@ -89,13 +84,10 @@ protected:
         for (std::string line; std::getline(stream, line);) result.push_back(line);
         return result;
     }
-    static std::string helperConfig(const std::string& interfaceName) {
-        return HelperInstance::defaultConfig() + "wireguard_go=/usr/bin/wireguard-go\nwireguard_interface=" +
-               interfaceName + "\n";
-    }
 
-    static inline std::unique_ptr<NetworkBed> bed_;
-    static inline std::unique_ptr<HelperInstance> helper_;
+    static inline BedWithHelper setUp_;
+    static inline NetworkBed* bed_ = nullptr;
+    static inline HelperInstance* helper_ = nullptr;
     static inline std::string interface_;
     static inline std::string setUpFailure_;
     std::string resolverBefore_;
