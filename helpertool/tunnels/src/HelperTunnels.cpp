@@ -16,6 +16,7 @@ public:
         : queue_(platform::DispatchQueue::serial("tavrin-helper.tunnels")),
           children_(std::make_shared<TunnelChildren>(context.paths.privateFolder() / "tunnels")),
           wireguard_(WireguardTunnel::create(context, children_, queue_)),
+          // The OpenVPN tunnel gets what WireGuard gets: the context, the pid records, the queue.
           openvpn_(makeRefusingOpenVPNTunnel(context.events)) {}
 
     void startWireguard(const helper::protocol::MLWireguardConfiguration& configuration,
