@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "BedSuite.h"
 #include "HelperInstance.h"
 #include "TunnelClient.h"
 #include "testbed/NetworkBed.h"
@@ -43,28 +44,11 @@ void PrintTo(const LeakCell& cell, std::ostream* stream) { *stream << cell.name;
 
 // One bed (both servers) and one helper in its client namespace for the whole table. Each cell
 // starts with the positive control: kill switch off, no tunnel, and every probe kind seen.
-class LeakTest : public ::testing::TestWithParam<LeakCell> {
+class LeakTest : public BedSuite<LeakTest, ::testing::TestWithParam<LeakCell>> {
 public:
-    static void SetUpTestSuite() {
-        auto made = startBedWithHelper("e11l", {.wireguardServer = true, .openvpnServer = true});
-        if (!made) {
-            setUpFailure_ = made.error();
-            return;
-        }
-        setUp_ = std::move(*made);
-        bed_ = setUp_.bed.get();
-        helper_ = setUp_.helper.get();
-        interface_ = setUp_.wireguardInterface;
-    }
-    static void TearDownTestSuite() {
-        setUp_.helper.reset();
-        setUp_.bed.reset();
-    }
+    static constexpr const char* kPrefix = "e11l";
+    static NetworkBed::Options bedOptions() { return {.wireguardServer = true, .openvpnServer = true}; }
 
-    void SetUp() override {
-        ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
-        client_ = TunnelClient::create(helper_->socket());
-    }
     void TearDown() override {
         if (!client_) return;
         EXPECT_TRUE(client_->disableKillSwitch());
@@ -129,12 +113,6 @@ public:
         ASSERT_TRUE(test.client_->awaitStatus(0)) << test.client_->transcript();
     }
 
-    static inline BedWithHelper setUp_;
-    static inline NetworkBed* bed_ = nullptr;
-    static inline HelperInstance* helper_ = nullptr;
-    static inline std::string interface_;
-    static inline std::string setUpFailure_;
-    std::shared_ptr<TunnelClient> client_;
 };
 
 TEST_P(LeakTest, NothingLeavesOutsideTheTunnelButWhatTheCellAllows) {

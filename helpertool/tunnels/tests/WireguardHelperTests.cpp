@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BedSuite.h"
 #include "HelperInstance.h"
 #include "TunnelClient.h"
 #include "helpertool/tunnels/WireguardPlan.h"
@@ -27,28 +28,15 @@ using testbed::NetworkBed;
 using tessary::VPNStatus;
 
 // One bed and one helper in its client namespace for the file; each test ends with no tunnel.
-class WireguardHelperTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        auto made = startBedWithHelper("e11w", {.wireguardServer = true, .openvpnServer = false});
-        if (!made) {
-            setUpFailure_ = made.error();
-            return;
-        }
-        setUp_ = std::move(*made);
-        bed_ = setUp_.bed.get();
-        helper_ = setUp_.helper.get();
-        interface_ = setUp_.wireguardInterface;
-    }
-    static void TearDownTestSuite() {
-        setUp_.helper.reset();
-        setUp_.bed.reset();
-    }
+class WireguardHelperTest : public BedSuite<WireguardHelperTest> {
+public:
+    static constexpr const char* kPrefix = "e11w";
 
+protected:
     void SetUp() override {
-        ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
+        BedSuite::SetUp();
+        if (HasFatalFailure()) return;
         resolverBefore_ = readText(bed_->clientResolverFile());
-        client_ = TunnelClient::create(helper_->socket());
     }
     void TearDown() override {
         if (client_ && client_->lastStatus() != 0) {
@@ -85,13 +73,7 @@ protected:
         return result;
     }
 
-    static inline BedWithHelper setUp_;
-    static inline NetworkBed* bed_ = nullptr;
-    static inline HelperInstance* helper_ = nullptr;
-    static inline std::string interface_;
-    static inline std::string setUpFailure_;
     std::string resolverBefore_;
-    std::shared_ptr<TunnelClient> client_;
 };
 
 TEST_F(WireguardHelperTest, StartConnectsThroughTheTunnelAndStopLeavesNothingBehind) {
