@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "haltren/KillSwitchObserver.h"
+
+namespace platform {
+class DispatchQueue;
+}
+
+namespace haltren {
+
+// Following the kill switch's state.
+class KillSwitchMonitoring {
+public:
+    virtual ~KillSwitchMonitoring() = default;
+
+    // Observers are held weakly and called on their queue, or on the answering thread without one.
+    virtual void addObserver(std::weak_ptr<KillSwitchObserver> observer,
+                             std::shared_ptr<platform::DispatchQueue> queue = nullptr) = 0;
+    virtual void removeObserver(const KillSwitchObserver* observer) = 0;
+    // The helper's answer; the completion does not run when there is no helper to ask.
+    virtual void isEnabled(std::function<void(bool)> completion) = 0;
+};
+
+}  // namespace haltren

@@ -1,0 +1,120 @@
+#include "haltren/KillSwitchModule.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/TimerService.h"
+
+namespace haltren {
+
+std::shared_ptr<KillSwitchModule> KillSwitchModule::create(Context context) {
+    return std::make_shared<KillSwitchModule>(Private(), std::move(context));
+}
+
+KillSwitchModule::KillSwitchModule(Private, Context) {}
+
+KillSwitchModule::~KillSwitchModule() {
+    // The handle cancels the timer when it goes; the disable request must not wait here.
+    if (const auto control = killSwitchControl_.get().lock()) {
+        platform::DispatchQueue::global()->async([weak = std::weak_ptr<helper::KillSwitchControl>(control)] {
+            if (const auto control = weak.lock()) control->disableKillSwitch([](bool) {});
+        });
+    }
+}
+
+std::shared_ptr<helper::KillSwitchControl> KillSwitchModule::killSwitchControl() const {
+    return killSwitchControl_.get().lock();
+}
+
+void KillSwitchModule::setKillSwitchControl(std::weak_ptr<helper::KillSwitchControl> control) {
+    killSwitchControl_.set(control);
+    const auto assigned = control.lock();
+    if (!assigned) return;
+    assigned->isKillSwitchEnabled([weak = weak_from_this()](bool enabled) {
+        const auto self = weak.lock();
+        if (!self || !enabled) return;
+        self->tellEnabled(true);
+        self->startRefreshTimer();
+    });
+}
+
+std::vector<std::string> KillSwitchModule::servers() const { return servers_.get(); }
+
+void KillSwitchModule::setServers(std::vector<std::string> servers) { servers_.set(std::move(servers)); }
+
+void KillSwitchModule::enable(const std::vector<std::string>& serversAddresses, bool isIKEv2, bool shouldPassLAN,
+                              std::function<void()> completion) {
+    const auto control = killSwitchControl();
+    if (!control) return;
+    control->enableKillSwitch(serversAddresses, isIKEv2, shouldPassLAN,
+                              [weak = weak_from_this(), completion = std::move(completion)](bool enabled) {
+                                  if (completion) completion();
+                                  const auto self = weak.lock();
+                                  if (!self || !enabled) return;
+                                  self->tellEnabled(true);
+                                  self->startRefreshTimer();
+                              });
+}
+
+void KillSwitchModule::disable(std::function<void()> completion) {
+    const auto control = killSwitchControl();
+    if (!control) return;
+    control->disableKillSwitch([weak = weak_from_this(), completion = std::move(completion)](bool disabled) {
+        if (completion) completion();
+        const auto self = weak.lock();
+        if (!self) return;
+        if (disabled) self->tellEnabled(false);
+        self->stopRefreshTimer();
+    });
+}
+
+void KillSwitchModule::isEnabled(std::function<void(bool)> completion) {
+    if (const auto control = killSwitchControl()) control->isKillSwitchEnabled(std::move(completion));
+}
+
+void KillSwitchModule::addObserver(std::weak_ptr<KillSwitchObserver> observer,
+                                   std::shared_ptr<platform::DispatchQueue> queue) {
+    observiationHandler_.addObserver(std::move(observer), std::move(queue));
+}
+
+void KillSwitchModule::removeObserver(const KillSwitchObserver* observer) {
+    observiationHandler_.removeObserver(observer);
+}
+
+void KillSwitchModule::invalidate() {
+    if (const auto control = killSwitchControl()) control->disableKillSwitch([](bool) {});
+    stopRefreshTimer();
+}
+
+void KillSwitchModule::timerFire() {
+    const auto control = killSwitchControl();
+    if (!control) return;
+    control->isKillSwitchEnabled([weak = weak_from_this()](bool enabled) {
+        if (const auto self = weak.lock()) self->tellEnabled(enabled);
+    });
+}
+
+void KillSwitchModule::startRefreshTimer() {
+    auto timer = platform::TimerService::shared().schedule(kRefreshInterval, kRefreshInterval,
+                                                           platform::DispatchQueue::main(),
+                                                           [weak = weak_from_this()] {
+                                                               if (const auto self = weak.lock()) self->timerFire();
+                                                           });
+    // The replaced timer is cancelled as its handle goes, outside the lock.
+    const auto replaced = refreshTimer_.exchange(std::move(timer));
+}
+
+void KillSwitchModule::stopRefreshTimer() { const auto stopped = refreshTimer_.exchange(platform::TimerHandle()); }
+
+void KillSwitchModule::tellEnabled(bool enabled) {
+    // Observers hold the module only for the call; a notice that outlives the module is dropped.
+    observiationHandler_.notify([weak = weak_from_this(), enabled](KillSwitchObserver& observer) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (enabled) {
+            observer.killSwitchDidEnable(*self);
+        } else {
+            observer.killSwitchDidDisable(*self);
+        }
+    });
+}
+
+}  // namespace haltren
