@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bedrune/Reachability.h"
+#include "grelwin/WireguardErrorsCounter.h"
+#include "partola/VPNRecoverable.h"
+#include "platform/base/Guarded.h"
+#include "tessary/InterfaceChangeObserver.h"
+
+namespace platform {
+class DispatchQueue;
+}
+
+namespace grelwin {
+
+// Decides when a WireGuard connection has to be rebuilt, torn down or brought back, and asks its
+// delegate (the connection core) to do so. It is fed by the helper's fatal error texts (two
+// counters), by changes of the primary interface, and by a reachability probe. Each source is a
+// reason with a priority; only a reason above the one in hand starts a recovery. Every decision,
+// the counters and the reason live on one serial queue.
+class WireguardRecoverService : public partola::VPNRecoverable,
+                                public tessary::InterfaceChangeObserver,
+                                public std::enable_shared_from_this<WireguardRecoverService> {
+    struct Private {
+        explicit Private() = default;
+    };
+
+public:
+    enum class RecoverReason { empty, sendPackedFailed, handshakeFailed, networkChange, unreachable };
+
+    static constexpr std::string_view kQueueLabel = "WireguardRecoverService";
+    static constexpr int kHandshakeLimit = 4;
+    static constexpr double kHandshakeWindow = 3 * 60.0;
+    static constexpr int kSendLimit = 10;
+    static constexpr double kSendWindow = 15.0;
+    // How long the network may stay lost before the tunnel is torn down.
+    static constexpr std::chrono::seconds kUnreachableGrace{4};
+
+    static int priority(RecoverReason reason);
+
+    // The probe of the public captive-portal host of the build, notifying on the main queue;
+    // null when it cannot be made.
+    static std::shared_ptr<bedrune::Reachability> makeProbe();
+
+    // Listens to the probe (when there is one) and starts its notifier.
+    static std::shared_ptr<WireguardRecoverService> create(std::shared_ptr<bedrune::Reachability> reachability);
+    WireguardRecoverService(Private, std::shared_ptr<bedrune::Reachability> reachability);
+
+    std::shared_ptr<partola::VPNRecoverDelegate> recoverDelegate() const override;
+    void setRecoverDelegate(std::weak_ptr<partola::VPNRecoverDelegate> delegate) override;
+
+    using InterfaceChangeObserver::interfaceDidChange;
+    void interfaceDidChange() override;
+
+    // Returns at once; the decision runs on the service's queue.
+    void recover(RecoverReason reason);
+    // One fatal error text of the helper, counted on the service's queue by the handshake
+    // counter and then by the send counter.
+    void count(const std::string& text);
+
+    // Read on the service's queue (never call them from it).
+    RecoverReason recoverReason() const;
+    bool shouldReconnectOnReachable() const;
+    WireguardErrorsCounter handshakeCounter() const;
+    WireguardErrorsCounter sendPacketCounter() const;
+
+private:
+    // These run on the queue.
+    void decide(RecoverReason reason);
+    void perform();
+    void unreachableGraceEnded();
+    void networkBack();
+    void ask(partola::RecoverAction action);
+    bool probeReadsUnavailable() const;
+
+    const std::shared_ptr<bedrune::Reachability> reachability_;
+    const std::shared_ptr<platform::DispatchQueue> queue_;
+    platform::Guarded<std::weak_ptr<partola::VPNRecoverDelegate>> recoverDelegate_;
+
+    // Confined to queue_.
+    RecoverReason recoverReason_ = RecoverReason::empty;
+    bool shouldReconnectOnReachable_ = false;
+    WireguardErrorsCounter handshakeCounter_;
+    WireguardErrorsCounter sendPacketCounter_;
+};
+
+std::string description(WireguardRecoverService::RecoverReason reason);
+
+}  // namespace grelwin

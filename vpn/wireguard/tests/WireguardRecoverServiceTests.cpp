@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WireguardTestSupport.h"
+#include "grelwin/WireguardRecoverService.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
+
+namespace grelwin {
+namespace {
+
+using namespace std::chrono_literals;
+using partola::RecoverAction;
+using Reason = WireguardRecoverService::RecoverReason;
+using testing::RecordingDelegate;
+using testing::ScriptedProbe;
+using testing::ScriptedWaiter;
+
+const std::string kHandshakeText = "peer(abcd) - Failed to send handshake initiation: write: operation not permitted";
+const std::string kSendText = "peer(abcd) - Failed to send data packet: write udp: network is unreachable";
+
+class WireguardRecoverServiceTest : public ::testing::Test {
+protected:
+    explicit WireguardRecoverServiceTest(bool reachable = true) : probe(reachable) {
+        service->setRecoverDelegate(delegate);
+        // The probe's first reading has been reported before a test begins.
+        testbed::waitFor([] { return false; }, 20ms);
+    }
+
+    // Counts one text and waits until the service's queue has counted it.
+    void count(const std::string& text) {
+        service->count(text);
+        static_cast<void>(service->handshakeCounter());
+    }
+
+    // Lets the service's queue and the main queue run what is pending.
+    void settle() {
+        static_cast<void>(service->recoverReason());
+        testbed::waitFor([] { return false; }, 30ms);
+        static_cast<void>(service->recoverReason());
+    }
+
+    std::vector<RecoverAction> actions() const { return delegate->actions.values(); }
+
+    platform::ScopedVirtualClock clock;
+    ScriptedWaiter waiter;
+    ScriptedProbe probe;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<WireguardRecoverService> service = WireguardRecoverService::create(probe.probe);
+};
+
+TEST_F(WireguardRecoverServiceTest, HandshakeFailuresSpreadBeyondTheWindowAskNothing) {
+    for (const auto at : {0s, 100s, 70s, 20s}) {  // at 0, 100, 170 and 190 s
+        clock.advance(at);
+        count(kHandshakeText);
+    }
+    settle();
+    EXPECT_TRUE(actions().empty());
+    // The window ran out at 190 s: the fourth failure began a new window of one.
+    EXPECT_EQ(service->handshakeCounter().counter, 1);
+}
+
+TEST_F(WireguardRecoverServiceTest, FourHandshakeFailuresWithinTheWindowAskOneReconnectAndResetBothCounters) {
+    count(kSendText);
+    for (const auto at : {0s, 60s, 60s, 59s}) {
+        clock.advance(at);
+        count(kHandshakeText);
+    }
+    ASSERT_TRUE(delegate->actions.waitForCount(1));
+    settle();
+    EXPECT_EQ(actions(), std::vector<RecoverAction>{RecoverAction::reconnect});
+    EXPECT_EQ(service->handshakeCounter().counter, 0);
+    EXPECT_EQ(service->sendPacketCounter().counter, 0);
+    EXPECT_EQ(service->recoverReason(), Reason::empty);
+    EXPECT_EQ(waiter.checks, 0);
+}
+
+TEST_F(WireguardRecoverServiceTest, ATextWithBothPhrasesCountsOnceInEachCounter) {
+    count(kHandshakeText + " / " + kSendText);
+    EXPECT_EQ(service->handshakeCounter().counter, 1);
+    EXPECT_EQ(service->sendPacketCounter().counter, 1);
+}
+
+// A send failure asks for a reconnect only when the network is still gone after the wait: with
+// the network back, the tunnel is left to recover by itself.
+TEST(WireguardRecoverServiceSendFailures, TenWithinTheWindowReconnectOnlyWhenTheProbeThenReadsUnavailable) {
+    struct Case {
+        bool reachable;
+        std::vector<RecoverAction> asked;
+    };
+    for (const auto& c : {Case{.reachable = false, .asked = {RecoverAction::reconnect}},
+                          Case{.reachable = true, .asked = {}}}) {
+        SCOPED_TRACE(c.reachable);
+        platform::ScopedVirtualClock clock;
+        ScriptedWaiter waiter;
+        ScriptedProbe probe(c.reachable, ScriptedProbe::Reports::nothing);
+        const auto delegate = std::make_shared<RecordingDelegate>();
+        const auto service = WireguardRecoverService::create(probe.probe);
+        service->setRecoverDelegate(delegate);
+        for (int i = 0; i < 10; ++i) {
+            clock.advance(1s);
+            service->count(kSendText);
+        }
+        EXPECT_TRUE(testbed::waitFor([&] { return waiter.checks > 0; }));
+        static_cast<void>(service->sendPacketCounter());
+        EXPECT_EQ(delegate->actions.values(), c.asked);
+        EXPECT_EQ(service->sendPacketCounter().counter, 0);
+    }
+}
+
+class UnreachableNetworkTest : public WireguardRecoverServiceTest {
+protected:
+    UnreachableNetworkTest() : WireguardRecoverServiceTest(true) {}
+
+    void loseNetwork() {
+        probe.change(false);
+        ASSERT_TRUE(testbed::waitFor([&] { return service->recoverReason() == Reason::unreachable; }));
+    }
+};
+
+TEST_F(UnreachableNetworkTest, StayingUnreachableDisconnectsAfterFourSecondsAndConnectsOnceWhenBack) {
+    loseNetwork();
+    clock.advance(3900ms);
+    settle();
+    EXPECT_TRUE(actions().empty());
+    clock.advance(100ms);
+    ASSERT_TRUE(delegate->actions.waitForCount(1));
+    EXPECT_TRUE(service->shouldReconnectOnReachable());
+    EXPECT_EQ(service->recoverReason(), Reason::empty);
+
+    probe.change(true);
+    ASSERT_TRUE(testbed::waitFor([&] { return delegate->actions.count() == 2; }));
+    probe.change(false);
+    probe.change(true);
+    settle();
+    clock.advance(4s);
+    settle();
+    // The second loss was short: nothing more than the first disconnect and connect.
+    EXPECT_EQ(actions(), (std::vector<RecoverAction>{RecoverAction::disconnect, RecoverAction::connect}));
+    EXPECT_FALSE(service->shouldReconnectOnReachable());
+}
+
+TEST_F(UnreachableNetworkTest, UnreachableThenReachableWithinFourSecondsAsksNothing) {
+    loseNetwork();
+    clock.advance(2s);
+    probe.change(true);
+    ASSERT_TRUE(testbed::waitFor([&] { return service->recoverReason() == Reason::empty; }));
+    clock.advance(2s);
+    settle();
+    EXPECT_TRUE(actions().empty());
+    EXPECT_FALSE(service->shouldReconnectOnReachable());
+}
+
+TEST_F(UnreachableNetworkTest, SendFailureBurstWhileUnreachableChangesNothing) {
+    loseNetwork();
+    for (int i = 0; i < 10; ++i) count(kSendText);
+    settle();
+    EXPECT_EQ(service->recoverReason(), Reason::unreachable);
+    EXPECT_EQ(service->sendPacketCounter().counter, 0);  // it fired and started afresh
+    EXPECT_EQ(waiter.checks, 0);
+    EXPECT_TRUE(actions().empty());
+}
+
+TEST(WireguardRecoverServiceInterfaceChanges, TwoInQuickSuccessionPerformTwoRecoveries) {
+    ScriptedWaiter waiter;
+    ScriptedProbe probe(false, ScriptedProbe::Reports::nothing);  // read when the waits end: both ask
+    const auto delegate = std::make_shared<RecordingDelegate>();
+    const auto service = WireguardRecoverService::create(probe.probe);
+    service->setRecoverDelegate(delegate);
+    testing::FakeInterfaceNotifier notifier;
+    notifier.add(service);
+    notifier.change();
+    notifier.change();
+    ASSERT_TRUE(delegate->actions.waitForCount(2));
+    static_cast<void>(service->recoverReason());
+    EXPECT_EQ(delegate->actions.values(), (std::vector<RecoverAction>{RecoverAction::reconnect, RecoverAction::reconnect}));
+    EXPECT_EQ(waiter.checks, 2);
+}
+
+TEST_F(WireguardRecoverServiceTest, RecoverWithEmptyPerformsNothing) {
+    service->recover(Reason::empty);
+    settle();
+    EXPECT_TRUE(actions().empty());
+    EXPECT_EQ(waiter.checks, 0);
+    EXPECT_EQ(service->recoverReason(), Reason::empty);
+}
+
+TEST_F(WireguardRecoverServiceTest, WithoutADelegateTheReasonIsStillReset) {
+    service->setRecoverDelegate({});
+    for (int i = 0; i < 4; ++i) count(kHandshakeText);
+    settle();
+    EXPECT_EQ(service->recoverReason(), Reason::empty);
+    EXPECT_EQ(service->handshakeCounter().counter, 0);
+}
+
+}  // namespace
+}  // namespace grelwin
