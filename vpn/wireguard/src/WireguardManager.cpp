@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "grelwin/WireguardConfiguration.h"
+#include "helper/TunnelStop.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -61,25 +62,9 @@ bool WireguardManager::failStart() {
     return false;
 }
 
-// With a completion while the tunnel is up or coming up, the completion waits for the helper's
-// report of the stopped tunnel. It is registered before the stop is sent, so that a fast report
-// cannot pass it by.
 void WireguardManager::stop(std::function<void()> completion) {
     log("Stop tunnel");
-    if (completion) {
-        const auto status = control_->vpnStatus();
-        if (status == VPNStatus::connected || status == VPNStatus::connecting) {
-            control_->setVPNStatus(VPNStatus::disconnecting);
-            control_->on(VPNStatus::disconnected, std::move(completion));
-            control_->stopWireguardTunnel();
-            return;
-        }
-        control_->stopWireguardTunnel();
-        completion();
-    } else {
-        control_->stopWireguardTunnel();
-    }
-    control_->setVPNStatus(VPNStatus::disconnected);
+    helper::stopTunnel(*control_, [this] { control_->stopWireguardTunnel(); }, std::move(completion));
 }
 
 std::optional<partola::VPNServerInfo> WireguardManager::server() const { return server_.get(); }

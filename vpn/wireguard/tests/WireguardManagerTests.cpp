@@ -267,6 +267,8 @@ TEST_F(WireguardManagerTest, OnlyFatalErrorsReachTheCountersEachInTheCounterOfIt
         {.text = "Failed to send handshake initiation / Failed to send data packet", .fatal = true, .handshake = 1,
          .send = 1},
     };
+    // Only the back-end of each row listens, so its log line tells that its error was handled.
+    control->removeObserver(static_cast<const helper::HelperWireguardLogObserver*>(manager.get()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + (c.fatal ? " (fatal)" : ""));
         const auto fresh = makeManager({key});

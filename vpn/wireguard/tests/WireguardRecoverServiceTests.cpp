@@ -73,7 +73,7 @@ TEST_F(WireguardRecoverServiceTest, FourHandshakeFailuresWithinTheWindowAskOneRe
     EXPECT_EQ(service->handshakeCounter().counter, 0);
     EXPECT_EQ(service->sendPacketCounter().counter, 0);
     EXPECT_EQ(service->recoverReason(), Reason::empty);
-    EXPECT_EQ(waiter.checks, 0);
+    EXPECT_EQ(waiter.checks.count(), 0u);
 }
 
 TEST_F(WireguardRecoverServiceTest, ATextWithBothPhrasesCountsOnceInEachCounter) {
@@ -102,7 +102,7 @@ TEST(WireguardRecoverServiceSendFailures, TenWithinTheWindowReconnectOnlyWhenThe
             clock.advance(1s);
             service->count(kSendText);
         }
-        EXPECT_TRUE(testbed::waitFor([&] { return waiter.checks > 0; }));
+        EXPECT_TRUE(testbed::waitFor([&] { return waiter.checks.count() > 0; }));
         static_cast<void>(service->sendPacketCounter());
         EXPECT_EQ(delegate->actions.values(), c.asked);
         EXPECT_EQ(service->sendPacketCounter().counter, 0);
@@ -158,7 +158,7 @@ TEST_F(UnreachableNetworkTest, SendFailureBurstWhileUnreachableChangesNothing) {
     settle();
     EXPECT_EQ(service->recoverReason(), Reason::unreachable);
     EXPECT_EQ(service->sendPacketCounter().counter, 0);  // it fired and started afresh
-    EXPECT_EQ(waiter.checks, 0);
+    EXPECT_EQ(waiter.checks.count(), 0u);
     EXPECT_TRUE(actions().empty());
 }
 
@@ -175,14 +175,14 @@ TEST(WireguardRecoverServiceInterfaceChanges, TwoInQuickSuccessionPerformTwoReco
     ASSERT_TRUE(delegate->actions.waitForCount(2));
     static_cast<void>(service->recoverReason());
     EXPECT_EQ(delegate->actions.values(), (std::vector<RecoverAction>{RecoverAction::reconnect, RecoverAction::reconnect}));
-    EXPECT_EQ(waiter.checks, 2);
+    EXPECT_EQ(waiter.checks.count(), 2u);
 }
 
 TEST_F(WireguardRecoverServiceTest, RecoverWithEmptyPerformsNothing) {
     service->recover(Reason::empty);
     settle();
     EXPECT_TRUE(actions().empty());
-    EXPECT_EQ(waiter.checks, 0);
+    EXPECT_EQ(waiter.checks.count(), 0u);
     EXPECT_EQ(service->recoverReason(), Reason::empty);
 }
 

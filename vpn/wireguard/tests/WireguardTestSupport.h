@@ -10,13 +10,13 @@
 #include "bedrune/Reachability.h"
 #include "bedrune/ReachabilityReference.h"
 #include "bedrune_testing/FakeReachabilityFlagsSource.h"
+#include "ScriptedReachability.h"
 #include "partola/VPNRecoverDelegate.h"
 #include "pelorin/PrivateKeyProvidable.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "testbed/Recorder.h"
 #include "testbed/WaitFor.h"
 #include "tessary/InterfaceChangeNotifierBase.h"
-#include "tessary/ReachabilityWaiter.h"
 
 namespace grelwin::testing {
 
@@ -56,25 +56,7 @@ public:
 };
 
 // The network wait of the recovery, counted and without pauses, for one test.
-class ScriptedWaiter {
-public:
-    ScriptedWaiter()
-        : previous_(tessary::ReachabilityWaiter::replaceProbe(
-              {.isReachable =
-                   [this] {
-                       ++checks;
-                       return true;
-                   },
-               .pause = [](std::chrono::milliseconds) {}})) {}
-    ~ScriptedWaiter() { tessary::ReachabilityWaiter::replaceProbe(previous_); }
-    ScriptedWaiter(const ScriptedWaiter&) = delete;
-    ScriptedWaiter& operator=(const ScriptedWaiter&) = delete;
-
-    std::atomic<int> checks{0};
-
-private:
-    tessary::ReachabilityWaiter::Probe previous_;
-};
+using ScriptedWaiter = conduxa::testing::ScriptedReachability;
 
 // The captive-portal probe over flags the test sets; its reports arrive on the main queue. A
 // silent probe reports nothing (its notifier cannot start) and reads the state it was made with
