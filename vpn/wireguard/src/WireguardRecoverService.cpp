@@ -3,10 +3,6 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "tessary/ReachabilityWaiter.h"
 
-#ifndef GRELWIN_PROBE_HOST
-#error "GRELWIN_PROBE_HOST names the public captive-portal host of the reachability probe"
-#endif
-
 namespace grelwin {
 
 using RecoverReason = WireguardRecoverService::RecoverReason;
@@ -40,11 +36,6 @@ std::string description(RecoverReason reason) {
             return "unreachable";
     }
     return {};
-}
-
-std::shared_ptr<bedrune::Reachability> WireguardRecoverService::makeProbe() {
-    auto probe = bedrune::Reachability::create(GRELWIN_PROBE_HOST, platform::DispatchQueue::main());
-    return probe ? *probe : nullptr;
 }
 
 std::shared_ptr<WireguardRecoverService> WireguardRecoverService::create(

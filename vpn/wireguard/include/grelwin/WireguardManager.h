@@ -36,12 +36,12 @@ public:
     static constexpr std::string_view kToolResource = "wireguard-go";
 
     // Registers the recovery service with the notifier (which is not kept) and itself with the
-    // helper client for WireGuard messages, on the global queue.
-    static std::shared_ptr<WireguardManager> create(
-        std::shared_ptr<helper::WireguardVPNControl> control,
-        std::shared_ptr<pelorin::PrivateKeyProvidable> privateKeyProvider,
-        tessary::InterfaceChangeNotifier& interfaceNotifier,
-        std::shared_ptr<bedrune::Reachability> probe = WireguardRecoverService::makeProbe());
+    // helper client for WireGuard messages, on the global queue. The probe is the recovery
+    // service's (see there); null for none.
+    static std::shared_ptr<WireguardManager> create(std::shared_ptr<helper::WireguardVPNControl> control,
+                                                    std::shared_ptr<pelorin::PrivateKeyProvidable> privateKeyProvider,
+                                                    tessary::InterfaceChangeNotifier& interfaceNotifier,
+                                                    std::shared_ptr<bedrune::Reachability> probe);
     WireguardManager(Private, std::shared_ptr<helper::WireguardVPNControl> control,
                      std::shared_ptr<pelorin::PrivateKeyProvidable> privateKeyProvider,
                      std::shared_ptr<WireguardRecoverService> recoverService);

@@ -42,11 +42,10 @@ public:
 
     static int priority(RecoverReason reason);
 
-    // The probe of the public captive-portal host of the build, notifying on the main queue;
-    // null when it cannot be made.
-    static std::shared_ptr<bedrune::Reachability> makeProbe();
-
-    // Listens to the probe (when there is one) and starts its notifier.
+    // Listens to the probe (when there is one) and starts its notifier. The probe watches a
+    // public captive-portal host and reports on the main queue; the main application makes it,
+    // the same one the IKEv2 back-end gets. Without one, no loss or return of the network is
+    // heard, and a send-failure or network-change recovery asks nothing.
     static std::shared_ptr<WireguardRecoverService> create(std::shared_ptr<bedrune::Reachability> reachability);
     WireguardRecoverService(Private, std::shared_ptr<bedrune::Reachability> reachability);
 
