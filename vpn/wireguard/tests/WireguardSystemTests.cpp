@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ConduxaFixture.h"
+#include "HelperInstance.h"
+#include "WireguardTestSupport.h"
+#include "grelwin/WireguardManager.h"
+#include "helper/HelperCommunicator.h"
+#include "pelorin/BaseKey.h"
+#include "platform/bundle/ScopedMainBundle.h"
+#include "testbed/NetworkBed.h"
+#include "testbed/TempDir.h"
+
+namespace grelwin {
+namespace {
+
+using conduxa::testing::ScriptedManagerProvider;
+using conduxa::testing::ScriptedServerSource;
+using helpertool::testing::HelperInstance;
+using partola::testing::RecordingStatusObserver;
+using testbed::NetworkBed;
+using tessary::VPNStatus;
+using namespace std::chrono_literals;
+
+// The manager provider of the main application, with the real WireGuard back-end.
+class WireguardProvider : public conduxa::VPNManagerProviding {
+public:
+    explicit WireguardProvider(std::shared_ptr<WireguardManager> manager) : manager_(std::move(manager)) {}
+    std::shared_ptr<partola::VPNBackend> manager(partola::VPNProtocol protocol) override {
+        return protocol == partola::VPNProtocol::wireguard ? manager_ : nullptr;
+    }
+    void stopManagers(partola::VPNProtocol) override {}
+
+private:
+    std::shared_ptr<WireguardManager> manager_;
+};
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        testbed::waitFor([] { return false; }, 20ms);
+    }
+    return true;
+}
+
+std::string statusLine(const RecordingStatusObserver& observer) {
+    std::string line;
+    for (const auto status : observer.statuses.values()) line += std::string(tessary::rawValue(status)) + " ";
+    return line;
+}
+
+// One bed with its WireGuard peer and one helper program in its client namespace for the file;
+// each test builds the connection core over the real back-end and the real helper client.
+class WireguardSystemTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto made = NetworkBed::create("e12w", {.wireguardServer = true, .openvpnServer = false});
+        if (!made) {
+            setUpFailure_ = made.error();
+            return;
+        }
+        bed_ = std::move(*made);
+        interface_ = bed_->newWireguardInterface('g');
+        auto helper = HelperInstance::start(HelperInstance::options(
+            HelperInstance::defaultConfig() + "wireguard_go=/usr/bin/wireguard-go\nwireguard_interface=" + interface_ +
+                "\n",
+            std::nullopt, false, &bed_->client()));
+        if (!helper) {
+            setUpFailure_ = helper.error();
+            return;
+        }
+        helper_ = std::move(*helper);
+    }
+    static void TearDownTestSuite() {
+        helper_.reset();
+        bed_.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
+        rulesBefore_ = clientRules();
+        routesBefore_ = clientRoutes();
+        communicator_ = helper::HelperCommunicator::create(
+            "com.tavrin.macos.helper",
+            {.socketPath = helper_->socket(), .helperCopy = std::nullopt, .root = std::nullopt, .createElevator = nullptr});
+        manager_ = WireguardManager::create(communicator_, keyProvider(), notifier_, nullptr);
+        providerBackend_ = std::make_shared<WireguardProvider>(manager_);
+        module_ = conduxa::Conduxa::configured([this](conduxa::Conduxa::Context& context) {
+            context.gorvathProvider = source_;
+            context.networkErrorHandler = tessary::NetworkErrorHandler::create();
+            context.managerProvider = providerBackend_;
+            context.publicKeyProvider = std::make_shared<conduxa::testing::FixedPublicKey>();
+        });
+        module_->addObserver(observer_);
+    }
+    void TearDown() override {
+        if (manager_ && !manager_->isDisconnected()) {
+            communicator_->stopWireguardTunnel();
+            EXPECT_TRUE(waitUntil([&] { return !linkExists(); }));
+        }
+        // One-shots that never fired hold the core, which holds the back-end and its helper client.
+        if (communicator_) {
+            for (const auto status : platform::allCases<VPNStatus>()) communicator_->clear(status);
+        }
+    }
+
+    static std::shared_ptr<pelorin::PrivateKeyProvidable> keyProvider() {
+        const auto key = pelorin::BaseKey::fromBase64(bed_->wireguardClientPrivateKey());
+        return std::make_shared<testing::FakeKeyProvider>(std::vector{pelorin::PrivateKey(*key)});
+    }
+
+    // The bed's peer as the backend would send it.
+    static gorvath::VPNServer peer(const std::string& endpointHost) {
+        auto record = conduxa::testing::server("bed", "wg");
+        record.endpoint = endpointHost;
+        record.port = NetworkBed::kWireguardPort;
+        record.publicKey = bed_->wireguardServerPublicKey();
+        record.address = std::string(NetworkBed::kWireguardClientAddress) + "," + NetworkBed::kWireguardClientAddress6;
+        record.dns = std::vector<std::string>{NetworkBed::kWireguardServerAddress};
+        return record;
+    }
+
+    std::string run(std::vector<std::string> command) const {
+        const auto result = bed_->run(bed_->client(), std::move(command));
+        return result ? *result : result.error();
+    }
+    bool pings(const char* address) const {
+        return bed_->run(bed_->client(), {"ping", "-c1", "-W2", address}).has_value();
+    }
+    bool linkExists() const { return bed_->client().ip({"link", "show", "dev", interface_}).has_value(); }
+    std::string clientRules() const { return run({"ip", "-4", "rule", "show"}) + run({"ip", "-6", "rule", "show"}); }
+    std::string clientRoutes() const {
+        return run({"ip", "-4", "route", "show", "table", "all"}) + run({"ip", "-6", "route", "show", "table", "all"});
+    }
+
+    static inline std::unique_ptr<NetworkBed> bed_;
+    static inline std::unique_ptr<HelperInstance> helper_;
+    static inline std::string interface_;
+    static inline std::string setUpFailure_;
+
+    partola::testing::LogCapture logs_;
+    conduxa::testing::ScriptedReachability network_;
+    testing::FakeInterfaceNotifier notifier_;
+    std::shared_ptr<ScriptedServerSource> source_ = std::make_shared<ScriptedServerSource>();
+    std::shared_ptr<helper::HelperCommunicator> communicator_;
+    std::shared_ptr<WireguardManager> manager_;
+    std::shared_ptr<WireguardProvider> providerBackend_;
+    std::shared_ptr<conduxa::Conduxa> module_;
+    std::shared_ptr<RecordingStatusObserver> observer_ = RecordingStatusObserver::create();
+    std::string rulesBefore_;
+    std::string routesBefore_;
+};
+
+// Both endpoint forms reach the peer; while connected, nothing leaves for the IPv6 internet
+// outside the tunnel, and a stop puts the client's routing back as it was.
+TEST_F(WireguardSystemTest, ConnectsThroughTheCoreAndStopsCleanly) {
+    for (const char* endpoint : {NetworkBed::kServerAddress, NetworkBed::kServerAddress6}) {
+        SCOPED_TRACE(endpoint);
+        observer_->statuses.values();
+        const auto heardBefore = observer_->statuses.count();
+        // The positive control: the IPv6 internet host answers outside any tunnel.
+        ASSERT_TRUE(pings(NetworkBed::kInternetHost6));
+
+        source_->answerAlways(peer(endpoint));
+        module_->start(partola::VPNProtocol::wireguard, "bed");
+        ASSERT_TRUE(waitUntil([&] { return manager_->isConnected(); })) << statusLine(*observer_) << logs_.lines("").size();
+        ASSERT_TRUE(waitUntil([&] { return observer_->statuses.count() > heardBefore &&
+                                           observer_->statuses.values().back() == VPNStatus::connected; }))
+            << statusLine(*observer_);
+        auto heard = observer_->statuses.values();
+        heard.erase(heard.begin(), heard.begin() + static_cast<long>(heardBefore));
+        EXPECT_NE(std::find(heard.begin(), heard.end(), VPNStatus::connecting), heard.end()) << statusLine(*observer_);
+        EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
+
+        ASSERT_TRUE(bed_->startCapture().has_value());
+        pings(NetworkBed::kInternetHost6);
+        const auto capture = bed_->stopCapture();
+        ASSERT_TRUE(capture.has_value()) << capture.error();
+        EXPECT_EQ(capture->counts.outsideTunnel, 0) << capture->text;
+        EXPECT_EQ(capture->text.find(NetworkBed::kInternetHost6), std::string::npos) << capture->text;
+
+        testbed::Recorder<VPNStatus> atCompletion;
+        module_->stop([&] { atCompletion.record(communicator_->vpnStatus()); });
+        ASSERT_TRUE(atCompletion.waitForCount(1, 15s));
+        EXPECT_TRUE(waitUntil([&] { return observer_->statuses.values().back() == VPNStatus::disconnected; }));
+        EXPECT_EQ(atCompletion.count(), 1u);
+        EXPECT_TRUE(waitUntil([&] { return !linkExists(); }));
+        EXPECT_EQ(clientRules(), rulesBefore_);
+        EXPECT_EQ(clientRoutes(), routesBefore_);
+    }
+}
+
+// The helper runs only its own wireguard-go, whatever the client names.
+TEST_F(WireguardSystemTest, AForeignToolPathEndsDisconnectedWithNoInterface) {
+    testbed::TempDir resources;
+    std::filesystem::create_symlink("/usr/bin/wg", resources.path() / "wireguard-go");
+    platform::ScopedMainBundle bundle(platform::Bundle::create({}, resources.path()));
+    communicator_->setVPNStatus(VPNStatus::connecting);
+    source_->answerAlways(peer(NetworkBed::kServerAddress));
+    module_->start(partola::VPNProtocol::wireguard, "bed");
+    ASSERT_TRUE(waitUntil([&] { return source_->requested.count() == 1 && manager_->isDisconnected() &&
+                                       observer_->statuses.count() > 0 &&
+                                       observer_->statuses.values().back() == VPNStatus::disconnected; }))
+        << statusLine(*observer_);
+    EXPECT_FALSE(linkExists());
+}
+
+}  // namespace
+}  // namespace grelwin
