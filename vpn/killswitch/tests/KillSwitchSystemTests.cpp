@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HelperInstance.h"
+#include "haltren/KillSwitchModule.h"
+#include "helper/HelperCommunicator.h"
+#include "testbed/Recorder.h"
+#include "testbed/WaitFor.h"
+
+namespace haltren {
+namespace {
+
+using helpertool::testing::HelperInstance;
+using namespace std::chrono_literals;
+
+class RecordingObserver : public KillSwitchObserver {
+public:
+    void killSwitchDidEnable(KillSwitchMonitoring&) override { notices.record(true); }
+    void killSwitchDidDisable(KillSwitchMonitoring&) override { notices.record(false); }
+
+    testbed::Recorder<bool> notices;
+};
+
+// Drains the main queue, where the re-check runs, until the observer heard `count` notices.
+bool heard(const RecordingObserver& observer, std::size_t count, std::chrono::milliseconds bound = 10s) {
+    return testbed::waitFor([&] { return observer.notices.count() >= count; }, bound);
+}
+
+// The module over the real helper client and a helper program in a namespace of its own.
+TEST(KillSwitchSystem, EnableRecheckAndDisableWithTheRealHelper) {
+    const auto helper = helpertool::testing::startHelper(HelperInstance::options(HelperInstance::defaultConfig()));
+    ASSERT_TRUE(helper);
+    const auto communicator = helper::HelperCommunicator::create(
+        "com.tavrin.macos.helper",
+        {.socketPath = helper->socket(), .helperCopy = std::nullopt, .root = std::nullopt, .createElevator = nullptr});
+    const auto tables = [&] { return helper->nft({"list", "tables"}); };
+
+    const auto module = KillSwitchModule::create();
+    const auto observer = std::make_shared<RecordingObserver>();
+    module->addObserver(observer);
+    module->setKillSwitchControl(communicator);
+    testbed::Recorder<bool> completions;
+    module->enable({"10.77.0.2"}, false, false, [&] { completions.record(true); });
+    ASSERT_TRUE(heard(*observer, 1));
+    EXPECT_EQ(completions.count(), 1u);
+    EXPECT_EQ(observer->notices.values(), std::vector<bool>{true});
+    EXPECT_EQ(tables(), "table inet tavrin_killswitch\n");
+
+    // The re-check after 3 s asks the helper, which reports the kill switch still on.
+    ASSERT_TRUE(heard(*observer, 2));
+    EXPECT_EQ(observer->notices.values(), (std::vector<bool>{true, true}));
+
+    // A fresh module given the control while the block is in place learns it from its query.
+    {
+        const auto fresh = KillSwitchModule::create();
+        const auto freshObserver = std::make_shared<RecordingObserver>();
+        fresh->addObserver(freshObserver);
+        fresh->setKillSwitchControl(communicator);
+        ASSERT_TRUE(heard(*freshObserver, 1));
+        EXPECT_EQ(freshObserver->notices.values(), std::vector<bool>{true});
+        fresh->removeObserver(freshObserver.get());
+        fresh->setKillSwitchControl({});  // its end then asks nothing of the helper
+    }
+
+    const auto before = observer->notices.count();
+    module->disable([&] { completions.record(true); });
+    ASSERT_TRUE(completions.waitForCount(2));
+    ASSERT_TRUE(heard(*observer, before + 1));
+    EXPECT_FALSE(observer->notices.values().back());
+    EXPECT_EQ(tables(), "");
+}
+
+}  // namespace
+}  // namespace haltren
