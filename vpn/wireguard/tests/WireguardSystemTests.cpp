@@ -90,7 +90,7 @@ protected:
         communicator_ = helper::HelperCommunicator::create(
             "com.tavrin.macos.helper",
             {.socketPath = helper_->socket(), .helperCopy = std::nullopt, .root = std::nullopt, .createElevator = nullptr});
-        manager_ = WireguardManager::create(communicator_, keyProvider(), notifier_, nullptr);
+        manager_ = WireguardManager::create(communicator_, keyProvider(), notifier_, probe());
         providerBackend_ = std::make_shared<WireguardProvider>(manager_);
         module_ = conduxa::Conduxa::configured([this](conduxa::Conduxa::Context& context) {
             context.gorvathProvider = source_;
@@ -110,6 +110,9 @@ protected:
             for (const auto status : platform::allCases<VPNStatus>()) communicator_->clear(status);
         }
     }
+
+    // The captive-portal probe of the recovery service: none by default.
+    virtual std::shared_ptr<bedrune::Reachability> probe() { return nullptr; }
 
     static std::shared_ptr<pelorin::PrivateKeyProvidable> keyProvider() {
         const auto key = pelorin::BaseKey::fromBase64(bed_->wireguardClientPrivateKey());
@@ -210,6 +213,49 @@ TEST_F(WireguardSystemTest, AForeignToolPathEndsDisconnectedWithNoInterface) {
                                        observer_->statuses.values().back() == VPNStatus::disconnected; }))
         << statusLine(*observer_);
     EXPECT_FALSE(linkExists());
+}
+
+// The probe reads the network as lost, as it would with the client's default route gone.
+class WireguardRecoverySystemTest : public WireguardSystemTest {
+protected:
+    std::shared_ptr<bedrune::Reachability> probe() override { return lostNetwork_.probe; }
+
+    testing::ScriptedProbe lostNetwork_{false, testing::ScriptedProbe::Reports::nothing};
+};
+
+// wireguard-go's own "Failed to send" lines travel through the helper program and the helper
+// client to the counters, and the recovery asks the core to reconnect. wireguard-go retries the
+// handshake 15 s after it stopped hearing from the peer and then every 5 s: the fourth failed
+// initiation comes about 30 s after the route went.
+TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconnect) {
+    source_->answerAlways(peer(NetworkBed::kServerAddress));
+    module_->start(partola::VPNProtocol::wireguard, "bed");
+    ASSERT_TRUE(waitUntil([&] { return manager_->isConnected(); })) << statusLine(*observer_);
+    ASSERT_EQ(source_->requested.count(), 1u);
+    const auto delegate = manager_->recoverDelegate();
+    ASSERT_TRUE(delegate);
+
+    const auto route = run({"ip", "-4", "route", "show", "default"});
+    ASSERT_NE(route.find("default"), std::string::npos) << route;
+    ASSERT_TRUE(bed_->client().ip({"-4", "route", "del", "default"}).has_value());
+    std::vector<std::string> restore{"-4", "route", "add"};
+    std::istringstream words(route);
+    for (std::string word; words >> word;) restore.push_back(word);
+
+    // Traffic into the tunnel whose packets cannot leave.
+    bed_->run(bed_->client(), {"ping", "-c", "15", "-i", "0.2", "-W", "1", NetworkBed::kWireguardServerAddress});
+    const bool refetched = source_->requested.waitForCount(2, 90s);
+    ASSERT_TRUE(bed_->client().ip(restore).has_value());
+    ASSERT_TRUE(refetched) << statusLine(*observer_) << "\n" << [&] {
+        std::string text;
+        for (const auto& line : logs_.lines("")) {
+            if (line.find("peer(") != std::string::npos || line.find("ERROR") != std::string::npos) text += line + "\n";
+        }
+        return text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+    }();
+
+    EXPECT_TRUE(waitUntil([&] { return manager_->isConnected(); }, 30s)) << statusLine(*observer_);
+    EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
 }
 
 }  // namespace
