@@ -168,8 +168,9 @@ TEST_F(WireguardSystemTest, ConnectsThroughTheCoreAndStopsCleanly) {
         SCOPED_TRACE(endpoint);
         observer_->statuses.values();
         const auto heardBefore = observer_->statuses.count();
-        // The positive control: the IPv6 internet host answers outside any tunnel.
-        ASSERT_TRUE(pings(NetworkBed::kInternetHost6));
+        // The positive control: the IPv6 internet host answers outside any tunnel (once the bed's
+        // fresh IPv6 addresses have left their duplicate-address check).
+        ASSERT_TRUE(waitUntil([&] { return pings(NetworkBed::kInternetHost6); }));
 
         source_->answerAlways(peer(endpoint));
         module_->start(partola::VPNProtocol::wireguard, "bed");
