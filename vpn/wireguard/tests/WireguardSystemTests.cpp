@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ConduxaFixture.h"
-#include "HelperInstance.h"
+#include "BedSuite.h"
 #include "WireguardTestSupport.h"
 #include "grelwin/WireguardManager.h"
 #include "helper/HelperCommunicator.h"
@@ -22,7 +22,6 @@ namespace {
 
 using conduxa::testing::ScriptedManagerProvider;
 using conduxa::testing::ScriptedServerSource;
-using helpertool::testing::HelperInstance;
 using partola::testing::RecordingStatusObserver;
 using testbed::NetworkBed;
 using tessary::VPNStatus;
@@ -56,40 +55,20 @@ std::string statusLine(const RecordingStatusObserver& observer) {
     return line;
 }
 
-// One bed with its WireGuard peer and one helper program in its client namespace for the file;
-// each test builds the connection core over the real back-end and the real helper client.
-class WireguardSystemTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        auto made = NetworkBed::create("e12w", {.wireguardServer = true, .openvpnServer = false});
-        if (!made) {
-            setUpFailure_ = made.error();
-            return;
-        }
-        bed_ = std::move(*made);
-        interface_ = bed_->newWireguardInterface('g');
-        auto helper = HelperInstance::start(HelperInstance::options(
-            HelperInstance::defaultConfig() + "wireguard_go=/usr/bin/wireguard-go\nwireguard_interface=" + interface_ +
-                "\n",
-            std::nullopt, false, &bed_->client()));
-        if (!helper) {
-            setUpFailure_ = helper.error();
-            return;
-        }
-        helper_ = std::move(*helper);
-    }
-    static void TearDownTestSuite() {
-        helper_.reset();
-        bed_.reset();
-    }
+// One bed with its WireGuard peer and one helper program in its client namespace for the file
+// (the tunnels' bed suite); each test builds the connection core over the real back-end and the
+// real helper client.
+class WireguardSystemTest : public helpertool::tunnels::testing::BedSuite<WireguardSystemTest> {
+public:
+    static constexpr const char* kPrefix = "e12w";
 
+protected:
     void SetUp() override {
-        ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
+        BedSuite::SetUp();
+        if (HasFatalFailure()) return;
         rulesBefore_ = clientRules();
         routesBefore_ = clientRoutes();
-        communicator_ = helper::HelperCommunicator::create(
-            "com.tavrin.macos.helper",
-            {.socketPath = helper_->socket(), .helperCopy = std::nullopt, .root = std::nullopt, .createElevator = nullptr});
+        communicator_ = client_->communicator().shared_from_this();
         manager_ = WireguardManager::create(communicator_, keyProvider(), notifier_, probe());
         providerBackend_ = std::make_shared<WireguardProvider>(manager_);
         module_ = conduxa::Conduxa::configured([this](conduxa::Conduxa::Context& context) {
@@ -142,11 +121,6 @@ protected:
     std::string clientRoutes() const {
         return run({"ip", "-4", "route", "show", "table", "all"}) + run({"ip", "-6", "route", "show", "table", "all"});
     }
-
-    static inline std::unique_ptr<NetworkBed> bed_;
-    static inline std::unique_ptr<HelperInstance> helper_;
-    static inline std::string interface_;
-    static inline std::string setUpFailure_;
 
     partola::testing::LogCapture logs_;
     conduxa::testing::ScriptedReachability network_;
