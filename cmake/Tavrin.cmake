@@ -443,3 +443,42 @@ function(tavrin_resources target)
         install(FILES ${sources} DESTINATION ${install_folder})
     endif()
 endfunction()
+
+# ---------------------------------------------------------------------------------------------
+# tavrin_bundle_folder(<target> FOLDER <name> IDENTIFIER <text> LINKS <resource>=<absolute path>...)
+# Makes a library's bundle folder share/tavrin/<name>/ of the build tree when the target is
+# built, and installs it: an "Info.json" carrying the identifier, and each resource a symbolic
+# link to an outside program (found when the build was configured), so that the library runs the
+# program by its bundle's resource path and never searches the PATH.
+function(tavrin_bundle_folder target)
+    cmake_parse_arguments(ARG "" "FOLDER;IDENTIFIER" "LINKS" ${ARGN})
+    if(NOT ARG_FOLDER OR NOT ARG_IDENTIFIER OR ARG_FOLDER MATCHES "/|^\\.\\.?$")
+        message(FATAL_ERROR "tavrin_bundle_folder(${target}): a plain FOLDER name and an IDENTIFIER are needed")
+    endif()
+    set(folder ${TAVRIN_RESOURCE_DIR}/${ARG_FOLDER})
+    set(staged ${CMAKE_CURRENT_BINARY_DIR}/${ARG_FOLDER}-bundle)
+    file(MAKE_DIRECTORY ${staged})
+    file(WRITE ${staged}/Info.json "{\"CFBundleIdentifier\": \"${ARG_IDENTIFIER}\"}\n")
+    set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                 COMMAND ${CMAKE_COMMAND} -E copy ${staged}/Info.json ${folder}/Info.json)
+    set(outputs ${folder}/Info.json)
+    foreach(link IN LISTS ARG_LINKS)
+        string(REPLACE "=" ";" pair ${link})
+        list(GET pair 0 name)
+        list(GET pair 1 destination)
+        if(NOT IS_ABSOLUTE ${destination} OR name MATCHES "/")
+            message(FATAL_ERROR "tavrin_bundle_folder(${target}): ${link} must be <name>=<absolute path>")
+        endif()
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E create_symlink ${destination} ${folder}/${name})
+        list(APPEND outputs ${folder}/${name})
+        install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/tavrin/${ARG_FOLDER}\")
+            file(CREATE_LINK \"${destination}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/tavrin/${ARG_FOLDER}/${name}\" SYMBOLIC)")
+    endforeach()
+    add_custom_command(OUTPUT ${outputs} ${commands}
+        DEPENDS ${staged}/Info.json
+        COMMENT "Bundle folder ${ARG_FOLDER}"
+        VERBATIM)
+    add_custom_target(${target}_bundle_${ARG_FOLDER} DEPENDS ${outputs})
+    add_dependencies(${target} ${target}_bundle_${ARG_FOLDER})
+    install(FILES ${staged}/Info.json DESTINATION share/tavrin/${ARG_FOLDER})
+endfunction()
