@@ -1,0 +1,333 @@
+// The proxy end to end: this process is the client side, in a network namespace of its own
+// (entered by its main before any thread starts, since the core is spawned from whatever thread
+// delivers the backend's answer); a second namespace, joined by a veth pair, holds the page, a
+// Shadowsocks server and its front. The module runs on the real backend client over the fake
+// backend, the real port search, document writer and core.
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "ProxyFakes.h"
+#include "bedrune_testing/InMemorySensitiveStringStorage.h"
+#include "parlon/NetworkEngine.h"
+#include "platform/power/PowerEventSource.h"
+#include "platform/process/SocketTable.h"
+#include "sorvex/ProxyModule.h"
+#include "tessary/NetworkErrorHandler.h"
+#include "testbed/ChildProcess.h"
+#include "testbed/FakeBackend.h"
+#include "testbed/FakeTokenIssuer.h"
+#include "testbed/LogCapture.h"
+#include "testbed/NetworkNamespace.h"
+#include "testbed/RunProgram.h"
+#include "testbed/SharedSessionTrust.h"
+#include "testbed/TempDir.h"
+#include "testbed/WaitFor.h"
+
+namespace sorvex::test {
+namespace {
+
+using namespace std::chrono_literals;
+using tessary::ProxyStatus;
+
+constexpr const char* kClientAddress = "10.77.0.1";
+constexpr const char* kServerAddress = "10.77.0.2";
+constexpr const char* kPage = "a page fetched through the proxy\n";
+constexpr const char* kPassword = "proxy-password-\xC3\xA9";
+constexpr std::uint16_t kPlainPort = 8388;
+constexpr std::uint16_t kTLSPort = 8443;
+constexpr std::uint16_t kShadowsocksPort = 8389;
+constexpr std::uint16_t kPagePort = 8080;
+
+class RecordingObserver final : public ProxyStatusObserver {
+public:
+    void proxyStatusDidChange(ProxyStatus status) override { statuses.record(status); }
+    testbed::Recorder<ProxyStatus> statuses;
+};
+
+bool listensInside(const testbed::NetworkNamespace& space, std::uint16_t port) {
+    return space.runInside([port] { return !platform::socketsOnPort(port).value_or(std::vector<platform::PortSocket>{}).empty(); })
+        .value_or(false);
+}
+
+bool listensHere(std::uint16_t port) { return !platform::socketsOnPort(port).value_or(std::vector<platform::PortSocket>{}).empty(); }
+
+// The far end, started once for every test: the page, a Shadowsocks server on loopback behind
+// a multiplexing front (the document's transport multiplexes, which a plain server cannot read),
+// and a second Shadowsocks server with the web-socket and TLS plug-in.
+class FarEnd {
+public:
+    FarEnd() {
+        auto created = testbed::NetworkNamespace::create("tvr-pxe-");
+        if (!created) {
+            ADD_FAILURE() << created.error();
+            return;
+        }
+        space_ = std::move(*created);
+        const std::string local = "pxa" + std::to_string(::getpid());
+        const std::string far = "pxb" + std::to_string(::getpid());
+        const auto run = [](std::vector<std::string> arguments) {
+            const auto result = testbed::runProgram(arguments);
+            EXPECT_TRUE(result && result->exitStatus == 0) << arguments[1] << " " << arguments[2];
+        };
+        run({"ip", "link", "add", local, "type", "veth", "peer", "name", far, "netns", space_->name()});
+        run({"ip", "addr", "add", std::string(kClientAddress) + "/24", "dev", local});
+        run({"ip", "link", "set", local, "up"});
+        run({"ip", "route", "add", "default", "via", kServerAddress});
+        EXPECT_TRUE(space_->ip({"addr", "add", std::string(kServerAddress) + "/24", "dev", far}));
+        EXPECT_TRUE(space_->ip({"link", "set", far, "up"}));
+        EXPECT_TRUE(space_->ip({"link", "set", "lo", "up"}));
+
+        const auto& folder = folder_.path();
+        std::filesystem::create_directories(folder / "www");
+        std::ofstream(folder / "www" / "index.html") << kPage;
+        const auto identity = testbed::sharedSessionAuthority().otherLeafIdentity();
+        {
+            std::ofstream chain(folder / "chain.pem");
+            for (const auto& pem : identity.chainPEM) chain << pem;
+            std::ofstream(folder / "key.pem") << identity.privateKeyPEM;
+        }
+        const nlohmann::json plain{{"server", "127.0.0.1"}, {"server_port", kShadowsocksPort},
+                                   {"password", kPassword}, {"method", "chacha20-ietf-poly1305"},
+                                   {"mode", "tcp_only"}};
+        auto tls = plain;
+        tls["server"] = "0.0.0.0";
+        tls["server_port"] = kTLSPort;
+        tls["plugin"] = "/usr/bin/ss-v2ray-plugin";
+        tls["plugin_opts"] = "server;tls;host=" + std::string(testbed::TestCertificateAuthority::kOtherName) +
+                             ";path=/ws;cert=" + (folder / "chain.pem").string() + ";key=" + (folder / "key.pem").string();
+        const nlohmann::json front{
+            {"log", {{"loglevel", "warning"}}},
+            {"inbounds", {{{"listen", "0.0.0.0"}, {"port", kPlainPort}, {"protocol", "dokodemo-door"},
+                           {"settings", {{"address", "v1.mux.cool"}, {"network", "tcp"}}}}}},
+            {"outbounds", {{{"protocol", "freedom"},
+                            {"settings", {{"redirect", "127.0.0.1:" + std::to_string(kShadowsocksPort)}}}}}}};
+        write("plain.json", plain);
+        write("tls.json", tls);
+        write("front.json", front);
+
+        start({"/usr/bin/python3", "-m", "http.server", std::to_string(kPagePort), "--bind", "0.0.0.0", "--directory",
+               (folder / "www").string()},
+              kPagePort);
+        start({"/usr/bin/ss-server", "-c", (folder / "plain.json").string()}, kShadowsocksPort);
+        start({TAVRIN_V2RAY_PATH, "-config", (folder / "front.json").string()}, kPlainPort);
+        start({"/usr/bin/ss-server", "-c", (folder / "tls.json").string()}, kTLSPort);
+    }
+
+    ~FarEnd() {
+        for (auto& daemon : daemons_) daemon.stop();
+    }
+
+private:
+    void write(const char* name, const nlohmann::json& value) {
+        const auto path = folder_.path() / name;
+        std::ofstream(path) << value.dump();
+        ::chmod(path.c_str(), 0600);
+    }
+
+    // A daemon in the foreground, a direct child of the test, listening once this returns.
+    void start(std::vector<std::string> command, std::uint16_t port) {
+        std::vector<std::string> arguments{"ip", "netns", "exec", space_->name()};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        auto daemon = testbed::ChildProcess::spawn({.arguments = arguments, .environment = testbed::environmentWith({})});
+        ASSERT_TRUE(daemon.has_value()) << daemon.error();
+        daemons_.push_back(std::move(*daemon));
+        ASSERT_TRUE(testbed::waitFor([&] { return listensInside(*space_, port); })) << command[0] << " on " << port;
+    }
+
+    testbed::TempDir folder_;
+    std::unique_ptr<testbed::NetworkNamespace> space_;
+    std::vector<testbed::ChildProcess> daemons_;
+};
+
+FarEnd* farEnd = nullptr;
+
+class FarEndEnvironment final : public testing::Environment {
+public:
+    void SetUp() override {
+        testbed::sharedSessionAuthority();
+        farEnd = new FarEnd();
+    }
+    void TearDown() override {
+        delete farEnd;
+        farEnd = nullptr;
+    }
+};
+
+struct Row {
+    const char* name;
+    bool tls;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+// The module on the real backend client, signed in on the fake backend.
+class ProxyEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto made = parlon::NetworkEngine::create([this](parlon::NetworkEngineInput& context) {
+            context.setDomainConfiguration(parlon::DomainConfiguration(backend_.domain(), {backend_.domain()}, backend_.domain()));
+            context.setStorage(bedrune::InMemorySensitiveStringStorage::create());
+            context.setUdid("udid-1");
+            context.setMetadata(parlon::DeviceMetadata("1.0", "linux", "12", "UTC", "desk", "device-1", "Debian", "12",
+                                                       "Acme", "Box"));
+            context.setShouldFetchEvents(false);
+            context.setTimeSources(std::vector<std::string>{});
+            context.setPowerEvents(platform::PowerEventSource::create());
+        });
+        ASSERT_TRUE(made.has_value());
+        engine_ = *made;
+        testbed::Recorder<bool> signedIn;
+        engine_->login("user@example.com", "user-password", [&signedIn](parlon::NetworkEngineTypes::Result<parlon::User> user) {
+            signedIn.record(user.has_value());
+        });
+        ASSERT_TRUE(signedIn.waitForCount(1));
+        ASSERT_TRUE(signedIn.values()[0]);
+        module_ = ProxyModule::create({.serverAccessor = engine_, .networkErrorHandler = tessary::NetworkErrorHandler::create()});
+        module_->setProxyControl(control_);
+        module_->addObserver(observer_);
+    }
+
+    void TearDown() override {
+        if (module_) {
+            testbed::Recorder<bool> done;
+            module_->disconnect([&] { done.record(true); });
+            EXPECT_TRUE(done.waitForCount(1));
+            module_->invalidate();
+        }
+    }
+
+    void answerWith(bool tls, const std::string& cipher) {
+        // The backend sends the password reversed by characters, "é" one of them.
+        const std::string reversed = "\xC3\xA9-drowssap-yxorp";
+        backend_.setAnswer("POST", "/api/server/xi/",
+                           testbed::FakeAnswer::json({{"success", true},
+                                                      {"data",
+                                                       {{"region", "nl-ams"},
+                                                        {"regionName", "Amsterdam"},
+                                                        {"regionDescription", "Netherlands, Amsterdam"},
+                                                        {"type", 1},
+                                                        {"protocol", "sws"},
+                                                        {"port", tls ? kTLSPort : kPlainPort},
+                                                        {"host", kServerAddress},
+                                                        {"password", reversed},
+                                                        {"encryption", cipher},
+                                                        {"plugin_tls", tls ? 1 : 0},
+                                                        {"plugin_path", "/ws"},
+                                                        {"plugin_host", testbed::TestCertificateAuthority::kOtherName}}}}));
+    }
+
+    bool sees(std::vector<ProxyStatus> expected) {
+        if (!observer_->statuses.waitForCount(expected.size(), 20s)) return false;
+        return observer_->statuses.values() == expected;
+    }
+
+    // The page through the local SOCKS port, with local or remote name resolution.
+    std::string fetch(std::uint16_t port, bool remoteNames) {
+        const auto proxy = std::string(remoteNames ? "socks5h" : "socks5") + "://127.0.0.1:" + std::to_string(port);
+        // "localhost" only names the page at the far end.
+        const auto url = std::string("http://") + (remoteNames ? "localhost" : kServerAddress) + ":" +
+                         std::to_string(kPagePort) + "/index.html";
+        const auto result = testbed::runProgram({"/usr/bin/curl", "-sS", "-m", "15", "--proxy", proxy, url});
+        if (!result) return "curl: " + result.error();
+        return result->output;
+    }
+
+    std::filesystem::path document() const { return log_.home().dataHome() / "tavrin" / "shadowsocks.json"; }
+
+    testbed::LogCapture log_;
+    testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
+    testbed::FakeTokenIssuer issuer_{backend_};
+    std::shared_ptr<parlon::NetworkEngine> engine_;
+    std::shared_ptr<FakeProxyControl> control_ = std::make_shared<FakeProxyControl>();
+    std::shared_ptr<RecordingObserver> observer_ = std::make_shared<RecordingObserver>();
+    std::shared_ptr<ProxyModule> module_;
+};
+
+class ProxyEndToEndRowTest : public ProxyEndToEndTest, public testing::WithParamInterface<Row> {};
+
+TEST_P(ProxyEndToEndRowTest, StartsFetchesThePageAndStops) {
+    answerWith(GetParam().tls, "chacha20-ietf-poly1305");
+    module_->start(ProxyProtocol::shadowsocks, "nl-ams");
+    ASSERT_TRUE(sees({ProxyStatus::enabling, ProxyStatus::running}));
+    struct stat status {};
+    ASSERT_EQ(::stat(document().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600);
+    EXPECT_EQ(control_->calls.values(), (std::vector<std::string>{"disable", "enable 1080"}));
+
+    EXPECT_EQ(fetch(1080, false), kPage);
+    EXPECT_EQ(fetch(1080, true), kPage);
+
+    testbed::Recorder<ProxyStatus> atCompletion;
+    module_->disconnect([&] { atCompletion.record(module_->status()); });
+    ASSERT_TRUE(atCompletion.waitForCount(1, 10s));
+    EXPECT_EQ(atCompletion.values().front(), ProxyStatus::stopped);
+    EXPECT_EQ(observer_->statuses.values(), (std::vector{ProxyStatus::enabling, ProxyStatus::running,
+                                                         ProxyStatus::disabling, ProxyStatus::stopped}));
+    EXPECT_TRUE(testbed::waitFor([] { return !listensHere(1080); })) << "the port stays taken";
+    EXPECT_FALSE(std::filesystem::exists(document()));
+    EXPECT_EQ(control_->calls.values().back(), "disable");
+    EXPECT_TRUE(log_.lines(":" + std::to_string(kPagePort)).empty()) << "the log records no visited address";
+    EXPECT_TRUE(log_.lines("drowssap").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ProxyEndToEndRowTest, testing::Values(Row{"Plain", false}, Row{"TLS", true}),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+TEST_F(ProxyEndToEndTest, ARefusedCipherEndsStoppedWithoutACoreOrTheProxySetting) {
+    answerWith(false, "aes-256-cfb");
+    module_->start(ProxyProtocol::shadowsocks, "nl-ams");
+    ASSERT_TRUE(sees({ProxyStatus::enabling, ProxyStatus::stopped}));
+    EXPECT_FALSE(control_->everEnabled());
+    EXPECT_FALSE(listensHere(1080));
+    EXPECT_FALSE(log_.lines("unknown cipher method").empty());
+    EXPECT_FALSE(std::filesystem::exists(document()));
+}
+
+TEST_F(ProxyEndToEndTest, AForeignListenerMovesTheProxyToTheNextPort) {
+    const uid_t previous = ::setfsuid(65534);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::setfsuid(previous);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(1080);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    answerWith(false, "chacha20-ietf-poly1305");
+    module_->start(ProxyProtocol::shadowsocks, "nl-ams");
+    ASSERT_TRUE(sees({ProxyStatus::enabling, ProxyStatus::running}));
+    EXPECT_EQ(control_->calls.values().back(), "enable 1180");
+    EXPECT_EQ(fetch(1180, false), kPage);
+    ::close(listener);
+}
+
+}  // namespace
+}  // namespace sorvex::test
+
+// Enters a network namespace of its own before any thread starts, so that every thread, the
+// core's among them, shares it; loopback up.
+int main(int argc, char** argv) {
+    if (::unshare(CLONE_NEWNET) != 0) {
+        std::perror("unshare(CLONE_NEWNET)");
+        return 1;
+    }
+    const auto up = testbed::runProgram({"ip", "link", "set", "lo", "up"});
+    if (!up || up->exitStatus != 0) return 1;
+    // The core checks the far end's certificate against the test authority's root.
+    ::setenv("SSL_CERT_FILE", testbed::sharedSessionAuthority().root().pemPath.c_str(), 1);
+    ::testing::InitGoogleMock(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::testing::AddGlobalTestEnvironment(new sorvex::test::FarEndEnvironment);
+    return RUN_ALL_TESTS();
+}
