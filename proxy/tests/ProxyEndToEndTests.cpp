@@ -1,7 +1,6 @@
 // The proxy end to end: this process is the client side, in a network namespace of its own
 // (entered by its main before any thread starts, since the core is spawned from whatever thread
-// delivers the backend's answer); a second namespace, joined by a veth pair, holds the page, a
-// Shadowsocks server and its front. The module runs on the real backend client over the fake
+// delivers the backend's answer); the far end's namespace holds the page and the servers. The module runs on the real backend client over the fake
 // backend, the real port search, document writer and core.
 #include <netinet/in.h>
 #include <sched.h>
@@ -13,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -23,14 +23,12 @@
 #include "platform/process/SocketTable.h"
 #include "sorvex/ProxyModule.h"
 #include "tessary/NetworkErrorHandler.h"
-#include "testbed/ChildProcess.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
 #include "testbed/LogCapture.h"
-#include "testbed/NetworkNamespace.h"
+#include "testbed/ProxyFarEnd.h"
 #include "testbed/RunProgram.h"
 #include "testbed/SharedSessionTrust.h"
-#include "testbed/TempDir.h"
 #include "testbed/WaitFor.h"
 
 namespace sorvex::test {
@@ -39,14 +37,9 @@ namespace {
 using namespace std::chrono_literals;
 using tessary::ProxyStatus;
 
-constexpr const char* kClientAddress = "10.77.0.1";
-constexpr const char* kServerAddress = "10.77.0.2";
-constexpr const char* kPage = "a page fetched through the proxy\n";
+using Far = testbed::ProxyFarEnd;
+
 constexpr const char* kPassword = "proxy-password-\xC3\xA9";
-constexpr std::uint16_t kPlainPort = 8388;
-constexpr std::uint16_t kTLSPort = 8443;
-constexpr std::uint16_t kShadowsocksPort = 8389;
-constexpr std::uint16_t kPagePort = 8080;
 
 class RecordingObserver final : public ProxyStatusObserver {
 public:
@@ -54,108 +47,16 @@ public:
     testbed::Recorder<ProxyStatus> statuses;
 };
 
-bool listensInside(const testbed::NetworkNamespace& space, std::uint16_t port) {
-    return space.runInside([port] { return !platform::socketsOnPort(port).value_or(std::vector<platform::PortSocket>{}).empty(); })
-        .value_or(false);
-}
-
 bool listensHere(std::uint16_t port) { return !platform::socketsOnPort(port).value_or(std::vector<platform::PortSocket>{}).empty(); }
 
-// The far end, started once for every test: the page, a Shadowsocks server on loopback behind
-// a multiplexing front (the document's transport multiplexes, which a plain server cannot read),
-// and a second Shadowsocks server with the web-socket and TLS plug-in.
-class FarEnd {
-public:
-    FarEnd() {
-        auto created = testbed::NetworkNamespace::create("tvr-pxe-");
-        if (!created) {
-            ADD_FAILURE() << created.error();
-            return;
-        }
-        space_ = std::move(*created);
-        const std::string local = "pxa" + std::to_string(::getpid());
-        const std::string far = "pxb" + std::to_string(::getpid());
-        const auto run = [](std::vector<std::string> arguments) {
-            const auto result = testbed::runProgram(arguments);
-            EXPECT_TRUE(result && result->exitStatus == 0) << arguments[1] << " " << arguments[2];
-        };
-        run({"ip", "link", "add", local, "type", "veth", "peer", "name", far, "netns", space_->name()});
-        run({"ip", "addr", "add", std::string(kClientAddress) + "/24", "dev", local});
-        run({"ip", "link", "set", local, "up"});
-        run({"ip", "route", "add", "default", "via", kServerAddress});
-        EXPECT_TRUE(space_->ip({"addr", "add", std::string(kServerAddress) + "/24", "dev", far}));
-        EXPECT_TRUE(space_->ip({"link", "set", far, "up"}));
-        EXPECT_TRUE(space_->ip({"link", "set", "lo", "up"}));
-
-        const auto& folder = folder_.path();
-        std::filesystem::create_directories(folder / "www");
-        std::ofstream(folder / "www" / "index.html") << kPage;
-        const auto identity = testbed::sharedSessionAuthority().otherLeafIdentity();
-        {
-            std::ofstream chain(folder / "chain.pem");
-            for (const auto& pem : identity.chainPEM) chain << pem;
-            std::ofstream(folder / "key.pem") << identity.privateKeyPEM;
-        }
-        const nlohmann::json plain{{"server", "127.0.0.1"}, {"server_port", kShadowsocksPort},
-                                   {"password", kPassword}, {"method", "chacha20-ietf-poly1305"},
-                                   {"mode", "tcp_only"}};
-        auto tls = plain;
-        tls["server"] = "0.0.0.0";
-        tls["server_port"] = kTLSPort;
-        tls["plugin"] = "/usr/bin/ss-v2ray-plugin";
-        tls["plugin_opts"] = "server;tls;host=" + std::string(testbed::TestCertificateAuthority::kOtherName) +
-                             ";path=/ws;cert=" + (folder / "chain.pem").string() + ";key=" + (folder / "key.pem").string();
-        const nlohmann::json front{
-            {"log", {{"loglevel", "warning"}}},
-            {"inbounds", {{{"listen", "0.0.0.0"}, {"port", kPlainPort}, {"protocol", "dokodemo-door"},
-                           {"settings", {{"address", "v1.mux.cool"}, {"network", "tcp"}}}}}},
-            {"outbounds", {{{"protocol", "freedom"},
-                            {"settings", {{"redirect", "127.0.0.1:" + std::to_string(kShadowsocksPort)}}}}}}};
-        write("plain.json", plain);
-        write("tls.json", tls);
-        write("front.json", front);
-
-        start({"/usr/bin/python3", "-m", "http.server", std::to_string(kPagePort), "--bind", "0.0.0.0", "--directory",
-               (folder / "www").string()},
-              kPagePort);
-        start({"/usr/bin/ss-server", "-c", (folder / "plain.json").string()}, kShadowsocksPort);
-        start({TAVRIN_V2RAY_PATH, "-config", (folder / "front.json").string()}, kPlainPort);
-        start({"/usr/bin/ss-server", "-c", (folder / "tls.json").string()}, kTLSPort);
-    }
-
-    ~FarEnd() {
-        for (auto& daemon : daemons_) daemon.stop();
-    }
-
-private:
-    void write(const char* name, const nlohmann::json& value) {
-        const auto path = folder_.path() / name;
-        std::ofstream(path) << value.dump();
-        ::chmod(path.c_str(), 0600);
-    }
-
-    // A daemon in the foreground, a direct child of the test, listening once this returns.
-    void start(std::vector<std::string> command, std::uint16_t port) {
-        std::vector<std::string> arguments{"ip", "netns", "exec", space_->name()};
-        arguments.insert(arguments.end(), command.begin(), command.end());
-        auto daemon = testbed::ChildProcess::spawn({.arguments = arguments, .environment = testbed::environmentWith({})});
-        ASSERT_TRUE(daemon.has_value()) << daemon.error();
-        daemons_.push_back(std::move(*daemon));
-        ASSERT_TRUE(testbed::waitFor([&] { return listensInside(*space_, port); })) << command[0] << " on " << port;
-    }
-
-    testbed::TempDir folder_;
-    std::unique_ptr<testbed::NetworkNamespace> space_;
-    std::vector<testbed::ChildProcess> daemons_;
-};
-
-FarEnd* farEnd = nullptr;
+Far* farEnd = nullptr;
 
 class FarEndEnvironment final : public testing::Environment {
 public:
     void SetUp() override {
-        testbed::sharedSessionAuthority();
-        farEnd = new FarEnd();
+        auto made = Far::create(kPassword, testbed::sharedSessionAuthority());
+        ASSERT_TRUE(made.has_value()) << made.error();
+        farEnd = made->release();
     }
     void TearDown() override {
         delete farEnd;
@@ -217,13 +118,13 @@ protected:
                                                         {"regionDescription", "Netherlands, Amsterdam"},
                                                         {"type", 1},
                                                         {"protocol", "sws"},
-                                                        {"port", tls ? kTLSPort : kPlainPort},
-                                                        {"host", kServerAddress},
+                                                        {"port", tls ? Far::kTLSPort : Far::kPlainPort},
+                                                        {"host", Far::kServerAddress},
                                                         {"password", reversed},
                                                         {"encryption", cipher},
                                                         {"plugin_tls", tls ? 1 : 0},
-                                                        {"plugin_path", "/ws"},
-                                                        {"plugin_host", testbed::TestCertificateAuthority::kOtherName}}}}));
+                                                        {"plugin_path", Far::kWebSocketPath},
+                                                        {"plugin_host", Far::tlsHost()}}}}));
     }
 
     bool sees(std::vector<ProxyStatus> expected) {
@@ -235,8 +136,8 @@ protected:
     std::string fetch(std::uint16_t port, bool remoteNames) {
         const auto proxy = std::string(remoteNames ? "socks5h" : "socks5") + "://127.0.0.1:" + std::to_string(port);
         // "localhost" only names the page at the far end.
-        const auto url = std::string("http://") + (remoteNames ? "localhost" : kServerAddress) + ":" +
-                         std::to_string(kPagePort) + "/index.html";
+        const auto url = "http://" + std::string(remoteNames ? "localhost" : Far::kServerAddress) + ":" +
+                         std::to_string(Far::kPagePort) + "/index.html";
         const auto result = testbed::runProgram({"/usr/bin/curl", "-sS", "-m", "15", "--proxy", proxy, url});
         if (!result) return "curl: " + result.error();
         return result->output;
@@ -264,8 +165,8 @@ TEST_P(ProxyEndToEndRowTest, StartsFetchesThePageAndStops) {
     EXPECT_EQ(status.st_mode & 07777, 0600);
     EXPECT_EQ(control_->calls.values(), (std::vector<std::string>{"disable", "enable 1080"}));
 
-    EXPECT_EQ(fetch(1080, false), kPage);
-    EXPECT_EQ(fetch(1080, true), kPage);
+    EXPECT_EQ(fetch(1080, false), Far::kPage);
+    EXPECT_EQ(fetch(1080, true), Far::kPage);
 
     testbed::Recorder<ProxyStatus> atCompletion;
     module_->disconnect([&] { atCompletion.record(module_->status()); });
@@ -276,7 +177,7 @@ TEST_P(ProxyEndToEndRowTest, StartsFetchesThePageAndStops) {
     EXPECT_TRUE(testbed::waitFor([] { return !listensHere(1080); })) << "the port stays taken";
     EXPECT_FALSE(std::filesystem::exists(document()));
     EXPECT_EQ(control_->calls.values().back(), "disable");
-    EXPECT_TRUE(log_.lines(":" + std::to_string(kPagePort)).empty()) << "the log records no visited address";
+    EXPECT_TRUE(log_.lines(":" + std::to_string(Far::kPagePort)).empty()) << "the log records no visited address";
     EXPECT_TRUE(log_.lines("drowssap").empty());
 }
 
@@ -308,7 +209,7 @@ TEST_F(ProxyEndToEndTest, AForeignListenerMovesTheProxyToTheNextPort) {
     module_->start(ProxyProtocol::shadowsocks, "nl-ams");
     ASSERT_TRUE(sees({ProxyStatus::enabling, ProxyStatus::running}));
     EXPECT_EQ(control_->calls.values().back(), "enable 1180");
-    EXPECT_EQ(fetch(1180, false), kPage);
+    EXPECT_EQ(fetch(1180, false), Far::kPage);
     ::close(listener);
 }
 
@@ -318,12 +219,10 @@ TEST_F(ProxyEndToEndTest, AForeignListenerMovesTheProxyToTheNextPort) {
 // Enters a network namespace of its own before any thread starts, so that every thread, the
 // core's among them, shares it; loopback up.
 int main(int argc, char** argv) {
-    if (::unshare(CLONE_NEWNET) != 0) {
-        std::perror("unshare(CLONE_NEWNET)");
+    if (const auto entered = testbed::ProxyFarEnd::enterOwnNetworkNamespace(); !entered) {
+        std::fprintf(stderr, "%s\n", entered.error().c_str());
         return 1;
     }
-    const auto up = testbed::runProgram({"ip", "link", "set", "lo", "up"});
-    if (!up || up->exitStatus != 0) return 1;
     // The core checks the far end's certificate against the test authority's root.
     ::setenv("SSL_CERT_FILE", testbed::sharedSessionAuthority().root().pemPath.c_str(), 1);
     ::testing::InitGoogleMock(&argc, argv);
