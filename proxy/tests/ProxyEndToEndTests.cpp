@@ -7,6 +7,7 @@
 #include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -14,9 +15,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <fstream>
 
 #include "ProxyFakes.h"
+#include "helper/HelperCommunicator.h"
+#include "platform/json/Json.h"
+#include "testbed/ChildProcess.h"
 #include "bedrune_testing/InMemorySensitiveStringStorage.h"
 #include "parlon/NetworkEngine.h"
 #include "platform/power/PowerEventSource.h"
@@ -49,7 +55,93 @@ public:
 
 bool listensHere(std::uint16_t port) { return !platform::socketsOnPort(port).value_or(std::vector<platform::PortSocket>{}).empty(); }
 
+// The helper program, a child of the test over a private root, with the proxy back-end that
+// records the desktop's proxy setting in a state file instead of changing a desktop.
+class HelperProgram {
+public:
+    HelperProgram() {
+        std::filesystem::create_directories(TAVRIN_PROXY_TEST_ROOTS);
+        std::string name = std::string(TAVRIN_PROXY_TEST_ROOTS) + "/rootXXXXXX";
+        if (::mkdtemp(name.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp";
+            return;
+        }
+        root_ = name;
+        ::chmod(root_.c_str(), 0755);
+        std::filesystem::create_directories(root_ / "etc/tavrin-helper");
+        ::chmod((root_ / "etc").c_str(), 0755);
+        ::chmod((root_ / "etc/tavrin-helper").c_str(), 0755);
+        std::ofstream(root_ / "etc/tavrin-helper/helper.conf") << "nft=/usr/sbin/nft\nip=/usr/sbin/ip\nproxy_backend=record\n";
+        ::chmod((root_ / "etc/tavrin-helper/helper.conf").c_str(), 0644);
+        auto child = testbed::ChildProcess::spawn({.arguments = {TAVRIN_HELPER_PROGRAM, "serve", "--root", root_.string()},
+                                                   .environment = testbed::environmentWith({})});
+        if (!child) {
+            ADD_FAILURE() << child.error();
+            return;
+        }
+        child_.emplace(std::move(*child));
+        EXPECT_TRUE(testbed::waitFor([this] { return accepts(); }, 20s)) << "the helper did not open its socket";
+    }
+
+    ~HelperProgram() {
+        if (child_) child_->stop(5s);
+        std::error_code ignored;
+        if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+    }
+
+    std::filesystem::path socket() const { return root_ / "run/tavrin-helper/helper.sock"; }
+
+    // The recorded proxy setting: {"enabled": …, "port": …}, null before any change.
+    nlohmann::json proxySetting() const {
+        std::ifstream in(root_ / "run/tavrin-helper/private/proxy.json");
+        if (!in) return nullptr;
+        std::stringstream text;
+        text << in.rdbuf();
+        return nlohmann::json::parse(text.str(), nullptr, false);
+    }
+
+private:
+    bool accepts() const {
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
+        const bool connected = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(descriptor);
+        return connected;
+    }
+
+    std::filesystem::path root_;
+    std::optional<testbed::ChildProcess> child_;
+};
+
+// The helper client, and a record of what the module asked of it.
+class RecordingProxyControl final : public helper::ProxyControl {
+public:
+    explicit RecordingProxyControl(std::shared_ptr<helper::ProxyControl> next) : next_(std::move(next)) {}
+    void disableSystemProxy() override {
+        calls.record("disable");
+        next_->disableSystemProxy();
+    }
+    void enableSystemProxy(std::uint16_t port) override {
+        calls.record("enable " + std::to_string(port));
+        next_->enableSystemProxy(port);
+    }
+    bool everEnabled() const {
+        for (const auto& call : calls.values()) {
+            if (call.starts_with("enable")) return true;
+        }
+        return false;
+    }
+
+    testbed::Recorder<std::string> calls;
+
+private:
+    std::shared_ptr<helper::ProxyControl> next_;
+};
+
 Far* farEnd = nullptr;
+HelperProgram* helperProgram = nullptr;
 
 class FarEndEnvironment final : public testing::Environment {
 public:
@@ -57,8 +149,11 @@ public:
         auto made = Far::create(kPassword, testbed::sharedSessionAuthority());
         ASSERT_TRUE(made.has_value()) << made.error();
         farEnd = made->release();
+        helperProgram = new HelperProgram();
     }
     void TearDown() override {
+        delete helperProgram;
+        helperProgram = nullptr;
         delete farEnd;
         farEnd = nullptr;
     }
@@ -94,6 +189,10 @@ protected:
         ASSERT_TRUE(signedIn.waitForCount(1));
         ASSERT_TRUE(signedIn.values()[0]);
         module_ = ProxyModule::create({.serverAccessor = engine_, .networkErrorHandler = tessary::NetworkErrorHandler::create()});
+        communicator_ = helper::HelperCommunicator::create(
+            "com.tavrin.macos.helper",
+            {.socketPath = helperProgram->socket(), .helperCopy = std::nullopt, .root = std::nullopt, .createElevator = nullptr});
+        control_ = std::make_shared<RecordingProxyControl>(communicator_);
         module_->setProxyControl(control_);
         module_->addObserver(observer_);
     }
@@ -149,7 +248,8 @@ protected:
     testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
     testbed::FakeTokenIssuer issuer_{backend_};
     std::shared_ptr<parlon::NetworkEngine> engine_;
-    std::shared_ptr<FakeProxyControl> control_ = std::make_shared<FakeProxyControl>();
+    std::shared_ptr<helper::HelperCommunicator> communicator_;
+    std::shared_ptr<RecordingProxyControl> control_;
     std::shared_ptr<RecordingObserver> observer_ = std::make_shared<RecordingObserver>();
     std::shared_ptr<ProxyModule> module_;
 };
@@ -164,6 +264,8 @@ TEST_P(ProxyEndToEndRowTest, StartsFetchesThePageAndStops) {
     ASSERT_EQ(::stat(document().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600);
     EXPECT_EQ(control_->calls.values(), (std::vector<std::string>{"disable", "enable 1080"}));
+    EXPECT_TRUE(testbed::waitFor([] { return helperProgram->proxySetting() == nlohmann::json{{"enabled", true}, {"port", 1080}}; }))
+        << helperProgram->proxySetting().dump();
 
     EXPECT_EQ(fetch(1080, false), Far::kPage);
     EXPECT_EQ(fetch(1080, true), Far::kPage);
@@ -177,6 +279,8 @@ TEST_P(ProxyEndToEndRowTest, StartsFetchesThePageAndStops) {
     EXPECT_TRUE(testbed::waitFor([] { return !listensHere(1080); })) << "the port stays taken";
     EXPECT_FALSE(std::filesystem::exists(document()));
     EXPECT_EQ(control_->calls.values().back(), "disable");
+    EXPECT_TRUE(testbed::waitFor([] { return helperProgram->proxySetting().value("enabled", true) == false; }))
+        << helperProgram->proxySetting().dump();
     EXPECT_TRUE(log_.lines(":" + std::to_string(Far::kPagePort)).empty()) << "the log records no visited address";
     EXPECT_TRUE(log_.lines("drowssap").empty());
 }
@@ -189,6 +293,7 @@ TEST_F(ProxyEndToEndTest, ARefusedCipherEndsStoppedWithoutACoreOrTheProxySetting
     module_->start(ProxyProtocol::shadowsocks, "nl-ams");
     ASSERT_TRUE(sees({ProxyStatus::enabling, ProxyStatus::stopped}));
     EXPECT_FALSE(control_->everEnabled());
+    EXPECT_EQ(helperProgram->proxySetting().value("enabled", true), false);
     EXPECT_FALSE(listensHere(1080));
     EXPECT_FALSE(log_.lines("unknown cipher method").empty());
     EXPECT_FALSE(std::filesystem::exists(document()));
@@ -209,6 +314,7 @@ TEST_F(ProxyEndToEndTest, AForeignListenerMovesTheProxyToTheNextPort) {
     module_->start(ProxyProtocol::shadowsocks, "nl-ams");
     ASSERT_TRUE(sees({ProxyStatus::enabling, ProxyStatus::running}));
     EXPECT_EQ(control_->calls.values().back(), "enable 1180");
+    EXPECT_TRUE(testbed::waitFor([] { return helperProgram->proxySetting() == nlohmann::json{{"enabled", true}, {"port", 1180}}; }));
     EXPECT_EQ(fetch(1180, false), Far::kPage);
     ::close(listener);
 }
