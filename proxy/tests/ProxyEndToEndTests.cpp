@@ -23,9 +23,7 @@
 #include "helper/HelperCommunicator.h"
 #include "platform/json/Json.h"
 #include "testbed/ChildProcess.h"
-#include "bedrune_testing/InMemorySensitiveStringStorage.h"
 #include "parlon/NetworkEngine.h"
-#include "platform/power/PowerEventSource.h"
 #include "platform/process/SocketTable.h"
 #include "sorvex/ProxyModule.h"
 #include "tessary/NetworkErrorHandler.h"
@@ -35,6 +33,7 @@
 #include "testbed/ProxyFarEnd.h"
 #include "testbed/RunProgram.h"
 #include "testbed/SharedSessionTrust.h"
+#include "testbed/SignedInEngine.h"
 #include "testbed/WaitFor.h"
 
 namespace sorvex::test {
@@ -170,24 +169,9 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 class ProxyEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
-        auto made = parlon::NetworkEngine::create([this](parlon::NetworkEngineInput& context) {
-            context.setDomainConfiguration(parlon::DomainConfiguration(backend_.domain(), {backend_.domain()}, backend_.domain()));
-            context.setStorage(bedrune::InMemorySensitiveStringStorage::create());
-            context.setUdid("udid-1");
-            context.setMetadata(parlon::DeviceMetadata("1.0", "linux", "12", "UTC", "desk", "device-1", "Debian", "12",
-                                                       "Acme", "Box"));
-            context.setShouldFetchEvents(false);
-            context.setTimeSources(std::vector<std::string>{});
-            context.setPowerEvents(platform::PowerEventSource::create());
-        });
-        ASSERT_TRUE(made.has_value());
-        engine_ = *made;
-        testbed::Recorder<bool> signedIn;
-        engine_->login("user@example.com", "user-password", [&signedIn](parlon::NetworkEngineTypes::Result<parlon::User> user) {
-            signedIn.record(user.has_value());
-        });
-        ASSERT_TRUE(signedIn.waitForCount(1));
-        ASSERT_TRUE(signedIn.values()[0]);
+        auto engine = testbed::signedInEngine(backend_);
+        ASSERT_TRUE(engine.has_value()) << engine.error();
+        engine_ = *engine;
         module_ = ProxyModule::create({.serverAccessor = engine_, .networkErrorHandler = tessary::NetworkErrorHandler::create()});
         communicator_ = helper::HelperCommunicator::create(
             "com.tavrin.macos.helper",
