@@ -276,14 +276,16 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
     "TAVRIN_GALLERY_DIR=${CMAKE_BINARY_DIR}/gallery"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
 
-# tavrin_tests(<target> [UI] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
+# tavrin_tests(<target> [UI] [OWN_MAIN] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
+# OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
+# as entering a network namespace of its own), in place of the shared test main.
 function(tavrin_tests target)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "UI" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;OWN_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     set(environment ${TAVRIN_TEST_ENVIRONMENT})
     set(kind TEST)
@@ -292,6 +294,8 @@ function(tavrin_tests target)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
         list(APPEND environment ${TAVRIN_UI_TEST_ENVIRONMENT})
         set(kind QT_WIDGETS)
+    elseif(ARG_OWN_MAIN)
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock)
     else()
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_test_main GTest::gmock)
     endif()
@@ -442,4 +446,43 @@ function(tavrin_resources target)
     if(NOT "tavrin_test_main" IN_LIST links AND NOT "tavrin_ui_test_main" IN_LIST links)
         install(FILES ${sources} DESTINATION ${install_folder})
     endif()
+endfunction()
+
+# ---------------------------------------------------------------------------------------------
+# tavrin_bundle_folder(<target> FOLDER <name> IDENTIFIER <text> LINKS <resource>=<absolute path>...)
+# Makes a library's bundle folder share/tavrin/<name>/ of the build tree when the target is
+# built, and installs it: an "Info.json" carrying the identifier, and each resource a symbolic
+# link to an outside program (found when the build was configured), so that the library runs the
+# program by its bundle's resource path and never searches the PATH.
+function(tavrin_bundle_folder target)
+    cmake_parse_arguments(ARG "" "FOLDER;IDENTIFIER" "LINKS" ${ARGN})
+    if(NOT ARG_FOLDER OR NOT ARG_IDENTIFIER OR ARG_FOLDER MATCHES "/|^\\.\\.?$")
+        message(FATAL_ERROR "tavrin_bundle_folder(${target}): a plain FOLDER name and an IDENTIFIER are needed")
+    endif()
+    set(folder ${TAVRIN_RESOURCE_DIR}/${ARG_FOLDER})
+    set(staged ${CMAKE_CURRENT_BINARY_DIR}/${ARG_FOLDER}-bundle)
+    file(MAKE_DIRECTORY ${staged})
+    file(WRITE ${staged}/Info.json "{\"CFBundleIdentifier\": \"${ARG_IDENTIFIER}\"}\n")
+    set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                 COMMAND ${CMAKE_COMMAND} -E copy ${staged}/Info.json ${folder}/Info.json)
+    set(outputs ${folder}/Info.json)
+    foreach(link IN LISTS ARG_LINKS)
+        string(REPLACE "=" ";" pair ${link})
+        list(GET pair 0 name)
+        list(GET pair 1 destination)
+        if(NOT IS_ABSOLUTE ${destination} OR name MATCHES "/")
+            message(FATAL_ERROR "tavrin_bundle_folder(${target}): ${link} must be <name>=<absolute path>")
+        endif()
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E create_symlink ${destination} ${folder}/${name})
+        list(APPEND outputs ${folder}/${name})
+        install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/tavrin/${ARG_FOLDER}\")
+            file(CREATE_LINK \"${destination}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/tavrin/${ARG_FOLDER}/${name}\" SYMBOLIC)")
+    endforeach()
+    add_custom_command(OUTPUT ${outputs} ${commands}
+        DEPENDS ${staged}/Info.json
+        COMMENT "Bundle folder ${ARG_FOLDER}"
+        VERBATIM)
+    add_custom_target(${target}_bundle_${ARG_FOLDER} DEPENDS ${outputs})
+    add_dependencies(${target} ${target}_bundle_${ARG_FOLDER})
+    install(FILES ${staged}/Info.json DESTINATION share/tavrin/${ARG_FOLDER})
 endfunction()

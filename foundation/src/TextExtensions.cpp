@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace bedrune {
 namespace {
@@ -137,24 +138,47 @@ bool isBlank(utf8proc_int32_t codePoint) {
 
 }  // namespace
 
-std::size_t graphemeCount(std::string_view text) {
-    std::size_t count = 0;
+namespace {
+
+// The byte ranges of the text's user-perceived characters, in order.
+std::vector<std::string_view> graphemes(std::string_view text) {
+    std::vector<std::string_view> clusters;
+    std::size_t start = 0;
     utf8proc_int32_t previous = -1;
     utf8proc_int32_t state = 0;
     for (std::size_t at = 0; at < text.size();) {
         const auto [codePoint, length] = nextCodePoint(text, at);
-        at += length;
+        // A stray byte is a character of its own, and breaks what came before.
+        const bool breaksBefore = codePoint < 0 || previous < 0 ||
+                                  utf8proc_grapheme_break_stateful(previous, codePoint, &state);
+        if (breaksBefore && at > start) {
+            clusters.push_back(text.substr(start, at - start));
+            start = at;
+        }
         if (codePoint < 0) {
-            // A stray byte is a character of its own, and breaks what came before.
-            ++count;
+            clusters.push_back(text.substr(at, length));
+            start = at + length;
             previous = -1;
             state = 0;
-            continue;
+        } else {
+            previous = codePoint;
         }
-        if (previous < 0 || utf8proc_grapheme_break_stateful(previous, codePoint, &state)) ++count;
-        previous = codePoint;
+        at += length;
     }
-    return count;
+    if (start < text.size()) clusters.push_back(text.substr(start));
+    return clusters;
+}
+
+}  // namespace
+
+std::size_t graphemeCount(std::string_view text) { return graphemes(text).size(); }
+
+std::string reversedGraphemes(std::string_view text) {
+    const auto clusters = graphemes(text);
+    std::string reversed;
+    reversed.reserve(text.size());
+    for (auto cluster = clusters.rbegin(); cluster != clusters.rend(); ++cluster) reversed.append(*cluster);
+    return reversed;
 }
 
 std::string capitalizedWords(std::string_view text) {

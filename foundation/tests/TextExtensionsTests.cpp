@@ -143,6 +143,24 @@ TEST(GraphemeCountTest, CountsUserPerceivedCharacters) {
     for (const auto& c : cases) EXPECT_EQ(bedrune::graphemeCount(c.text), c.count) << c.name;
 }
 
+TEST(ReversedGraphemesTest, ReversesUserPerceivedCharactersKeepingEachWhole) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"empty", "", ""},
+        {"one character", "x", "x"},
+        {"ASCII", "abc12", "21cba"},
+        {"e with a combining accent", "ae\xCC\x81z", "ze\xCC\x81" "a"},
+        {"family joined by zero-width joiners", "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "b",
+         "b\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "a"},
+        {"carriage return and line feed", "a\r\nb", "b\r\na"},
+        {"stray bytes", "a\xFF\xFE", "\xFE\xFF" "a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bedrune::reversedGraphemes(c.text), c.expected) << c.name;
+}
+
 TEST(CapitalizedWordsTest, UpperCasesTheFirstLetterOfEachWordAndLowersTheRest) {
     const struct {
         const char* text;

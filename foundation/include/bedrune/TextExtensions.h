@@ -30,6 +30,11 @@ ComparisonResult compareNumeric(std::string_view left, std::string_view right);
 // part of valid UTF-8 counts as one character.
 std::size_t graphemeCount(std::string_view text);
 
+// The user-perceived characters in reverse order, each kept whole: "e" with a combining accent,
+// or an emoji sequence joined by zero-width joiners, stays intact. A byte that is not part of
+// valid UTF-8 is a character of its own.
+std::string reversedGraphemes(std::string_view text);
+
 // Every blank-separated word with its first character in upper case and the rest in lower case
 // ("anna.LEE" gives "Anna.lee"), by Unicode's simple case mappings. Invalid UTF-8 is kept as it is.
 std::string capitalizedWords(std::string_view text);

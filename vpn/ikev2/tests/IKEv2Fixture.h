@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "LogCapture.h"
+#include "testbed/LogCapture.h"
 #include "RecordingStatusObserver.h"
 #include "bedrune/Reachability.h"
 #include "bedrune/ReachabilityReference.h"
@@ -41,7 +41,7 @@ public:
 struct IKEv2ManagerTest : ::testing::Test {
     using Status = platform::SystemVPNStatus;
 
-    partola::testing::LogCapture log;
+    testbed::LogCapture log;
     std::shared_ptr<platform_systemvpn_testing::FakeSystemVPNManager> system =
         platform_systemvpn_testing::FakeSystemVPNManager::create();
     std::shared_ptr<bedrune::FakeReachabilityFlagsSource> flags = bedrune::FakeReachabilityFlagsSource::create();

@@ -151,7 +151,7 @@ TEST_F(IKEv2ManagerTest, GuardDNSInjectsTheGuardListThenTheServersList) {
 }
 
 TEST(IKEv2ManagerWithoutInjectorTest, ConnectedWithGuardDNSInjectsNothing) {
-    partola::testing::LogCapture log;
+    testbed::LogCapture log;
     const auto system = platform_systemvpn_testing::FakeSystemVPNManager::create();
     const auto manager = IKEv2Manager::create(nullptr, "group.test", {.manager = system});
     auto info = testing::IKEv2ManagerTest::server({"192.0.2.1"});

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "testbed/LogCapture.h"
 #include "nevari/ServersIterator.h"
 
 namespace nevari {
@@ -33,7 +33,7 @@ TEST(ServersIteratorTest, HandsOutTheAddressesInTurn) {
 }
 
 TEST(ServersIteratorTest, LogsItsListAndAnEmptyOne) {
-    partola::testing::LogCapture log;
+    testbed::LogCapture log;
     ServersIterator empty(std::vector<std::string>{});
     EXPECT_FALSE(empty.next());
     ServersIterator two(std::vector<std::string>{"x", "y"});

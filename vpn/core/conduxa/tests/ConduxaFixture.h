@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EngineRecords.h"
-#include "LogCapture.h"
+#include "testbed/LogCapture.h"
 #include "RecordingStatusObserver.h"
 #include "ScriptedBackend.h"
 #include "ScriptedReachability.h"
@@ -39,7 +39,7 @@ public:
 // The module over scripted back-ends, a scripted configuration source and a reachability probe
 // that answers at once, with log, breadcrumbs and engine events captured.
 struct ConduxaTest : ::testing::Test {
-    partola::testing::LogCapture log;
+    testbed::LogCapture log;
     EngineRecords records;
     std::shared_ptr<ScriptedServerSource> source = std::make_shared<ScriptedServerSource>();
     std::shared_ptr<tessary::NetworkErrorHandler> errorHandler = tessary::NetworkErrorHandler::create();

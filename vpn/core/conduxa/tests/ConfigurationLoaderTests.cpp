@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "testbed/LogCapture.h"
 #include "ScriptedServerSource.h"
 #include "conduxa/ConfigurationLoaderProvider.h"
 #include "conduxa/VPNConfigurationLoader.h"
@@ -27,7 +27,7 @@ public:
 };
 
 struct LoaderTest : ::testing::Test {
-    partola::testing::LogCapture log;
+    testbed::LogCapture log;
     std::shared_ptr<ScriptedServerSource> source = std::make_shared<ScriptedServerSource>();
     std::shared_ptr<tessary::NetworkErrorHandler> errors = tessary::NetworkErrorHandler::create();
     testbed::Recorder<std::string> reported;  // error descriptions, then "completion"

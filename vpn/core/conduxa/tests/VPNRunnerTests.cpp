@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "EngineRecords.h"
-#include "LogCapture.h"
+#include "testbed/LogCapture.h"
 #include "RecordingStatusObserver.h"
 #include "ScriptedBackend.h"
 #include "ScriptedServerSource.h"
@@ -18,7 +18,7 @@ using tessary::VPNStatus;
 using testing::ScriptedBackend;
 
 struct RunnerTest : ::testing::Test {
-    partola::testing::LogCapture log;
+    testbed::LogCapture log;
     testing::EngineRecords records;
     std::shared_ptr<VPNRunner> runner = VPNRunner::create();
     std::shared_ptr<partola::testing::RecordingStatusObserver> observer = partola::testing::RecordingStatusObserver::create();

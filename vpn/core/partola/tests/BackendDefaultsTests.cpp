@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "testbed/LogCapture.h"
 #include "RecordingStatusObserver.h"
 #include "SystemVPNBackend.h"
 #include "platform/describe/Describe.h"
@@ -110,7 +110,7 @@ TEST_F(BackendDefaultsTest, SetupConfigurationPutsTheBuiltProtocolIntoTheManager
 }
 
 TEST_F(BackendDefaultsTest, EachFailedPreferenceCallLogsItsErrorAndRunsOnlyTheFailureHandler) {
-    const testing::LogCapture log;
+    const testbed::LogCapture log;
     const platform::Error error("FakeVPNPreferences", 7, "refused");
     const struct {
         Call call;

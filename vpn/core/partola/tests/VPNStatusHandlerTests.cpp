@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "testbed/LogCapture.h"
 #include "RecordingStatusObserver.h"
 #include "partola/VPNStatusHandler.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(VPNStatusHandlerTest, SystemStatusesAreReportedByNameAndUnknownNumbersAsInvalidWithALogLine) {
-    const testing::LogCapture log;
+    const testbed::LogCapture log;
     const struct {
         std::int64_t system;
         VPNStatus reported;

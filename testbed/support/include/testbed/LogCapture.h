@@ -11,9 +11,10 @@
 #include "platform/defaults/UserDefaults.h"
 #include "testbed/ScopedHome.h"
 
-namespace partola::testing {
+namespace testbed {
 
-// Logging on, into a log file of a private home, for one test.
+// Logging on, into a log file of a private home, for one test. Header-only: a test that uses it
+// links Bedrune already.
 class LogCapture {
 public:
     LogCapture() {
@@ -40,8 +41,10 @@ public:
         return found;
     }
 
+    const ScopedHome& home() const { return home_; }
+
 private:
-    testbed::ScopedHome home_;
+    ScopedHome home_;
 };
 
-}  // namespace partola::testing
+}  // namespace testbed

@@ -1,0 +1,120 @@
+#include "platform/process/SocketTable.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "platform/files/ReadFile.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kMaxTableSize = 64 * 1024 * 1024;
+constexpr std::string_view kListenState = "0A";
+
+struct Table {
+    const char* name;
+    int family;
+    bool listenersOnly;
+};
+
+constexpr std::array kTables{Table{"tcp", AF_INET, true}, Table{"tcp6", AF_INET6, true},
+                             Table{"udp", AF_INET, false}, Table{"udp6", AF_INET6, false}};
+
+bool parseHex(std::string_view text, std::uint32_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// The kernel writes an address as 32-bit words in the machine's own byte order, each in hex.
+std::optional<std::string> addressText(std::string_view hex, int family) {
+    const std::size_t words = family == AF_INET ? 1 : 4;
+    if (hex.size() != words * 8) return std::nullopt;
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t word = 0; word < words; ++word) {
+        std::uint32_t value = 0;
+        if (!parseHex(hex.substr(word * 8, 8), value)) return std::nullopt;
+        std::memcpy(bytes.data() + word * 4, &value, 4);
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!::inet_ntop(family, bytes.data(), text, sizeof text)) return std::nullopt;
+    return std::string(text);
+}
+
+bool isLocalListenerAddress(const std::string& address) {
+    return address == "127.0.0.1" || address == "0.0.0.0" || address == "::" || address == "::ffff:127.0.0.1";
+}
+
+}  // namespace
+
+std::string PortSocket::description() const {
+    return table + " " + address + ":" + std::to_string(port) + " uid " + std::to_string(uid) + " inode " +
+           std::to_string(inode);
+}
+
+std::expected<std::vector<PortSocket>, Error> socketsOnPort(std::uint16_t port) {
+    std::vector<PortSocket> sockets;
+    for (const Table& table : kTables) {
+        const auto contents = readFile(std::filesystem::path("/proc/thread-self/net") / table.name, kMaxTableSize,
+                                       {.followLinks = true, .ownedByUser = false});
+        if (!contents) return std::unexpected(contents.error());
+        std::istringstream lines(std::string(contents->begin(), contents->end()));
+        std::string line;
+        std::getline(lines, line);  // the column names
+        while (std::getline(lines, line)) {
+            // sl local rem st tx:rx tr:when retrnsmt uid timeout inode …
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits;
+            unsigned long long uid = 0, timeout = 0, inode = 0;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                  inode)) {
+                continue;
+            }
+            if (table.listenersOnly && state != kListenState) continue;
+            const auto colon = local.find(':');
+            std::uint32_t localPort = 0;
+            if (colon == std::string::npos || !parseHex(std::string_view(local).substr(colon + 1), localPort) ||
+                localPort != port) {
+                continue;
+            }
+            auto address = addressText(std::string_view(local).substr(0, colon), table.family);
+            if (!address || !isLocalListenerAddress(*address)) continue;
+            sockets.push_back({.table = table.name,
+                               .address = std::move(*address),
+                               .port = port,
+                               .uid = static_cast<uid_t>(uid),
+                               .inode = static_cast<ino_t>(inode)});
+        }
+    }
+    return sockets;
+}
+
+std::vector<pid_t> socketHolders(ino_t inode) {
+    const std::string target = "socket:[" + std::to_string(inode) + "]";
+    std::vector<pid_t> holders;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const auto name = process.path().filename().string();
+        pid_t pid = 0;
+        const auto [end, parsed] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (parsed != std::errc() || end != name.data() + name.size()) continue;
+        std::error_code unreadable;
+        for (const auto& descriptor : std::filesystem::directory_iterator(process.path() / "fd", unreadable)) {
+            std::error_code gone;
+            if (std::filesystem::read_symlink(descriptor.path(), gone) == target && !gone) {
+                holders.push_back(pid);
+                break;
+            }
+        }
+    }
+    std::ranges::sort(holders);
+    return holders;
+}
+
+}  // namespace platform
