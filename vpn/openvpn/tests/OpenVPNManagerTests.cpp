@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "LogCapture.h"
+#include "testbed/LogCapture.h"
 #include "RecordingStatusObserver.h"
 #include "ScriptedReachability.h"
 #include "testbed/Recorder.h"
@@ -19,7 +19,7 @@ namespace {
 
 using helper::testing::FakeOpenVPNControl;
 using partola::VPNServerInfo;
-using partola::testing::LogCapture;
+using testbed::LogCapture;
 using partola::testing::RecordingStatusObserver;
 using tessary::VPNStatus;
 

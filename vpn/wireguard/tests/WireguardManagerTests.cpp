@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "testbed/LogCapture.h"
 #include "RecordingStatusObserver.h"
 #include "WireguardTestSupport.h"
 #include "grelwin/WireguardManager.h"
@@ -19,7 +19,7 @@ namespace {
 
 using helper::testing::FakeWireguardControl;
 using partola::VPNServerInfo;
-using partola::testing::LogCapture;
+using testbed::LogCapture;
 using partola::testing::RecordingStatusObserver;
 using tessary::VPNStatus;
 using namespace std::chrono_literals;

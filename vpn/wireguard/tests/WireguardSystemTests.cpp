@@ -122,7 +122,7 @@ protected:
         return run({"ip", "-4", "route", "show", "table", "all"}) + run({"ip", "-6", "route", "show", "table", "all"});
     }
 
-    partola::testing::LogCapture logs_;
+    testbed::LogCapture logs_;
     conduxa::testing::ScriptedReachability network_;
     testing::FakeInterfaceNotifier notifier_;
     std::shared_ptr<ScriptedServerSource> source_ = std::make_shared<ScriptedServerSource>();
