@@ -258,19 +258,9 @@ std::string shownName(std::string_view name) {
 
 std::string refusal(std::string_view name) { return "unsupported directive: " + shownName(name); }
 
-std::string quotedArgument(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
 std::string directiveLine(const OpenVPNDirective& directive) {
     std::string line = directive.name;
-    for (const auto& argument : directive.arguments) line += " " + quotedArgument(argument);
+    for (const auto& argument : directive.arguments) line += " " + openVPNQuoted(argument);
     return line;
 }
 

@@ -97,6 +97,16 @@ std::string_view withoutLeadingBlanks(std::string_view line) {
 
 }  // namespace
 
+std::string openVPNQuoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
 std::expected<std::vector<OpenVPNDirective>, std::string> parseOpenVPNConfig(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) return std::unexpected("invalid configuration: a NUL byte");
     // A byte-order mark before the first line is skipped, as OpenVPN does.

@@ -12,7 +12,7 @@ using namespace std::string_literals;
 
 constexpr const char* kTail = "redirect-gateway \"def1\" \"ipv6\"\nblock-ipv6\n";
 
-struct Row {
+struct ConfigRow {
     const char* what;                            // what the row shows, or what the text would let a caller do
     std::string text;
     std::optional<std::string> refusal{};        // the refusal text, or none when accepted
@@ -25,7 +25,7 @@ TEST(OpenVPNConfig, ParsedWithOpenVPNsRulesAndCheckedAgainstTheAllowlist) {
     const std::string pem = "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\nAbC+/9==\n-----END CERTIFICATE-----\n";
     const std::string staticKey = "#\n# 2048 bit OpenVPN static key\n#\n-----BEGIN OpenVPN Static key V1-----\n"
                                   "0123456789abcdef\n-----END OpenVPN Static key V1-----\n";
-    const Row rows[] = {
+    const ConfigRow rows[] = {
         {.what = "plain directives, each argument quoted again",
          .text = "client\ndev tun\nproto udp\nremote vpn.example.com 1194 udp\nauth-user-pass\n",
          .generated = "client\ndev \"tun\"\nproto \"udp\"\nremote \"vpn.example.com\" \"1194\" \"udp\"\nauth-user-pass\n"s + kTail},

@@ -31,4 +31,8 @@ inline constexpr std::size_t kMaxOpenVPNParameterLength = 256;
 // and the other errors OpenVPN would stop on are refused. The error is a text for the caller.
 std::expected<std::vector<OpenVPNDirective>, std::string> parseOpenVPNConfig(std::string_view text);
 
+// One parameter in double quotes, '"' and '\' escaped: read back as itself by the rules above,
+// in a configuration file and on the management socket alike.
+std::string openVPNQuoted(std::string_view text);
+
 }  // namespace helpertool::tunnels
