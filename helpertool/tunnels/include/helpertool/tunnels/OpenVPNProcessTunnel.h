@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "helpertool/HelperEvents.h"
+#include "helpertool/Paths.h"
+#include "helpertool/Resolver.h"
+#include "helpertool/Tools.h"
+#include "helpertool/Validation.h"
+#include "helpertool/tunnels/ManagementSocket.h"
+#include "helpertool/tunnels/OpenVPNAllowlist.h"
+#include "helpertool/tunnels/OpenVPNManagement.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/process/ChildProcess.h"
+
+namespace helpertool::tunnels {
+
+class OpenVPNExitLatch;
+
+// The helper's OpenVPN tunnel: the configured `openvpn` run on the helper's own configuration file
+// (written from the checked text), driven over its management socket, reporting through
+// `handleOpenVPNEvent` and `handleOpenVPNError`. Every member but state() runs on the tunnels'
+// serial queue, where management lines are handled too. The credentials live in memory only, go
+// over the root-only management socket, and are wiped when the tunnel ends.
+class OpenVPNProcessTunnel : public std::enable_shared_from_this<OpenVPNProcessTunnel> {
+public:
+    // The resolver module's name for what this tunnel set.
+    static constexpr const char* kResolverOwner = "openvpn";
+
+    static std::shared_ptr<OpenVPNProcessTunnel> create(const Paths& paths, const Tools& tools, HelperEvents& events,
+                                                        Resolver& resolver,
+                                                        std::shared_ptr<platform::DispatchQueue> queue);
+    ~OpenVPNProcessTunnel();
+
+    // Refuses (a fatal error naming the reason, then "disconnected") credentials with a NUL, CR or
+    // LF or over 1 KiB, and a configuration that fails the allowlist: nothing is written, started
+    // or stopped. Otherwise calls `stopRunning` (whatever tunnel runs goes first), then starts.
+    void start(const std::string& username, const std::string& password, const std::string& config,
+               const std::function<void()>& stopRunning);
+    // "disconnecting"; management `signal SIGTERM`, SIGTERM after 5 s, SIGKILL after 3 more; the
+    // files go and DNS comes back; "disconnected". Only "disconnected" when none runs.
+    void stop();
+    bool isRunning() const { return running_ != nullptr; }
+    // The last state name, "disconnected" when none runs. Any thread.
+    std::string state() const;
+    // Deletes the generated files a crashed run left.
+    void clearLeftovers();
+    std::optional<std::string> interfaceName() const { return interface_; }
+
+    // The folder of the generated files (configuration, management socket, pushed DNS): 0700.
+    std::filesystem::path folder() const;
+
+private:
+    struct Running;
+
+    OpenVPNProcessTunnel(const Paths& paths, const Tools& tools, HelperEvents& events, Resolver& resolver,
+                         std::shared_ptr<platform::DispatchQueue> queue);
+
+    void launch(OpenVPNClientConfig config, std::shared_ptr<OpenVPNManagementSession> session);
+    void handleLine(std::uint64_t generation, const std::string& line);
+    void handleOutput(std::uint64_t generation, const std::string& line);
+    void handleExit(std::uint64_t generation, int status);
+    void endProcess();
+    void finish();  // management closed, credentials wiped, DNS back, files gone, "disconnected"
+    void applyDns();
+    void removeFiles() const;
+    void refuse(const std::string& text);
+    void sendEvent(const std::string& name, const std::optional<std::string>& message);
+    void sendError(const std::string& text, bool fatal, const std::optional<std::string>& message);
+    void setState(const std::string& name);
+
+    const Paths& paths_;
+    const Tools& tools_;
+    HelperEvents& events_;
+    Resolver& resolver_;
+    const std::shared_ptr<platform::DispatchQueue> queue_;
+    const std::string interface_;
+
+    // Confined to queue_.
+    std::unique_ptr<Running> running_;
+    std::uint64_t generation_ = 0;
+
+    mutable std::mutex stateMutex_;
+    std::string state_ = "disconnected";
+};
+
+}  // namespace helpertool::tunnels
