@@ -6,7 +6,12 @@
 #include <condition_variable>
 
 #include "helper/protocol/Selectors.h"
+#include "helpertool/HelperEvents.h"
+#include "helpertool/Paths.h"
+#include "helpertool/Resolver.h"
+#include "helpertool/Tools.h"
 #include "helpertool/tunnels/OpenVPNDns.h"
+#include "helpertool/tunnels/TunnelSettings.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
 
@@ -65,27 +70,29 @@ struct OpenVPNProcessTunnel::Running {
     bool stopping = false;
 };
 
-std::shared_ptr<OpenVPNProcessTunnel> OpenVPNProcessTunnel::create(const Paths& paths, const Tools& tools,
-                                                                   HelperEvents& events, Resolver& resolver,
+std::shared_ptr<OpenVPNProcessTunnel> OpenVPNProcessTunnel::create(const TunnelContext& context,
+                                                                   std::shared_ptr<const TunnelChildren> children,
                                                                    std::shared_ptr<platform::DispatchQueue> queue) {
-    return std::shared_ptr<OpenVPNProcessTunnel>(new OpenVPNProcessTunnel(paths, tools, events, resolver, std::move(queue)));
+    return std::shared_ptr<OpenVPNProcessTunnel>(
+        new OpenVPNProcessTunnel(context, std::move(children), std::move(queue)));
 }
 
-OpenVPNProcessTunnel::OpenVPNProcessTunnel(const Paths& paths, const Tools& tools, HelperEvents& events,
-                                           Resolver& resolver, std::shared_ptr<platform::DispatchQueue> queue)
-    : paths_(paths),
-      tools_(tools),
-      events_(events),
-      resolver_(resolver),
+OpenVPNProcessTunnel::OpenVPNProcessTunnel(const TunnelContext& context, std::shared_ptr<const TunnelChildren> children,
+                                           std::shared_ptr<platform::DispatchQueue> queue)
+    : context_(context),
+      children_(std::move(children)),
       queue_(std::move(queue)),
-      interface_([&] {
-          const auto configured = tools.config().values.find("openvpn_interface");
-          return configured != tools.config().values.end() ? configured->second : std::string("tavtun0");
-      }()) {}
+      program_(context.tools.config().program("openvpn")),
+      interface_(openvpnInterface(context.tools.config())) {}
+
+std::optional<std::string> OpenVPNProcessTunnel::interfaceName() const {
+    if (!program_) return std::nullopt;
+    return interface_;
+}
 
 OpenVPNProcessTunnel::~OpenVPNProcessTunnel() = default;
 
-std::filesystem::path OpenVPNProcessTunnel::folder() const { return paths_.privateFolder() / "openvpn"; }
+std::filesystem::path OpenVPNProcessTunnel::folder() const { return context_.paths.privateFolder() / "openvpn"; }
 
 std::string OpenVPNProcessTunnel::state() const {
     const std::lock_guard lock(stateMutex_);
@@ -98,11 +105,11 @@ void OpenVPNProcessTunnel::setState(const std::string& name) {
 }
 
 void OpenVPNProcessTunnel::sendEvent(const std::string& name, const std::optional<std::string>& message) {
-    events_.send(callbacks::handleOpenVPNEvent, Json::array({name, optionalText(message)}));
+    context_.events.send(callbacks::handleOpenVPNEvent, Json::array({name, optionalText(message)}));
 }
 
 void OpenVPNProcessTunnel::sendError(const std::string& text, bool fatal, const std::optional<std::string>& message) {
-    events_.send(callbacks::handleOpenVPNError, Json::array({text, fatal, optionalText(message)}));
+    context_.events.send(callbacks::handleOpenVPNError, Json::array({text, fatal, optionalText(message)}));
 }
 
 void OpenVPNProcessTunnel::refuse(const std::string& text) {
@@ -116,7 +123,7 @@ void OpenVPNProcessTunnel::start(const std::string& username, const std::string&
     if (!isPlainText(username) || !isPlainText(password)) return refuse("invalid user name or password");
     auto checked = checkOpenVPNConfig(config);
     if (!checked) return refuse(checked.error());
-    if (!tools_.config().program("openvpn")) return refuse("this helper has no openvpn");
+    if (!program_) return refuse("this helper has no openvpn");
     stopRunning();
     launch(std::move(*checked), std::make_shared<OpenVPNManagementSession>(username, password));
 }
@@ -144,7 +151,7 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config, std::shared_ptr<Op
     // The up hook is this program in its fixed mode: it only records the pushed DNS servers.
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     const platform::ProcessLaunch launch{
-        .path = tools_.config().program("openvpn")->string(),
+        .path = program_->string(),
         .arguments = {"--config", configuration.string(), "--dev", interface_, "--dev-type", "tun",
                       "--script-security", "2", "--up",
                       openVPNQuoted(self.string()) + " openvpn-up " + openVPNQuoted(pushedDns.string()),
@@ -173,6 +180,8 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config, std::shared_ptr<Op
         return finish();
     }
     running.child = std::move(*child);
+    // Recorded before anything else can fail, so that a crash at any later point finds it.
+    children_->record(kChildKind, running.child->pid());
 
     auto management = ManagementSocket::connect(
         managementSocket, kManagementConnectBound, [exit = running.exit] { return !exit->hasEnded(); },
@@ -227,10 +236,10 @@ void OpenVPNProcessTunnel::applyDns() {
     }
     const auto servers = openVPNDnsOrder(running.configuredDns, pushed);
     if (servers.empty()) return;
-    if (resolver_.apply({.tunnel = kResolverOwner, .servers = servers, .helperLink = interface_, .routeTarget = {}})) {
+    if (context_.resolver.apply({.tunnel = kResolverOwner, .servers = servers, .helperLink = interface_, .routeTarget = {}})) {
         running.dnsApplied = true;
     } else {
-        events_.generalLog("OpenVPN: the tunnel's DNS servers could not be set");
+        context_.events.generalLog("OpenVPN: the tunnel's DNS servers could not be set");
     }
 }
 
@@ -238,7 +247,7 @@ void OpenVPNProcessTunnel::handleExit(std::uint64_t generation, int status) {
     if (!running_ || running_->generation != generation || running_->stopping) return;
     // OpenVPN ended by itself. Its exit code says little (0 after an authentication failure too):
     // the management lines before it told why.
-    events_.generalLog("openvpn exited with status " + std::to_string(status));
+    context_.events.generalLog("openvpn exited with status " + std::to_string(status));
     finish();
 }
 
@@ -265,7 +274,7 @@ void OpenVPNProcessTunnel::endProcess() {
     }
     if (!ended) {
         running.child->signal(SIGKILL);
-        if (!running.exit->await(kKillBound)) events_.generalLog("openvpn did not end after SIGKILL");
+        if (!running.exit->await(kKillBound)) context_.events.generalLog("openvpn did not end after SIGKILL");
     }
 }
 
@@ -273,7 +282,8 @@ void OpenVPNProcessTunnel::finish() {
     if (running_) {
         running_->management.reset();
         running_->session->wipe();
-        if (running_->dnsApplied) resolver_.restore(kResolverOwner);
+        if (running_->dnsApplied) context_.resolver.restore(kResolverOwner);
+        if (running_->child && running_->exit->hasEnded()) children_->forget(kChildKind);
         running_.reset();
     }
     removeFiles();
@@ -286,6 +296,11 @@ void OpenVPNProcessTunnel::removeFiles() const {
     for (const char* name : {"client.conf", "pushed-dns", "mgmt.sock"}) std::filesystem::remove(folder() / name, error);
 }
 
-void OpenVPNProcessTunnel::clearLeftovers() { removeFiles(); }
+void OpenVPNProcessTunnel::clearLeftovers() {
+    if (program_) children_->endLeftover(kChildKind, *program_);
+    // OpenVPN's tun goes with its process; one that outlived it goes by its configured name.
+    context_.tools.succeeds("ip", {"link", "del", "dev", interface_});
+    removeFiles();
+}
 
 }  // namespace helpertool::tunnels

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "helpertool/HelperEvents.h"
-#include "helpertool/Paths.h"
-#include "helpertool/Resolver.h"
-#include "helpertool/Tools.h"
+#include "helpertool/TunnelController.h"
 #include "helpertool/Validation.h"
 #include "helpertool/tunnels/ManagementSocket.h"
 #include "helpertool/tunnels/OpenVPNAllowlist.h"
 #include "helpertool/tunnels/OpenVPNManagement.h"
+#include "helpertool/tunnels/OpenVPNTunnel.h"
+#include "helpertool/tunnels/TunnelChildren.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/process/ChildProcess.h"
 
@@ -29,30 +28,32 @@ class OpenVPNExitLatch;
 // `handleOpenVPNEvent` and `handleOpenVPNError`. Every member but state() runs on the tunnels'
 // serial queue, where management lines are handled too. The credentials live in memory only, go
 // over the root-only management socket, and are wiped when the tunnel ends.
-class OpenVPNProcessTunnel : public std::enable_shared_from_this<OpenVPNProcessTunnel> {
+class OpenVPNProcessTunnel : public OpenVPNTunnel, public std::enable_shared_from_this<OpenVPNProcessTunnel> {
 public:
+    static constexpr std::string_view kChildKind = "openvpn";
     // The resolver module's name for what this tunnel set.
     static constexpr const char* kResolverOwner = "openvpn";
 
-    static std::shared_ptr<OpenVPNProcessTunnel> create(const Paths& paths, const Tools& tools, HelperEvents& events,
-                                                        Resolver& resolver,
+    static std::shared_ptr<OpenVPNProcessTunnel> create(const TunnelContext& context,
+                                                        std::shared_ptr<const TunnelChildren> children,
                                                         std::shared_ptr<platform::DispatchQueue> queue);
-    ~OpenVPNProcessTunnel();
+    ~OpenVPNProcessTunnel() override;
 
     // Refuses (a fatal error naming the reason, then "disconnected") credentials with a NUL, CR or
     // LF or over 1 KiB, and a configuration that fails the allowlist: nothing is written, started
     // or stopped. Otherwise calls `stopRunning` (whatever tunnel runs goes first), then starts.
     void start(const std::string& username, const std::string& password, const std::string& config,
-               const std::function<void()>& stopRunning);
+               const std::function<void()>& stopRunning) override;
     // "disconnecting"; management `signal SIGTERM`, SIGTERM after 5 s, SIGKILL after 3 more; the
     // files go and DNS comes back; "disconnected". Only "disconnected" when none runs.
-    void stop();
-    bool isRunning() const { return running_ != nullptr; }
+    void stop() override;
+    bool isRunning() const override { return running_ != nullptr; }
     // The last state name, "disconnected" when none runs. Any thread.
-    std::string state() const;
-    // Deletes the generated files a crashed run left.
-    void clearLeftovers();
-    std::optional<std::string> interfaceName() const { return interface_; }
+    std::string state() const override;
+    // Ends an openvpn a crashed run left (see TunnelChildren), its link and the generated files.
+    void clearLeftovers() override;
+    // None when helper.conf names no openvpn: then every start is refused.
+    std::optional<std::string> interfaceName() const override;
 
     // The folder of the generated files (configuration, management socket, pushed DNS): 0700.
     std::filesystem::path folder() const;
@@ -60,7 +61,7 @@ public:
 private:
     struct Running;
 
-    OpenVPNProcessTunnel(const Paths& paths, const Tools& tools, HelperEvents& events, Resolver& resolver,
+    OpenVPNProcessTunnel(const TunnelContext& context, std::shared_ptr<const TunnelChildren> children,
                          std::shared_ptr<platform::DispatchQueue> queue);
 
     void launch(OpenVPNClientConfig config, std::shared_ptr<OpenVPNManagementSession> session);
@@ -76,11 +77,10 @@ private:
     void sendError(const std::string& text, bool fatal, const std::optional<std::string>& message);
     void setState(const std::string& name);
 
-    const Paths& paths_;
-    const Tools& tools_;
-    HelperEvents& events_;
-    Resolver& resolver_;
+    const TunnelContext context_;
+    const std::shared_ptr<const TunnelChildren> children_;
     const std::shared_ptr<platform::DispatchQueue> queue_;
+    const std::optional<std::filesystem::path> program_;
     const std::string interface_;
 
     // Confined to queue_.
