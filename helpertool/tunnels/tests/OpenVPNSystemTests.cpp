@@ -3,6 +3,7 @@
 // only the bed's resolv.conf.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -54,21 +55,25 @@ public:
     testbed::Recorder<std::string> errors;
 };
 
-// Waits (bounded) until a recorded value satisfies the predicate.
+// Waits (bounded) until a value recorded after the first `from` satisfies the predicate.
 template <class T>
 bool awaitValue(const testbed::Recorder<T>& recorder, const std::function<bool(const T&)>& predicate,
-                std::chrono::milliseconds bound = 20s) {
+                std::size_t from = 0, std::chrono::milliseconds bound = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    for (std::size_t seen = 0;; seen = recorder.count()) {
-        for (const auto& value : recorder.values()) {
-            if (predicate(value)) return true;
-        }
+    const auto found = [&] {
+        const auto values = recorder.values();
+        return std::any_of(values.begin() + static_cast<std::ptrdiff_t>(std::min(from, values.size())), values.end(),
+                           predicate);
+    };
+    for (;;) {
+        const auto seen = recorder.count();
+        if (found()) return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !recorder.waitForCount(seen + 1, left)) {
-            return std::ranges::any_of(recorder.values(), predicate);
-        }
+        if (left.count() <= 0 || !recorder.waitForCount(seen + 1, left)) return found();
     }
 }
+
+bool isDisconnected(const std::string& event) { return event == "disconnected"; }
 
 // One bed and one helper in its client namespace for the file; each test ends with no tunnel.
 class OpenVPNThroughHelper : public ::testing::Test {
@@ -111,8 +116,7 @@ protected:
         if (!client_) return;
         const auto before = listener_->events.count();
         client_->stopOpenVPNTunnel();
-        EXPECT_TRUE(listener_->events.waitForCount(before + 1));
-        EXPECT_TRUE(awaitValue<std::string>(listener_->events, [](const std::string& e) { return e == "disconnected"; }));
+        EXPECT_TRUE(awaitValue<std::string>(listener_->events, isDisconnected, before));
     }
 
     std::filesystem::path root() const { return helper_->root(); }
@@ -173,9 +177,12 @@ TEST_F(OpenVPNThroughHelper, ConnectsWithConfiguredDnsFirstAndStopsCleanly) {
 
     const auto eventsBeforeStop = listener_->events.count();
     client_->stopOpenVPNTunnel();
-    ASSERT_TRUE(awaitValue<std::string>(listener_->events, [](const std::string& e) { return e == "disconnected"; }));
+    ASSERT_TRUE(awaitValue<std::string>(listener_->events, isDisconnected, eventsBeforeStop));
     const auto all = listener_->events.values();
-    const std::vector<std::string> afterStop(all.begin() + static_cast<std::ptrdiff_t>(eventsBeforeStop), all.end());
+    // State events only: log lines of the running tunnel may still be on their way.
+    std::vector<std::string> afterStop;
+    std::copy_if(all.begin() + static_cast<std::ptrdiff_t>(eventsBeforeStop), all.end(), std::back_inserter(afterStop),
+                 [](const std::string& event) { return event != "log"; });
     EXPECT_EQ(afterStop, (std::vector<std::string>{"disconnecting", "disconnected"}));
     EXPECT_FALSE(bed_->client().ip({"link", "show", "dev", "tavtun0"}).has_value());
     EXPECT_TRUE(std::filesystem::is_empty(openvpnFolder()));
@@ -183,13 +190,32 @@ TEST_F(OpenVPNThroughHelper, ConnectsWithConfiguredDnsFirstAndStopsCleanly) {
     EXPECT_FALSE(openvpnRunsInClient());
 }
 
+// openvpn killed under a connected tunnel: the helper hears it end, says "disconnected" and takes
+// back what the tunnel set.
+TEST_F(OpenVPNThroughHelper, KilledOpenVPNEndsTheTunnelAndCleansUp) {
+    client_->startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword, bed_->openvpnClientConfig());
+    ASSERT_TRUE(awaitValue<tessary::VPNStatus>(listener_->statuses, isConnected)) << ::testing::PrintToString(listener_->logs.values());
+    ASSERT_NE(readText(bed_->clientResolverFile()), resolverBefore_);
+    const auto pidFile = root() / "run/tavrin-helper/private/tunnels/openvpn.pid";
+    const pid_t pid = std::stoi(readText(pidFile));
+    const auto eventsBefore = listener_->events.count();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+
+    ASSERT_TRUE(awaitValue<std::string>(listener_->events, isDisconnected, eventsBefore));
+    EXPECT_EQ(client_->vpnStatus(), tessary::VPNStatus::disconnected);
+    EXPECT_FALSE(bed_->client().ip({"link", "show", "dev", "tavtun0"}).has_value());
+    EXPECT_TRUE(std::filesystem::is_empty(openvpnFolder()));
+    EXPECT_FALSE(std::filesystem::exists(pidFile));
+    EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+}
+
 // OpenVPN exits 0 after an authentication failure: the management lines tell.
 TEST_F(OpenVPNThroughHelper, WrongPasswordIsAFatalErrorAndNeverConnects) {
     client_->startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, "wrong password", bed_->openvpnClientConfig());
     ASSERT_TRUE(awaitValue<std::string>(listener_->errors,
                                         [](const std::string& e) { return e.starts_with("AUTH_FAILED") && e.ends_with("(fatal)"); }))
-        << ::testing::PrintToString(listener_->errors.values());
-    ASSERT_TRUE(awaitValue<std::string>(listener_->events, [](const std::string& e) { return e == "disconnected"; }));
+        << ::testing::PrintToString(listener_->errors.values()) << ::testing::PrintToString(listener_->logs.values());
+    ASSERT_TRUE(awaitValue<std::string>(listener_->events, isDisconnected));
     EXPECT_FALSE(std::ranges::any_of(listener_->statuses.values(), isConnected));
     EXPECT_FALSE(openvpnRunsInClient());
 }
