@@ -27,6 +27,8 @@ constexpr auto kManagementConnectBound = 5s;
 constexpr auto kManagementStopBound = 5s;
 constexpr auto kTerminateBound = 3s;
 constexpr auto kKillBound = 3s;
+// How long an ended openvpn's last management lines may take to arrive.
+constexpr auto kLastLinesBound = 2s;
 constexpr std::size_t kMaxPushedDnsFile = 64 * 1024;
 
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
@@ -68,6 +70,10 @@ struct OpenVPNProcessTunnel::Running {
     std::vector<IPAddress> configuredDns;
     bool dnsApplied = false;
     bool stopping = false;
+    // An openvpn that ends by itself has its last word (AUTH_FAILED, a fatal line) on the
+    // management socket: the tunnel ends once both the process and the socket have ended.
+    bool processEnded = false;
+    bool managementClosed = false;
 };
 
 std::shared_ptr<OpenVPNProcessTunnel> OpenVPNProcessTunnel::create(const TunnelContext& context,
@@ -191,7 +197,12 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config, std::shared_ptr<Op
                      if (const auto self = weak.lock()) self->handleLine(generation, line);
                  });
              },
-         .closed = nullptr});
+         .closed =
+             [weak, queue = queue_, generation] {
+                 queue->async([weak, generation] {
+                     if (const auto self = weak.lock()) self->handleManagementClosed(generation);
+                 });
+             }});
     if (!management) {
         sendError(management.error(), true, std::nullopt);
         return stop();
@@ -246,9 +257,23 @@ void OpenVPNProcessTunnel::applyDns() {
 void OpenVPNProcessTunnel::handleExit(std::uint64_t generation, int status) {
     if (!running_ || running_->generation != generation || running_->stopping) return;
     // OpenVPN ended by itself. Its exit code says little (0 after an authentication failure too):
-    // the management lines before it told why.
+    // the management lines before it tell why, and some may still be on their way.
     context_.events.generalLog("openvpn exited with status " + std::to_string(status));
-    finish();
+    running_->processEnded = true;
+    if (!running_->management || running_->managementClosed) return finish();
+    queue_->asyncAfter(kLastLinesBound, [weak = weak_from_this(), generation] {
+        const auto self = weak.lock();
+        if (self && self->running_ && self->running_->generation == generation && !self->running_->stopping) {
+            self->finish();
+        }
+    });
+}
+
+void OpenVPNProcessTunnel::handleManagementClosed(std::uint64_t generation) {
+    if (!running_ || running_->generation != generation || running_->stopping) return;
+    // Every line came before this: what the process said last has been reported.
+    running_->managementClosed = true;
+    if (running_->processEnded) finish();
 }
 
 void OpenVPNProcessTunnel::stop() {

@@ -68,6 +68,7 @@ private:
     void handleLine(std::uint64_t generation, const std::string& line);
     void handleOutput(std::uint64_t generation, const std::string& line);
     void handleExit(std::uint64_t generation, int status);
+    void handleManagementClosed(std::uint64_t generation);
     void endProcess();
     void finish();  // management closed, credentials wiped, DNS back, files gone, "disconnected"
     void applyDns();
