@@ -21,11 +21,12 @@ constexpr std::size_t kMaxManagementLine = 64 * 1024;
 }  // namespace
 
 std::expected<std::unique_ptr<ManagementSocket>, std::string> ManagementSocket::connect(
-    const std::filesystem::path& path, std::chrono::milliseconds timeout, const std::function<bool()>& keepTrying,
-    Handlers handlers) {
+    const std::filesystem::path& path, std::chrono::milliseconds timeout,
+    const std::function<bool()>& keepTrying, Handlers handlers) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof(address.sun_path)) return std::unexpected("management socket path too long");
+    if (path.native().size() >= sizeof(address.sun_path))
+        return std::unexpected("management socket path too long");
     std::memcpy(address.sun_path, path.c_str(), path.native().size());
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -38,7 +39,8 @@ std::expected<std::unique_ptr<ManagementSocket>, std::string> ManagementSocket::
                 ::close(descriptor);
                 return std::unexpected(std::string("eventfd: ") + std::strerror(errno));
             }
-            std::unique_ptr<ManagementSocket> socket(new ManagementSocket(descriptor, wake, std::move(handlers)));
+            std::unique_ptr<ManagementSocket> socket(
+                new ManagementSocket(descriptor, wake, std::move(handlers)));
             socket->reader_ = std::thread([raw = socket.get()] { raw->readLoop(); });
             return socket;
         }

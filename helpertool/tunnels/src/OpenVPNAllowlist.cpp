@@ -72,10 +72,11 @@ std::optional<std::string> ipv6Network(std::string_view text) {
 // Names of ciphers, digests and cipher lists: OpenSSL's alphabet, nothing else.
 Slot nameList(std::string_view extra) {
     return [extra](std::string_view text) -> std::optional<std::string> {
-        const bool allowed = !text.empty() && text.size() <= 255 && std::ranges::all_of(text, [extra](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                   c == '_' || extra.find(c) != std::string_view::npos;
-        });
+        const bool allowed =
+            !text.empty() && text.size() <= 255 && std::ranges::all_of(text, [extra](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || extra.find(c) != std::string_view::npos;
+            });
         if (!allowed) return std::nullopt;
         return std::string(text);
     };
@@ -83,7 +84,8 @@ Slot nameList(std::string_view extra) {
 
 // A certificate name: printable ASCII, since the generated file quotes it.
 std::optional<std::string> printable(std::string_view text) {
-    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7e; })) return std::nullopt;
+    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7e; }))
+        return std::nullopt;
     return std::string(text);
 }
 
@@ -96,14 +98,15 @@ std::optional<std::string> tunDevice(std::string_view text) {
     return std::nullopt;
 }
 
-const std::vector<std::string_view> kProtocols{"udp", "udp4", "udp6", "tcp", "tcp-client", "tcp4-client", "tcp6-client"};
+const std::vector<std::string_view> kProtocols{"udp",        "udp4",        "udp6",       "tcp",
+                                               "tcp-client", "tcp4-client", "tcp6-client"};
 const std::vector<std::string_view> kRouteKeywords{"vpn_gateway", "net_gateway", "remote_host"};
 
 struct Rule {
     std::string_view name;
     std::size_t minimum = 0;
     std::vector<Slot> slots{};  // one per argument, in order
-    bool repeatLast = false;   // the last slot takes any further arguments too
+    bool repeatLast = false;    // the last slot takes any further arguments too
 };
 
 // Every directive a client configuration may hold; anything else is refused. What is absent on
@@ -131,12 +134,16 @@ const std::vector<Rule>& rules() {
             {.name = "persist-tun"},
             // TLS and crypto.
             {.name = "remote-cert-tls", .minimum = 1, .slots = {oneOf({"server"})}},
-            {.name = "verify-x509-name", .minimum = 1, .slots = {printable, oneOf({"subject", "name", "name-prefix"})}},
+            {.name = "verify-x509-name",
+             .minimum = 1,
+             .slots = {printable, oneOf({"subject", "name", "name-prefix"})}},
             {.name = "cipher", .minimum = 1, .slots = {nameList("")}},
             {.name = "data-ciphers", .minimum = 1, .slots = {nameList(":")}},
             {.name = "data-ciphers-fallback", .minimum = 1, .slots = {nameList("")}},
             {.name = "auth", .minimum = 1, .slots = {nameList("")}},
-            {.name = "tls-version-min", .minimum = 1, .slots = {oneOf({"1.0", "1.1", "1.2", "1.3"}), oneOf({"or-highest"})}},
+            {.name = "tls-version-min",
+             .minimum = 1,
+             .slots = {oneOf({"1.0", "1.1", "1.2", "1.3"}), oneOf({"or-highest"})}},
             {.name = "tls-cipher", .minimum = 1, .slots = {nameList(":+!@=.")}},
             {.name = "tls-ciphersuites", .minimum = 1, .slots = {nameList(":")}},
             {.name = "key-direction", .minimum = 1, .slots = {oneOf({"0", "1"})}},
@@ -166,7 +173,8 @@ const std::vector<Rule>& rules() {
                        orWords(number(0xFFFFFFFFu), {"default"})}},
             {.name = "route-ipv6",
              .minimum = 1,
-             .slots = {ipv6Network, orWords(address(AF_INET6), {"default"}), orWords(number(0xFFFFFFFFu), {"default"})}},
+             .slots = {ipv6Network, orWords(address(AF_INET6), {"default"}),
+                       orWords(number(0xFFFFFFFFu), {"default"})}},
             // The value is checked by its kind below: an address for DNS and DNS6, a host name for DOMAIN.
             {.name = "dhcp-option", .minimum = 2, .slots = {oneOf({"DNS", "DNS6", "DOMAIN"}), printable}},
             // Other.
@@ -200,13 +208,15 @@ const std::vector<InlineRule>& inlineRules() {
 
 std::string_view trimmedLine(std::string_view line) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.remove_suffix(1);
     return line;
 }
 
 // The block's PEM blocks rebuilt line by line: markers with an allowed label, Base64 (or a static
 // key's hex) between them; outside them only blank and "#" lines, which are dropped.
-std::optional<std::string> checkInlineBody(std::string_view body, const std::vector<std::string_view>& labels) {
+std::optional<std::string> checkInlineBody(std::string_view body,
+                                           const std::vector<std::string_view>& labels) {
     constexpr std::string_view kBegin = "-----BEGIN ";
     constexpr std::string_view kEnd = "-----END ";
     constexpr std::string_view kDashes = "-----";
@@ -219,7 +229,8 @@ std::optional<std::string> checkInlineBody(std::string_view body, const std::vec
         body.remove_prefix(newline == std::string_view::npos ? body.size() : newline + 1);
         if (!open) {
             if (line.empty() || line.front() == '#') continue;
-            if (!line.starts_with(kBegin) || !line.ends_with(kDashes) || line.size() <= kBegin.size() + kDashes.size()) {
+            if (!line.starts_with(kBegin) || !line.ends_with(kDashes) ||
+                line.size() <= kBegin.size() + kDashes.size()) {
                 return std::nullopt;
             }
             const auto label = line.substr(kBegin.size(), line.size() - kBegin.size() - kDashes.size());
@@ -298,7 +309,8 @@ std::expected<OpenVPNClientConfig, std::string> checkOpenVPNConfig(std::string_v
         const auto rule = std::ranges::find(rules(), directive.name, &Rule::name);
         if (rule == rules().end()) return std::unexpected(refusal(directive.name));
         auto& arguments = directive.arguments;
-        if (arguments.size() < rule->minimum || (!rule->repeatLast && arguments.size() > rule->slots.size())) {
+        if (arguments.size() < rule->minimum ||
+            (!rule->repeatLast && arguments.size() > rule->slots.size())) {
             return std::unexpected(refusal(directive.name));
         }
         for (std::size_t index = 0; index < arguments.size(); ++index) {

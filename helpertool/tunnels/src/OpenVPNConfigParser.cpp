@@ -67,13 +67,15 @@ std::expected<std::vector<std::string>, std::string> splitLine(std::string_view 
                 break;
         }
         if (done) {
-            if (parameters.size() == kMaxOpenVPNParameters) return std::unexpected(lineError(number, "too many parameters"));
+            if (parameters.size() == kMaxOpenVPNParameters)
+                return std::unexpected(lineError(number, "too many parameters"));
             parameters.push_back(std::move(parameter));
             parameter.clear();
             state = State::between;
         }
         if (escaped && out && *out != '\0' && *out != '\\' && *out != '"' && !isBlank(*out)) {
-            return std::unexpected(lineError(number, "a backslash before a character other than \\, \" or a blank"));
+            return std::unexpected(
+                lineError(number, "a backslash before a character other than \\, \" or a blank"));
         }
         escaped = false;
         // The NUL after the last character is never part of a parameter.
@@ -86,7 +88,8 @@ std::expected<std::vector<std::string>, std::string> splitLine(std::string_view 
     }
     if (state == State::doubleQuoted) return std::unexpected(lineError(number, "no closing quotation (\")"));
     if (state == State::singleQuoted) return std::unexpected(lineError(number, "no closing quotation (')"));
-    if (state != State::between) return std::unexpected(lineError(number, "a backslash at the end of the line"));
+    if (state != State::between)
+        return std::unexpected(lineError(number, "a backslash at the end of the line"));
     return parameters;
 }
 
@@ -108,7 +111,8 @@ std::string openVPNQuoted(std::string_view text) {
 }
 
 std::expected<std::vector<OpenVPNDirective>, std::string> parseOpenVPNConfig(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return std::unexpected("invalid configuration: a NUL byte");
+    if (text.find('\0') != std::string_view::npos)
+        return std::unexpected("invalid configuration: a NUL byte");
     // A byte-order mark before the first line is skipped, as OpenVPN does.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 

@@ -16,7 +16,8 @@ constexpr int kMaxForeignOptions = 1000;
 
 }  // namespace
 
-std::vector<IPAddress> pushedDnsServers(const std::function<std::optional<std::string>(const std::string&)>& variable) {
+std::vector<IPAddress> pushedDnsServers(
+    const std::function<std::optional<std::string>(const std::string&)>& variable) {
     std::vector<IPAddress> servers;
     for (int index = 1; index <= kMaxForeignOptions; ++index) {
         const auto value = variable("foreign_option_" + std::to_string(index));
@@ -48,11 +49,13 @@ std::vector<IPAddress> parsePushedDns(std::string_view text) {
     return servers;
 }
 
-std::vector<IPAddress> openVPNDnsOrder(const std::vector<IPAddress>& configured, const std::vector<IPAddress>& pushed) {
+std::vector<IPAddress> openVPNDnsOrder(const std::vector<IPAddress>& configured,
+                                       const std::vector<IPAddress>& pushed) {
     std::vector<IPAddress> servers;
     for (const auto* list : {&configured, &pushed}) {
         for (const auto& server : *list) {
-            if (std::ranges::none_of(servers, [&](const IPAddress& known) { return known.text == server.text; })) {
+            if (std::ranges::none_of(servers,
+                                     [&](const IPAddress& known) { return known.text == server.text; })) {
                 servers.push_back(server);
             }
         }

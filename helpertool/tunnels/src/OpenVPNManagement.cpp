@@ -76,7 +76,9 @@ void OpenVPNManagementSession::wipe() {
     wiped_ = true;
 }
 
-std::vector<std::string> OpenVPNManagementSession::openingCommands() { return {"state on", "log on", "hold release"}; }
+std::vector<std::string> OpenVPNManagementSession::openingCommands() {
+    return {"state on", "log on", "hold release"};
+}
 
 ManagementOutcome OpenVPNManagementSession::handle(std::string_view line) {
     if (line.starts_with(">STATE:")) return stateLine(line.substr(7));

@@ -76,14 +76,15 @@ struct OpenVPNProcessTunnel::Running {
     bool managementClosed = false;
 };
 
-std::shared_ptr<OpenVPNProcessTunnel> OpenVPNProcessTunnel::create(const TunnelContext& context,
-                                                                   std::shared_ptr<const TunnelChildren> children,
-                                                                   std::shared_ptr<platform::DispatchQueue> queue) {
+std::shared_ptr<OpenVPNProcessTunnel> OpenVPNProcessTunnel::create(
+    const TunnelContext& context, std::shared_ptr<const TunnelChildren> children,
+    std::shared_ptr<platform::DispatchQueue> queue) {
     return std::shared_ptr<OpenVPNProcessTunnel>(
         new OpenVPNProcessTunnel(context, std::move(children), std::move(queue)));
 }
 
-OpenVPNProcessTunnel::OpenVPNProcessTunnel(const TunnelContext& context, std::shared_ptr<const TunnelChildren> children,
+OpenVPNProcessTunnel::OpenVPNProcessTunnel(const TunnelContext& context,
+                                           std::shared_ptr<const TunnelChildren> children,
                                            std::shared_ptr<platform::DispatchQueue> queue)
     : context_(context),
       children_(std::move(children)),
@@ -98,7 +99,9 @@ std::optional<std::string> OpenVPNProcessTunnel::interfaceName() const {
 
 OpenVPNProcessTunnel::~OpenVPNProcessTunnel() = default;
 
-std::filesystem::path OpenVPNProcessTunnel::folder() const { return context_.paths.privateFolder() / "openvpn"; }
+std::filesystem::path OpenVPNProcessTunnel::folder() const {
+    return context_.paths.privateFolder() / "openvpn";
+}
 
 std::string OpenVPNProcessTunnel::state() const {
     const std::lock_guard lock(stateMutex_);
@@ -114,7 +117,8 @@ void OpenVPNProcessTunnel::sendEvent(const std::string& name, const std::optiona
     context_.events.send(callbacks::handleOpenVPNEvent, Json::array({name, optionalText(message)}));
 }
 
-void OpenVPNProcessTunnel::sendError(const std::string& text, bool fatal, const std::optional<std::string>& message) {
+void OpenVPNProcessTunnel::sendError(const std::string& text, bool fatal,
+                                     const std::optional<std::string>& message) {
     context_.events.send(callbacks::handleOpenVPNError, Json::array({text, fatal, optionalText(message)}));
 }
 
@@ -123,8 +127,8 @@ void OpenVPNProcessTunnel::refuse(const std::string& text) {
     sendEvent("disconnected", std::nullopt);
 }
 
-void OpenVPNProcessTunnel::start(const std::string& username, const std::string& password, const std::string& config,
-                                 const std::function<void()>& stopRunning) {
+void OpenVPNProcessTunnel::start(const std::string& username, const std::string& password,
+                                 const std::string& config, const std::function<void()>& stopRunning) {
     // The management protocol is line-based: a line break in a credential would be a command.
     if (!isPlainText(username) || !isPlainText(password)) return refuse("invalid user name or password");
     auto checked = checkOpenVPNConfig(config);
@@ -134,7 +138,8 @@ void OpenVPNProcessTunnel::start(const std::string& username, const std::string&
     launch(std::move(*checked), std::make_shared<OpenVPNManagementSession>(username, password));
 }
 
-void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config, std::shared_ptr<OpenVPNManagementSession> session) {
+void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config,
+                                  std::shared_ptr<OpenVPNManagementSession> session) {
     std::error_code error;
     std::filesystem::create_directories(folder(), error);
     std::filesystem::permissions(folder(), std::filesystem::perms::owner_all, error);
@@ -142,7 +147,8 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config, std::shared_ptr<Op
     const auto configuration = folder() / "client.conf";
     const auto pushedDns = folder() / "pushed-dns";
     const auto managementSocket = folder() / "mgmt.sock";
-    if (auto written = platform::writeFileAtomically(configuration, writeOpenVPNConfig(config), 0600); !written) {
+    if (auto written = platform::writeFileAtomically(configuration, writeOpenVPNConfig(config), 0600);
+        !written) {
         return refuse("cannot write the OpenVPN configuration: " + written.error().description());
     }
 
@@ -205,10 +211,14 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config, std::shared_ptr<Op
              }});
     if (!management) {
         sendError(management.error(), true, std::nullopt);
-        return stop();
+        // An openvpn that ended by itself is finished by its termination report, after the
+        // output lines that tell why; one that still runs is stopped.
+        if (!running.exit->hasEnded()) stop();
+        return;
     }
     running.management = std::move(*management);
-    for (auto& command : OpenVPNManagementSession::openingCommands()) running.management->send(std::move(command));
+    for (auto& command : OpenVPNManagementSession::openingCommands())
+        running.management->send(std::move(command));
 }
 
 void OpenVPNProcessTunnel::handleOutput(std::uint64_t generation, const std::string& line) {
@@ -243,11 +253,13 @@ void OpenVPNProcessTunnel::applyDns() {
     Running& running = *running_;
     std::vector<IPAddress> pushed;
     if (const auto bytes = platform::readFile(folder() / "pushed-dns", kMaxPushedDnsFile)) {
-        pushed = parsePushedDns(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        pushed =
+            parsePushedDns(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     }
     const auto servers = openVPNDnsOrder(running.configuredDns, pushed);
     if (servers.empty()) return;
-    if (context_.resolver.apply({.tunnel = kResolverOwner, .servers = servers, .helperLink = interface_, .routeTarget = {}})) {
+    if (context_.resolver.apply(
+            {.tunnel = kResolverOwner, .servers = servers, .helperLink = interface_, .routeTarget = {}})) {
         running.dnsApplied = true;
     } else {
         context_.events.generalLog("OpenVPN: the tunnel's DNS servers could not be set");
@@ -318,7 +330,8 @@ void OpenVPNProcessTunnel::finish() {
 
 void OpenVPNProcessTunnel::removeFiles() const {
     std::error_code error;
-    for (const char* name : {"client.conf", "pushed-dns", "mgmt.sock"}) std::filesystem::remove(folder() / name, error);
+    for (const char* name : {"client.conf", "pushed-dns", "mgmt.sock"})
+        std::filesystem::remove(folder() / name, error);
 }
 
 void OpenVPNProcessTunnel::clearLeftovers() {

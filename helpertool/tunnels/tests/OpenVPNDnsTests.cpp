@@ -44,9 +44,11 @@ TEST(OpenVPNDns, PushedServersComeFromTheForeignOptionsInOrder) {
 
 // The configuration's own servers (the DNS-guard list) first, then the pushed ones not listed.
 TEST(OpenVPNDns, ConfiguredServersComeBeforePushedOnes) {
-    EXPECT_EQ(texts(openVPNDnsOrder(addresses({"10.202.0.53", "10.202.0.1"}), addresses({"10.202.0.1", "10.202.0.2"}))),
+    EXPECT_EQ(texts(openVPNDnsOrder(addresses({"10.202.0.53", "10.202.0.1"}),
+                                    addresses({"10.202.0.1", "10.202.0.2"}))),
               (std::vector<std::string>{"10.202.0.53", "10.202.0.1", "10.202.0.2"}));
-    EXPECT_EQ(texts(openVPNDnsOrder({}, addresses({"10.202.0.1"}))), (std::vector<std::string>{"10.202.0.1"}));
+    EXPECT_EQ(texts(openVPNDnsOrder({}, addresses({"10.202.0.1"}))),
+              (std::vector<std::string>{"10.202.0.1"}));
 }
 
 }  // namespace

@@ -33,11 +33,17 @@ TEST(OpenVPNManagement, MapsRecordedLinesToAnswersAndCallbacks) {
         {.line = ">STATE:1765740000,RESOLVE,,,,,,",
          .reports = {OpenVPNEvent{"connecting", "RESOLVE"}},
          .state = "connecting"},
-        {.line = ">STATE:1765740000,WAIT,,,,,,", .reports = {OpenVPNEvent{"connecting", "WAIT"}}, .state = "connecting"},
-        {.line = ">LOG:1765740000,I,TCP/UDP: Preserving recently used remote address: [AF_INET]10.200.2.2:1194",
-         .reports = {OpenVPNEvent{"log", "TCP/UDP: Preserving recently used remote address: [AF_INET]10.200.2.2:1194"}}},
+        {.line = ">STATE:1765740000,WAIT,,,,,,",
+         .reports = {OpenVPNEvent{"connecting", "WAIT"}},
+         .state = "connecting"},
+        {.line =
+             ">LOG:1765740000,I,TCP/UDP: Preserving recently used remote address: [AF_INET]10.200.2.2:1194",
+         .reports = {OpenVPNEvent{
+             "log", "TCP/UDP: Preserving recently used remote address: [AF_INET]10.200.2.2:1194"}}},
         {.line = ">PASSWORD:Need 'Auth' username/password", .commands = {username, password}},
-        {.line = ">STATE:1765740001,AUTH,,,,,,", .reports = {OpenVPNEvent{"connecting", "AUTH"}}, .state = "connecting"},
+        {.line = ">STATE:1765740001,AUTH,,,,,,",
+         .reports = {OpenVPNEvent{"connecting", "AUTH"}},
+         .state = "connecting"},
         {.line = ">STATE:1765740001,GET_CONFIG,,,,,,",
          .reports = {OpenVPNEvent{"connecting", "GET_CONFIG"}},
          .state = "connecting"},
@@ -58,7 +64,8 @@ TEST(OpenVPNManagement, MapsRecordedLinesToAnswersAndCallbacks) {
          .reports = {OpenVPNError{"write UDP: Cannot assign requested address (fd=5,code=99)", false}}},
         {.line = ">LOG:1765740002,W,WARNING: this configuration may cache passwords",
          .reports = {OpenVPNEvent{"log", "WARNING: this configuration may cache passwords"}}},
-        {.line = ">LOG:1765740002,F,Exiting due to fatal error", .reports = {OpenVPNError{"Exiting due to fatal error", true}}},
+        {.line = ">LOG:1765740002,F,Exiting due to fatal error",
+         .reports = {OpenVPNError{"Exiting due to fatal error", true}}},
         {.line = ">STATE:1765740003,RECONNECTING,ping-restart,,,,,",
          .reports = {OpenVPNEvent{"reasserting", "RECONNECTING,ping-restart"}},
          .state = "reasserting"},
@@ -68,7 +75,8 @@ TEST(OpenVPNManagement, MapsRecordedLinesToAnswersAndCallbacks) {
         {.line = ">PASSWORD:Verification Failed: 'Auth'",
          .reports = {OpenVPNError{"AUTH_FAILED", true, ">PASSWORD:Verification Failed: 'Auth'"}}},
         {.line = ">FATAL:Cannot open TUN/TAP dev /dev/net/tun: No such file or directory (errno=2)",
-         .reports = {OpenVPNError{"Cannot open TUN/TAP dev /dev/net/tun: No such file or directory (errno=2)", true}}},
+         .reports = {OpenVPNError{"Cannot open TUN/TAP dev /dev/net/tun: No such file or directory (errno=2)",
+                                  true}}},
         {.line = ">STATE:1765740004,EXITING,auth-failure,,,,,",
          .reports = {OpenVPNEvent{"disconnecting", "EXITING,auth-failure"}},
          .state = "disconnecting"},
@@ -78,7 +86,8 @@ TEST(OpenVPNManagement, MapsRecordedLinesToAnswersAndCallbacks) {
         {.line = ">BYTECOUNT:100,200"},
     };
     OpenVPNManagementSession session("bed-user", kPassword);
-    EXPECT_EQ(OpenVPNManagementSession::openingCommands(), (std::vector<std::string>{"state on", "log on", "hold release"}));
+    EXPECT_EQ(OpenVPNManagementSession::openingCommands(),
+              (std::vector<std::string>{"state on", "log on", "hold release"}));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);
         const auto outcome = session.handle(row.line);
@@ -101,8 +110,8 @@ TEST(OpenVPNManagement, QuotesBlanksQuotesAndBackslashes) {
         const char* quoted;
     };
     for (const auto& row : {QuoteRow{"plain", "\"plain\""}, QuoteRow{"a b", "\"a b\""},
-                            QuoteRow{"say \"hi\"", "\"say \\\"hi\\\"\""}, QuoteRow{"C:\\x\\", "\"C:\\\\x\\\\\""},
-                            QuoteRow{"", "\"\""}}) {
+                            QuoteRow{"say \"hi\"", "\"say \\\"hi\\\"\""},
+                            QuoteRow{"C:\\x\\", "\"C:\\\\x\\\\\""}, QuoteRow{"", "\"\""}}) {
         EXPECT_EQ(openVPNQuoted(row.text), row.quoted) << row.text;
     }
 }

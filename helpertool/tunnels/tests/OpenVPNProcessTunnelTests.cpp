@@ -1,7 +1,6 @@
-// The OpenVPN tunnel against a stand-in openvpn whose last management line arrives after its
-// process has ended, as a real one's AUTH_FAILED can when the machine is busy.
+// The OpenVPN tunnel against stand-in openvpn programs that end by themselves: what they said
+// last must reach the clients before "disconnected".
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -55,41 +54,65 @@ if os.fork() == 0:
 os._exit(0)
 )";
 
-TEST(OpenVPNProcessTunnel, ReportsTheLastManagementLinesOfAnOpenVPNThatEnded) {
-    const testbed::TempDir folder;
-    const auto program = folder.path() / "openvpn";
-    std::ofstream(program) << kLateWordOpenVPN;
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    Paths paths;
-    paths.root = folder.path();
-    std::filesystem::create_directories(paths.privateFolder());
-    auto config = parseHelperConfig("openvpn=" + program.string() + "\n");
-    ASSERT_TRUE(config.has_value()) << config.error();
-    const Tools tools(*config);
-    RecordedEvents events;
-    Resolver resolver(paths, tools, events, [](const IPAddress&) { return std::optional<std::string>(); });
-    const auto queue = platform::DispatchQueue::serial("openvpn-tunnel-test");
-    const auto children = std::make_shared<tunnels::TunnelChildren>(paths.privateFolder() / "tunnels");
-    const auto tunnel = tunnels::OpenVPNProcessTunnel::create(
-        {.paths = paths, .tools = tools, .events = events, .resolver = resolver}, children, queue);
+// Stops on its options before it ever opens the management socket.
+constexpr const char* kRefusingOpenVPN = R"(#!/bin/sh
+echo "Options error: Unrecognized option or missing or extra parameter(s) in client.conf:1"
+exit 1
+)";
 
-    queue->async([&] { tunnel->start("user", "password", "client\nauth-user-pass\n", [] {}); });
-    const std::string disconnected = "handleOpenVPNEvent:withMessage: [\"disconnected\",null]";
-    const auto heard = [&] { return std::ranges::count(events.sent.values(), disconnected) > 0; };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (auto count = events.sent.count(); !heard() && std::chrono::steady_clock::now() < deadline;
-         count = events.sent.count()) {
-        events.sent.waitForCount(count + 1, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                deadline - std::chrono::steady_clock::now()));
+struct StandIn {
+    const char* what;
+    const char* program;
+    std::string lastWord;  // the callback that must come before "disconnected"
+};
+
+TEST(OpenVPNProcessTunnel, ReportsWhatAnOpenVPNThatEndedSaidLast) {
+    for (const auto& standIn : {
+             StandIn{.what = "a management line after the process ended (a busy machine's AUTH_FAILED)",
+            .program = kLateWordOpenVPN,
+            .lastWord = "handleOpenVPNError:isFatal:withMessage: "
+                        "[\"AUTH_FAILED\",true,\">PASSWORD:Verification Failed: 'Auth'\"]"},
+             StandIn{.what = "output before any management socket",
+             .program = kRefusingOpenVPN,
+             .lastWord = "handleOpenVPNEvent:withMessage: [\"log\",\"Options error: Unrecognized option or "
+                         "missing or extra parameter(s) in client.conf:1\"]"},
+         }) {
+        SCOPED_TRACE(standIn.what);
+        const testbed::TempDir folder;
+        const auto program = folder.path() / "openvpn";
+        std::ofstream(program) << standIn.program;
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        Paths paths;
+        paths.root = folder.path();
+        std::filesystem::create_directories(paths.privateFolder());
+        auto config = parseHelperConfig("openvpn=" + program.string() + "\n");
+        ASSERT_TRUE(config.has_value()) << config.error();
+        const Tools tools(*config);
+        RecordedEvents events;
+        Resolver resolver(paths, tools, events,
+                          [](const IPAddress&) { return std::optional<std::string>(); });
+        const auto queue = platform::DispatchQueue::serial("openvpn-tunnel-test");
+        const auto children = std::make_shared<tunnels::TunnelChildren>(paths.privateFolder() / "tunnels");
+        const auto tunnel = tunnels::OpenVPNProcessTunnel::create(
+            {.paths = paths, .tools = tools, .events = events, .resolver = resolver}, children, queue);
+
+        queue->async([&] { tunnel->start("user", "password", "client\nauth-user-pass\n", [] {}); });
+        const std::string disconnected = "handleOpenVPNEvent:withMessage: [\"disconnected\",null]";
+        const auto heard = [&] { return std::ranges::count(events.sent.values(), disconnected) > 0; };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (auto count = events.sent.count(); !heard() && std::chrono::steady_clock::now() < deadline;
+             count = events.sent.count()) {
+            events.sent.waitForCount(count + 1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    deadline - std::chrono::steady_clock::now()));
+        }
+        const auto sent = events.sent.values();
+        const auto failed = std::ranges::find(sent, standIn.lastWord);
+        const auto ended = std::ranges::find(sent, disconnected);
+        ASSERT_NE(ended, sent.end()) << ::testing::PrintToString(sent);
+        EXPECT_LT(failed - sent.begin(), ended - sent.begin()) << ::testing::PrintToString(sent);
+        EXPECT_EQ(tunnel->state(), "disconnected");
+        queue->sync([] {});
     }
-    const auto sent = events.sent.values();
-    const auto failed = std::ranges::find(
-        sent, "handleOpenVPNError:isFatal:withMessage: [\"AUTH_FAILED\",true,\">PASSWORD:Verification Failed: 'Auth'\"]");
-    const auto ended = std::ranges::find(sent, disconnected);
-    ASSERT_NE(ended, sent.end()) << ::testing::PrintToString(sent);
-    EXPECT_LT(failed - sent.begin(), ended - sent.begin()) << ::testing::PrintToString(sent);
-    EXPECT_EQ(tunnel->state(), "disconnected");
-    queue->sync([] {});
 }
 
 }  // namespace

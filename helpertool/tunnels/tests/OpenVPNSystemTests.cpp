@@ -2,7 +2,6 @@
 // OpenVPN server: the helper runs in the bed's client namespace, so its resolver rewrite reaches
 // only the bed's resolv.conf.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -45,7 +44,8 @@ public:
         events.record(body.substr(0, body.find(':')));
         logs.record(text);
     }
-    void handleVPNError(const std::string& error, const std::optional<std::string>& message, bool isFatal) override {
+    void handleVPNError(const std::string& error, const std::optional<std::string>& message,
+                        bool isFatal) override {
         errors.record(error + (message ? " | " + *message : std::string()) + (isFatal ? " (fatal)" : ""));
     }
 
@@ -62,13 +62,14 @@ bool awaitValue(const testbed::Recorder<T>& recorder, const std::function<bool(c
     const auto deadline = std::chrono::steady_clock::now() + bound;
     const auto found = [&] {
         const auto values = recorder.values();
-        return std::any_of(values.begin() + static_cast<std::ptrdiff_t>(std::min(from, values.size())), values.end(),
-                           predicate);
+        return std::any_of(values.begin() + static_cast<std::ptrdiff_t>(std::min(from, values.size())),
+                           values.end(), predicate);
     };
     for (;;) {
         const auto seen = recorder.count();
         if (found()) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !recorder.waitForCount(seen + 1, left)) return found();
     }
 }
@@ -86,8 +87,8 @@ protected:
         }
         bed_ = std::move(*bed);
         auto helper = HelperInstance::start(HelperInstance::options(
-            HelperInstance::defaultConfig() + "openvpn=/usr/sbin/openvpn\nopenvpn_interface=tavtun0\n", std::nullopt,
-            false, &bed_->client()));
+            HelperInstance::defaultConfig() + "openvpn=/usr/sbin/openvpn\nopenvpn_interface=tavtun0\n",
+            std::nullopt, false, &bed_->client()));
         if (!helper) {
             setUpFailure_ = helper.error();
             return;
@@ -102,10 +103,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
         resolverBefore_ = readText(bed_->clientResolverFile());
-        client_ = helper::HelperCommunicator::create("com.tavrin.macos.helper", {.socketPath = helper_->socket(),
-                                                                                 .helperCopy = TAVRIN_HELPER_PROGRAM,
-                                                                                 .root = helper_->root(),
-                                                                                 .createElevator = nullptr});
+        client_ = helper::HelperCommunicator::create("com.tavrin.macos.helper",
+                                                     {.socketPath = helper_->socket(),
+                                                      .helperCopy = TAVRIN_HELPER_PROGRAM,
+                                                      .root = helper_->root(),
+                                                      .createElevator = nullptr});
         listener_ = std::make_shared<Listener>();
         const auto queue = platform::DispatchQueue::serial("openvpn-test.listener");
         client_->addObserver(std::weak_ptr<tessary::VPNStatusObserver>(listener_), queue);
@@ -133,7 +135,9 @@ protected:
         return false;
     }
 
-    static bool isConnected(const tessary::VPNStatus& status) { return status == tessary::VPNStatus::connected; }
+    static bool isConnected(const tessary::VPNStatus& status) {
+        return status == tessary::VPNStatus::connected;
+    }
 
     static inline std::unique_ptr<NetworkBed> bed_;
     static inline std::unique_ptr<HelperInstance> helper_;
@@ -181,8 +185,8 @@ TEST_F(OpenVPNThroughHelper, ConnectsWithConfiguredDnsFirstAndStopsCleanly) {
     const auto all = listener_->events.values();
     // State events only: log lines of the running tunnel may still be on their way.
     std::vector<std::string> afterStop;
-    std::copy_if(all.begin() + static_cast<std::ptrdiff_t>(eventsBeforeStop), all.end(), std::back_inserter(afterStop),
-                 [](const std::string& event) { return event != "log"; });
+    std::copy_if(all.begin() + static_cast<std::ptrdiff_t>(eventsBeforeStop), all.end(),
+                 std::back_inserter(afterStop), [](const std::string& event) { return event != "log"; });
     EXPECT_EQ(afterStop, (std::vector<std::string>{"disconnecting", "disconnected"}));
     EXPECT_FALSE(bed_->client().ip({"link", "show", "dev", "tavtun0"}).has_value());
     EXPECT_TRUE(std::filesystem::is_empty(openvpnFolder()));
@@ -193,8 +197,10 @@ TEST_F(OpenVPNThroughHelper, ConnectsWithConfiguredDnsFirstAndStopsCleanly) {
 // openvpn killed under a connected tunnel: the helper hears it end, says "disconnected" and takes
 // back what the tunnel set.
 TEST_F(OpenVPNThroughHelper, KilledOpenVPNEndsTheTunnelAndCleansUp) {
-    client_->startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword, bed_->openvpnClientConfig());
-    ASSERT_TRUE(awaitValue<tessary::VPNStatus>(listener_->statuses, isConnected)) << ::testing::PrintToString(listener_->logs.values());
+    client_->startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
+                                bed_->openvpnClientConfig());
+    ASSERT_TRUE(awaitValue<tessary::VPNStatus>(listener_->statuses, isConnected))
+        << ::testing::PrintToString(listener_->logs.values());
     ASSERT_NE(readText(bed_->clientResolverFile()), resolverBefore_);
     const auto pidFile = root() / "run/tavrin-helper/private/tunnels/openvpn.pid";
     const pid_t pid = std::stoi(readText(pidFile));
@@ -212,9 +218,11 @@ TEST_F(OpenVPNThroughHelper, KilledOpenVPNEndsTheTunnelAndCleansUp) {
 // OpenVPN exits 0 after an authentication failure: the management lines tell.
 TEST_F(OpenVPNThroughHelper, WrongPasswordIsAFatalErrorAndNeverConnects) {
     client_->startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, "wrong password", bed_->openvpnClientConfig());
-    ASSERT_TRUE(awaitValue<std::string>(listener_->errors,
-                                        [](const std::string& e) { return e.starts_with("AUTH_FAILED") && e.ends_with("(fatal)"); }))
-        << ::testing::PrintToString(listener_->errors.values()) << ::testing::PrintToString(listener_->logs.values());
+    ASSERT_TRUE(awaitValue<std::string>(
+        listener_->errors,
+        [](const std::string& e) { return e.starts_with("AUTH_FAILED") && e.ends_with("(fatal)"); }))
+        << ::testing::PrintToString(listener_->errors.values())
+        << ::testing::PrintToString(listener_->logs.values());
     ASSERT_TRUE(awaitValue<std::string>(listener_->events, isDisconnected));
     EXPECT_FALSE(std::ranges::any_of(listener_->statuses.values(), isConnected));
     EXPECT_FALSE(openvpnRunsInClient());

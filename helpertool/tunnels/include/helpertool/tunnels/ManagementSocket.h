@@ -25,8 +25,8 @@ public:
     // Connects within the bound, trying again while the socket is not there yet and `keepTrying`
     // answers true (OpenVPN makes it a moment after it starts).
     static std::expected<std::unique_ptr<ManagementSocket>, std::string> connect(
-        const std::filesystem::path& path, std::chrono::milliseconds timeout, const std::function<bool()>& keepTrying,
-        Handlers handlers);
+        const std::filesystem::path& path, std::chrono::milliseconds timeout,
+        const std::function<bool()>& keepTrying, Handlers handlers);
 
     ~ManagementSocket();
     ManagementSocket(const ManagementSocket&) = delete;

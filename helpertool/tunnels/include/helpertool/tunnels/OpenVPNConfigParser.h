@@ -11,10 +11,10 @@ namespace helpertool::tunnels {
 
 // One directive of an OpenVPN configuration as OpenVPN itself reads it.
 struct OpenVPNDirective {
-    std::string name{};                      // a leading "--" removed, as OpenVPN does
-    std::vector<std::string> arguments{};    // unquoted, unescaped
-    std::optional<std::string> inlineBody{}; // a <tag>…</tag> block: the lines between the tags
-    std::size_t line = 0;                    // 1-based, for refusal texts
+    std::string name{};                       // a leading "--" removed, as OpenVPN does
+    std::vector<std::string> arguments{};     // unquoted, unescaped
+    std::optional<std::string> inlineBody{};  // a <tag>…</tag> block: the lines between the tags
+    std::size_t line = 0;                     // 1-based, for refusal texts
 };
 
 inline constexpr std::size_t kMaxOpenVPNLine = 4096;
