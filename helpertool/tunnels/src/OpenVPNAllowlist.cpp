@@ -116,7 +116,7 @@ struct Rule {
 // a file as root.
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> list = [] {
-        const auto seconds = number(0xFFFFFFFFu);
+        const auto count = number(0xFFFFFFFFu);  // seconds, bytes or a count
         return std::vector<Rule>{
             // Session and transport.
             {.name = "client"},
@@ -127,7 +127,7 @@ const std::vector<Rule>& rules() {
             {.name = "proto", .minimum = 1, .slots = {oneOf(kProtocols)}},
             {.name = "remote", .minimum = 1, .slots = {host, port, oneOf(kProtocols)}},
             {.name = "remote-random"},
-            {.name = "resolv-retry", .minimum = 1, .slots = {orWords(seconds, {"infinite"})}},
+            {.name = "resolv-retry", .minimum = 1, .slots = {orWords(count, {"infinite"})}},
             {.name = "nobind"},
             {.name = "float"},
             {.name = "persist-key"},
@@ -151,15 +151,15 @@ const std::vector<Rule>& rules() {
             {.name = "tun-mtu", .minimum = 1, .slots = {number(65535)}},
             {.name = "mssfix", .slots = {number(65535), oneOf({"mtu", "fixed"})}},
             {.name = "fragment", .minimum = 1, .slots = {number(65535), oneOf({"mtu"})}},
-            {.name = "sndbuf", .minimum = 1, .slots = {seconds}},
-            {.name = "rcvbuf", .minimum = 1, .slots = {seconds}},
-            {.name = "reneg-sec", .minimum = 1, .slots = {seconds, seconds}},
-            {.name = "ping", .minimum = 1, .slots = {seconds}},
-            {.name = "ping-restart", .minimum = 1, .slots = {seconds}},
-            {.name = "keepalive", .minimum = 2, .slots = {seconds, seconds}},
-            {.name = "connect-retry", .minimum = 1, .slots = {seconds, seconds}},
-            {.name = "connect-retry-max", .minimum = 1, .slots = {seconds}},
-            {.name = "connect-timeout", .minimum = 1, .slots = {seconds}},
+            {.name = "sndbuf", .minimum = 1, .slots = {count}},
+            {.name = "rcvbuf", .minimum = 1, .slots = {count}},
+            {.name = "reneg-sec", .minimum = 1, .slots = {count, count}},
+            {.name = "ping", .minimum = 1, .slots = {count}},
+            {.name = "ping-restart", .minimum = 1, .slots = {count}},
+            {.name = "keepalive", .minimum = 2, .slots = {count, count}},
+            {.name = "connect-retry", .minimum = 1, .slots = {count, count}},
+            {.name = "connect-retry-max", .minimum = 1, .slots = {count}},
+            {.name = "connect-timeout", .minimum = 1, .slots = {count}},
             {.name = "auth-retry", .minimum = 1, .slots = {oneOf({"none", "nointeract"})}},
             {.name = "explicit-exit-notify", .slots = {number(255)}},
             // Routing and DNS.
@@ -180,7 +180,7 @@ const std::vector<Rule>& rules() {
             // Other.
             {.name = "auth-user-pass"},  // without a file: the helper answers over management
             {.name = "verb", .minimum = 1, .slots = {number(11)}},
-            {.name = "mute", .minimum = 1, .slots = {seconds}},
+            {.name = "mute", .minimum = 1, .slots = {count}},
             {.name = "comp-lzo", .minimum = 1, .slots = {oneOf({"no"})}},
             {.name = "allow-compression", .minimum = 1, .slots = {oneOf({"no"})}},
         };
