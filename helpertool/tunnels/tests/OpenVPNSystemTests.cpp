@@ -17,8 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "HelperInstance.h"
-#include "WireguardClient.h"
+#include "BedSuite.h"
 #include "helper/HelperCommunicator.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "testbed/NetworkBed.h"
@@ -27,10 +26,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using helpertool::testing::HelperInstance;
 using helpertool::testing::readText;
-using helpertool::tunnels::testing::fileHolding;
-using helpertool::tunnels::testing::processHolding;
+using namespace helpertool::tunnels::testing;
 using testbed::NetworkBed;
 
 // What the client hears: statuses, OpenVPN events by name, errors.
@@ -76,51 +73,32 @@ bool awaitValue(const testbed::Recorder<T>& recorder, const std::function<bool(c
 
 bool isDisconnected(const std::string& event) { return event == "disconnected"; }
 
-// One bed and one helper in its client namespace for the file; each test ends with no tunnel.
-class OpenVPNThroughHelper : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        auto bed = NetworkBed::create("e11o", {.wireguardServer = false, .openvpnServer = true});
-        if (!bed) {
-            setUpFailure_ = bed.error();
-            return;
-        }
-        bed_ = std::move(*bed);
-        auto helper = HelperInstance::start(HelperInstance::options(
-            HelperInstance::defaultConfig() + "openvpn=/usr/sbin/openvpn\nopenvpn_interface=tavtun0\n",
-            std::nullopt, false, &bed_->client()));
-        if (!helper) {
-            setUpFailure_ = helper.error();
-            return;
-        }
-        helper_ = std::move(*helper);
-    }
-    static void TearDownTestSuite() {
-        helper_.reset();
-        bed_.reset();
-    }
+// One bed (OpenVPN server only) and one helper in its client namespace for the file; each test
+// ends with no tunnel. The suite's client is heard through a listener of OpenVPN's callbacks.
+class OpenVPNThroughHelper : public BedSuite<OpenVPNThroughHelper> {
+public:
+    static constexpr const char* kPrefix = "e11o";
+    static NetworkBed::Options bedOptions() { return {.wireguardServer = false, .openvpnServer = true}; }
 
+protected:
     void SetUp() override {
-        ASSERT_TRUE(setUpFailure_.empty()) << setUpFailure_;
+        BedSuite::SetUp();
+        if (HasFatalFailure()) return;
         resolverBefore_ = readText(bed_->clientResolverFile());
-        client_ = helper::HelperCommunicator::create("com.tavrin.macos.helper",
-                                                     {.socketPath = helper_->socket(),
-                                                      .helperCopy = TAVRIN_HELPER_PROGRAM,
-                                                      .root = helper_->root(),
-                                                      .createElevator = nullptr});
         listener_ = std::make_shared<Listener>();
         const auto queue = platform::DispatchQueue::serial("openvpn-test.listener");
-        client_->addObserver(std::weak_ptr<tessary::VPNStatusObserver>(listener_), queue);
-        client_->addObserver(std::weak_ptr<helper::HelperOpenVPNLogObserver>(listener_), queue);
+        communicator().addObserver(std::weak_ptr<tessary::VPNStatusObserver>(listener_), queue);
+        communicator().addObserver(std::weak_ptr<helper::HelperOpenVPNLogObserver>(listener_), queue);
     }
 
     void TearDown() override {
-        if (!client_) return;
+        if (!listener_) return;
         const auto before = listener_->events.count();
-        client_->stopOpenVPNTunnel();
+        communicator().stopOpenVPNTunnel();
         EXPECT_TRUE(awaitValue<std::string>(listener_->events, isDisconnected, before));
     }
 
+    helper::HelperCommunicator& communicator() { return client_->communicator(); }
     std::filesystem::path root() const { return helper_->root(); }
 
     std::filesystem::path openvpnFolder() const { return root() / "run/tavrin-helper/private/openvpn"; }
@@ -139,11 +117,7 @@ protected:
         return status == tessary::VPNStatus::connected;
     }
 
-    static inline std::unique_ptr<NetworkBed> bed_;
-    static inline std::unique_ptr<HelperInstance> helper_;
-    static inline std::string setUpFailure_;
     std::string resolverBefore_;
-    std::shared_ptr<helper::HelperCommunicator> client_;
     std::shared_ptr<Listener> listener_;
 };
 
@@ -152,7 +126,7 @@ protected:
 // in no file and on no command line, DNS lists the configuration's server before the pushed one;
 // a stop takes it all back.
 TEST_F(OpenVPNThroughHelper, ConnectsWithConfiguredDnsFirstAndStopsCleanly) {
-    client_->startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
+    communicator().startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
                                 bed_->openvpnClientConfig() + "\n dhcp-option DNS 10.202.0.53");
     ASSERT_TRUE(awaitValue<tessary::VPNStatus>(listener_->statuses, isConnected))
         << "never connected; errors: " << ::testing::PrintToString(listener_->errors.values())
@@ -180,7 +154,7 @@ TEST_F(OpenVPNThroughHelper, ConnectsWithConfiguredDnsFirstAndStopsCleanly) {
     EXPECT_LT(configured, pushed) << resolver;
 
     const auto eventsBeforeStop = listener_->events.count();
-    client_->stopOpenVPNTunnel();
+    communicator().stopOpenVPNTunnel();
     ASSERT_TRUE(awaitValue<std::string>(listener_->events, isDisconnected, eventsBeforeStop));
     const auto all = listener_->events.values();
     // State events only: log lines of the running tunnel may still be on their way.
@@ -197,7 +171,7 @@ TEST_F(OpenVPNThroughHelper, ConnectsWithConfiguredDnsFirstAndStopsCleanly) {
 // openvpn killed under a connected tunnel: the helper hears it end, says "disconnected" and takes
 // back what the tunnel set.
 TEST_F(OpenVPNThroughHelper, KilledOpenVPNEndsTheTunnelAndCleansUp) {
-    client_->startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
+    communicator().startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
                                 bed_->openvpnClientConfig());
     ASSERT_TRUE(awaitValue<tessary::VPNStatus>(listener_->statuses, isConnected))
         << ::testing::PrintToString(listener_->logs.values());
@@ -208,7 +182,30 @@ TEST_F(OpenVPNThroughHelper, KilledOpenVPNEndsTheTunnelAndCleansUp) {
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
 
     ASSERT_TRUE(awaitValue<std::string>(listener_->events, isDisconnected, eventsBefore));
-    EXPECT_EQ(client_->vpnStatus(), tessary::VPNStatus::disconnected);
+    EXPECT_EQ(communicator().vpnStatus(), tessary::VPNStatus::disconnected);
+    EXPECT_FALSE(bed_->client().ip({"link", "show", "dev", "tavtun0"}).has_value());
+    EXPECT_TRUE(std::filesystem::is_empty(openvpnFolder()));
+    EXPECT_FALSE(std::filesystem::exists(pidFile));
+    EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+}
+
+// A helper killed with its tunnel up leaves openvpn, its link, its files and the resolver change;
+// its next start ends that openvpn (the bed reaps it) and removes the rest.
+TEST_F(OpenVPNThroughHelper, TheStartAfterACrashEndsTheLeftTunnel) {
+    communicator().startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
+                                      bed_->openvpnClientConfig());
+    ASSERT_TRUE(awaitValue<tessary::VPNStatus>(listener_->statuses, isConnected))
+        << ::testing::PrintToString(listener_->logs.values());
+    const auto pidFile = root() / "run/tavrin-helper/private/tunnels/openvpn.pid";
+    const pid_t pid = std::stoi(readText(pidFile));
+    helper_->kill();
+    ASSERT_TRUE(openvpnRunsInClient());
+    ASSERT_TRUE(bed_->client().ip({"link", "show", "dev", "tavtun0"}).has_value());
+
+    const auto restarted = helper_->restart();
+    ASSERT_TRUE(restarted.has_value()) << restarted.error();
+    EXPECT_TRUE(bed_->reapAdopted(pid));
+    EXPECT_FALSE(openvpnRunsInClient());
     EXPECT_FALSE(bed_->client().ip({"link", "show", "dev", "tavtun0"}).has_value());
     EXPECT_TRUE(std::filesystem::is_empty(openvpnFolder()));
     EXPECT_FALSE(std::filesystem::exists(pidFile));
@@ -217,7 +214,7 @@ TEST_F(OpenVPNThroughHelper, KilledOpenVPNEndsTheTunnelAndCleansUp) {
 
 // OpenVPN exits 0 after an authentication failure: the management lines tell.
 TEST_F(OpenVPNThroughHelper, WrongPasswordIsAFatalErrorAndNeverConnects) {
-    client_->startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, "wrong password", bed_->openvpnClientConfig());
+    communicator().startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, "wrong password", bed_->openvpnClientConfig());
     ASSERT_TRUE(awaitValue<std::string>(
         listener_->errors,
         [](const std::string& e) { return e.starts_with("AUTH_FAILED") && e.ends_with("(fatal)"); }))
@@ -240,7 +237,7 @@ TEST_F(OpenVPNThroughHelper, RefusedDirectivesStartNothing) {
         SCOPED_TRACE(row.line);
         const auto errorsBefore = listener_->errors.count();
         const auto eventsBefore = listener_->events.count();
-        client_->startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
+        communicator().startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
                                     bed_->openvpnClientConfig() + row.line + "\n");
         ASSERT_TRUE(listener_->errors.waitForCount(errorsBefore + 1));
         ASSERT_TRUE(listener_->events.waitForCount(eventsBefore + 1));
