@@ -1,7 +1,7 @@
 #include "helpertool/tunnels/HelperTunnels.h"
 
 #include "helpertool/Paths.h"
-#include "helpertool/tunnels/OpenVPNTunnel.h"
+#include "helpertool/tunnels/OpenVPNProcessTunnel.h"
 #include "helpertool/tunnels/TunnelChildren.h"
 #include "helpertool/tunnels/WireguardTunnel.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -16,8 +16,7 @@ public:
         : queue_(platform::DispatchQueue::serial("tavrin-helper.tunnels")),
           children_(std::make_shared<TunnelChildren>(context.paths.privateFolder() / "tunnels")),
           wireguard_(WireguardTunnel::create(context, children_, queue_)),
-          // The OpenVPN tunnel gets what WireGuard gets: the context, the pid records, the queue.
-          openvpn_(makeRefusingOpenVPNTunnel(context.events)) {}
+          openvpn_(OpenVPNProcessTunnel::create(context, children_, queue_)) {}
 
     void startWireguard(const helper::protocol::MLWireguardConfiguration& configuration,
                         const std::string& toolPath) override {

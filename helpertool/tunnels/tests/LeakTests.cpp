@@ -113,6 +113,21 @@ public:
         ASSERT_TRUE(test.client_->awaitStatus(0)) << test.client_->transcript();
     }
 
+    // OpenVPN through the client until connected.
+    void startOpenVPN() {
+        client_->communicator().startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
+                                                   bed_->openvpnClientConfig());
+        ASSERT_TRUE(client_->awaitStatus(1, std::chrono::seconds(20))) << client_->transcript();
+    }
+    static void openvpnConnected(LeakTest& test) { test.startOpenVPN(); }
+    static void openvpnDied(LeakTest& test) {
+        test.startOpenVPN();
+        if (::testing::Test::HasFatalFailure()) return;
+        const auto pid = std::stoi(readText(test.helper_->root() / "run/tavrin-helper/private/tunnels/openvpn.pid"));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(test.client_->awaitStatus(0)) << test.client_->transcript();
+    }
+
 };
 
 TEST_P(LeakTest, NothingLeavesOutsideTheTunnelButWhatTheCellAllows) {
@@ -163,6 +178,10 @@ const LeakCell kCells[] = {
      .arrange = LeakTest::wireguardDied, .seen = {}},
     {.name = "WireguardDisconnected", .killSwitch = true, .passLAN = false, .connectingList = false,
      .arrange = LeakTest::wireguardDisconnected, .seen = {}},
+    {.name = "OpenVPNConnected", .killSwitch = true, .passLAN = false, .connectingList = false,
+     .arrange = LeakTest::openvpnConnected, .seen = {}},
+    {.name = "OpenVPNDied", .killSwitch = true, .passLAN = false, .connectingList = false,
+     .arrange = LeakTest::openvpnDied, .seen = {}},
     // Without the kill switch the LAN resolver is reached around the tunnel (the main table's
     // link route wins): the zero above is the switch's doing.
     {.name = "WireguardConnectedKillSwitchOff", .killSwitch = false, .passLAN = false, .connectingList = false,

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "helpertool/HelperEvents.h"
 
 namespace helpertool::tunnels {
 
@@ -29,9 +28,5 @@ public:
     // The interface the kill switch lets through, when this helper runs OpenVPN tunnels.
     virtual std::optional<std::string> interfaceName() const = 0;
 };
-
-// The OpenVPN side of a helper that runs no OpenVPN tunnels: every start is refused through the
-// refusal callbacks, so that a client never waits for a tunnel that cannot come.
-std::shared_ptr<OpenVPNTunnel> makeRefusingOpenVPNTunnel(HelperEvents& events);
 
 }  // namespace helpertool::tunnels
