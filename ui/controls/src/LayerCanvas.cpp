@@ -1,5 +1,6 @@
 #include "facetta/LayerCanvas.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include "platform/animation/LayerPainter.h"
@@ -35,6 +36,22 @@ void LayerUpdatePass::request() {
         pass_();
         widget->update();
     });
+}
+
+void LayerWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setClipRect(rect());
+    canvas_.paint(painter);
+}
+
+void LayerWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    canvas_.resize(size());
+}
+
+void LayerWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) updatePass_.request();
 }
 
 }  // namespace facetta

@@ -1,6 +1,5 @@
 #include "facetta/QualityView.h"
 
-#include <QPainter>
 #include <QPointer>
 #include <chrono>
 
@@ -25,7 +24,7 @@ bool rightToLeft() { return pantrel::LocalizationAdapter::isRightToLeftAdaptNeed
 }  // namespace
 
 QualityView::QualityView(QWidget* parent)
-    : QWidget(parent), qualityColor(Palette::supportButtonColor()), qualityBackgroundColor(Palette::qualityBackground()) {}
+    : LayerWidget(parent), qualityColor(Palette::supportButtonColor()), qualityBackgroundColor(Palette::qualityBackground()) {}
 
 void QualityView::makeLayers() {
     if (bars_[0]) return;
@@ -76,7 +75,7 @@ void QualityView::showBars() {
         dot->removeAllAnimations();  // taken out of the view, a dot stops pulsing
         dot->removeFromSuperlayer();
     }
-    const auto& root = canvas_.root();
+    const auto& root = layerCanvas().root();
     for (const auto& bar : bars_) root->addSublayer(bar);
     root->addSublayer(unavailableImage_);
     showsBars_ = true;
@@ -85,7 +84,7 @@ void QualityView::showBars() {
 
 void QualityView::showLoading() {
     for (auto& bar : bars_) bar->removeFromSuperlayer();
-    const auto& root = canvas_.root();
+    const auto& root = layerCanvas().root();
     for (const auto& dot : dots_) root->addSublayer(dot);
     showsBars_ = false;
     layOut();
@@ -121,14 +120,8 @@ void QualityView::layOut() {
     });
 }
 
-void QualityView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    canvas_.paint(painter);
-}
-
 void QualityView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    canvas_.resize(size());
+    LayerWidget::resizeEvent(event);
     layOut();  // laid out anew from the width of the moment
 }
 

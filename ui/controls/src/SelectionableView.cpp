@@ -1,7 +1,5 @@
 #include "facetta/SelectionableView.h"
 
-#include <QEvent>
-#include <QPainter>
 #include <QPointer>
 
 #include "facetta/AnimationHelpers.h"
@@ -21,7 +19,7 @@ SelectionHighlight highlightFor(const QWidget& row, double margin) {
 
 }  // namespace
 
-SelectionableView::SelectionableView(QWidget* parent) : QWidget(parent) {}
+SelectionableView::SelectionableView(QWidget* parent) : LayerWidget(parent) {}
 
 const std::shared_ptr<platform::Layer>& SelectionableView::shape() {
     if (!shape_) {
@@ -30,7 +28,7 @@ const std::shared_ptr<platform::Layer>& SelectionableView::shape() {
         shape_->setValue("fillColor", Palette::regularBlockColor());
         shape_->setValue("strokeColor", Palette::regularBorderColor());
         shape_->zPosition = -1;
-        canvas_.root()->addSublayer(shape_);
+        layerCanvas().root()->addSublayer(shape_);
     }
     return shape_;
 }
@@ -94,29 +92,13 @@ void SelectionableView::makeHidden(bool hidden, QWidget* row, std::function<void
             }
             if (completion) completion();
         });
-    canvas_.reconsider();
+    layerCanvas().reconsider();
 }
 
 void SelectionableView::updateLayer() {
     const auto& layer = shape();
     layer->setValue("fillColor", Palette::regularBlockColor());
     layer->setValue("strokeColor", Palette::regularBorderColor());
-}
-
-void SelectionableView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setClipRect(rect());
-    canvas_.paint(painter);
-}
-
-void SelectionableView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    canvas_.resize(size());
-}
-
-void SelectionableView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) updatePass_.request();
 }
 
 }  // namespace facetta

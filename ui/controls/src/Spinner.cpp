@@ -1,7 +1,5 @@
 #include "facetta/Spinner.h"
 
-#include <QEvent>
-#include <QPainter>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -24,7 +22,7 @@ std::vector<SpinnerDot> spinnerDots(const QSizeF& size, const QSizeF& bounds) {
     return dots;
 }
 
-Spinner::Spinner(QWidget* parent) : QWidget(parent) {}
+Spinner::Spinner(QWidget* parent) : LayerWidget(parent) {}
 
 void Spinner::startAnimating() {
     isAnimating_ = true;
@@ -33,7 +31,7 @@ void Spinner::startAnimating() {
 
 void Spinner::stopAnimating() {
     isAnimating_ = false;
-    const auto dots = canvas_.root()->sublayers();
+    const auto dots = layerCanvas().root()->sublayers();
     for (const auto& dot : dots) dot->removeFromSuperlayer();
     QWidget::update();
 }
@@ -58,21 +56,16 @@ void Spinner::setUpAnimation(const QSizeF& size, const QColor& dotColor) {
         layer->setValue("position", dot.frame.center());
         group.beginTime = start + dot.beginOffset;
         layer->add(group, "animation");
-        canvas_.root()->addSublayer(layer);
+        layerCanvas().root()->addSublayer(layer);
     }
     QWidget::update();
 }
 
 void Spinner::updateLayer() {
     if (!isAnimating_) return;
-    const auto dots = canvas_.root()->sublayers();
+    const auto dots = layerCanvas().root()->sublayers();
     for (const auto& dot : dots) dot->removeFromSuperlayer();
     setUpAnimation(QSizeF(size()), color);
-}
-
-void Spinner::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    canvas_.paint(painter);
 }
 
 void Spinner::showEvent(QShowEvent* event) {
@@ -83,14 +76,8 @@ void Spinner::showEvent(QShowEvent* event) {
 }
 
 void Spinner::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    canvas_.resize(size());
-    updatePass_.request();  // the dots follow the size
-}
-
-void Spinner::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) updatePass_.request();
+    LayerWidget::resizeEvent(event);
+    setNeedsLayerUpdate();  // the dots follow the size
 }
 
 }  // namespace facetta

@@ -1,15 +1,12 @@
 #include "facetta/VPNButtonBackgroundView.h"
 
-#include <QEvent>
-#include <QPainter>
-
 #include "facetta/AnimationHelpers.h"
 #include "facetta/Palette.h"
 
 namespace facetta {
 
 VPNButtonBackgroundView::VPNButtonBackgroundView(QWidget* parent)
-    : QWidget(parent), startColor_(Palette::pulseStartColor()), endColor_(Palette::pulseEndColor()) {
+    : LayerWidget(parent), startColor_(Palette::pulseStartColor()), endColor_(Palette::pulseEndColor()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -18,7 +15,7 @@ PulseLayerContainer& VPNButtonBackgroundView::pulseContainer() {
         pulseContainer_ = PulseLayerContainer::create(3, 0.25);
         pulseContainer_->toScale = 1.6;
         pulseContainer_->instanceHalfAnimationDuration = 1.5;
-        canvas_.root()->addSublayer(pulseContainer_->replicator());
+        layerCanvas().root()->addSublayer(pulseContainer_->replicator());
     }
     return *pulseContainer_;
 }
@@ -53,29 +50,13 @@ void VPNButtonBackgroundView::update() {
 
 void VPNButtonBackgroundView::updateLayer() { setupColors(startColor_, endColor_); }
 
-void VPNButtonBackgroundView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setClipRect(rect());
-    canvas_.paint(painter);
-}
-
 void VPNButtonBackgroundView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
-    canvas_.resize(size());
+    layerCanvas().resize(size());
     pulseContainer().layout(QRectF(QPointF(0, 0), QSizeF(size())));
     setupColors(startColor_, endColor_);
-}
-
-void VPNButtonBackgroundView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    canvas_.resize(size());
-}
-
-void VPNButtonBackgroundView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) updatePass_.request();
 }
 
 }  // namespace facetta

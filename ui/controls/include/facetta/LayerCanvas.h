@@ -46,4 +46,26 @@ private:
     std::shared_ptr<bool> queued_ = std::make_shared<bool>(false);
 };
 
+// A widget that paints its layer tree, clipped to its bounds. Its layer update runs in one
+// coalesced main-queue pass after a palette change or `setNeedsLayerUpdate`.
+class LayerWidget : public QWidget {
+public:
+    explicit LayerWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    const LayerCanvas& canvas() const { return canvas_; }
+
+protected:
+    LayerCanvas& layerCanvas() { return canvas_; }
+    void setNeedsLayerUpdate() { updatePass_.request(); }
+    virtual void updateLayer() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    LayerCanvas canvas_{this};
+    LayerUpdatePass updatePass_{this, [this] { updateLayer(); }};
+};
+
 }  // namespace facetta

@@ -14,7 +14,7 @@ namespace facetta {
 // A location's connection quality as three ascending bars with the quality's text as tool tip; a
 // crossed-out image beside them when the location cannot be reached; three dots pulsing one after
 // another while no quality is known.
-class QualityView : public QWidget {
+class QualityView : public LayerWidget {
 public:
     using FillLevel = QualityFillLevel;
 
@@ -31,10 +31,7 @@ public:
     const std::array<std::shared_ptr<platform::Layer>, 3>& bars() const { return bars_; }
     const std::array<std::shared_ptr<platform::Layer>, 3>& dots() const { return dots_; }
     const std::shared_ptr<platform::Layer>& unavailableImage() const { return unavailableImage_; }
-    const LayerCanvas& canvas() const { return canvas_; }
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -44,7 +41,6 @@ private:
     void layOut();
     void startPulse(std::size_t dot, unsigned wave);
 
-    LayerCanvas canvas_{this};
     std::array<std::shared_ptr<platform::Layer>, 3> bars_;
     std::array<std::shared_ptr<platform::Layer>, 3> dots_;
     std::shared_ptr<platform::Layer> unavailableImage_;

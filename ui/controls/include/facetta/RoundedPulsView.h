@@ -12,7 +12,7 @@ namespace facetta {
 
 // A view hosting three breathing discs. `animate` before the discs exist takes effect when they
 // are made (at the first layer update); a stop before then keeps them still.
-class RoundedPulsView : public QWidget {
+class RoundedPulsView : public LayerWidget {
 public:
     explicit RoundedPulsView(QWidget* parent = nullptr);
 
@@ -28,16 +28,14 @@ public:
     void stop(std::function<void()> completion = {});
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+
+    // Sets the discs up on a later pass of the main queue.
+    void updateLayer() override;
 
 private:
     void setupPulse();
 
-    LayerCanvas canvas_{this};
-    LayerUpdatePass updatePass_;
     std::shared_ptr<PulseLayerContainer> pulse_;
     bool isAnimating_ = false;
 };

@@ -12,7 +12,7 @@ namespace facetta {
 // A container of rows that paints one highlight behind them (Qt paints a widget before its
 // children): it slides from row to row and fades in or out over a row with a mask that grows
 // from the row's outline or shrinks back to it.
-class SelectionableView : public QWidget {
+class SelectionableView : public LayerWidget {
 public:
     explicit SelectionableView(QWidget* parent = nullptr);
 
@@ -29,15 +29,9 @@ public:
     QPointF framePosition(const QWidget& row) const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void updateLayer() override;
 
 private:
-    void updateLayer();
-
-    LayerCanvas canvas_{this};
-    LayerUpdatePass updatePass_{this, [this] { updateLayer(); }};
     std::shared_ptr<platform::Layer> shape_;
 };
 

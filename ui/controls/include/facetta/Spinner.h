@@ -21,7 +21,7 @@ struct SpinnerDot {
 std::vector<SpinnerDot> spinnerDots(const QSizeF& size, const QSizeF& bounds);
 
 // An activity indicator: eight dots on a circle that shrink and fade in turn.
-class Spinner : public QWidget {
+class Spinner : public LayerWidget {
 public:
     explicit Spinner(QWidget* parent = nullptr);
 
@@ -33,20 +33,16 @@ public:
     void startAnimating();
     void stopAnimating();
 
-    const LayerCanvas& canvas() const { return canvas_; }
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+
+    // Rebuilds the dots while animating.
+    void updateLayer() override;
 
 private:
-    void updateLayer();
     void setUpAnimation(const QSizeF& size, const QColor& color);
 
-    LayerCanvas canvas_{this};
-    LayerUpdatePass updatePass_{this, [this] { updateLayer(); }};
     bool isAnimating_ = false;
     bool shownOnce_ = false;
 };

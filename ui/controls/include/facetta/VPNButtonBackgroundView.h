@@ -11,7 +11,7 @@
 namespace facetta {
 
 // The breathing discs behind the connect button, clipped to the view's bounds.
-class VPNButtonBackgroundView : public QWidget, public VPNButtonPulse {
+class VPNButtonBackgroundView : public LayerWidget, public VPNButtonPulse {
 public:
     explicit VPNButtonBackgroundView(QWidget* parent = nullptr);
 
@@ -31,19 +31,12 @@ public:
     QColor endColor() const override { return endColor_; }
     void setEndColor(const QColor& color) override { endColor_ = color; }
 
-    const LayerCanvas& canvas() const { return canvas_; }
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+
+    void updateLayer() override;
 
 private:
-    void updateLayer();
-
-    LayerCanvas canvas_{this};
-    LayerUpdatePass updatePass_{this, [this] { updateLayer(); }};
     std::shared_ptr<PulseLayerContainer> pulseContainer_;
     QColor startColor_;
     QColor endColor_;
