@@ -271,9 +271,15 @@ void Layer::add(Animation animation, const std::string& key) {
                                                           if (auto layer = weak.lock()) layer->finished(id);
                                                       });
     }
-    if (!entry.animation.keyPath.empty()) explicitSerials_[entry.animation.keyPath] = Transaction::currentSerial();
+    markExplicit(entry.animation, Transaction::currentSerial());
     entries_.push_back(std::move(entry));
     if (auto& observer = root().animationObserver_) observer();
+}
+
+// A group's children count as explicit animations of their key paths, as a basic one does.
+void Layer::markExplicit(const Animation& animation, std::uint64_t serial) {
+    if (!animation.keyPath.empty()) explicitSerials_[animation.keyPath] = serial;
+    for (const auto& child : animation.animations) markExplicit(child, serial);
 }
 
 void Layer::end(Entry& entry) {

@@ -21,9 +21,9 @@ QPainterPath roundedBounds(const LayerProperties& p) {
     return path;
 }
 
-QPen strokePen(const LayerProperties& p, qreal length) {
+QPen strokePen(const LayerProperties& p, qreal length, Qt::PenCapStyle cap) {
     QPen pen(p.strokeColor, p.lineWidth);
-    pen.setCapStyle(Qt::FlatCap);
+    pen.setCapStyle(cap);
     const double start = std::clamp(p.strokeStart, 0.0, 1.0);
     const double end = std::clamp(p.strokeEnd, 0.0, 1.0);
     if ((start > 0 || end < 1) && length > 0) {
@@ -58,7 +58,7 @@ void paintContent(QPainter& painter, const Layer& layer, const LayerProperties& 
     if (!p.path.isEmpty()) {
         if (p.fillColor.alpha() > 0) painter.fillPath(p.path, p.fillColor);
         if (p.strokeColor.alpha() > 0 && p.lineWidth > 0 && p.strokeEnd > p.strokeStart) {
-            painter.strokePath(p.path, strokePen(p, p.path.length()));
+            painter.strokePath(p.path, strokePen(p, p.path.length(), layer.lineCap));
         }
     }
 }

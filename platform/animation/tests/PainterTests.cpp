@@ -62,6 +62,37 @@ TEST(LayerPainter, PartialStrokeAndEqualEnds) {
     EXPECT_EQ(image.pixelColor(50, 50).alpha(), 0);
 }
 
+TEST(LayerPainter, RoundCapsReachBeyondTheStrokedPart) {
+    platform::ScopedVirtualClock clock;
+    struct Case {
+        Qt::PenCapStyle cap;
+        double strokeStart;
+        int probeX;  // 3 points before where the stroked part begins
+        bool painted;
+    };
+    const Case cases[] = {
+        {.cap = Qt::FlatCap, .strokeStart = 0, .probeX = 7, .painted = false},
+        {.cap = Qt::RoundCap, .strokeStart = 0, .probeX = 7, .painted = true},
+        {.cap = Qt::FlatCap, .strokeStart = 0.5, .probeX = 47, .painted = false},
+        {.cap = Qt::RoundCap, .strokeStart = 0.5, .probeX = 47, .painted = true},
+    };
+    for (const auto& c : cases) {
+        auto root = rootOf();
+        QPainterPath line;
+        line.moveTo(10, 50);
+        line.lineTo(90, 50);
+        root->setValue("path", line);
+        root->setValue("fillColor", QColor(Qt::transparent));
+        root->setValue("strokeColor", QColor(Qt::blue));
+        root->setValue("lineWidth", 8.0);
+        root->setValue("strokeStart", c.strokeStart);
+        root->lineCap = c.cap;
+        const QImage image = paint(*root);
+        EXPECT_EQ(image.pixelColor(c.probeX, 50).alpha() > 0, c.painted) << "cap " << c.cap << " start " << c.strokeStart;
+        EXPECT_EQ(image.pixelColor(70, 50), QColor(Qt::blue));
+    }
+}
+
 TEST(LayerPainter, GlowOnlyWithShadowOpacity) {
     platform::ScopedVirtualClock clock;
     auto root = rootOf();

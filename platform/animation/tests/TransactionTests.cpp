@@ -104,4 +104,15 @@ TEST_F(Transactions, ExplicitAnimationThenModelShowsTheExplicitOne) {
     EXPECT_NEAR(std::get<double>(layer_->presentationValue("opacity", now + 0.5)), 0.25, 1e-9);
 }
 
+TEST_F(Transactions, AGroupsChildrenCountAsExplicitForTheirKeyPaths) {
+    Transaction::write([&] {
+        layer_->add(Animation::group({Animation::basic("shadowRadius", std::nullopt, 6.0, 0.15),
+                                      Animation::basic("shadowOpacity", std::nullopt, 1.0, 0.15)}),
+                    "shadow");
+        layer_->setValue("shadowRadius", 6.0);
+        layer_->setValue("shadowOpacity", 1.0);
+    });
+    EXPECT_EQ(layer_->animationKeys(), std::vector<std::string>{"shadow"}) << "no implicit animation besides the group";
+}
+
 }  // namespace

@@ -97,6 +97,7 @@ public:
     // Not animated.
     QPointF anchorPoint{0.5, 0.5};
     QImage contents;  // drawn upright, centred at its own size
+    Qt::PenCapStyle lineCap = Qt::FlatCap;  // ends of the stroke, and of a partial stroke's dash
     double zPosition = 0;
     QPointF startPoint{0.5, 0};  // gradient, in units of the bounds (y-up: bottom to top)
     QPointF endPoint{0.5, 1};
@@ -136,6 +137,7 @@ private:
     };
 
     void resolveMissingFrom(Animation& animation, const LayerProperties& now) const;
+    void markExplicit(const Animation& animation, std::uint64_t serial);
     void end(Entry& entry);
     void finished(std::uint64_t id);
     void applyAnimations(LayerProperties& properties, double time) const;

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <chrono>
+#include <memory>
+
+#include "facetta/QualityLayout.h"
+#include "facetta/QualityView.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
+#include "testbed_desktop/PixelProbe.h"
+#include "testbed_desktop/WaitForUi.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using facetta::QualityFillLevel;
+using facetta::QualityView;
+
+struct Quality : facetta::QualityRepresentable {
+    Quality(QualityFillLevel level, bool cross) : level_(level), cross_(cross) {}
+    double percentageValue() const override { return 50; }
+    QString stringValue() const override { return QStringLiteral("Good"); }
+    QualityFillLevel level() const override { return level_; }
+    bool shouldShowCross() const override { return cross_; }
+    QualityFillLevel level_;
+    bool cross_;
+};
+
+TEST(QualityLayout, FortyFourByTwelveWithATenPointImage) {
+    const auto layout = facetta::qualityLayout(QSizeF(44, 12), QSizeF(10, 10), false);
+    EXPECT_EQ(layout.image, QRectF(0, 0, 10, 10));
+    const double left[] = {14, 26, 38};
+    const double heights[] = {5, 8, 11};
+    const double dots[] = {7.25, 19.5, 31.75};
+    const auto mirrored = facetta::qualityLayout(QSizeF(44, 12), QSizeF(10, 10), true);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(layout.bars[i], QRectF(left[i], 1, 8, heights[i])) << i;
+        EXPECT_EQ(layout.dots[i], QRectF(dots[i], 1, 5, 5)) << i;
+        EXPECT_EQ(mirrored.bars[i], QRectF(44 - left[i] - 8, 1, 8, heights[i])) << i;
+        EXPECT_EQ(mirrored.dots[i].x(), 44 - dots[i] - 5) << i;
+    }
+    EXPECT_EQ(mirrored.image, QRectF(34, 0, 10, 10)) << "leading is the right side";
+}
+
+class QualityIndicator : public ::testing::Test {
+protected:
+    QualityIndicator() {
+        view_->qualityColor = Qt::red;
+        view_->qualityBackgroundColor = Qt::blue;
+        view_->resize(44, 12);
+    }
+    // No delayed start is left for the next test's clock.
+    ~QualityIndicator() override { advance(500ms); }
+    void advance(std::chrono::milliseconds by) {
+        for (auto left = by; left > 0ms; left -= 10ms) {
+            clock_.advance(std::min(left, 10ms));
+            testbed_desktop::drainUi();
+        }
+    }
+    // The colour near the leading side of bar i half-way up, from a picture of the view (the
+    // tallest bar reaches past the view's edge when the image takes its place).
+    QColor barColor(int bar) {
+        const QImage picture = view_->grab().toImage();
+        const QRectF frame = view_->bars()[bar]->model().bounds.translated(
+            view_->bars()[bar]->model().position - view_->bars()[bar]->model().bounds.center());
+        const double ratio = picture.devicePixelRatio();
+        return testbed_desktop::pixelAt(picture, static_cast<int>((frame.left() + 2) * ratio),
+                                        static_cast<int>((view_->height() - frame.center().y()) * ratio));
+    }
+
+    platform::ScopedVirtualClock clock_;
+    std::unique_ptr<QualityView> view_ = std::make_unique<QualityView>();
+};
+
+TEST_F(QualityIndicator, LevelsFillTheShorterBars) {
+    struct Case {
+        QualityFillLevel level;
+        std::array<bool, 3> filled;
+    };
+    const Case cases[] = {
+        {.level = QualityFillLevel::empty, .filled = {false, false, false}},
+        {.level = QualityFillLevel::first, .filled = {true, false, false}},
+        {.level = QualityFillLevel::second, .filled = {true, true, false}},
+        {.level = QualityFillLevel::third, .filled = {true, true, true}},
+    };
+    view_->resize(88, 24);  // room for the 16-point image and all three bars
+    for (const auto& c : cases) {
+        const Quality quality(c.level, false);
+        view_->setup(&quality);
+        for (int bar = 0; bar < 3; ++bar) {
+            const QColor painted = barColor(bar);
+            EXPECT_TRUE(testbed_desktop::nearColor(painted, c.filled[bar] ? QColor(Qt::red) : QColor(Qt::blue), 10))
+                << "level " << static_cast<int>(c.level) << " bar " << bar << " " << testbed_desktop::rgbaText(painted);
+        }
+    }
+}
+
+TEST_F(QualityIndicator, SecondSetsTheToolTipAndHidesTheCrossACrossShowsAtTheLeadingEdge) {
+    const Quality second(QualityFillLevel::second, false);
+    view_->setup(&second);
+    EXPECT_EQ(view_->toolTip(), QStringLiteral("Good"));
+    EXPECT_TRUE(view_->unavailableImage()->model().hidden);
+    const Quality unreachable(QualityFillLevel::empty, true);
+    view_->setup(&unreachable);
+    EXPECT_FALSE(view_->unavailableImage()->model().hidden);
+    const auto& image = view_->unavailableImage()->model();
+    EXPECT_EQ(image.position.x() - image.bounds.width() / 2, 0) << "at the leading edge";
+    EXPECT_FALSE(view_->unavailableImage()->contents.isNull());
+}
+
+TEST_F(QualityIndicator, WithoutAQualityTheDotsPulseInAWave) {
+    view_->setup(nullptr);
+    EXPECT_FALSE(view_->showsBars());
+    EXPECT_EQ(view_->dots()[0]->superlayer(), view_->canvas().root().get());
+    EXPECT_EQ(view_->bars()[0]->superlayer(), nullptr);
+    advance(10ms);
+    EXPECT_NE(view_->dots()[0]->animation("pulse"), nullptr);
+    EXPECT_EQ(view_->dots()[1]->animation("pulse"), nullptr);
+    advance(200ms);
+    EXPECT_NE(view_->dots()[1]->animation("pulse"), nullptr);
+    EXPECT_EQ(view_->dots()[2]->animation("pulse"), nullptr);
+    advance(200ms);
+    EXPECT_NE(view_->dots()[2]->animation("pulse"), nullptr);
+    // Dot 0 began at 0: at 0.6 s it is smallest.
+    const double began = platform::mediaTime() - 0.41;  // within a step of 10 ms
+    EXPECT_NEAR(std::get<double>(view_->dots()[0]->presentationValue("transform.scale.xy", began + 0.6)), 0.65, 1e-3);
+}
+
+TEST_F(QualityIndicator, SwitchesBetweenBarsAndDotsBothWays) {
+    const Quality quality(QualityFillLevel::third, false);
+    view_->setup(&quality);
+    view_->setup(nullptr);
+    advance(100ms);
+    const Quality again(QualityFillLevel::first, false);
+    view_->setup(&again);
+    advance(500ms);
+    EXPECT_TRUE(view_->showsBars());
+    EXPECT_EQ(view_->bars()[2]->superlayer(), view_->canvas().root().get());
+    for (const auto& dot : view_->dots()) {
+        EXPECT_EQ(dot->superlayer(), nullptr);
+        EXPECT_EQ(dot->animation("pulse"), nullptr) << "a delayed start does nothing while bars show";
+    }
+    view_->setup(nullptr);
+    EXPECT_FALSE(view_->showsBars());
+    EXPECT_EQ(view_->bars()[0]->superlayer(), nullptr);
+}
+
+TEST_F(QualityIndicator, DestroyedBeforeTheWaveEnds) {
+    QualityView other;
+    other.setup(nullptr);
+    view_->setup(nullptr);
+    advance(100ms);
+    view_.reset();
+    advance(500ms);  // the pending starts of the destroyed view find nothing (the sanitizers watch)
+    EXPECT_NE(other.dots()[2]->animation("pulse"), nullptr) << "the other view's wave went on";
+}
+
+}  // namespace
