@@ -75,11 +75,18 @@ void ValidateAppearenceButton::syncCell() const {
     cell_->isHighlighted = isDown();
 }
 
+void ValidateAppearenceButton::stateDidChange() {
+    syncCell();
+    cell_->controlDidChangeState();
+}
+
 bool ValidateAppearenceButton::event(QEvent* event) {
+    const bool wasDown = isDown();
     const bool handled = QAbstractButton::event(event);
     // The style marks buttons for hover repaints; the cell draws here, and only a hoverable one
     // asks for a repaint when the pointer comes and goes.
     if (event->type() == QEvent::Polish) setAttribute(Qt::WA_Hover, false);
+    if (isDown() != wasDown) stateDidChange();
     return handled;
 }
 
@@ -100,6 +107,7 @@ void ValidateAppearenceButton::changeEvent(QEvent* event) {
             break;
         case QEvent::EnabledChange:
             invalidateCursorRects();
+            stateDidChange();
             break;
         case QEvent::FontChange:
             updateGeometry();

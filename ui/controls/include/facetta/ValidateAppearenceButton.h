@@ -46,6 +46,8 @@ public:
 protected:
     // Copies the button's state into the cell.
     void syncCell() const;
+    // Copies it and lets the cell follow a changed state.
+    void stateDidChange();
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
