@@ -3,8 +3,10 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+#include <QPointer>
 
 #include "facetta/CellProtocols.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace facetta {
 
@@ -55,6 +57,21 @@ void ValidateAppearenceButton::resetCursorRects() { unsetCursor(); }
 void ValidateAppearenceButton::setShadow(const ControlShadow& shadow) {
     if (shadow_ == shadow) return;
     shadow_ = shadow;
+    if (!painting_) {
+        applyShadow();
+        return;
+    }
+    if (shadowPending_) return;
+    shadowPending_ = true;
+    platform::DispatchQueue::main()->async([button = QPointer<ValidateAppearenceButton>(this)] {
+        if (button) button->applyShadow();
+    });
+}
+
+void ValidateAppearenceButton::applyShadow() {
+    shadowPending_ = false;
+    if (!shadow_) return;
+    const ControlShadow& shadow = *shadow_;
     if (!shadowEffect_) {
         shadowEffect_ = new QGraphicsDropShadowEffect(this);
         setGraphicsEffect(shadowEffect_);
@@ -96,7 +113,9 @@ void ValidateAppearenceButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setFont(font());
+    painting_ = true;
     cell_->draw(painter, QRectF(rect()));
+    painting_ = false;
 }
 
 void ValidateAppearenceButton::changeEvent(QEvent* event) {

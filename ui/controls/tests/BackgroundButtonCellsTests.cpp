@@ -10,6 +10,7 @@
 #include "facetta/Palette.h"
 #include "pantrel/Geometry.h"
 #include "testbed_desktop/PixelProbe.h"
+#include "testbed_desktop/WaitForUi.h"
 
 namespace {
 
@@ -262,6 +263,14 @@ TEST(GradientBackgroundButtonCell, ShadowOfTheButtonFollowsHover) {
     image.fill(Qt::transparent);
     button.render(&image);
     EXPECT_EQ(image.pixelColor(60, 18).alpha(), 255);
+
+    // Pressed by code, the state reaches the cell while the button draws: the pressed gradient is
+    // drawn, and the shadow follows once the drawing is over.
+    button.setDown(true);
+    image.fill(Qt::transparent);
+    button.render(&image);
+    EXPECT_EQ(image.pixelColor(60, 18).alpha(), 255);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return effect->isEnabled(); }));
 }
 
 }  // namespace

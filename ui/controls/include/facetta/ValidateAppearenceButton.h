@@ -56,7 +56,13 @@ protected:
 
 private:
     std::unique_ptr<ButtonCell> cell_;
+    // Gives the effect the shadow; a change asked for while painting waits for the main queue,
+    // since the effect must not change while it draws the button.
+    void applyShadow();
+
     std::optional<ControlShadow> shadow_;
+    bool painting_ = false;
+    bool shadowPending_ = false;
     QGraphicsDropShadowEffect* shadowEffect_ = nullptr;  // owned by the button once set
 };
 
