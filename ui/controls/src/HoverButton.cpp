@@ -25,6 +25,7 @@ void HoverButton::setupHover(bool hovered) {
     auto* hoverable = dynamic_cast<Hoverable*>(&cell());
     if (!hoverable) return;
     hoverable->setHovered(hovered);
+    stateDidChange();
     update();
 }
 

@@ -3,8 +3,10 @@
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+#include <QPointer>
 
 #include "facetta/CellProtocols.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace facetta {
 
@@ -55,6 +57,21 @@ void ValidateAppearenceButton::resetCursorRects() { unsetCursor(); }
 void ValidateAppearenceButton::setShadow(const ControlShadow& shadow) {
     if (shadow_ == shadow) return;
     shadow_ = shadow;
+    if (!painting_) {
+        applyShadow();
+        return;
+    }
+    if (shadowPending_) return;
+    shadowPending_ = true;
+    platform::DispatchQueue::main()->async([button = QPointer<ValidateAppearenceButton>(this)] {
+        if (button) button->applyShadow();
+    });
+}
+
+void ValidateAppearenceButton::applyShadow() {
+    shadowPending_ = false;
+    if (!shadow_) return;
+    const ControlShadow& shadow = *shadow_;
     if (!shadowEffect_) {
         shadowEffect_ = new QGraphicsDropShadowEffect(this);
         setGraphicsEffect(shadowEffect_);
@@ -75,11 +92,18 @@ void ValidateAppearenceButton::syncCell() const {
     cell_->isHighlighted = isDown();
 }
 
+void ValidateAppearenceButton::stateDidChange() {
+    syncCell();
+    cell_->controlDidChangeState();
+}
+
 bool ValidateAppearenceButton::event(QEvent* event) {
+    const bool wasDown = isDown();
     const bool handled = QAbstractButton::event(event);
     // The style marks buttons for hover repaints; the cell draws here, and only a hoverable one
     // asks for a repaint when the pointer comes and goes.
     if (event->type() == QEvent::Polish) setAttribute(Qt::WA_Hover, false);
+    if (isDown() != wasDown) stateDidChange();
     return handled;
 }
 
@@ -89,7 +113,9 @@ void ValidateAppearenceButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setFont(font());
+    painting_ = true;
     cell_->draw(painter, QRectF(rect()));
+    painting_ = false;
 }
 
 void ValidateAppearenceButton::changeEvent(QEvent* event) {
@@ -100,6 +126,7 @@ void ValidateAppearenceButton::changeEvent(QEvent* event) {
             break;
         case QEvent::EnabledChange:
             invalidateCursorRects();
+            stateDidChange();
             break;
         case QEvent::FontChange:
             updateGeometry();

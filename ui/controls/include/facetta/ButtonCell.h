@@ -105,6 +105,9 @@ public:
     virtual void drawImage(QPainter& painter, const QImage& image, const QRectF& frame);
     // The plain cell leaves the control's cursor as it is.
     virtual void resetCursorRect(const QRectF& cellFrame, CellControlView& view);
+    // The control's enabled, pressed or hover state changed. A cell whose looks outside its
+    // drawing follow the state (the control's shadow) sets them here, before the control draws.
+    virtual void controlDidChangeState() {}
 
 private:
     ControlStateValue state_ = ControlStateValue::off;

@@ -46,6 +46,8 @@ public:
 protected:
     // Copies the button's state into the cell.
     void syncCell() const;
+    // Copies it and lets the cell follow a changed state.
+    void stateDidChange();
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -54,7 +56,13 @@ protected:
 
 private:
     std::unique_ptr<ButtonCell> cell_;
+    // Gives the effect the shadow; a change asked for while painting waits for the main queue,
+    // since the effect must not change while it draws the button.
+    void applyShadow();
+
     std::optional<ControlShadow> shadow_;
+    bool painting_ = false;
+    bool shadowPending_ = false;
     QGraphicsDropShadowEffect* shadowEffect_ = nullptr;  // owned by the button once set
 };
 
