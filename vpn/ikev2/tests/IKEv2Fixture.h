@@ -36,15 +36,17 @@ public:
     testbed::Recorder<std::pair<std::string, std::vector<std::string>>> injected;
 };
 
-// The back-end over a fake system VPN manager, a probe whose listeners the test calls as the
-// network would, and a sleep and wake source the test reports to; log captured.
+// The back-end over a fake system VPN manager, a probe on the main queue whose listeners the test
+// calls as the network would, and a sleep and wake source the test reports to; log captured.
 struct IKEv2ManagerTest : ::testing::Test {
     using Status = platform::SystemVPNStatus;
 
     testbed::LogCapture log;
     std::shared_ptr<platform_systemvpn_testing::FakeSystemVPNManager> system =
         platform_systemvpn_testing::FakeSystemVPNManager::create();
-    std::shared_ptr<bedrune::FakeReachabilityFlagsSource> flags = bedrune::FakeReachabilityFlagsSource::create();
+    // Reachable, so the probe's own first reading (once a start turns its notifier on) is no loss.
+    std::shared_ptr<bedrune::FakeReachabilityFlagsSource> flags =
+        bedrune::FakeReachabilityFlagsSource::create(bedrune::reachability_flags::reachable);
     std::shared_ptr<bedrune::Reachability> probe = makeProbe(flags);
     std::shared_ptr<platform::PowerEventSource> power = platform::PowerEventSource::create();
     std::shared_ptr<RecordingInjector> injector = std::make_shared<RecordingInjector>();
@@ -61,7 +63,7 @@ struct IKEv2ManagerTest : ::testing::Test {
 
     static std::shared_ptr<bedrune::Reachability> makeProbe(const std::shared_ptr<bedrune::FakeReachabilityFlagsSource>& source) {
         auto reference = bedrune::ReachabilityReference::createWithName("captive.tavrin.test", source);
-        return bedrune::Reachability::create(*reference);
+        return bedrune::Reachability::create(*reference, platform::DispatchQueue::main());
     }
 
     static partola::VPNServerInfo server(std::vector<std::string> addresses) {

@@ -15,12 +15,13 @@ using testing::IKEv2ManagerTest;
 using Status = platform::SystemVPNStatus;
 
 struct IKEv2RecoveryTest : IKEv2ManagerTest {
-    // Started on the first of two addresses, and up.
+    // Started on the first of two addresses, and up; the probe's first reading (reachable) heard.
     void connectFirst() {
         manager->setServer(server({"192.0.2.1", "192.0.2.2"}));
         manager->start();
         ASSERT_TRUE(waitForStarts(1));
         report(Status::connected);
+        ASSERT_TRUE(logged("Reachable"));
     }
     void networkLost() { probe->whenUnreachable()(probe); }
     void networkBack() { probe->whenReachable()(probe); }
@@ -76,13 +77,14 @@ TEST_F(IKEv2RecoveryTest, WakeAfterSleepWhileUpRestartsATunnelThatWentDown) {
         ASSERT_TRUE(waitForStarts(starts + 1));
         report(Status::connected);
         const auto checks = log.lines("Start RunLoop").size();
+        const auto validations = log.lines("Validate Connection").size();
 
         const auto sleeps = log.lines("GOING SLEEP").size();
         power->report(platform::PowerEvent::sleep);
         ASSERT_TRUE(testbed::waitFor([&] { return log.lines("GOING SLEEP").size() > sleeps; }));
         connection()->setStatus(row.atWake);  // changed over sleep without a notice
         power->report(platform::PowerEvent::wake);
-        ASSERT_TRUE(testbed::waitFor([&] { return log.lines("Validate Connection").size() > checks; }));
+        ASSERT_TRUE(testbed::waitFor([&] { return log.lines("Validate Connection").size() > validations; }));
         clock.advance(std::chrono::milliseconds(2999));
         clock.advance(std::chrono::milliseconds(1));
         ASSERT_TRUE(testbed::waitFor([&] { return log.lines("Start RunLoop").size() > checks; }));
