@@ -31,6 +31,7 @@ std::string strongswanConfiguration(const CharonFiles& files, bool userspaceIPse
          << "        service {\n"
          << "            path = " << files.log().string() << "\n"
          << "            default = 1\n"
+         << "            flush_line = yes\n"
          << "            time_format = %b %e %T\n"
          << "        }\n"
          << "    }\n"
