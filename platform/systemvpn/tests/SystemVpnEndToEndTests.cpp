@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -217,10 +219,35 @@ TEST_F(SystemVpnEndToEndTest, ConnectsThroughTheResponderAndStopsLeavingNothingB
     ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
     EXPECT_EQ(readText(bed->clientResolverFile()), resolverBefore);
     EXPECT_FALSE(pingsThroughTunnel());
+    EXPECT_EQ(bed->run(bed->client(), {"ip", "route", "show", "table", "220"}), std::string());
     EXPECT_TRUE(helper->loadedSecrets().empty());
     EXPECT_EQ(responder->establishedCount(), 1);
     EXPECT_EQ(helper->everyLog().find(kPassword), std::string::npos);
     EXPECT_TRUE(helper->stop());
+}
+
+TEST_F(SystemVpnEndToEndTest, ACharonThatDiesEndsTheTunnelAndTheNextStartRunsANewOne) {
+    startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
+    ASSERT_FALSE(HasFailure());
+    configure(NetworkBed::kServerAddress);
+    const auto resolverBefore = readText(bed->clientResolverFile());
+    ASSERT_TRUE(manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword}).has_value());
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+
+    // The helper's charon, a grandchild of the test, crashes.
+    const auto log = readText(helper->logFile());
+    const auto at = log.rfind("charon started, pid ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const pid_t charon = std::stoi(log.substr(at + std::strlen("charon started, pid ")));
+    ASSERT_EQ(::kill(charon, SIGKILL), 0);
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
+    EXPECT_EQ(readText(bed->clientResolverFile()), resolverBefore);
+
+    ASSERT_TRUE(manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword}).has_value());
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+    EXPECT_TRUE(pingsThroughTunnel());
+    manager->connection()->stopVPNTunnel();
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected));
 }
 
 TEST_F(SystemVpnEndToEndTest, AWrongPasswordEndsDisconnectedAfterOneAttempt) {
