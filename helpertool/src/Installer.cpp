@@ -19,7 +19,8 @@ namespace {
 
 // A tool's usual places, for a configuration made from nothing.
 std::optional<std::filesystem::path> findProgram(std::string_view key) {
-    const std::string name = key == "wireguard_go" ? "wireguard-go" : std::string(key);
+    // The system VPN service runs charon in the foreground as charon-systemd.
+    const std::string name = key == "wireguard_go" ? "wireguard-go" : key == "charon" ? "charon-systemd" : std::string(key);
     for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/lib/ipsec"}) {
         std::filesystem::path candidate = std::filesystem::path(folder) / name;
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;

@@ -1,34 +1,23 @@
 #include "HelperInstance.h"
 
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 
+#include "testbed/Files.h"
 #include "testbed/RunProgram.h"
 
 namespace helpertool::testing {
 
 namespace {
 
-bool accepts(const std::filesystem::path& socketPath) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 void writeFile(const std::filesystem::path& file, const std::string& text, mode_t mode) {
     std::filesystem::create_directories(file.parent_path());
@@ -103,7 +92,7 @@ std::expected<void, std::string> HelperInstance::launch() {
     if (!child) return std::unexpected(child.error());
     child_.emplace(std::move(*child));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!accepts(socket())) {
+    while (!testbed::acceptsConnections(socket())) {
         if (child_->hasExited()) return std::unexpected("the helper ended before opening its socket");
         if (std::chrono::steady_clock::now() > deadline) return std::unexpected("the helper did not open its socket");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

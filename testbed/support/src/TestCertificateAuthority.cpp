@@ -163,6 +163,7 @@ TestCertificateAuthority::TestCertificateAuthority() {
     otherLeaf_ = store(otherLeaf.get(), dir, "other-leaf");
     unrelatedRoot_ = store(unrelatedRoot.get(), dir, "unrelated-root");
     unrelatedLeaf_ = store(unrelatedLeaf.get(), dir, "unrelated-leaf");
+    intermediateKey_ = privateKeyPEM(intermediateKey.get());
     leafKey_ = privateKeyPEM(leafKey.get());
     otherLeafKey_ = privateKeyPEM(otherLeafKey.get());
     unrelatedLeafKey_ = privateKeyPEM(unrelatedLeafKey.get());
@@ -176,6 +177,30 @@ TestServerIdentity TestCertificateAuthority::leafIdentity() const {
 
 TestServerIdentity TestCertificateAuthority::otherLeafIdentity() const {
     return {{otherLeaf_.pem, intermediate_.pem}, otherLeafKey_};
+}
+
+TestServerIdentity TestCertificateAuthority::issueLeaf(const std::vector<std::string>& ipAddresses,
+                                                      const std::vector<std::string>& dnsNames) const {
+    require(!ipAddresses.empty() || !dnsNames.empty(), "a leaf needs a name");
+    BIO* keyBio = BIO_new_mem_buf(intermediateKey_.data(), static_cast<int>(intermediateKey_.size()));
+    const Key issuerKey(PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr));
+    BIO_free(keyBio);
+    BIO* certificateBio = BIO_new_mem_buf(intermediate_.pem.data(), static_cast<int>(intermediate_.pem.size()));
+    const Certificate issuer(PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr));
+    BIO_free(certificateBio);
+    require(issuerKey != nullptr && issuer != nullptr, "the intermediate does not read back");
+
+    std::string names;
+    for (const auto& address : ipAddresses) names += (names.empty() ? "IP:" : ",IP:") + address;
+    for (const auto& name : dnsNames) names += (names.empty() ? "DNS:" : ",DNS:") + name;
+    const Key key = makeKey();
+    const auto leaf = issue({ipAddresses.empty() ? dnsNames.front() : ipAddresses.front(), false, names}, key.get(),
+                            issuer.get(), issuerKey.get());
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, leaf.get());
+    const std::string pem = readBio(bio);
+    BIO_free(bio);
+    return {{pem, intermediate_.pem}, privateKeyPEM(key.get())};
 }
 
 TestServerIdentity TestCertificateAuthority::unrelatedIdentity() const {

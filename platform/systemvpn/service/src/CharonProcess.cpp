@@ -44,7 +44,7 @@ std::expected<std::shared_ptr<CharonProcess>, Error> CharonProcess::start(const 
     std::error_code ignored;
     std::filesystem::create_directories(files.folder, ignored);
     ::chmod(files.folder.c_str(), 0700);
-    if (!writeFileAtomically(files.configuration(), strongswanConfiguration(files, userspaceIPsec), 0600)) {
+    if (!writeFileAtomically(files.configuration(), strongswanConfiguration(files, userspaceIPsec, charonSection(program)), 0600)) {
         return failed("cannot write " + files.configuration().string());
     }
     std::filesystem::remove(files.viciSocket(), ignored);

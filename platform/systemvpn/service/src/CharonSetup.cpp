@@ -14,12 +14,16 @@ std::vector<std::string> charonPlugins(bool userspaceIPsec) {
     return plugins;
 }
 
-std::string strongswanConfiguration(const CharonFiles& files, bool userspaceIPsec) {
+std::string charonSection(const std::filesystem::path& program) {
+    return program.filename() == "charon" ? "charon" : "charon-systemd";
+}
+
+std::string strongswanConfiguration(const CharonFiles& files, bool userspaceIPsec, std::string_view section) {
     std::string load;
     for (const auto& plugin : charonPlugins(userspaceIPsec)) load += (load.empty() ? "" : " ") + plugin;
     std::ostringstream text;
     text << "# Written by the helper program's system VPN service at each charon start.\n"
-         << "charon-systemd {\n"
+         << section << " {\n"
          << "    load = " << load << "\n"
          << "    retransmit_tries = 3\n"
          << "    retransmit_timeout = 2\n"
@@ -31,6 +35,7 @@ std::string strongswanConfiguration(const CharonFiles& files, bool userspaceIPse
          << "        service {\n"
          << "            path = " << files.log().string() << "\n"
          << "            default = 1\n"
+         << "            flush_line = yes\n"
          << "            time_format = %b %e %T\n"
          << "        }\n"
          << "    }\n"

@@ -47,6 +47,10 @@ TEST(CharonSetupTest, TheConfigurationNamesItsPluginsAndKeepsCharonInItsFolder) 
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(platform::systemvpn::strongswanConfiguration(files, false).find("kernel-libipsec"), std::string::npos);
+    // The classic daemon reads a section of its own name.
+    EXPECT_EQ(platform::systemvpn::charonSection("/usr/lib/ipsec/charon"), "charon");
+    EXPECT_EQ(platform::systemvpn::charonSection("/usr/sbin/charon-systemd"), "charon-systemd");
+    EXPECT_NE(platform::systemvpn::strongswanConfiguration(files, false, "charon").find("\ncharon {\n"), std::string::npos);
 }
 
 TEST(CharonSetupTest, BundlesAndResolverFilesAreRead) {

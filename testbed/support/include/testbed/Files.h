@@ -17,6 +17,9 @@ std::optional<mode_t> permissionsOf(const std::filesystem::path& path);
 // The whole content of the file; absent when it cannot be opened.
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
+// True when something accepts connections on the Unix-domain socket at `path`.
+bool acceptsConnections(const std::filesystem::path& path);
+
 // The bytes of a text, for comparing with what byte-oriented code reads or writes.
 inline std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 

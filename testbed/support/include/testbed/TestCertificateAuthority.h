@@ -53,6 +53,11 @@ public:
     // The unrelated leaf and its root.
     TestServerIdentity unrelatedIdentity() const;
 
+    // A new leaf from the intermediate (P-256) for the given IP addresses and DNS names, the first
+    // of them its common name; with the intermediate, and the leaf's key.
+    TestServerIdentity issueLeaf(const std::vector<std::string>& ipAddresses,
+                                 const std::vector<std::string>& dnsNames) const;
+
     const std::filesystem::path& folder() const { return folder_.path(); }
 
 private:
@@ -63,6 +68,7 @@ private:
     TestCertificate otherLeaf_;
     TestCertificate unrelatedRoot_;
     TestCertificate unrelatedLeaf_;
+    std::string intermediateKey_;
     std::string leafKey_;
     std::string otherLeafKey_;
     std::string unrelatedLeafKey_;

@@ -29,10 +29,15 @@ struct CharonFiles {
 // `kernel-libipsec` carries ESP in user space where the kernel has none.
 std::vector<std::string> charonPlugins(bool userspaceIPsec);
 
-// charon's strongswan.conf, under the charon-systemd section: the plugins above, the control
-// socket, a file log and no journal, the resolve plugin's private file, and retransmissions
-// bounded so that an unreachable server gives up after about 15 s.
-std::string strongswanConfiguration(const CharonFiles& files, bool userspaceIPsec);
+// The section of strongswan.conf a charon program reads: its own name ("charon-systemd", or
+// "charon" for the classic daemon).
+std::string charonSection(const std::filesystem::path& program);
+
+// charon's strongswan.conf, under its section: the plugins above, the control socket, a file log
+// and no journal, the resolve plugin's private file, and retransmissions bounded so that an
+// unreachable server gives up after about 15 s.
+std::string strongswanConfiguration(const CharonFiles& files, bool userspaceIPsec,
+                                    std::string_view section = "charon-systemd");
 
 // The names under which one user's connection, child and EAP secret are loaded: from the uid,
 // never from client text.

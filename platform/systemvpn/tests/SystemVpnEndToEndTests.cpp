@@ -1,0 +1,336 @@
+// The system VPN manager end to end: the client library in the test process, the helper program
+// (hosting the service and its charon) in the bed's client namespace, and a strongSwan responder
+// in the server namespace.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/systemvpn/SystemVPNClient.h"
+#include "platform/systemvpn/service/ViciSession.h"
+#include "testbed/ChildProcess.h"
+#include "testbed/Files.h"
+#include "testbed/IKEv2Responder.h"
+#include "testbed/NetworkBed.h"
+#include "testbed/Recorder.h"
+#include "testbed/RunProgram.h"
+#include "testbed/TempDir.h"
+#include "testbed/TestCertificateAuthority.h"
+
+namespace {
+
+using platform::SystemVPNStatus;
+using testbed::IKEv2Responder;
+using testbed::NetworkBed;
+
+constexpr const char* kUser = "alice";
+constexpr const char* kPassword = "right pass";
+constexpr const char* kWrongPassword = "wrong pass 7f3c";
+constexpr auto kTunnelBound = std::chrono::seconds(45);
+
+std::string readText(const std::filesystem::path& file) { return testbed::readFile(file).value_or(""); }
+
+
+// The helper program under a root of the test, in the bed's client namespace, as the test's
+// child; its output in a log of the root.
+class HelperRun {
+public:
+    HelperRun(const NetworkBed& bed, const std::filesystem::path& trustAnchors) {
+        // Searchable by everyone, so that a caller of another uid reaches the socket.
+        ::chmod(root().c_str(), 0755);
+        const auto configFolder = root() / "etc/tavrin-helper";
+        std::filesystem::create_directories(configFolder);
+        ::chmod((root() / "etc").c_str(), 0755);
+        ::chmod(configFolder.c_str(), 0755);
+        std::ofstream(configFolder / "helper.conf")
+            << "allowed_uid=65534\nnft=/usr/sbin/nft\nip=/usr/sbin/ip\nunshare=/usr/bin/unshare\n"
+               "charon=/usr/sbin/charon-systemd\nproxy_backend=record\nsystemvpn_trust_anchors="
+            << trustAnchors.string() << "\n";
+        ::chmod((configFolder / "helper.conf").c_str(), 0644);
+        const int log = ::open(logFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        auto child = testbed::ChildProcess::spawn(
+            {.arguments = {"ip", "netns", "exec", bed.client().name(), TAVRIN_HELPER_PROGRAM, "serve", "--root", root().string()},
+             .environment = testbed::environmentWith({}),
+             .standardOutput = log,
+             .standardError = log});
+        ::close(log);
+        if (!child) {
+            ADD_FAILURE() << child.error();
+            return;
+        }
+        child_.emplace(std::move(*child));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!testbed::acceptsConnections(socket())) {
+            if (child_->hasExited() || std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the helper did not open its sockets: " << readText(logFile());
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~HelperRun() { stop(); }
+
+    bool stop() {
+        const bool ended = child_ && child_->stop(std::chrono::seconds(15));
+        child_.reset();
+        return ended;
+    }
+
+    std::filesystem::path root() const { return folder_.path(); }
+    std::filesystem::path socket() const { return root() / "run/tavrin-helper/systemvpn.sock"; }
+    std::filesystem::path charonFolder() const { return root() / "run/tavrin-helper/private/systemvpn"; }
+    std::filesystem::path logFile() const { return root() / "helper.log"; }
+    // The helper's own log, its charon's, and the stored configurations.
+    std::string everyLog() const {
+        std::string text = readText(logFile()) + readText(charonFolder() / "charon.log");
+        for (const auto& entry : std::filesystem::directory_iterator(root() / "var/lib/tavrin-helper/systemvpn")) {
+            text += readText(entry.path());
+        }
+        return text;
+    }
+    // The EAP secrets the helper's charon holds.
+    std::vector<std::string> loadedSecrets() const {
+        auto session = platform::systemvpn::ViciSession::connect(charonFolder() / "charon.vici", std::chrono::seconds(5));
+        if (!session) return {"(charon unreachable)"};
+        const auto keys = (*session)->command("get-shared", {});
+        if (!keys) return {"(get-shared failed)"};
+        const auto* list = keys->list("keys");
+        return list ? *list : std::vector<std::string>{};
+    }
+
+private:
+    testbed::TempDir folder_;
+    std::optional<testbed::ChildProcess> child_;
+};
+
+class SystemVpnEndToEndTest : public testing::Test {
+protected:
+    void startAll(IKEv2Responder::Options options) {
+        auto made = NetworkBed::create("e13v", {.wireguardServer = false, .openvpnServer = false});
+        ASSERT_TRUE(made.has_value()) << made.error();
+        bed = std::move(*made);
+        if (options.users.empty()) options.users = {{kUser, kPassword}};
+        auto responderMade = IKEv2Responder::start(*bed, authority, std::move(options));
+        ASSERT_TRUE(responderMade.has_value()) << responderMade.error();
+        responder = std::move(*responderMade);
+        helper.emplace(*bed, authority.root().pemPath);
+        ASSERT_FALSE(HasFailure());
+        manager = platform::SystemVPNClientManager::create(helper->socket());
+        token = platform::NotificationCenter::defaultCenter()->addObserver(
+            std::string(platform::kSystemVPNStatusDidChangeNotification), manager->connection(), nullptr,
+            [this](const platform::Notification&) { statuses.record(manager->connection()->status()); });
+    }
+
+    void TearDown() override {
+        token.reset();
+        helper.reset();
+        responder.reset();
+        bed.reset();
+    }
+
+    // Stores an enabled configuration for the server address.
+    void configure(const std::string& server) {
+        const auto protocol = platform::IKEv2Protocol::create();
+        protocol->serverAddress = server;
+        protocol->remoteIdentifier = server;
+        protocol->localIdentifier = kUser;
+        protocol->username = kUser;
+        protocol->useExtendedAuthentication = true;
+        manager->setProtocolConfiguration(protocol);
+        manager->setEnabled(true);
+        testbed::Recorder<std::optional<platform::Error>> saved;
+        manager->saveToPreferences([&saved](std::optional<platform::Error> error) { saved.record(std::move(error)); });
+        ASSERT_TRUE(saved.waitForCount(1));
+        ASSERT_FALSE(saved.values()[0].has_value()) << saved.values()[0]->description();
+    }
+
+    // Waits until the connection reports `status` after the statuses already taken; takes the
+    // statuses up to it.
+    bool reaches(SystemVPNStatus status) {
+        const auto deadline = std::chrono::steady_clock::now() + kTunnelBound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto values = statuses.values();
+            for (; taken < values.size(); ++taken) {
+                if (values[taken] == status) {
+                    ++taken;
+                    return true;
+                }
+            }
+            statuses.waitForCount(taken + 1, std::chrono::milliseconds(500));
+        }
+        return false;
+    }
+
+    bool pingsThroughTunnel() const {
+        return bed->run(bed->client(), {"ping", "-c", "1", "-W", "3", IKEv2Responder::kBehind}).has_value();
+    }
+
+    testbed::TestCertificateAuthority authority;
+    std::unique_ptr<NetworkBed> bed;
+    std::unique_ptr<IKEv2Responder> responder;
+    std::optional<HelperRun> helper;
+    std::shared_ptr<platform::SystemVPNClientManager> manager;
+    testbed::Recorder<SystemVPNStatus> statuses;
+    std::size_t taken = 0;
+    std::optional<platform::ObserverToken> token;
+};
+
+TEST_F(SystemVpnEndToEndTest, ConnectsThroughTheResponderAndStopsLeavingNothingBehind) {
+    startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
+    ASSERT_FALSE(HasFailure());
+    configure(NetworkBed::kServerAddress);
+    const auto resolverBefore = readText(bed->clientResolverFile());
+    ASSERT_FALSE(pingsThroughTunnel());
+
+    const auto started = manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword});
+    ASSERT_TRUE(started.has_value()) << started.error().description();
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+    const auto seen = statuses.values();
+    EXPECT_EQ(std::vector(seen.begin(), seen.begin() + 2),
+              (std::vector{SystemVPNStatus::disconnected, SystemVPNStatus::connecting}));
+
+    EXPECT_TRUE(pingsThroughTunnel());
+    // Which ESP path this machine gave, for the test's output.
+    const auto log = readText(helper->logFile());
+    if (const auto at = log.find("IPsec back-end: "); at != std::string::npos) {
+        std::cout << "[ ipsec    ] " << log.substr(at, log.find('\n', at) - at) << "\n";
+    }
+    EXPECT_NE(readText(bed->clientResolverFile()).find(std::string("nameserver ") + IKEv2Responder::kDNSServer),
+              std::string::npos);
+    // The responder itself stays outside the tunnel.
+    const auto route = bed->run(bed->client(), {"ip", "route", "get", NetworkBed::kServerAddress});
+    ASSERT_TRUE(route.has_value());
+    EXPECT_NE(route->find("dev c0"), std::string::npos) << *route;
+    EXPECT_EQ(helper->loadedSecrets().size(), 1u);
+
+    manager->connection()->stopVPNTunnel();
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
+    EXPECT_EQ(readText(bed->clientResolverFile()), resolverBefore);
+    EXPECT_FALSE(pingsThroughTunnel());
+    EXPECT_EQ(bed->run(bed->client(), {"ip", "route", "show", "table", "220"}), std::string());
+    EXPECT_TRUE(helper->loadedSecrets().empty());
+    EXPECT_EQ(responder->establishedCount(), 1);
+    EXPECT_EQ(helper->everyLog().find(kPassword), std::string::npos);
+    EXPECT_TRUE(helper->stop());
+}
+
+TEST_F(SystemVpnEndToEndTest, ACharonThatDiesEndsTheTunnelAndTheNextStartRunsANewOne) {
+    startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
+    ASSERT_FALSE(HasFailure());
+    configure(NetworkBed::kServerAddress);
+    const auto resolverBefore = readText(bed->clientResolverFile());
+    ASSERT_TRUE(manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword}).has_value());
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+
+    // The helper's charon, a grandchild of the test, crashes.
+    const auto log = readText(helper->logFile());
+    const auto at = log.rfind("charon started, pid ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const pid_t charon = std::stoi(log.substr(at + std::strlen("charon started, pid ")));
+    ASSERT_EQ(::kill(charon, SIGKILL), 0);
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
+    EXPECT_EQ(readText(bed->clientResolverFile()), resolverBefore);
+
+    ASSERT_TRUE(manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword}).has_value());
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+    EXPECT_TRUE(pingsThroughTunnel());
+    manager->connection()->stopVPNTunnel();
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected));
+}
+
+TEST_F(SystemVpnEndToEndTest, AWrongPasswordEndsDisconnectedAfterOneAttempt) {
+    startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
+    ASSERT_FALSE(HasFailure());
+    configure(NetworkBed::kServerAddress);
+    const auto started = manager->connection()->startVPNTunnel({.username = kUser, .password = kWrongPassword});
+    ASSERT_TRUE(started.has_value()) << started.error().description();
+    ASSERT_TRUE(reaches(SystemVPNStatus::connecting));
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
+    EXPECT_EQ(responder->attemptCount(), 1) << responder->log();
+    EXPECT_EQ(responder->establishedCount(), 0);
+    EXPECT_TRUE(helper->loadedSecrets().empty());
+    EXPECT_EQ(helper->everyLog().find(kWrongPassword), std::string::npos);
+}
+
+// The address rotation of the IKEv2 back-end, as the service sees it: a refused address ends in
+// disconnected, the next one connects; a responder that drops the SA ends the tunnel, and the
+// next address connects again.
+TEST_F(SystemVpnEndToEndTest, ARefusedAddressThenTheNextAndADroppedTunnel) {
+    startAll({.addresses = {NetworkBed::kServerAddress, IKEv2Responder::kSecondAddress},
+              .refusedAddresses = {IKEv2Responder::kThirdAddress},
+              .users = {}});
+    ASSERT_FALSE(HasFailure());
+    const auto connectTo = [&](const char* address) {
+        configure(address);
+        taken = statuses.count();
+        const auto started = manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword});
+        EXPECT_TRUE(started.has_value()) << started.error().description();
+    };
+
+    connectTo(IKEv2Responder::kThirdAddress);
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
+    EXPECT_EQ(responder->establishedCount(), 0);
+
+    connectTo(NetworkBed::kServerAddress);
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+    responder->terminateAll();
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
+    EXPECT_TRUE(helper->loadedSecrets().empty());
+
+    connectTo(IKEv2Responder::kSecondAddress);
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+    EXPECT_TRUE(pingsThroughTunnel());
+    responder->terminateAll();
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
+    EXPECT_EQ(responder->establishedCount(), 2);
+}
+
+TEST_F(SystemVpnEndToEndTest, IPv6StaysInsideWhileOnlyIPv4IsTunnelled) {
+    startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
+    ASSERT_FALSE(HasFailure());
+    configure(NetworkBed::kServerAddress);
+    const auto echo6Seen = [&] {
+        EXPECT_TRUE(bed->startCapture().has_value());
+        bed->sendProbes({testbed::Probe::echo6});
+        const auto capture = bed->stopCapture();
+        EXPECT_TRUE(capture.has_value());
+        if (!capture) return -1;
+        const auto found = capture->counts.perProbe.find(testbed::Probe::echo6);
+        return found == capture->counts.perProbe.end() ? 0 : found->second;
+    };
+
+    ASSERT_TRUE(manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword}).has_value());
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+    EXPECT_EQ(echo6Seen(), 0);
+    manager->connection()->stopVPNTunnel();
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected));
+    EXPECT_GT(echo6Seen(), 0);  // the positive control
+}
+
+TEST_F(SystemVpnEndToEndTest, APeerOfAnotherUidIsClosedWithoutAnAnswer) {
+    startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
+    ASSERT_FALSE(HasFailure());
+    const auto answer = testbed::runProgram({"setpriv", "--reuid", "12345", "--regid", "12345", "--clear-groups", "--",
+                                             TAVRIN_HELPERTOOL_PROBE, helper->socket().string(), "status", "[]"});
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(answer->output, "closed\n");
+    // The allowed uid is answered.
+    const auto allowed = testbed::runProgram({"setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups", "--",
+                                              TAVRIN_HELPERTOOL_PROBE, helper->socket().string(), "status", "[]"});
+    ASSERT_TRUE(allowed.has_value());
+    EXPECT_EQ(allowed->output.rfind("reply ", 0), 0u) << allowed->output;
+}
+
+}  // namespace
