@@ -13,16 +13,17 @@
 #include "facetta/RowViewRegistration.h"
 #include "facetta/Storyboard.h"
 #include "facetta/ViewRefreshable.h"
-#include "ScopedLayoutDirection.h"
+#include "ViewsTestSupport.h"
 
 namespace {
+
+using views_test::kFacetta;
+using views_test::ScopedLayoutDirection;
 
 using facetta::ContentRegistry;
 using facetta::CustomContentView;
 using facetta::RefreshAction;
 using facetta::Storyboard;
-
-const std::string kFacetta(facetta::kFrameworkBundleIdentifier);
 
 // A content view with one outlet besides its content, whose own set-up runs after the base's.
 class TitledBox : public CustomContentView {
