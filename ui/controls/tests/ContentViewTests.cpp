@@ -9,6 +9,8 @@
 
 #include "facetta/ContentRegistry.h"
 #include "facetta/CustomContentView.h"
+#include "facetta/ErrorBox.h"
+#include "facetta/Palette.h"
 #include "facetta/MirrorIfNeeded.h"
 #include "facetta/RowViewRegistration.h"
 #include "facetta/Storyboard.h"
@@ -230,6 +232,34 @@ TEST(ViewRefreshable, AChangeMarksOncePerActionInOrderAndAnEqualWriteNothing) {
     EXPECT_EQ(target.actions, (std::vector{RefreshAction::layout, RefreshAction::display}));
     focused = false;
     EXPECT_EQ(target.actions.size(), 2u);
+}
+
+std::unique_ptr<QObject> errorBoxContent(QObject* owner, bool withText) {
+    auto* view = static_cast<facetta::ErrorBox*>(owner);
+    auto content = std::make_unique<QWidget>();
+    auto* box = new facetta::Box(content.get());
+    view->errorBox = box;
+    if (withText) view->errorTextField = new QLabel(box);
+    return content;
+}
+
+TEST(ErrorBox, ColouredOnceWhenBuiltAndShowsTheMessageAsPlainText) {
+    ContentRegistry::shared().add(kFacetta, "ErrorBox", [](QObject* owner) { return errorBoxContent(owner, true); });
+    std::unique_ptr<facetta::ErrorBox> box(CustomContentView::create<facetta::ErrorBox>());
+    EXPECT_EQ(box->errorBox->fillColor(), facetta::Palette::applicationErrorColor());
+    EXPECT_EQ(box->errorTextField->palette().color(QPalette::WindowText), facetta::Palette::regularTextColor());
+    const QString message = QStringLiteral("No account for <b>someone@example.test</b>");
+    box->setError(message);
+    EXPECT_EQ(box->error(), message);
+    EXPECT_EQ(box->errorTextField->textFormat(), Qt::PlainText);
+    ContentRegistry::shared().remove(kFacetta, "ErrorBox");
+}
+
+TEST(ErrorBoxDeathTest, AMissingOutletStopsNamingIt) {
+    ContentRegistry::shared().add(kFacetta, "ErrorBox", [](QObject* owner) { return errorBoxContent(owner, false); });
+    EXPECT_DEATH(delete CustomContentView::create<facetta::ErrorBox>(),
+                 "ErrorBox: outlet errorTextField is not connected");
+    ContentRegistry::shared().remove(kFacetta, "ErrorBox");
 }
 
 }  // namespace
