@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "facetta/LayerOverlay.h"
 #include "facetta/Palette.h"
 #include "facetta/TooltipGeometry.h"
 #include "pantrel/FontService.h"
@@ -144,7 +145,7 @@ void ApplicationMenuTooltipView::animate(bool showing, std::function<void()> com
 
     // The live text cannot be scaled: its snapshot fades and grows in its stead.
     if (tooltipField) {
-        const QImage snapshot = tooltipField->grab().toImage();
+        const QImage snapshot = snapshotOf(*tooltipField);
         const QRectF frame(tooltipField->parentWidget()->mapTo(this, tooltipField->pos()), tooltipField->size());
         tooltipField->hide();
         platform::Transaction::withoutImplicitAnimation([&] {
@@ -201,9 +202,18 @@ void ApplicationMenuTooltipView::paintEvent(QPaintEvent*) {
             painter.restore();
         }
         if (const auto& mask = root_->mask()) {
-            // An antialiased clip: what lies outside the shape is wiped.
+            // An antialiased clip: the shape's coverage, laid over every pixel, keeps only what
+            // lies inside it.
+            QImage coverage(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+            coverage.setDevicePixelRatio(ratio);
+            coverage.fill(Qt::transparent);
+            {
+                QPainter shape(&coverage);
+                shape.setRenderHint(QPainter::Antialiasing);
+                shape.fillPath(pantrel::flipped(mask->presentation(now).path, height()), Qt::black);
+            }
             painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            painter.fillPath(pantrel::flipped(mask->presentation(now).path, height()), Qt::black);
+            painter.drawImage(QPointF(), coverage);
         }
     }
     QPainter(this).drawImage(QPointF(), canvas);

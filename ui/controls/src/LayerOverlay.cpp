@@ -8,6 +8,16 @@
 
 namespace facetta {
 
+QImage snapshotOf(QWidget& widget) {
+    const qreal ratio = widget.devicePixelRatioF();
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    // Without the window background a plain label leaves its ground clear.
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 LayerOverlay::LayerOverlay(QWidget* parent)
     : QWidget(parent),
       root_(platform::Layer::create()),

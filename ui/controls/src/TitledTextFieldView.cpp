@@ -118,7 +118,7 @@ void TitledTextFieldView::animateTitle(bool hiding, std::function<void()> comple
         titleRestKnown_ = true;
     }
     title->move(titleRest_);
-    const QImage snapshot = title->grab().toImage();
+    const QImage snapshot = snapshotOf(*title);
     const QRectF rest(title->parentWidget()->mapTo(this, titleRest_), title->size());
     title->hide();
     platform::Transaction::withoutImplicitAnimation([&] {

@@ -15,6 +15,7 @@
 #include "facetta/RowViewRegistration.h"
 #include "facetta/Storyboard.h"
 #include "facetta/ViewRefreshable.h"
+#include "ViewsTestContents.h"
 #include "ViewsTestSupport.h"
 
 namespace {
@@ -234,17 +235,8 @@ TEST(ViewRefreshable, AChangeMarksOncePerActionInOrderAndAnEqualWriteNothing) {
     EXPECT_EQ(target.actions.size(), 2u);
 }
 
-std::unique_ptr<QObject> errorBoxContent(QObject* owner, bool withText) {
-    auto* view = static_cast<facetta::ErrorBox*>(owner);
-    auto content = std::make_unique<QWidget>();
-    auto* box = new facetta::Box(content.get());
-    view->errorBox = box;
-    if (withText) view->errorTextField = new QLabel(box);
-    return content;
-}
-
 TEST(ErrorBox, ColouredOnceWhenBuiltAndShowsTheMessageAsPlainText) {
-    ContentRegistry::shared().add(kFacetta, "ErrorBox", [](QObject* owner) { return errorBoxContent(owner, true); });
+    ContentRegistry::shared().add(kFacetta, "ErrorBox", [](QObject* owner) { return views_test::errorBoxContent(owner, true); });
     std::unique_ptr<facetta::ErrorBox> box(CustomContentView::create<facetta::ErrorBox>());
     EXPECT_EQ(box->errorBox->fillColor(), facetta::Palette::applicationErrorColor());
     EXPECT_EQ(box->errorTextField->palette().color(QPalette::WindowText), facetta::Palette::regularTextColor());
@@ -256,7 +248,7 @@ TEST(ErrorBox, ColouredOnceWhenBuiltAndShowsTheMessageAsPlainText) {
 }
 
 TEST(ErrorBoxDeathTest, AMissingOutletStopsNamingIt) {
-    ContentRegistry::shared().add(kFacetta, "ErrorBox", [](QObject* owner) { return errorBoxContent(owner, false); });
+    ContentRegistry::shared().add(kFacetta, "ErrorBox", [](QObject* owner) { return views_test::errorBoxContent(owner, false); });
     EXPECT_DEATH(delete CustomContentView::create<facetta::ErrorBox>(),
                  "ErrorBox: outlet errorTextField is not connected");
     ContentRegistry::shared().remove(kFacetta, "ErrorBox");

@@ -15,8 +15,10 @@
 #include "facetta/HoverableRowView.h"
 #include "facetta/Palette.h"
 #include "facetta/TooltipGeometry.h"
+#include "ViewsTestContents.h"
 #include "ViewsTestSupport.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
+#include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -174,21 +176,7 @@ class Tooltip : public ::testing::Test {
 protected:
     void SetUp() override {
         QCursor::setPos(900, 900);
-        ContentRegistry::shared().add(kFacetta, "ApplicationMenuTooltipView", [](QObject* owner) {
-            auto* view = static_cast<ApplicationMenuTooltipView*>(owner);
-            auto content = std::make_unique<QWidget>();
-            auto* box = new facetta::Box(content.get());
-            box->setGeometry(0, 0, 150, 30);
-            auto* text = new QLabel(QStringLiteral("Settings"), box);
-            text->setTextFormat(Qt::PlainText);
-            auto* shift = new facetta::LayoutConstraint(30, content.get());
-            shift->apply = [text](qreal constant) { text->setGeometry(static_cast<int>(constant) + 6, 5, 100, 20); };
-            shift->setConstant(30);
-            view->box = box;
-            view->tooltipField = text;
-            view->leadingShift = shift;
-            return std::unique_ptr<QObject>(std::move(content));
-        });
+        ContentRegistry::shared().add(kFacetta, "ApplicationMenuTooltipView", views_test::tooltipContent);
         window.setGeometry(100, 100, 200, 60);
         view = CustomContentView::create<ApplicationMenuTooltipView>(&window);
         view->setGeometry(10, 10, 150, 30);
@@ -238,6 +226,23 @@ TEST_F(Tooltip, ShowAndHideEndOnTheirCapsulesWithOneCompletionAfterTheirTime) {
     EXPECT_FALSE(view->tooltipField->isVisible());
     advance(300ms);
     EXPECT_EQ(shown + hidden, 2);
+}
+
+// The fill as painted: only the shape as it presents holds it.
+TEST_F(Tooltip, PaintsItsFillOnlyInsideTheShape) {
+    window.show();
+    advance(300ms);
+    view->box->show();
+    view->showTooltip({});  // still the leading part at its start
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor fill = facetta::Palette::menuTooltipColor();
+    EXPECT_TRUE(testbed_desktop::nearColor(testbed_desktop::pixelAt(image, 15, 15), fill))
+        << testbed_desktop::rgbaText(testbed_desktop::pixelAt(image, 15, 15));
+    EXPECT_EQ(testbed_desktop::pixelAt(image, 100, 15).alpha(), 0)
+        << testbed_desktop::rgbaText(testbed_desktop::pixelAt(image, 100, 15));
+    advance(300ms);
 }
 
 TEST_F(Tooltip, ThePointerOverTheLeadingPartShowsItUnlessItMayNot) {

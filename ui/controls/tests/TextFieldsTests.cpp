@@ -14,6 +14,7 @@
 #include "facetta/SearchView.h"
 #include "facetta/TextFieldGeometry.h"
 #include "facetta/TitledTextFieldView.h"
+#include "ViewsTestContents.h"
 #include "ViewsTestSupport.h"
 #include "platform/animation/AnimationValue.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
@@ -73,27 +74,11 @@ public:
     }
 };
 
-std::unique_ptr<QObject> titledFieldContent(QObject* owner) {
-    auto* view = dynamic_cast<TitledTextFieldView*>(owner);
-    auto content = std::make_unique<QWidget>();
-    auto* box = new facetta::Box(content.get());
-    box->setGeometry(0, 30, 240, 40);
-    auto* field = new facetta::CursorColorTextField(box);
-    field->setGeometry(8, 8, 224, 24);
-    auto* title = new QLabel(content.get());
-    title->setTextFormat(Qt::PlainText);
-    title->setGeometry(16, 40, 120, 16);
-    view->box = box;
-    view->textField = field;
-    view->title = title;
-    return content;
-}
-
 class TitledField : public ::testing::Test {
 protected:
     void SetUp() override {
-        ContentRegistry::shared().add(kFacetta, "TitledTextFieldView", titledFieldContent);
-        ContentRegistry::shared().add(kFacetta, "RecordingTitledField", titledFieldContent);
+        ContentRegistry::shared().add(kFacetta, "TitledTextFieldView", views_test::titledFieldContent);
+        ContentRegistry::shared().add(kFacetta, "RecordingTitledField", views_test::titledFieldContent);
         view = CustomContentView::create<RecordingTitledField>(&window);
         view->setGeometry(0, 0, 240, 80);
         view->setupNormalPlaceholder(QStringLiteral("E-mail"));
@@ -251,24 +236,7 @@ public:
 };
 
 TEST(SearchView, FocusLightsTheBoxAndMagnifierAndEveryEditReachesTheDelegate) {
-    ContentRegistry::shared().add(kFacetta, "SearchView", [](QObject* owner) {
-        auto* view = static_cast<SearchView*>(owner);
-        auto content = std::make_unique<QWidget>();
-        auto* search = new facetta::Box(content.get());
-        search->setGeometry(0, 0, 200, 40);
-        auto* box = new facetta::Box(search);
-        box->setGeometry(4, 4, 192, 32);
-        box->setBorderWidth(1);
-        auto* image = new QLabel(box);
-        image->setGeometry(6, 8, 16, 16);
-        auto* field = new facetta::SearchTextField(box);
-        field->setGeometry(28, 4, 160, 24);
-        view->searchBox = search;
-        view->textFieldBox = box;
-        view->imageView = image;
-        view->searchTextField = field;
-        return std::unique_ptr<QObject>(std::move(content));
-    });
+    ContentRegistry::shared().add(kFacetta, "SearchView", views_test::searchContent);
     QWidget window;
     window.resize(200, 80);
     auto* view = CustomContentView::create<SearchView>(&window);

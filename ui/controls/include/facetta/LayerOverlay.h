@@ -8,6 +8,10 @@
 
 namespace facetta {
 
+// A live widget as a picture at its screen's pixel ratio, on a transparent ground: what stands in
+// for it while it is scaled or faded.
+QImage snapshotOf(QWidget& widget);
+
 // A child that covers its parent, lets the pointer through and paints a layer tree above the
 // parent's other children (snapshots of live children while they animate), repainting while
 // the tree animates. The root layer has the overlay's bounds, origin at the bottom left (y up).
