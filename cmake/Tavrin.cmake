@@ -276,22 +276,18 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
     "TAVRIN_GALLERY_DIR=${CMAKE_BINARY_DIR}/gallery"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
 
-# tavrin_tests(<target> [UI] [OWN_MAIN] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
-# UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
-# the label "ui" and the user-interface environment above.
-# OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
-# as entering a network namespace of its own), in place of the shared test main.
-# tavrin_tests(<target> [UI|X11] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
+# tavrin_tests(<target> [UI|X11] [OWN_MAIN] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
 # X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",
 # and the user-interface environment without the offscreen platform.
+# OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
+# as entering a network namespace of its own), in place of the shared test main.
 function(tavrin_tests target)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "UI;OWN_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
-    cmake_parse_arguments(ARG "UI;X11" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;X11;OWN_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     set(environment ${TAVRIN_TEST_ENVIRONMENT})
     set(kind TEST)
