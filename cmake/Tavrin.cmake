@@ -276,16 +276,18 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
     "TAVRIN_GALLERY_DIR=${CMAKE_BINARY_DIR}/gallery"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
 
-# tavrin_tests(<target> [UI] [OWN_MAIN] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
+# tavrin_tests(<target> [UI|X11] [OWN_MAIN] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
+# X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",
+# and the user-interface environment without the offscreen platform.
 # OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
 # as entering a network namespace of its own), in place of the shared test main.
 function(tavrin_tests target)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "UI;OWN_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;X11;OWN_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     set(environment ${TAVRIN_TEST_ENVIRONMENT})
     set(kind TEST)
@@ -296,6 +298,13 @@ function(tavrin_tests target)
         set(kind QT_WIDGETS)
     elseif(ARG_OWN_MAIN)
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock)
+    elseif(ARG_X11)
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_x11_test_main GTest::gmock)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        set(x11_environment ${TAVRIN_UI_TEST_ENVIRONMENT})
+        list(FILTER x11_environment EXCLUDE REGEX "^QT_QPA_PLATFORM=")
+        list(APPEND environment ${x11_environment})
+        set(kind QT_WIDGETS)
     else()
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_test_main GTest::gmock)
     endif()
@@ -307,6 +316,8 @@ function(tavrin_tests target)
     list(APPEND labels ${ARG_LABELS})
     if(ARG_UI)
         list(APPEND labels ui)
+    elseif(ARG_X11)
+        list(APPEND labels ui system x11)
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
@@ -443,7 +454,8 @@ function(tavrin_resources target)
     add_dependencies(${target} ${resources_target})
     # A test executable's resources stay in the build tree.
     get_target_property(links ${target} LINK_LIBRARIES)
-    if(NOT "tavrin_test_main" IN_LIST links AND NOT "tavrin_ui_test_main" IN_LIST links)
+    if(NOT "tavrin_test_main" IN_LIST links AND NOT "tavrin_ui_test_main" IN_LIST links
+       AND NOT "tavrin_x11_test_main" IN_LIST links)
         install(FILES ${sources} DESTINATION ${install_folder})
     endif()
 endfunction()

@@ -2,15 +2,13 @@
 // style, whose event loop drains the main queue.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QStyleFactory>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 
+#include "TestMainSupport.h"
 #include "platform/qtmain/QtMainQueue.h"
 
 namespace {
@@ -26,20 +24,7 @@ void enforceTestEnvironment() {
     setIfMissing("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     ::setenv("DISPLAY", "", 1);
     ::unsetenv("WAYLAND_DISPLAY");
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat status {};
-    if (runtime == nullptr || ::stat(runtime, &status) != 0 || (status.st_mode & 0077) != 0 ||
-        status.st_uid != ::getuid()) {
-        std::string folder = "/tmp/tavrin-ui-test-XXXXXX";
-        if (::mkdtemp(folder.data()) != nullptr) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    }
-}
-
-bool onlyListing(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--gtest_list_tests") return true;
-    }
-    return false;
+    testbed_desktop::ensurePrivateRuntimeFolder();
 }
 
 }  // namespace
@@ -49,7 +34,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     // The dispatch pool has threads: fork-based death tests must re-execute the binary.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (onlyListing(argc, argv)) return RUN_ALL_TESTS();
+    if (testbed_desktop::onlyListingTests(argc, argv)) return RUN_ALL_TESTS();
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication application(argc, argv);
     int result = 0;

@@ -1,11 +1,12 @@
 #include "testbed/PrivateBus.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+
+#include "testbed/FirstLine.h"
 
 namespace testbed {
 
@@ -32,24 +33,6 @@ std::string configuration(const std::filesystem::path& socket, PrivateBus::Type 
            "</busconfig>\n";
 }
 
-// The first line the daemon prints on the descriptor, within the time-out.
-std::expected<std::string, std::string> readAddress(int descriptor) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::unexpected("dbus-daemon did not print its address in time");
-        pollfd entry{descriptor, POLLIN, 0};
-        if (poll(&entry, 1, static_cast<int>(left.count())) <= 0) continue;
-        char buffer[256];
-        const ssize_t count = read(descriptor, buffer, sizeof buffer);
-        if (count <= 0) return std::unexpected("dbus-daemon ended before it printed its address");
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-    return text.substr(0, text.find('\n'));
-}
-
 }  // namespace
 
 std::expected<std::unique_ptr<PrivateBus>, std::string> PrivateBus::start(const std::filesystem::path& folder,
@@ -69,7 +52,7 @@ std::expected<std::unique_ptr<PrivateBus>, std::string> PrivateBus::start(const 
         close(ends[0]);
         return std::unexpected(daemon.error());
     }
-    auto address = readAddress(ends[0]);
+    auto address = readFirstLine(ends[0], kStartTimeout, "dbus-daemon");
     close(ends[0]);
     if (!address) return std::unexpected(address.error());  // the daemon is stopped and reaped here
     return std::unique_ptr<PrivateBus>(new PrivateBus(std::move(*daemon), *address));

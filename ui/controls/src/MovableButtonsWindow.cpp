@@ -7,7 +7,6 @@
 #include <QWindow>
 #include <array>
 
-#include "facetta/Palette.h"
 #include "pantrel/LocalizationAdapter.h"
 
 namespace facetta {
@@ -26,13 +25,13 @@ void TitleBarButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc = QRectF(0, (height() - width()) / 2.0, width(), width()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = Palette::regularTextColor();
-    fill.setAlphaF(isEnabled() ? (isDown() ? 0.5 : 0.35) : 0.15);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(isEnabled() ? (isDown() ? 0.5F : 0.35F) : 0.15F);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(disc);
     if (!parentWidget()->underMouse() || !isEnabled()) return;
-    QPen pen(Palette::regularBlockColor(), 1.2, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(palette().color(QPalette::Window), 1.2, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(pen);
     const QPointF centre = disc.center();
     const qreal arm = disc.width() * 0.22;

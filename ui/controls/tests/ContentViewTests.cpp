@@ -9,20 +9,24 @@
 
 #include "facetta/ContentRegistry.h"
 #include "facetta/CustomContentView.h"
+#include "facetta/ErrorBox.h"
+#include "facetta/Palette.h"
 #include "facetta/MirrorIfNeeded.h"
 #include "facetta/RowViewRegistration.h"
 #include "facetta/Storyboard.h"
 #include "facetta/ViewRefreshable.h"
-#include "ScopedLayoutDirection.h"
+#include "ViewsTestContents.h"
+#include "ViewsTestSupport.h"
 
 namespace {
+
+using views_test::kFacetta;
+using views_test::ScopedLayoutDirection;
 
 using facetta::ContentRegistry;
 using facetta::CustomContentView;
 using facetta::RefreshAction;
 using facetta::Storyboard;
-
-const std::string kFacetta(facetta::kFrameworkBundleIdentifier);
 
 // A content view with one outlet besides its content, whose own set-up runs after the base's.
 class TitledBox : public CustomContentView {
@@ -229,6 +233,25 @@ TEST(ViewRefreshable, AChangeMarksOncePerActionInOrderAndAnEqualWriteNothing) {
     EXPECT_EQ(target.actions, (std::vector{RefreshAction::layout, RefreshAction::display}));
     focused = false;
     EXPECT_EQ(target.actions.size(), 2u);
+}
+
+TEST(ErrorBox, ColouredOnceWhenBuiltAndShowsTheMessageAsPlainText) {
+    ContentRegistry::shared().add(kFacetta, "ErrorBox", [](QObject* owner) { return views_test::errorBoxContent(owner, true); });
+    std::unique_ptr<facetta::ErrorBox> box(CustomContentView::create<facetta::ErrorBox>());
+    EXPECT_EQ(box->errorBox->fillColor(), facetta::Palette::applicationErrorColor());
+    EXPECT_EQ(box->errorTextField->palette().color(QPalette::WindowText), facetta::Palette::regularTextColor());
+    const QString message = QStringLiteral("No account for <b>someone@example.test</b>");
+    box->setError(message);
+    EXPECT_EQ(box->error(), message);
+    EXPECT_EQ(box->errorTextField->textFormat(), Qt::PlainText);
+    ContentRegistry::shared().remove(kFacetta, "ErrorBox");
+}
+
+TEST(ErrorBoxDeathTest, AMissingOutletStopsNamingIt) {
+    ContentRegistry::shared().add(kFacetta, "ErrorBox", [](QObject* owner) { return views_test::errorBoxContent(owner, false); });
+    EXPECT_DEATH(delete CustomContentView::create<facetta::ErrorBox>(),
+                 "ErrorBox: outlet errorTextField is not connected");
+    ContentRegistry::shared().remove(kFacetta, "ErrorBox");
 }
 
 }  // namespace

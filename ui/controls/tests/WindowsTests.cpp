@@ -11,10 +11,13 @@
 #include "facetta/BorderlessWindow.h"
 #include "facetta/MovableButtonsWindow.h"
 #include "facetta/TitleButtonsPlacement.h"
-#include "ScopedLayoutDirection.h"
+#include "ViewsTestSupport.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
+
+using views_test::kFacetta;
+using views_test::ScopedLayoutDirection;
 
 using facetta::BorderlessWindow;
 using facetta::MovableButtonsWindow;

@@ -1,6 +1,14 @@
 #pragma once
 
 #include <QGuiApplication>
+#include <string>
+
+#include "facetta/FrameworkBundle.h"
+
+namespace views_test {
+
+// The interface library's bundle, where contents are registered.
+inline const std::string kFacetta(facetta::kFrameworkBundleIdentifier);
 
 // The program's layout direction for one scope, left to right again after it.
 struct ScopedLayoutDirection {
@@ -9,3 +17,5 @@ struct ScopedLayoutDirection {
     ScopedLayoutDirection(const ScopedLayoutDirection&) = delete;
     ScopedLayoutDirection& operator=(const ScopedLayoutDirection&) = delete;
 };
+
+}  // namespace views_test

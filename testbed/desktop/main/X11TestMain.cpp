@@ -1,0 +1,95 @@
+// The main of the test executables that need an X server. It starts its own Xvfb as a child
+// before the QApplication exists (Xvfb picks a free display and names it, so parallel tests never
+// race), then runs the tests with widgets on xcb and no session bus (a display without one lets
+// GLib start one).
+//
+// Run with --tavrin-x11-window=<title>, the executable is instead a second X client of a test: it
+// shows one window of that title, writes the window's X id as a line on standard output once the
+// window is on screen, and runs until it is ended.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTest>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "TestMainSupport.h"
+#include "platform/qtmain/QtMainQueue.h"
+#include "testbed/ChildProcess.h"
+#include "testbed/FirstLine.h"
+
+namespace {
+
+constexpr std::string_view kClientWindowFlag = "--tavrin-x11-window=";
+
+void enforceTestEnvironment() {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    testbed_desktop::ensurePrivateRuntimeFolder();
+}
+
+int runClientWindow(int argc, char** argv, const std::string& title) {
+    QApplication application(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QString::fromStdString(title));
+    window.setGeometry(600, 100, 200, 150);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    std::printf("%llu\n", static_cast<unsigned long long>(window.winId()));
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    enforceTestEnvironment();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument.starts_with(kClientWindowFlag)) {
+            return runClientWindow(argc, argv, std::string(argument.substr(kClientWindowFlag.size())));
+        }
+    }
+    ::testing::InitGoogleMock(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (testbed_desktop::onlyListingTests(argc, argv)) return RUN_ALL_TESTS();
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return 1;
+    auto server = testbed::ChildProcess::spawn({.arguments = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen",
+                                                              "0", "1280x800x24"},
+                                                .environment = testbed::environmentWith({}),
+                                                .extraDescriptor = ends[1]});
+    ::close(ends[1]);
+    if (!server) {
+        ::close(ends[0]);
+        std::fprintf(stderr, "%s\n", server.error().c_str());
+        return 1;
+    }
+    const auto display = testbed::readFirstLine(ends[0], std::chrono::seconds(15), "Xvfb");
+    ::close(ends[0]);
+    if (!display) {
+        std::fprintf(stderr, "%s\n", display.error().c_str());
+        return 1;  // the server is stopped and reaped with its handle
+    }
+    ::setenv("DISPLAY", (":" + *display).c_str(), 1);
+
+    int result = 0;
+    {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication application(argc, argv);
+        auto mainQueue = platform::installQtMainQueue();
+        result = RUN_ALL_TESTS();
+    }
+    server->stop();
+    return result;
+}

@@ -1,0 +1,64 @@
+#include "facetta/SearchView.h"
+
+#include <QPixmap>
+
+#include "facetta/Palette.h"
+#include "pantrel/ImageOperations.h"
+#include "platform/error/Fatal.h"
+
+namespace facetta {
+
+SearchView::SearchView(Construction construction, QWidget* parent) : CustomContentView(construction, parent) {}
+
+void SearchView::customInit() {
+    CustomContentView::customInit();
+    if (!searchTextField) platform::fatal("SearchView: outlet searchTextField is not connected");
+    if (!textFieldBox) platform::fatal("SearchView: outlet textFieldBox is not connected");
+    QPalette palette = searchTextField->palette();
+    palette.setColor(QPalette::Text, Palette::regularTextColor());
+    searchTextField->setPalette(palette);
+    QPointer<SearchView> self(this);
+    searchTextField->respondBlock = [self](bool editing) {
+        if (self) self->editingChanged(editing);
+    };
+    QObject::connect(searchTextField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (delegate != nullptr) delegate->searchPhraseDidChange(*this, text);
+    });
+}
+
+void SearchView::setupImage(const QImage& image) {
+    if (!imageView) platform::fatal("SearchView: outlet imageView is not connected");
+    originalImage_ = image;
+    showImage(image);
+}
+
+void SearchView::setupPlaceholder(const QString& text, const QColor& color) {
+    placeholderColor = color;
+    QPalette palette = searchTextField->palette();
+    palette.setColor(QPalette::PlaceholderText, color);
+    searchTextField->setPalette(palette);
+    searchTextField->setPlaceholderText(text);
+    searchTextField->setCursorColor(color);
+}
+
+void SearchView::editingChanged(bool editing) {
+    if (editing) {
+        textFieldBox->setBorderColor(Palette::focusColor());
+        showImage(originalImage_ ? std::optional(pantrel::withTintColor(*originalImage_, Palette::focusColor()))
+                                 : std::nullopt);
+    } else {
+        textFieldBox->setBorderColor(placeholderColor);
+        showImage(originalImage_);
+    }
+}
+
+void SearchView::showImage(const std::optional<QImage>& image) {
+    if (!imageView) return;
+    if (image) {
+        imageView->setPixmap(QPixmap::fromImage(*image));
+    } else {
+        imageView->clear();
+    }
+}
+
+}  // namespace facetta

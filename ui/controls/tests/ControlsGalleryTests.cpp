@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "ControlsGallery.h"
+#include "facetta/AppearancePalette.h"
+#include "platform/desktop/Appearance.h"
+
+namespace {
+
+// The controls in their states, light and dark, for a person to look at.
+TEST(Gallery, ControlsSheet) {
+    testbed_desktop::GallerySheet sheet(6);
+    facetta::AppearancePalette palette;
+    for (const auto scheme : {platform::ColorScheme::light, platform::ColorScheme::dark}) {
+        platform::Appearance::shared().set(scheme);
+        const QString suffix = scheme == platform::ColorScheme::dark ? QStringLiteral(" dark") : QString();
+        controls_gallery::addViews(sheet, suffix);
+    }
+    platform::Appearance::shared().set(platform::ColorScheme::light);
+
+    const auto file = sheet.write("controls/controls-sheet.png");
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const QImage written(QString::fromStdString(file.string()));
+    EXPECT_GT(written.width(), 600);
+    EXPECT_GT(written.height(), 600);
+}
+
+}  // namespace
