@@ -9,15 +9,19 @@
 
 namespace {
 
-// The controls in their states, light and dark, for a person to look at.
+// Every control in its states, light and dark, in one picture for a person to look at.
 TEST(Gallery, ControlsSheet) {
+    const QPalette original = QApplication::palette();
     testbed_desktop::GallerySheet sheet(6);
-    facetta::AppearancePalette palette;
     for (const auto scheme : {platform::ColorScheme::light, platform::ColorScheme::dark}) {
         platform::Appearance::shared().set(scheme);
+        QApplication::setPalette(facetta::applicationPalette(scheme, original.color(QPalette::Highlight)));
         const QString suffix = scheme == platform::ColorScheme::dark ? QStringLiteral(" dark") : QString();
+        controls_gallery::addButtons(sheet, suffix);
+        controls_gallery::addCells(sheet, suffix);
         controls_gallery::addViews(sheet, suffix);
     }
+    QApplication::setPalette(original);
     platform::Appearance::shared().set(platform::ColorScheme::light);
 
     const auto file = sheet.write("controls/controls-sheet.png");

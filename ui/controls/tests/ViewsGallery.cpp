@@ -26,23 +26,10 @@ using facetta::CustomContentView;
 
 const std::string kFacetta(facetta::kFrameworkBundleIdentifier);
 
-// The widget as it shows, at twice its size, over the interface's blue.
-QImage picture(QWidget& widget, QColor background = facetta::Palette::regularBlockColor()) {
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(background);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
 struct ScopedDirection {
     explicit ScopedDirection(Qt::LayoutDirection direction) { QGuiApplication::setLayoutDirection(direction); }
     ~ScopedDirection() { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
 };
-
-QString directionSuffix(Qt::LayoutDirection direction) {
-    return direction == Qt::RightToLeft ? QStringLiteral(" rtl") : QString();
-}
 
 void step(platform::ScopedVirtualClock& clock, std::chrono::milliseconds by) {
     clock.advance(by);
@@ -142,6 +129,18 @@ void addTooltips(testbed_desktop::GallerySheet& sheet, const QString& suffix) {
 }
 
 }  // namespace
+
+QImage picture(QWidget& widget, const QColor& background) {
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(background);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QString directionSuffix(Qt::LayoutDirection direction) {
+    return direction == Qt::RightToLeft ? QStringLiteral(" rtl") : QString();
+}
 
 void addViews(testbed_desktop::GallerySheet& sheet, const QString& suffix) {
     auto& registry = facetta::ContentRegistry::shared();
