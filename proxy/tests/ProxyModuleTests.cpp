@@ -72,6 +72,11 @@ public:
         ASSERT_TRUE(testbed::waitFor([&] { return !statuses().empty() && statuses().back() == ProxyStatus::running; }));
     }
     std::vector<ProxyStatus> statuses() const { return observer_->statuses.values(); }
+    // What the observer heard once it has heard `count` statuses: deliveries are queued.
+    std::vector<ProxyStatus> heard(std::size_t count) {
+        testbed::waitFor([&] { return statuses().size() >= count; });
+        return statuses();
+    }
 
     platform::ScopedVirtualClock clock_;
     LoggingHome home_;
@@ -106,7 +111,7 @@ TEST_F(ProxyModuleTest, AStartRunsTheCoreOnTheWrittenDocumentAndConfirmsASecondL
     EXPECT_EQ(module_->status(), ProxyStatus::enabling);
     clock_.advance(1ms);
     ASSERT_TRUE(reaches(ProxyStatus::running));
-    EXPECT_EQ(statuses(), (std::vector{ProxyStatus::enabling, ProxyStatus::running}));
+    EXPECT_EQ(heard(2), (std::vector{ProxyStatus::enabling, ProxyStatus::running}));
     EXPECT_EQ(home_.lines("[ProxyModule]: Stop wait Enabling:true").size(), 1u);
 }
 
@@ -224,7 +229,7 @@ TEST_F(ProxyModuleTest, ARepeatedStartNotifiesEnablingOnceAndStoppedAfterStopped
     start();
     answer(0);
     answer(1);
-    EXPECT_EQ(statuses(), (std::vector{ProxyStatus::enabling, ProxyStatus::stopped}));
+    EXPECT_EQ(heard(2), (std::vector{ProxyStatus::enabling, ProxyStatus::stopped}));
 }
 
 TEST_F(ProxyModuleTest, DisconnectingAStoppedModuleStillSwitchesTheProxyOffAndCancelsTheRequest) {
@@ -252,7 +257,7 @@ TEST_F(ProxyModuleTest, DisconnectingARunningModuleStopsTheCoreAtOnceAndComplete
     clock_.advance(1ms);
     ASSERT_TRUE(atCompletion.waitForCount(1));
     EXPECT_EQ(atCompletion.values().front(), ProxyStatus::stopped);
-    EXPECT_EQ(statuses(), (std::vector{ProxyStatus::enabling, ProxyStatus::running, ProxyStatus::disabling,
+    EXPECT_EQ(heard(4), (std::vector{ProxyStatus::enabling, ProxyStatus::running, ProxyStatus::disabling,
                                        ProxyStatus::stopped}));
 }
 
@@ -261,7 +266,7 @@ TEST_F(ProxyModuleTest, ACoreThatDiesAfterTheConfirmationGoesRunningThenStopped)
     startRunning();
     runner_->end(0, 2);
     EXPECT_TRUE(reaches(ProxyStatus::stopped));
-    EXPECT_EQ(statuses(), (std::vector{ProxyStatus::enabling, ProxyStatus::running, ProxyStatus::stopped}));
+    EXPECT_EQ(heard(3), (std::vector{ProxyStatus::enabling, ProxyStatus::running, ProxyStatus::stopped}));
 }
 
 // A disconnect, the backend's answer and the core's end on three threads: whichever order they

@@ -79,9 +79,8 @@ TEST_F(IKEv2RecoveryTest, WakeAfterSleepWhileUpRestartsATunnelThatWentDown) {
         const auto checks = log.lines("Start RunLoop").size();
         const auto validations = log.lines("Validate Connection").size();
 
-        const auto sleeps = log.lines("GOING SLEEP").size();
         power->report(platform::PowerEvent::sleep);
-        ASSERT_TRUE(testbed::waitFor([&] { return log.lines("GOING SLEEP").size() > sleeps; }));
+        power->queue()->sync([] {});  // the sleep handler has seen the tunnel up
         connection()->setStatus(row.atWake);  // changed over sleep without a notice
         power->report(platform::PowerEvent::wake);
         ASSERT_TRUE(testbed::waitFor([&] { return log.lines("Validate Connection").size() > validations; }));
