@@ -3,8 +3,8 @@
 #include <signal.h>
 
 #include <chrono>
-#include <condition_variable>
 
+#include "ChildExitLatch.h"
 #include "helper/protocol/Selectors.h"
 #include "helpertool/HelperEvents.h"
 #include "helpertool/Paths.h"
@@ -35,36 +35,10 @@ Json optionalText(const std::optional<std::string>& text) { return text ? Json(*
 
 }  // namespace
 
-// The end of openvpn as its termination handler saw it, for a stop that waits for it on the
-// tunnels' queue (where the handler's own report cannot run meanwhile).
-class OpenVPNExitLatch {
-public:
-    void set(int status) {
-        {
-            const std::lock_guard lock(mutex_);
-            status_ = status;
-        }
-        ended_.notify_all();
-    }
-    bool await(std::chrono::milliseconds bound) {
-        std::unique_lock lock(mutex_);
-        return ended_.wait_for(lock, bound, [&] { return status_.has_value(); });
-    }
-    bool hasEnded() {
-        const std::lock_guard lock(mutex_);
-        return status_.has_value();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    std::optional<int> status_;
-};
-
 struct OpenVPNProcessTunnel::Running {
     std::uint64_t generation = 0;
     std::optional<platform::ChildProcess> child;
-    std::shared_ptr<OpenVPNExitLatch> exit = std::make_shared<OpenVPNExitLatch>();
+    std::shared_ptr<ChildExitLatch> exit = std::make_shared<ChildExitLatch>();
     std::unique_ptr<ManagementSocket> management;
     std::shared_ptr<OpenVPNManagementSession> session;
     std::vector<IPAddress> configuredDns;

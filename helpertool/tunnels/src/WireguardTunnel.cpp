@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
+#include "ChildExitLatch.h"
 #include "helper/protocol/Selectors.h"
 #include "helpertool/HelperEvents.h"
 #include "helpertool/HostLookup.h"
@@ -43,36 +42,10 @@ std::optional<IPAddress> resolveHost(const std::string& host) {
 
 }  // namespace
 
-// The end of wireguard-go as its termination handler saw it, for a stop that waits for it on
-// the tunnels' queue.
-class WireguardExitLatch {
-public:
-    void set(int status) {
-        {
-            std::lock_guard lock(mutex_);
-            status_ = status;
-        }
-        ended_.notify_all();
-    }
-    bool await(std::chrono::milliseconds bound) {
-        std::unique_lock lock(mutex_);
-        return ended_.wait_for(lock, bound, [&] { return status_.has_value(); });
-    }
-    bool hasEnded() {
-        std::lock_guard lock(mutex_);
-        return status_.has_value();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    std::optional<int> status_;
-};
-
 struct WireguardTunnel::Run {
     std::uint64_t generation = 0;
     std::optional<platform::ChildProcess> child;
-    std::shared_ptr<WireguardExitLatch> exit = std::make_shared<WireguardExitLatch>();
+    std::shared_ptr<ChildExitLatch> exit = std::make_shared<ChildExitLatch>();
     bool dnsApplied = false;
 };
 

@@ -21,8 +21,6 @@
 
 namespace helpertool::tunnels {
 
-class OpenVPNExitLatch;
-
 // The helper's OpenVPN tunnel: the configured `openvpn` run on the helper's own configuration file
 // (written from the checked text), driven over its management socket, reporting through
 // `handleOpenVPNEvent` and `handleOpenVPNError`. Every member but state() runs on the tunnels'
