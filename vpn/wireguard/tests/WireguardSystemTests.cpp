@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConduxaFixture.h"
+#include "SingleBackendProvider.h"
 #include "BedSuite.h"
 #include "WireguardTestSupport.h"
 #include "grelwin/WireguardManager.h"
@@ -20,25 +21,11 @@
 namespace grelwin {
 namespace {
 
-using conduxa::testing::ScriptedManagerProvider;
 using conduxa::testing::ScriptedServerSource;
 using partola::testing::RecordingStatusObserver;
 using testbed::NetworkBed;
 using tessary::VPNStatus;
 using namespace std::chrono_literals;
-
-// The manager provider of the main application, with the real WireGuard back-end.
-class WireguardProvider : public conduxa::VPNManagerProviding {
-public:
-    explicit WireguardProvider(std::shared_ptr<WireguardManager> manager) : manager_(std::move(manager)) {}
-    std::shared_ptr<partola::VPNBackend> manager(partola::VPNProtocol protocol) override {
-        return protocol == partola::VPNProtocol::wireguard ? manager_ : nullptr;
-    }
-    void stopManagers(partola::VPNProtocol) override {}
-
-private:
-    std::shared_ptr<WireguardManager> manager_;
-};
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 15s) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
@@ -70,7 +57,7 @@ protected:
         routesBefore_ = clientRoutes();
         communicator_ = client_->communicator().shared_from_this();
         manager_ = WireguardManager::create(communicator_, keyProvider(), notifier_, probe());
-        providerBackend_ = std::make_shared<WireguardProvider>(manager_);
+        providerBackend_ = std::make_shared<conduxa::testing::SingleBackendProvider>(partola::VPNProtocol::wireguard, manager_);
         module_ = conduxa::Conduxa::configured([this](conduxa::Conduxa::Context& context) {
             context.gorvathProvider = source_;
             context.networkErrorHandler = tessary::NetworkErrorHandler::create();
@@ -118,8 +105,16 @@ protected:
     }
     bool linkExists() const { return bed_->client().ip({"link", "show", "dev", interface_}).has_value(); }
     std::string clientRules() const { return run({"ip", "-4", "rule", "show"}) + run({"ip", "-6", "rule", "show"}); }
+    // Without the kernel's link-local host routes: c0's appears whenever its address has passed
+    // duplicate detection, which can be during a test.
     std::string clientRoutes() const {
-        return run({"ip", "-4", "route", "show", "table", "all"}) + run({"ip", "-6", "route", "show", "table", "all"});
+        std::istringstream lines(run({"ip", "-4", "route", "show", "table", "all"}) +
+                                 run({"ip", "-6", "route", "show", "table", "all"}));
+        std::string routes;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("local fe80:", 0) != 0) routes += line + "\n";
+        }
+        return routes;
     }
 
     testbed::LogCapture logs_;
@@ -128,7 +123,7 @@ protected:
     std::shared_ptr<ScriptedServerSource> source_ = std::make_shared<ScriptedServerSource>();
     std::shared_ptr<helper::HelperCommunicator> communicator_;
     std::shared_ptr<WireguardManager> manager_;
-    std::shared_ptr<WireguardProvider> providerBackend_;
+    std::shared_ptr<conduxa::testing::SingleBackendProvider> providerBackend_;
     std::shared_ptr<conduxa::Conduxa> module_;
     std::shared_ptr<RecordingStatusObserver> observer_ = RecordingStatusObserver::create();
     std::string rulesBefore_;
