@@ -1,6 +1,6 @@
 #!/bin/sh
 # A WireGuard tunnel brought up by hand, the way the helper program does it, for the comparison
-# in bench/wireguard_connect (run as root, inside a bed's client namespace).
+# in bench/vpn_connect (run as root, inside a bed's client namespace).
 #   wireguard_connect_bare.sh up NAMESPACE IFACE PEER_PUBLIC_KEY ENDPOINT   (private key on stdin)
 #       starts wireguard-go, configures it with wg (the key through a descriptor), sets the
 #       addresses, the link, the routes and rules, waits for the first handshake, prints the pid

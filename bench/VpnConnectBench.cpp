@@ -1,0 +1,342 @@
+// vpn_connect: connect time on the network test bed, one case per protocol, each side of a case
+// timed in alternating rounds (the order rotates every round, so no side always meets a warmer
+// machine). Run as root:
+//   build-bench/bin/vpn_connect [--runs N]   (N rounds per case, 20 by default)
+//
+// WireGuard, until the first completed handshake:
+//   core           the connection core's start(wireguard, region) over the real back-end, the real
+//                  helper client and the helper program, until its status observer hears connected
+//   helper client  the same configuration straight to the helper client, until it reports connected
+//   by hand        bench/wireguard_connect_bare.sh: wireguard-go, wg and ip
+// OpenVPN over UDP, until "Initialization Sequence Completed":
+//   core           as for WireGuard, over the OpenVPN back-end
+//   helper client  the same text and credentials straight to the helper client
+//   by hand        bench/openvpn_connect_bare.sh: openvpn --config on the same text
+// It prints each side's median and 90th percentile and the ratio of each median to the one by hand.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ConduxaFixture.h"
+#include "SingleBackendProvider.h"
+#include "TunnelClient.h"
+#include "WireguardTestSupport.h"
+#include "grelwin/WireguardManager.h"
+#include "pelorin/BaseKey.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/process/RunToEnd.h"
+#include "tarnel/OpenVPNManager.h"
+#include "testbed/WaitFor.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+using helpertool::tunnels::testing::TunnelClient;
+using testbed::NetworkBed;
+using tessary::VPNStatus;
+using namespace std::chrono_literals;
+
+constexpr auto kBound = 20s;
+const std::vector<std::string> kScriptEnvironment{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+// Each status the core announces, with the moment its observer heard it.
+class TimedStatusObserver : public tessary::VPNStatusObserver {
+public:
+    struct Heard {
+        VPNStatus status;
+        Clock::time_point at;
+    };
+
+    void vpnStatusDidChange(VPNStatus status) override { heard.record({status, Clock::now()}); }
+
+    // When the first `status` after the first `from` was heard.
+    std::optional<Clock::time_point> firstAfter(std::size_t from, VPNStatus status) const {
+        const auto values = heard.values();
+        for (std::size_t index = from; index < values.size(); ++index) {
+            if (values[index].status == status) return values[index].at;
+        }
+        return std::nullopt;
+    }
+
+    testbed::Recorder<Heard> heard;
+};
+
+// The connection core over one real back-end (the bed's server its only region), as the
+// application builds it over the helper client.
+struct Core {
+    partola::VPNProtocol protocol;
+    std::shared_ptr<partola::VPNBackend> backend;
+    std::shared_ptr<conduxa::testing::ScriptedServerSource> source =
+        std::make_shared<conduxa::testing::ScriptedServerSource>();
+    std::shared_ptr<conduxa::Conduxa> module;
+    std::shared_ptr<TimedStatusObserver> observer = std::make_shared<TimedStatusObserver>();
+
+    Core(partola::VPNProtocol protocol, std::shared_ptr<partola::VPNBackend> backend, gorvath::VPNServer record)
+        : protocol(protocol), backend(std::move(backend)) {
+        source->answerAlways(std::move(record));
+        module = conduxa::Conduxa::configured([this](conduxa::Conduxa::Context& context) {
+            context.gorvathProvider = source;
+            context.networkErrorHandler = tessary::NetworkErrorHandler::create();
+            context.managerProvider = std::make_shared<conduxa::testing::SingleBackendProvider>(this->protocol, this->backend);
+            context.publicKeyProvider = std::make_shared<conduxa::testing::FixedPublicKey>();
+        });
+        module->addObserver(observer);
+    }
+};
+
+// start(protocol, region) until the observer hears connected; then a stop until its completion
+// has run and the observer heard disconnected. The main queue is drained while waiting.
+std::optional<double> coreRound(Core& core) {
+    const auto from = core.observer->heard.count();
+    const auto start = Clock::now();
+    core.module->start(core.protocol, "bed");
+    std::optional<Clock::time_point> connected;
+    testbed::waitFor([&] { return (connected = core.observer->firstAfter(from, VPNStatus::connected)).has_value(); },
+                     kBound);
+    const auto stopping = core.observer->heard.count();
+    const auto stopped = std::make_shared<testbed::Recorder<int>>();
+    core.module->stop([stopped] { stopped->record(1); });
+    const bool down = testbed::waitFor(
+        [&] {
+            return stopped->count() == 1 && core.observer->firstAfter(stopping, VPNStatus::disconnected).has_value();
+        },
+        kBound);
+    if (!connected || !down) {
+        std::cerr << "the core did not connect and stop; it heard:";
+        for (const auto& heard : core.observer->heard.values()) std::cerr << " " << tessary::description(heard.status);
+        std::cerr << "\n";
+        return std::nullopt;
+    }
+    return Milliseconds(*connected - start).count();
+}
+
+// Through the helper client: `send` starts the tunnel, `stop` ends it; timed until status 1.
+std::optional<double> helperRound(TunnelClient& client, const std::function<void()>& send,
+                                  const std::function<void()>& stop) {
+    const auto start = Clock::now();
+    send();
+    const bool connected = client.awaitStatus(1, kBound);
+    const Milliseconds took = Clock::now() - start;
+    stop();
+    if (!client.awaitStatus(0, kBound) || !connected) {
+        std::cerr << "the helper's tunnel did not connect and stop:\n" << client.transcript();
+        return std::nullopt;
+    }
+    return took.count();
+}
+
+// A bare script's "up" (timed; it prints the pid of the daemon it left running) and its "down".
+// The daemon comes to this process when the script ends (the bed made it a child subreaper) and
+// is reaped here.
+std::optional<double> bareRound(const NetworkBed& bed, std::vector<std::string> up, const std::string& input,
+                                const std::function<std::vector<std::string>(const std::string& pid)>& down,
+                                const std::function<void()>& cleanUp) {
+    const auto start = Clock::now();
+    const auto upRun = platform::runToEnd(
+        {.path = "/bin/sh", .arguments = std::move(up), .environment = kScriptEnvironment, .standardInput = input}, kBound);
+    const Milliseconds took = Clock::now() - start;
+    if (!upRun || !upRun->succeeded() || upRun->outputLines.empty()) {
+        std::cerr << "the bare steps did not connect\n";
+        for (const auto& line : upRun ? upRun->errorLines : std::vector<std::string>{}) std::cerr << line << "\n";
+        return std::nullopt;
+    }
+    const auto pid = upRun->outputLines.back();
+    const auto downRun = platform::runToEnd(
+        {.path = "/bin/sh", .arguments = down(pid), .environment = kScriptEnvironment, .standardInput = std::nullopt},
+        kBound);
+    const bool reaped = bed.reapAdopted(std::stoi(pid));
+    cleanUp();
+    if (!downRun || !downRun->succeeded() || !reaped) {
+        std::cerr << "the bare steps did not clean up\n";
+        return std::nullopt;
+    }
+    return took.count();
+}
+
+struct Side {
+    std::string name;
+    std::function<std::optional<double>()> round;
+    std::vector<double> took{};
+};
+
+struct Case {
+    std::string name;
+    std::string until;
+    std::vector<Side> sides;  // the last one is by hand, the reference of the ratios
+};
+
+bool runCase(Case& measured, int runs) {
+    const auto count = measured.sides.size();
+    for (int round = 0; round < runs; ++round) {
+        for (std::size_t turn = 0; turn < count; ++turn) {
+            auto& side = measured.sides[(static_cast<std::size_t>(round) + turn) % count];
+            const auto took = side.round();
+            if (!took) {
+                std::cerr << measured.name << ", " << side.name << ": round " << round + 1 << " failed\n";
+                return false;
+            }
+            side.took.push_back(*took);
+        }
+    }
+    std::printf("%s: %d rounds, start until %s (ms)\n", measured.name.c_str(), runs, measured.until.c_str());
+    const double reference = percentile(measured.sides.back().took, 0.5);
+    for (const auto& side : measured.sides) {
+        const double median = percentile(side.took, 0.5);
+        std::printf("  %-14s median %8.1f  p90 %8.1f  median / by hand %6.2f\n", side.name.c_str(), median,
+                    percentile(side.took, 0.9), median / reference);
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+// The bed's peer as the backend would send it. No DNS: the bare steps set none either.
+gorvath::VPNServer wireguardRecord(const NetworkBed& bed) {
+    auto record = conduxa::testing::server("bed", "wg");
+    record.endpoint = NetworkBed::kServerAddress;
+    record.port = NetworkBed::kWireguardPort;
+    record.publicKey = bed.wireguardServerPublicKey();
+    record.address = std::string(NetworkBed::kWireguardClientAddress) + "," + NetworkBed::kWireguardClientAddress6;
+    record.dns = std::vector<std::string>{};
+    return record;
+}
+
+gorvath::VPNServer openvpnRecord(const NetworkBed& bed) {
+    auto record = conduxa::testing::server("bed", "udp");
+    record.username = NetworkBed::kOpenvpnUsername;
+    record.password = NetworkBed::kOpenvpnPassword;
+    record.config = bed.openvpnClientConfig();
+    return record;
+}
+
+// The pointers outlive the case: they are main's.
+Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const std::string& bareInterface) {
+    auto configuration = helpertool::tunnels::testing::bedConfiguration(*bed);
+    configuration.dns.reset();
+    const auto space = bed->client().name();
+    return Case{
+        .name = "wireguard",
+        .until = "the first handshake",
+        .sides = {
+            {.name = "core", .round = [core] { return coreRound(*core); }},
+            {.name = "helper client",
+             .round =
+                 [client, configuration] {
+                     auto& communicator = client->communicator();
+                     return helperRound(
+                         *client, [&] { communicator.startWireguardTunnel(configuration, "/usr/bin/wireguard-go"); },
+                         [&] { communicator.stopWireguardTunnel(); });
+                 }},
+            {.name = "by hand",
+             .round =
+                 [bed, space, bareInterface] {
+                     return bareRound(
+                         *bed,
+                         {TAVRIN_WIREGUARD_BARE_SCRIPT, "up", space, bareInterface, bed->wireguardServerPublicKey(),
+                          bed->wireguardEndpoint()},
+                         bed->wireguardClientPrivateKey() + "\n",
+                         [&](const std::string& pid) {
+                             return std::vector<std::string>{TAVRIN_WIREGUARD_BARE_SCRIPT, "down", space, bareInterface, pid};
+                         },
+                         [&] {
+                             bed->client().ip({"link", "del", "dev", bareInterface});
+                             std::error_code ignored;
+                             std::filesystem::remove("/var/run/wireguard/" + bareInterface + ".sock", ignored);
+                         });
+                 }},
+        }};
+}
+
+Case openvpnCase(NetworkBed* bed, TunnelClient* client, Core* core, const std::filesystem::path& configFile) {
+    const auto log = bed->folder() / "openvpn-bare.log";
+    return Case{
+        .name = "openvpn-udp",
+        .until = "\"Initialization Sequence Completed\"",
+        .sides = {
+            {.name = "core", .round = [core] { return coreRound(*core); }},
+            {.name = "helper client",
+             .round =
+                 [bed, client] {
+                     auto& communicator = client->communicator();
+                     return helperRound(
+                         *client,
+                         [&] {
+                             communicator.startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
+                                                             bed->openvpnClientConfig());
+                         },
+                         [&] { communicator.stopOpenVPNTunnel(); });
+                 }},
+            {.name = "by hand",
+             .round =
+                 [bed, configFile, log] {
+                     return bareRound(
+                         *bed, {TAVRIN_OPENVPN_BARE_SCRIPT, "up", bed->client().name(), configFile.string(), log.string()},
+                         std::string(NetworkBed::kOpenvpnUsername) + "\n" + NetworkBed::kOpenvpnPassword + "\n",
+                         [](const std::string& pid) { return std::vector<std::string>{TAVRIN_OPENVPN_BARE_SCRIPT, "down", pid}; },
+                         [] {});
+                 }},
+        }};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 20;
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--runs") == 0 && index + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++index]));
+        } else {
+            std::cerr << "usage: vpn_connect [--runs N]\n";
+            return 2;
+        }
+    }
+    auto made = helpertool::tunnels::testing::startBedWithHelper("e12b", {.wireguardServer = true, .openvpnServer = true});
+    if (!made) {
+        std::cerr << "no bed: " << made.error() << "\n";
+        return 1;
+    }
+    auto& bed = *made->bed;
+    const auto client = TunnelClient::create(made->helper->socket());
+    const auto communicator = client->communicator().shared_from_this();
+
+    // The application's one helper client under both back-ends, each under a core of its own.
+    const auto key = pelorin::BaseKey::fromBase64(bed.wireguardClientPrivateKey());
+    grelwin::testing::FakeInterfaceNotifier notifier;
+    Core wireguard(partola::VPNProtocol::wireguard,
+                   grelwin::WireguardManager::create(
+                       communicator, std::make_shared<grelwin::testing::FakeKeyProvider>(std::vector{pelorin::PrivateKey(*key)}),
+                       notifier, nullptr),
+                   wireguardRecord(bed));
+    Core openvpn(partola::VPNProtocol::udp, tarnel::OpenVPNManager::create(communicator), openvpnRecord(bed));
+
+    // The same text the back-end hands the helper (nothing of it changes without guard DNS).
+    const auto configFile = bed.folder() / "openvpn-bare.conf";
+    if (auto written = platform::writeFileAtomically(configFile, bed.openvpnClientConfig(), 0600); !written) {
+        std::cerr << "cannot write " << configFile << ": " << written.error().description() << "\n";
+        return 1;
+    }
+
+    std::vector<Case> cases;
+    cases.push_back(wireguardCase(&bed, client.get(), &wireguard, bed.newWireguardInterface('b')));
+    cases.push_back(openvpnCase(&bed, client.get(), &openvpn, configFile));
+    bool passed = true;
+    for (auto& measured : cases) passed = runCase(measured, runs) && passed;
+    // One-shots that never fired hold the cores, which hold the back-ends and the helper client.
+    for (const auto status : platform::allCases<VPNStatus>()) communicator->clear(status);
+    return passed ? 0 : 1;
+}
