@@ -12,7 +12,9 @@
 //   core           as for WireGuard, over the OpenVPN back-end
 //   helper client  the same text and credentials straight to the helper client
 //   by hand        bench/openvpn_connect_bare.sh: openvpn --config on the same text
-// It prints each side's median and 90th percentile and the ratio of each median to the one by hand.
+// It prints each side's median and 90th percentile and the ratio of each median to the one by hand;
+// for WireGuard through the helper also when the client heard wireguard-go's "Received handshake
+// response", which splits the handshake from the helper's setup around it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -77,6 +79,32 @@ public:
     testbed::Recorder<Heard> heard;
 };
 
+// When wireguard-go said it got the peer's handshake response, as the helper client heard it: the
+// helper forwards each line as wireguard-go writes it, so what comes after it is the helper's own
+// work (addresses, link, routes and rules, its status poll).
+class HandshakeClock : public helper::HelperWireguardLogObserver {
+public:
+    void handleMessage(const std::string& text) override {
+        if (text.find("Received handshake response") != std::string::npos) heard.record(Clock::now());
+    }
+    void handleVPNError(const std::string&, bool) override {}
+
+    // The first one heard after the first `from`, in milliseconds after `start`.
+    std::optional<double> after(std::size_t from, Clock::time_point start) const {
+        const auto values = heard.values();
+        if (values.size() <= from) return std::nullopt;
+        return Milliseconds(values[from] - start).count();
+    }
+
+    testbed::Recorder<Clock::time_point> heard;
+};
+
+// One round of one side: until connected and, where it is heard, until the first handshake.
+struct Timing {
+    double connected;
+    std::optional<double> handshake;
+};
+
 // The connection core over one real back-end (the bed's server its only region), as the
 // application builds it over the helper client.
 struct Core {
@@ -102,8 +130,9 @@ struct Core {
 
 // start(protocol, region) until the observer hears connected; then a stop until its completion
 // has run and the observer heard disconnected. The main queue is drained while waiting.
-std::optional<double> coreRound(Core& core) {
+std::optional<Timing> coreRound(Core& core, const HandshakeClock* handshakes) {
     const auto from = core.observer->heard.count();
+    const auto handshakesBefore = handshakes ? handshakes->heard.count() : 0;
     const auto start = Clock::now();
     core.module->start(core.protocol, "bed");
     std::optional<Clock::time_point> connected;
@@ -123,12 +152,14 @@ std::optional<double> coreRound(Core& core) {
         std::cerr << "\n";
         return std::nullopt;
     }
-    return Milliseconds(*connected - start).count();
+    return Timing{.connected = Milliseconds(*connected - start).count(),
+                  .handshake = handshakes ? handshakes->after(handshakesBefore, start) : std::nullopt};
 }
 
 // Through the helper client: `send` starts the tunnel, `stop` ends it; timed until status 1.
-std::optional<double> helperRound(TunnelClient& client, const std::function<void()>& send,
-                                  const std::function<void()>& stop) {
+std::optional<Timing> helperRound(TunnelClient& client, const std::function<void()>& send,
+                                  const std::function<void()>& stop, const HandshakeClock* handshakes) {
+    const auto handshakesBefore = handshakes ? handshakes->heard.count() : 0;
     const auto start = Clock::now();
     send();
     const bool connected = client.awaitStatus(1, kBound);
@@ -138,13 +169,14 @@ std::optional<double> helperRound(TunnelClient& client, const std::function<void
         std::cerr << "the helper's tunnel did not connect and stop:\n" << client.transcript();
         return std::nullopt;
     }
-    return took.count();
+    return Timing{.connected = took.count(),
+                  .handshake = handshakes ? handshakes->after(handshakesBefore, start) : std::nullopt};
 }
 
 // A bare script's "up" (timed; it prints the pid of the daemon it left running) and its "down".
 // The daemon comes to this process when the script ends (the bed made it a child subreaper) and
 // is reaped here.
-std::optional<double> bareRound(const NetworkBed& bed, std::vector<std::string> up, const std::string& input,
+std::optional<Timing> bareRound(const NetworkBed& bed, std::vector<std::string> up, const std::string& input,
                                 const std::function<std::vector<std::string>(const std::string& pid)>& down,
                                 const std::function<void()>& cleanUp) {
     const auto start = Clock::now();
@@ -166,13 +198,14 @@ std::optional<double> bareRound(const NetworkBed& bed, std::vector<std::string> 
         std::cerr << "the bare steps did not clean up\n";
         return std::nullopt;
     }
-    return took.count();
+    return Timing{.connected = took.count(), .handshake = std::nullopt};
 }
 
 struct Side {
     std::string name;
-    std::function<std::optional<double>()> round;
+    std::function<std::optional<Timing>()> round;
     std::vector<double> took{};
+    std::vector<double> handshakes{};
 };
 
 struct Case {
@@ -191,15 +224,21 @@ bool runCase(Case& measured, int runs) {
                 std::cerr << measured.name << ", " << side.name << ": round " << round + 1 << " failed\n";
                 return false;
             }
-            side.took.push_back(*took);
+            side.took.push_back(took->connected);
+            if (took->handshake) side.handshakes.push_back(*took->handshake);
         }
     }
     std::printf("%s: %d rounds, start until %s (ms)\n", measured.name.c_str(), runs, measured.until.c_str());
     const double reference = percentile(measured.sides.back().took, 0.5);
     for (const auto& side : measured.sides) {
         const double median = percentile(side.took, 0.5);
-        std::printf("  %-14s median %8.1f  p90 %8.1f  median / by hand %6.2f\n", side.name.c_str(), median,
+        std::printf("  %-14s median %8.1f  p90 %8.1f  median / by hand %6.2f", side.name.c_str(), median,
                     percentile(side.took, 0.9), median / reference);
+        if (!side.handshakes.empty()) {
+            std::printf("  (handshake heard: median %.1f, %zu of %zu rounds)", percentile(side.handshakes, 0.5),
+                        side.handshakes.size(), side.took.size());
+        }
+        std::printf("\n");
     }
     std::fflush(stdout);
     return true;
@@ -225,7 +264,8 @@ gorvath::VPNServer openvpnRecord(const NetworkBed& bed) {
 }
 
 // The pointers outlive the case: they are main's.
-Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const std::string& bareInterface) {
+Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const HandshakeClock* handshakes,
+                   const std::string& bareInterface) {
     auto configuration = helpertool::tunnels::testing::bedConfiguration(*bed);
     configuration.dns.reset();
     const auto space = bed->client().name();
@@ -233,14 +273,14 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const std:
         .name = "wireguard",
         .until = "the first handshake",
         .sides = {
-            {.name = "core", .round = [core] { return coreRound(*core); }},
+            {.name = "core", .round = [core, handshakes] { return coreRound(*core, handshakes); }},
             {.name = "helper client",
              .round =
-                 [client, configuration] {
+                 [client, configuration, handshakes] {
                      auto& communicator = client->communicator();
                      return helperRound(
                          *client, [&] { communicator.startWireguardTunnel(configuration, "/usr/bin/wireguard-go"); },
-                         [&] { communicator.stopWireguardTunnel(); });
+                         [&] { communicator.stopWireguardTunnel(); }, handshakes);
                  }},
             {.name = "by hand",
              .round =
@@ -268,7 +308,7 @@ Case openvpnCase(NetworkBed* bed, TunnelClient* client, Core* core, const std::f
         .name = "openvpn-udp",
         .until = "\"Initialization Sequence Completed\"",
         .sides = {
-            {.name = "core", .round = [core] { return coreRound(*core); }},
+            {.name = "core", .round = [core] { return coreRound(*core, nullptr); }},
             {.name = "helper client",
              .round =
                  [bed, client] {
@@ -279,7 +319,7 @@ Case openvpnCase(NetworkBed* bed, TunnelClient* client, Core* core, const std::f
                              communicator.startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
                                                              bed->openvpnClientConfig());
                          },
-                         [&] { communicator.stopOpenVPNTunnel(); });
+                         [&] { communicator.stopOpenVPNTunnel(); }, nullptr);
                  }},
             {.name = "by hand",
              .round =
@@ -332,7 +372,9 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Case> cases;
-    cases.push_back(wireguardCase(&bed, client.get(), &wireguard, bed.newWireguardInterface('b')));
+    const auto handshakes = std::make_shared<HandshakeClock>();
+    communicator->addObserver(std::weak_ptr<helper::HelperWireguardLogObserver>(handshakes));
+    cases.push_back(wireguardCase(&bed, client.get(), &wireguard, handshakes.get(), bed.newWireguardInterface('b')));
     cases.push_back(openvpnCase(&bed, client.get(), &openvpn, configFile));
     bool passed = true;
     for (auto& measured : cases) passed = runCase(measured, runs) && passed;
