@@ -13,8 +13,9 @@
 //   helper client  the same text and credentials straight to the helper client
 //   by hand        bench/openvpn_connect_bare.sh: openvpn --config on the same text
 // It prints each side's median and 90th percentile and the ratio of each median to the one by hand;
-// for WireGuard through the helper also when the client heard wireguard-go's "Received handshake
-// response", which splits the handshake from the helper's setup around it.
+// through the helper also when the client heard wireguard-go's "Received handshake response" or
+// openvpn's "Peer Connection Initiated", which split the tunnel program's exchange with the server
+// from the helper's setup around it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,15 +80,17 @@ public:
     testbed::Recorder<Heard> heard;
 };
 
-// When wireguard-go said it got the peer's handshake response, as the helper client heard it: the
-// helper forwards each line as wireguard-go writes it, so what comes after it is the helper's own
-// work (addresses, link, routes and rules, its status poll).
-class HandshakeClock : public helper::HelperWireguardLogObserver {
+// When the tunnel program wrote a line holding `phrase`, as the helper client heard it: the helper
+// forwards wireguard-go's lines and openvpn's management log as they come, so such a line splits
+// the tunnel program's own exchange with the server from the helper's setup around it.
+class PhraseClock : public helper::HelperWireguardLogObserver, public helper::HelperOpenVPNLogObserver {
 public:
-    void handleMessage(const std::string& text) override {
-        if (text.find("Received handshake response") != std::string::npos) heard.record(Clock::now());
-    }
+    explicit PhraseClock(std::string phrase) : phrase_(std::move(phrase)) {}
+
+    void handleMessage(const std::string& text) override { heardText(text); }
     void handleVPNError(const std::string&, bool) override {}
+    void handleLog(const std::string& text) override { heardText(text); }
+    void handleVPNError(const std::string&, const std::optional<std::string>&, bool) override {}
 
     // The first one heard after the first `from`, in milliseconds after `start`.
     std::optional<double> after(std::size_t from, Clock::time_point start) const {
@@ -96,13 +99,21 @@ public:
         return Milliseconds(values[from] - start).count();
     }
 
+    const std::string& phrase() const { return phrase_; }
     testbed::Recorder<Clock::time_point> heard;
+
+private:
+    void heardText(const std::string& text) {
+        if (text.find(phrase_) != std::string::npos) heard.record(Clock::now());
+    }
+
+    std::string phrase_;
 };
 
-// One round of one side: until connected and, where it is heard, until the first handshake.
+// One round of one side: until connected and, where it is heard, until the case's phrase.
 struct Timing {
     double connected;
-    std::optional<double> handshake;
+    std::optional<double> phrase;
 };
 
 // The connection core over one real back-end (the bed's server its only region), as the
@@ -130,7 +141,7 @@ struct Core {
 
 // start(protocol, region) until the observer hears connected; then a stop until its completion
 // has run and the observer heard disconnected. The main queue is drained while waiting.
-std::optional<Timing> coreRound(Core& core, const HandshakeClock* handshakes) {
+std::optional<Timing> coreRound(Core& core, const PhraseClock* handshakes) {
     const auto from = core.observer->heard.count();
     const auto handshakesBefore = handshakes ? handshakes->heard.count() : 0;
     const auto start = Clock::now();
@@ -153,12 +164,12 @@ std::optional<Timing> coreRound(Core& core, const HandshakeClock* handshakes) {
         return std::nullopt;
     }
     return Timing{.connected = Milliseconds(*connected - start).count(),
-                  .handshake = handshakes ? handshakes->after(handshakesBefore, start) : std::nullopt};
+                  .phrase = handshakes ? handshakes->after(handshakesBefore, start) : std::nullopt};
 }
 
 // Through the helper client: `send` starts the tunnel, `stop` ends it; timed until status 1.
 std::optional<Timing> helperRound(TunnelClient& client, const std::function<void()>& send,
-                                  const std::function<void()>& stop, const HandshakeClock* handshakes) {
+                                  const std::function<void()>& stop, const PhraseClock* handshakes) {
     const auto handshakesBefore = handshakes ? handshakes->heard.count() : 0;
     const auto start = Clock::now();
     send();
@@ -170,7 +181,7 @@ std::optional<Timing> helperRound(TunnelClient& client, const std::function<void
         return std::nullopt;
     }
     return Timing{.connected = took.count(),
-                  .handshake = handshakes ? handshakes->after(handshakesBefore, start) : std::nullopt};
+                  .phrase = handshakes ? handshakes->after(handshakesBefore, start) : std::nullopt};
 }
 
 // A bare script's "up" (timed; it prints the pid of the daemon it left running) and its "down".
@@ -198,19 +209,20 @@ std::optional<Timing> bareRound(const NetworkBed& bed, std::vector<std::string> 
         std::cerr << "the bare steps did not clean up\n";
         return std::nullopt;
     }
-    return Timing{.connected = took.count(), .handshake = std::nullopt};
+    return Timing{.connected = took.count(), .phrase = std::nullopt};
 }
 
 struct Side {
     std::string name;
     std::function<std::optional<Timing>()> round;
     std::vector<double> took{};
-    std::vector<double> handshakes{};
+    std::vector<double> phrases{};
 };
 
 struct Case {
     std::string name;
     std::string until;
+    std::string phrase;  // the line that splits the rounds through the helper
     std::vector<Side> sides;  // the last one is by hand, the reference of the ratios
 };
 
@@ -225,7 +237,7 @@ bool runCase(Case& measured, int runs) {
                 return false;
             }
             side.took.push_back(took->connected);
-            if (took->handshake) side.handshakes.push_back(*took->handshake);
+            if (took->phrase) side.phrases.push_back(*took->phrase);
         }
     }
     std::printf("%s: %d rounds, start until %s (ms)\n", measured.name.c_str(), runs, measured.until.c_str());
@@ -234,9 +246,9 @@ bool runCase(Case& measured, int runs) {
         const double median = percentile(side.took, 0.5);
         std::printf("  %-14s median %8.1f  p90 %8.1f  median / by hand %6.2f", side.name.c_str(), median,
                     percentile(side.took, 0.9), median / reference);
-        if (!side.handshakes.empty()) {
-            std::printf("  (handshake heard: median %.1f, %zu of %zu rounds)", percentile(side.handshakes, 0.5),
-                        side.handshakes.size(), side.took.size());
+        if (!side.phrases.empty()) {
+            std::printf("  (\"%s\" heard: median %.1f, %zu of %zu rounds)", measured.phrase.c_str(),
+                        percentile(side.phrases, 0.5), side.phrases.size(), side.took.size());
         }
         std::printf("\n");
     }
@@ -264,7 +276,7 @@ gorvath::VPNServer openvpnRecord(const NetworkBed& bed) {
 }
 
 // The pointers outlive the case: they are main's.
-Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const HandshakeClock* handshakes,
+Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const PhraseClock* handshakes,
                    const std::string& bareInterface) {
     auto configuration = helpertool::tunnels::testing::bedConfiguration(*bed);
     configuration.dns.reset();
@@ -272,6 +284,7 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const Hand
     return Case{
         .name = "wireguard",
         .until = "the first handshake",
+        .phrase = handshakes->phrase(),
         .sides = {
             {.name = "core", .round = [core, handshakes] { return coreRound(*core, handshakes); }},
             {.name = "helper client",
@@ -302,16 +315,18 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const Hand
         }};
 }
 
-Case openvpnCase(NetworkBed* bed, TunnelClient* client, Core* core, const std::filesystem::path& configFile) {
+Case openvpnCase(NetworkBed* bed, TunnelClient* client, Core* core, const PhraseClock* initiated,
+                 const std::filesystem::path& configFile) {
     const auto log = bed->folder() / "openvpn-bare.log";
     return Case{
         .name = "openvpn-udp",
         .until = "\"Initialization Sequence Completed\"",
+        .phrase = initiated->phrase(),
         .sides = {
-            {.name = "core", .round = [core] { return coreRound(*core, nullptr); }},
+            {.name = "core", .round = [core, initiated] { return coreRound(*core, initiated); }},
             {.name = "helper client",
              .round =
-                 [bed, client] {
+                 [bed, client, initiated] {
                      auto& communicator = client->communicator();
                      return helperRound(
                          *client,
@@ -319,7 +334,7 @@ Case openvpnCase(NetworkBed* bed, TunnelClient* client, Core* core, const std::f
                              communicator.startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
                                                              bed->openvpnClientConfig());
                          },
-                         [&] { communicator.stopOpenVPNTunnel(); }, nullptr);
+                         [&] { communicator.stopOpenVPNTunnel(); }, initiated);
                  }},
             {.name = "by hand",
              .round =
@@ -372,10 +387,12 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Case> cases;
-    const auto handshakes = std::make_shared<HandshakeClock>();
+    const auto handshakes = std::make_shared<PhraseClock>("Received handshake response");
     communicator->addObserver(std::weak_ptr<helper::HelperWireguardLogObserver>(handshakes));
+    const auto initiated = std::make_shared<PhraseClock>("Peer Connection Initiated");
+    communicator->addObserver(std::weak_ptr<helper::HelperOpenVPNLogObserver>(initiated));
     cases.push_back(wireguardCase(&bed, client.get(), &wireguard, handshakes.get(), bed.newWireguardInterface('b')));
-    cases.push_back(openvpnCase(&bed, client.get(), &openvpn, configFile));
+    cases.push_back(openvpnCase(&bed, client.get(), &openvpn, initiated.get(), configFile));
     bool passed = true;
     for (auto& measured : cases) passed = runCase(measured, runs) && passed;
     // One-shots that never fired hold the cores, which hold the back-ends and the helper client.
