@@ -12,6 +12,13 @@ set -eu
 
 mode=$1
 
+completed() {
+    while IFS= read -r line; do
+        case $line in *"Initialization Sequence Completed"*) return 0 ;; esac
+    done <"$1"
+    return 1
+}
+
 case "$mode" in
 up)
     ns=$2 config=$3 log=$4
@@ -23,9 +30,10 @@ $password
 CREDENTIALS
     pid=$!
     user='' password=''
-    until grep -q "Initialization Sequence Completed" "$log"; do
-        # An openvpn that gave up is this shell's child still, a zombie until waited for.
-        if [ "$(sed 's/.*) //' "/proc/$pid/stat" | cut -c1)" = Z ]; then
+    # Shell built-ins only between the pauses: a program start costs several milliseconds.
+    until completed "$log"; do
+        # The shell reaps a child that ended while it waited for `sleep`, keeping its status.
+        if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid" || true
             cat "$log" >&2
             exit 1
