@@ -12,10 +12,10 @@
 //   core           as for WireGuard, over the OpenVPN back-end
 //   helper client  the same text and credentials straight to the helper client
 //   by hand        bench/openvpn_connect_bare.sh: openvpn --config on the same text
-// It prints each side's median and 90th percentile and the ratio of each median to the one by hand;
-// through the helper also when the client heard wireguard-go's "Received handshake response" or
-// openvpn's "Peer Connection Initiated", which split the tunnel program's exchange with the server
-// from the helper's setup around it.
+// It prints each side's median and 90th percentile and the ratio of each median to the one by hand.
+// For the sides through the helper it also prints when the client heard wireguard-go's "Received
+// handshake response" or openvpn's "Peer Connection Initiated": what comes after that line is the
+// helper's setup and its report, not the exchange with the server.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -141,9 +141,9 @@ struct Core {
 
 // start(protocol, region) until the observer hears connected; then a stop until its completion
 // has run and the observer heard disconnected. The main queue is drained while waiting.
-std::optional<Timing> coreRound(Core& core, const PhraseClock* handshakes) {
+std::optional<Timing> coreRound(Core& core, const PhraseClock* phrases) {
     const auto from = core.observer->heard.count();
-    const auto handshakesBefore = handshakes ? handshakes->heard.count() : 0;
+    const auto phrasesBefore = phrases ? phrases->heard.count() : 0;
     const auto start = Clock::now();
     core.module->start(core.protocol, "bed");
     std::optional<Clock::time_point> connected;
@@ -164,13 +164,13 @@ std::optional<Timing> coreRound(Core& core, const PhraseClock* handshakes) {
         return std::nullopt;
     }
     return Timing{.connected = Milliseconds(*connected - start).count(),
-                  .phrase = handshakes ? handshakes->after(handshakesBefore, start) : std::nullopt};
+                  .phrase = phrases ? phrases->after(phrasesBefore, start) : std::nullopt};
 }
 
 // Through the helper client: `send` starts the tunnel, `stop` ends it; timed until status 1.
 std::optional<Timing> helperRound(TunnelClient& client, const std::function<void()>& send,
-                                  const std::function<void()>& stop, const PhraseClock* handshakes) {
-    const auto handshakesBefore = handshakes ? handshakes->heard.count() : 0;
+                                  const std::function<void()>& stop, const PhraseClock* phrases) {
+    const auto phrasesBefore = phrases ? phrases->heard.count() : 0;
     const auto start = Clock::now();
     send();
     const bool connected = client.awaitStatus(1, kBound);
@@ -181,7 +181,7 @@ std::optional<Timing> helperRound(TunnelClient& client, const std::function<void
         return std::nullopt;
     }
     return Timing{.connected = took.count(),
-                  .phrase = handshakes ? handshakes->after(handshakesBefore, start) : std::nullopt};
+                  .phrase = phrases ? phrases->after(phrasesBefore, start) : std::nullopt};
 }
 
 // A bare script's "up" (timed; it prints the pid of the daemon it left running) and its "down".
