@@ -117,7 +117,7 @@ std::expected<std::unique_ptr<NetworkBed>, std::string> NetworkBed::create(const
     }
     std::vector<std::string> programs{"ip", "nft", "sysctl", "tcpdump"};
     if (options.wireguardServer) programs.insert(programs.end(), {"wireguard-go", "wg"});
-    if (options.openvpnServer) programs.push_back("openvpn");
+    if (options.openvpnServer || options.openvpnTcpServer) programs.push_back("openvpn");
     if (auto found = requirePrograms(programs); !found) return std::unexpected(found.error());
 
     // Children of a killed helper come to the test, which reaps them (reapAdopted).
@@ -151,8 +151,8 @@ std::expected<void, std::string> NetworkBed::build(const std::string& prefix, Op
     if (options.wireguardServer) {
         if (auto started = buildWireguardServer(); !started) return started;
     }
-    if (options.openvpnServer) {
-        if (auto started = buildOpenvpnServer(); !started) return started;
+    if (options.openvpnServer || options.openvpnTcpServer) {
+        if (auto started = buildOpenvpnServers(options); !started) return started;
     }
     return {};
 }
@@ -311,7 +311,7 @@ std::string NetworkBed::wireguardEndpoint() const {
     return std::string(kServerAddress) + ":" + std::to_string(kWireguardPort);
 }
 
-std::expected<void, std::string> NetworkBed::buildOpenvpnServer() {
+std::expected<void, std::string> NetworkBed::buildOpenvpnServers(Options options) {
     const TestCertificateAuthority authority;
     const auto identity = authority.leafIdentity();
     const auto dir = folder() / "openvpn";
@@ -345,29 +345,53 @@ std::expected<void, std::string> NetworkBed::buildOpenvpnServer() {
         if (auto written = writePrivateFile(path, text, mode); !written) return written;
     }
 
-    auto pid = startDaemon(*server_, "openvpn-server",
-                           {"openvpn", "--dev", "tun", "--server", "10.202.0.0", "255.255.255.0", "--topology",
-                            "subnet", "--proto", "udp", "--port", std::to_string(kOpenvpnPort), "--ca", ca.string(),
-                            "--cert", cert.string(), "--extra-certs", chain.string(), "--key", key.string(), "--dh",
-                            "none", "--tls-crypt", tlsCrypt.string(), "--verify-client-cert", "none",
-                            "--auth-user-pass-verify", check.string(), "via-file", "--tmp-dir", dir.string(),
-                            "--script-security", "2", "--username-as-common-name", "--push",
-                            "redirect-gateway def1", "--push", "dhcp-option DNS 10.202.0.1", "--verb", "3"});
-    if (!pid) return std::unexpected(pid.error());
-    openvpnPid_ = *pid;
-    if (auto ready = awaitLog(*pid, "openvpn-server", "Initialization Sequence Completed"); !ready) return ready;
+    // One server per transport, the same identity and credentials, each with its own tunnel
+    // subnet (its .1 is the server's tunnel address and pushed resolver).
+    struct Server {
+        const char* serverProto;
+        const char* clientProto;
+        int port;
+        const char* subnet;
+        const char* address;
+        const char* logName;
+        std::string* clientConfig;
+        std::optional<pid_t>* pid;  // where the bed keeps it for its getter, if anywhere
+    };
+    std::vector<Server> servers;
+    if (options.openvpnServer) {
+        servers.push_back({"udp", "udp", kOpenvpnPort, "10.202.0.0", kOpenvpnServerAddress, "openvpn-server",
+                           &openvpnClientConfig_, &openvpnPid_});
+    }
+    if (options.openvpnTcpServer) {
+        servers.push_back({"tcp-server", "tcp-client", kOpenvpnTcpPort, "10.203.0.0", kOpenvpnTcpServerAddress,
+                           "openvpn-server-tcp", &openvpnTcpClientConfig_, nullptr});
+    }
+    for (const auto& server : servers) {
+        auto pid = startDaemon(*server_, server.logName,
+                               {"openvpn", "--dev", "tun", "--server", server.subnet, "255.255.255.0", "--topology",
+                                "subnet", "--proto", server.serverProto, "--port", std::to_string(server.port),
+                                "--ca", ca.string(), "--cert", cert.string(), "--extra-certs", chain.string(), "--key",
+                                key.string(), "--dh", "none", "--tls-crypt", tlsCrypt.string(),
+                                "--verify-client-cert", "none", "--auth-user-pass-verify", check.string(), "via-file",
+                                "--tmp-dir", dir.string(), "--script-security", "2", "--username-as-common-name",
+                                "--push", "redirect-gateway def1", "--push",
+                                std::string("dhcp-option DNS ") + server.address, "--verb", "3"});
+        if (!pid) return std::unexpected(pid.error());
+        if (server.pid) *server.pid = *pid;
+        if (auto ready = awaitLog(*pid, server.logName, "Initialization Sequence Completed"); !ready) return ready;
 
-    openvpnClientConfig_ = "client\n"
-                           "dev tun\n"
-                           "proto udp\n"
-                           "remote " + std::string(kServerAddress) + " " + std::to_string(kOpenvpnPort) + "\n"
-                           "nobind\n"
-                           "remote-cert-tls server\n"
-                           "auth-user-pass\n"
-                           "connect-retry 1 1\n"
-                           "verb 3\n"
-                           "<ca>\n" + pemBlocks(authority.root().pem) + "</ca>\n"
-                           "<tls-crypt>\n" + pemBlocks(readFile(tlsCrypt)) + "</tls-crypt>\n";
+        *server.clientConfig = "client\n"
+                               "dev tun\n"
+                               "proto " + std::string(server.clientProto) + "\n"
+                               "remote " + std::string(kServerAddress) + " " + std::to_string(server.port) + "\n"
+                               "nobind\n"
+                               "remote-cert-tls server\n"
+                               "auth-user-pass\n"
+                               "connect-retry 1 1\n"
+                               "verb 3\n"
+                               "<ca>\n" + pemBlocks(authority.root().pem) + "</ca>\n"
+                               "<tls-crypt>\n" + pemBlocks(readFile(tlsCrypt)) + "</tls-crypt>\n";
+    }
     return {};
 }
 

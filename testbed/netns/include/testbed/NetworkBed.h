@@ -20,7 +20,7 @@
 namespace testbed {
 
 // The network of a VPN test: a client, an "internet" and a server namespace joined by veth links,
-// a WireGuard and an OpenVPN server in the server namespace, and a capture of what the client
+// a WireGuard and an OpenVPN server (UDP, and on request TCP) in the server namespace, and a capture of what the client
 // sends. Every daemon is a direct child of the test (started with `ip netns exec`, which runs it
 // in place), ended by pid and waited for; then the namespaces, their /etc/netns folders and the
 // bed's WireGuard sockets go, on every exit path. A later bed with the same prefix removes what a
@@ -38,6 +38,8 @@ public:
     struct Options {
         bool wireguardServer = true;
         bool openvpnServer = true;
+        // A second OpenVPN server on TCP, with its own tunnel subnet; off unless a bed asks.
+        bool openvpnTcpServer = false;
     };
 
     static constexpr const char* kClientAddress = "10.200.1.2";
@@ -59,6 +61,8 @@ public:
 
     static constexpr int kOpenvpnPort = 1194;
     static constexpr const char* kOpenvpnServerAddress = "10.202.0.1";
+    static constexpr int kOpenvpnTcpPort = 443;
+    static constexpr const char* kOpenvpnTcpServerAddress = "10.203.0.1";
     static constexpr const char* kOpenvpnUsername = "bed-user";
     static constexpr const char* kOpenvpnPassword = "bed pass \"with\" \\quotes";
 
@@ -104,6 +108,9 @@ public:
     // `remote-cert-tls server`, `auth-user-pass` without a file, fast retries, `dev tun`.
     const std::string& openvpnClientConfig() const { return openvpnClientConfig_; }
     std::optional<pid_t> openvpnServerPid() const;
+    // The same for the TCP server (log "openvpn-server-tcp"), with `proto tcp-client`; empty
+    // unless the bed was made with `openvpnTcpServer`.
+    const std::string& openvpnTcpClientConfig() const { return openvpnTcpClientConfig_; }
 
     // A capture of what the client sends on its link (tcpdump on n0 in the net namespace, packets
     // coming in from the client only). One at a time; stopCapture ends tcpdump and counts.
@@ -142,7 +149,7 @@ private:
     std::expected<void, std::string> build(const std::string& prefix, Options options);
     std::expected<void, std::string> buildLinks();
     std::expected<void, std::string> buildWireguardServer();
-    std::expected<void, std::string> buildOpenvpnServer();
+    std::expected<void, std::string> buildOpenvpnServers(Options options);
 
     TempDir folder_;
     std::unique_ptr<NetworkNamespace> client_;
@@ -163,6 +170,7 @@ private:
     std::string wireguardClientPrivateKey_;
     std::string wireguardClientPublicKey_;
     std::string openvpnClientConfig_;
+    std::string openvpnTcpClientConfig_;
 };
 
 }  // namespace testbed
