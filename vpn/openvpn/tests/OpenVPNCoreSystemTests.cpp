@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,30 +34,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* kTunnelInterface = "tavtun0";
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        testbed::waitFor([] { return false; }, 20ms);
-    }
-    return true;
-}
-
-std::string statusLine(const RecordingStatusObserver& observer) {
-    std::string line;
-    for (const auto status : observer.statuses.values()) line += std::string(tessary::rawValue(status)) + " ";
-    return line;
-}
-
-// What the observer heard from index `from` on.
-std::vector<VPNStatus> heardSince(const RecordingStatusObserver& observer, std::size_t from) {
-    auto heard = observer.statuses.values();
-    heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(from, heard.size())));
-    return heard;
-}
-
 bool lastHeardIs(const RecordingStatusObserver& observer, std::size_t from, VPNStatus status) {
-    const auto heard = heardSince(observer, from);
+    const auto heard = observer.heardSince(from);
     return !heard.empty() && heard.back() == status;
 }
 
@@ -125,7 +104,7 @@ protected:
     void TearDown() override {
         if (manager_ && !manager_->isDisconnected()) {
             communicator_->stopOpenVPNTunnel();
-            EXPECT_TRUE(waitUntil([&] { return manager_->isDisconnected() && !linkExists(); }));
+            EXPECT_TRUE(testbed::waitFor([&] { return manager_->isDisconnected() && !linkExists(); }));
         }
         // One-shots that never fired hold the core, which holds the back-end and its helper client.
         if (communicator_) {
@@ -133,7 +112,7 @@ protected:
         }
     }
 
-    Core core(VPNProtocol protocol) {
+    Core makeCore(VPNProtocol protocol) {
         Core made;
         made.module = conduxa::Conduxa::configured([&](conduxa::Conduxa::Context& context) {
             context.gorvathProvider = source_;
@@ -159,10 +138,12 @@ protected:
     void connect(const Core& core, VPNProtocol protocol) {
         const auto heardBefore = core.observer->statuses.count();
         core.module->start(protocol, "bed");
-        ASSERT_TRUE(waitUntil([&] { return manager_->isConnected() && lastHeardIs(*core.observer, heardBefore, VPNStatus::connected); }))
-            << statusLine(*core.observer) << "\n" << logTail();
-        const auto heard = heardSince(*core.observer, heardBefore);
-        EXPECT_NE(std::ranges::find(heard, VPNStatus::connecting), heard.end()) << statusLine(*core.observer);
+        ASSERT_TRUE(testbed::waitFor(
+            [&] { return manager_->isConnected() && lastHeardIs(*core.observer, heardBefore, VPNStatus::connected); },
+            30s))
+            << core.observer->line() << "\n" << logTail();
+        const auto heard = core.observer->heardSince(heardBefore);
+        EXPECT_NE(std::ranges::find(heard, VPNStatus::connecting), heard.end()) << core.observer->line();
     }
 
     // Stops with a completion: it runs once, then the observer hears disconnected, and the
@@ -172,10 +153,10 @@ protected:
         const auto heardBefore = core.observer->statuses.count();
         core.module->stop([&] { completions.record(1); });
         ASSERT_TRUE(completions.waitForCount(1, 20s));
-        EXPECT_TRUE(waitUntil([&] { return lastHeardIs(*core.observer, heardBefore, VPNStatus::disconnected); }))
-            << statusLine(*core.observer);
+        EXPECT_TRUE(testbed::waitFor([&] { return lastHeardIs(*core.observer, heardBefore, VPNStatus::disconnected); }))
+            << core.observer->line();
         EXPECT_EQ(completions.count(), 1u);
-        EXPECT_TRUE(waitUntil([&] { return !linkExists(); }));
+        EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(); }));
         EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
     }
 
@@ -191,9 +172,9 @@ protected:
     }
     bool linkExists() const { return bed_->client().ip({"link", "show", "dev", kTunnelInterface}).has_value(); }
 
-    // The client connections the UDP server has completed so far.
-    static std::size_t serverConnections() {
-        const auto log = bed_->daemonLog("openvpn-server");
+    // The client connections a server of the bed has completed so far.
+    static std::size_t serverConnections(const std::string& logName = "openvpn-server") {
+        const auto log = bed_->daemonLog(logName);
         std::size_t count = 0;
         for (auto at = log.find("Peer Connection Initiated"); at != std::string::npos;
              at = log.find("Peer Connection Initiated", at + 1)) {
@@ -218,20 +199,26 @@ TEST_F(OpenVPNCoreSystemTest, ConnectsOverUdpAndTcpAndStopsCleanly) {
         VPNProtocol protocol;
         std::string config;
         const char* serverAddress;
+        const char* serverLog;
         bool overTcp;
     };
     for (const auto& row : {Row{.protocol = VPNProtocol::udp, .config = bed_->openvpnClientConfig(),
-                                .serverAddress = NetworkBed::kOpenvpnServerAddress, .overTcp = false},
+                                .serverAddress = NetworkBed::kOpenvpnServerAddress, .serverLog = "openvpn-server",
+                                .overTcp = false},
                             Row{.protocol = VPNProtocol::tcp, .config = bed_->openvpnTcpClientConfig(),
-                                .serverAddress = NetworkBed::kOpenvpnTcpServerAddress, .overTcp = true}}) {
+                                .serverAddress = NetworkBed::kOpenvpnTcpServerAddress, .serverLog = "openvpn-server-tcp",
+                                .overTcp = true}}) {
         SCOPED_TRACE(partola::description(row.protocol));
         const auto fetches = source_->requested.count();
+        const auto connections = serverConnections(row.serverLog);
         source_->answerAlways(openvpnServer(row.protocol, row.config));
-        const auto made = core(row.protocol);
+        const auto made = makeCore(row.protocol);
         connect(made, row.protocol);
         if (HasFatalFailure()) return;
         ASSERT_EQ(source_->requested.count(), fetches + 1);
         EXPECT_EQ(std::holds_alternative<gorvath::TCPProtocol>(source_->requests().back().protocol), row.overTcp);
+        EXPECT_TRUE(testbed::waitFor([&] { return serverConnections(row.serverLog) == connections + 1; }))
+            << bed_->daemonLog(row.serverLog);
         EXPECT_TRUE(pings(row.serverAddress));
         stopCleanly(made);
     }
@@ -243,7 +230,7 @@ TEST_F(OpenVPNCoreSystemTest, GuardDnsHandsTheHelperOnlyAddresses) {
     auto record = openvpnServer(VPNProtocol::udp, bed_->openvpnClientConfig());
     record.dnsGuard = std::vector<std::string>{"10.0.0.53", "1.1.1.1\nscript-security 2", "fd00::53", "dns.example"};
     source_->answerAlways(record);
-    const auto made = core(VPNProtocol::udp);
+    const auto made = makeCore(VPNProtocol::udp);
     made.module->setShouldEnableGuardDNS(true);
     connect(made, VPNProtocol::udp);
     if (HasFatalFailure()) return;
@@ -251,8 +238,15 @@ TEST_F(OpenVPNCoreSystemTest, GuardDnsHandsTheHelperOnlyAddresses) {
     ASSERT_EQ(control_->configs.count(), 1u);
     EXPECT_EQ(control_->configs.values().front(),
               bed_->openvpnClientConfig() + "\n dhcp-option DNS 10.0.0.53\n dhcp-option DNS fd00::53");
+    // The guard addresses first, then the one the server pushes.
     const auto resolver = readText(bed_->clientResolverFile());
-    EXPECT_NE(resolver.find("nameserver 10.0.0.53\n"), std::string::npos) << resolver;
+    std::vector<std::string> nameservers;
+    std::istringstream lines(resolver);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("nameserver ")) nameservers.push_back(line.substr(11));
+    }
+    EXPECT_EQ(nameservers, (std::vector<std::string>{"10.0.0.53", "fd00::53", NetworkBed::kOpenvpnServerAddress}))
+        << resolver;
     for (const char* hostile : {"1.1.1.1", "script-security", "dns.example"}) {
         EXPECT_EQ(resolver.find(hostile), std::string::npos) << hostile << " in\n" << resolver;
     }
@@ -268,7 +262,7 @@ TEST_F(OpenVPNCoreSystemTest, GuardDnsHandsTheHelperOnlyAddresses) {
 // the server, with the server record it holds (the core fetches nothing).
 TEST_F(OpenVPNCoreSystemTest, ReconnectWhileConnectedComesBackOverASecondConnection) {
     source_->answerAlways(openvpnServer(VPNProtocol::udp, bed_->openvpnClientConfig()));
-    const auto made = core(VPNProtocol::udp);
+    const auto made = makeCore(VPNProtocol::udp);
     connect(made, VPNProtocol::udp);
     if (HasFatalFailure()) return;
     const auto connectionsBefore = serverConnections();
@@ -276,14 +270,14 @@ TEST_F(OpenVPNCoreSystemTest, ReconnectWhileConnectedComesBackOverASecondConnect
     const auto heardBefore = made.observer->statuses.count();
 
     manager_->reconnect();
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(testbed::waitFor([&] {
         return serverConnections() == connectionsBefore + 1 && manager_->isConnected() &&
                lastHeardIs(*made.observer, heardBefore, VPNStatus::connected);
-    }, 30s)) << statusLine(*made.observer) << "\n" << bed_->daemonLog("openvpn-server");
-    const auto heard = heardSince(*made.observer, heardBefore);
+    }, 30s)) << made.observer->line() << "\n" << bed_->daemonLog("openvpn-server");
+    const auto heard = made.observer->heardSince(heardBefore);
     const auto disconnecting = std::ranges::find(heard, VPNStatus::disconnecting);
-    EXPECT_NE(disconnecting, heard.end()) << statusLine(*made.observer);
-    EXPECT_NE(std::find(disconnecting, heard.end(), VPNStatus::connecting), heard.end()) << statusLine(*made.observer);
+    EXPECT_NE(disconnecting, heard.end()) << made.observer->line();
+    EXPECT_NE(std::find(disconnecting, heard.end(), VPNStatus::connecting), heard.end()) << made.observer->line();
     EXPECT_EQ(control_->configs.count(), 2u);
     EXPECT_EQ(source_->requested.count(), 1u);
     EXPECT_TRUE(pings(NetworkBed::kOpenvpnServerAddress));

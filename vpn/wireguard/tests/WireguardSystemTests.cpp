@@ -36,12 +36,6 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-std::string statusLine(const RecordingStatusObserver& observer) {
-    std::string line;
-    for (const auto status : observer.statuses.values()) line += std::string(tessary::rawValue(status)) + " ";
-    return line;
-}
-
 // One bed with its WireGuard peer and one helper program in its client namespace for the file
 // (the tunnels' bed suite); each test builds the connection core over the real back-end and the
 // real helper client.
@@ -143,13 +137,12 @@ TEST_F(WireguardSystemTest, ConnectsThroughTheCoreAndStopsCleanly) {
 
         source_->answerAlways(peer(endpoint));
         module_->start(partola::VPNProtocol::wireguard, "bed");
-        ASSERT_TRUE(waitUntil([&] { return manager_->isConnected(); })) << statusLine(*observer_) << logs_.lines("").size();
+        ASSERT_TRUE(waitUntil([&] { return manager_->isConnected(); })) << observer_->line() << logs_.lines("").size();
         ASSERT_TRUE(waitUntil([&] { return observer_->statuses.count() > heardBefore &&
                                            observer_->statuses.values().back() == VPNStatus::connected; }))
-            << statusLine(*observer_);
-        auto heard = observer_->statuses.values();
-        heard.erase(heard.begin(), heard.begin() + static_cast<long>(heardBefore));
-        EXPECT_NE(std::find(heard.begin(), heard.end(), VPNStatus::connecting), heard.end()) << statusLine(*observer_);
+            << observer_->line();
+        const auto heard = observer_->heardSince(heardBefore);
+        EXPECT_NE(std::find(heard.begin(), heard.end(), VPNStatus::connecting), heard.end()) << observer_->line();
         EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
 
         ASSERT_TRUE(bed_->startCapture().has_value());
@@ -181,7 +174,7 @@ TEST_F(WireguardSystemTest, AForeignToolPathEndsDisconnectedWithNoInterface) {
     ASSERT_TRUE(waitUntil([&] { return source_->requested.count() == 1 && manager_->isDisconnected() &&
                                        observer_->statuses.count() > 0 &&
                                        observer_->statuses.values().back() == VPNStatus::disconnected; }))
-        << statusLine(*observer_);
+        << observer_->line();
     EXPECT_FALSE(linkExists());
 }
 
@@ -200,7 +193,7 @@ protected:
 TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconnect) {
     source_->answerAlways(peer(NetworkBed::kServerAddress));
     module_->start(partola::VPNProtocol::wireguard, "bed");
-    ASSERT_TRUE(waitUntil([&] { return manager_->isConnected(); })) << statusLine(*observer_);
+    ASSERT_TRUE(waitUntil([&] { return manager_->isConnected(); })) << observer_->line();
     ASSERT_EQ(source_->requested.count(), 1u);
     const auto delegate = manager_->recoverDelegate();
     ASSERT_TRUE(delegate);
@@ -216,7 +209,7 @@ TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconne
     bed_->run(bed_->client(), {"ping", "-c", "15", "-i", "0.2", "-W", "1", NetworkBed::kWireguardServerAddress});
     const bool refetched = source_->requested.waitForCount(2, 90s);
     ASSERT_TRUE(bed_->client().ip(restore).has_value());
-    ASSERT_TRUE(refetched) << statusLine(*observer_) << "\n" << [&] {
+    ASSERT_TRUE(refetched) << observer_->line() << "\n" << [&] {
         std::string text;
         for (const auto& line : logs_.lines("")) {
             if (line.find("peer(") != std::string::npos || line.find("ERROR") != std::string::npos) text += line + "\n";
@@ -224,7 +217,7 @@ TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconne
         return text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
     }();
 
-    EXPECT_TRUE(waitUntil([&] { return manager_->isConnected(); }, 30s)) << statusLine(*observer_);
+    EXPECT_TRUE(waitUntil([&] { return manager_->isConnected(); }, 30s)) << observer_->line();
     EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "testbed/Recorder.h"
 #include "tessary/VPNStatus.h"
@@ -14,6 +18,19 @@ public:
     static std::shared_ptr<RecordingStatusObserver> create() { return std::make_shared<RecordingStatusObserver>(); }
 
     void vpnStatusDidChange(tessary::VPNStatus status) override { statuses.record(status); }
+
+    // The statuses heard from the `from`-th on (counting from 0).
+    std::vector<tessary::VPNStatus> heardSince(std::size_t from) const {
+        auto heard = statuses.values();
+        heard.erase(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(std::min(from, heard.size())));
+        return heard;
+    }
+    // Everything heard, as one line for a failure's message.
+    std::string line() const {
+        std::string text;
+        for (const auto status : statuses.values()) text += std::string(tessary::rawValue(status)) + " ";
+        return text;
+    }
 
     testbed::Recorder<tessary::VPNStatus> statuses;
 };
