@@ -28,8 +28,8 @@ using conduxa::testing::ScriptedServerSource;
 using helpertool::testing::readText;
 using partola::VPNProtocol;
 using partola::testing::RecordingStatusObserver;
-using testbed::NetworkBed;
 using tessary::VPNStatus;
+using testbed::NetworkBed;
 using namespace std::chrono_literals;
 
 constexpr const char* kTunnelInterface = "tavtun0";
@@ -43,7 +43,8 @@ bool lastHeardIs(const RecordingStatusObserver& observer, std::size_t from, VPNS
 // configuration text the back-end hands on is kept.
 class RecordingOpenVPNControl : public helper::OpenVPNControl {
 public:
-    explicit RecordingOpenVPNControl(std::shared_ptr<helper::HelperCommunicator> client) : client_(std::move(client)) {}
+    explicit RecordingOpenVPNControl(std::shared_ptr<helper::HelperCommunicator> client)
+        : client_(std::move(client)) {}
 
     void startOpenVPNTunnel(const std::string& username, const std::string& password,
                             const std::string& config) override {
@@ -63,8 +64,12 @@ public:
                      std::shared_ptr<platform::DispatchQueue> queue) override {
         client_->addObserver(std::move(observer), std::move(queue));
     }
-    void removeObserver(const tessary::VPNStatusObserver* observer) override { client_->removeObserver(observer); }
-    void on(const VPNStatus& status, std::function<void()> closure) override { client_->on(status, std::move(closure)); }
+    void removeObserver(const tessary::VPNStatusObserver* observer) override {
+        client_->removeObserver(observer);
+    }
+    void on(const VPNStatus& status, std::function<void()> closure) override {
+        client_->on(status, std::move(closure));
+    }
     void indicateStatus() override { client_->indicateStatus(); }
     void removeAllObservers() override { client_->removeAllObservers(); }
     VPNStatus vpnStatus() const override { return client_->vpnStatus(); }
@@ -117,7 +122,8 @@ protected:
         made.module = conduxa::Conduxa::configured([&](conduxa::Conduxa::Context& context) {
             context.gorvathProvider = source_;
             context.networkErrorHandler = tessary::NetworkErrorHandler::create();
-            context.managerProvider = std::make_shared<conduxa::testing::SingleBackendProvider>(protocol, manager_);
+            context.managerProvider =
+                std::make_shared<conduxa::testing::SingleBackendProvider>(protocol, manager_);
             context.publicKeyProvider = std::make_shared<conduxa::testing::FixedPublicKey>();
         });
         made.module->addObserver(made.observer);
@@ -139,9 +145,13 @@ protected:
         const auto heardBefore = core.observer->statuses.count();
         core.module->start(protocol, "bed");
         ASSERT_TRUE(testbed::waitFor(
-            [&] { return manager_->isConnected() && lastHeardIs(*core.observer, heardBefore, VPNStatus::connected); },
+            [&] {
+                return manager_->isConnected() &&
+                       lastHeardIs(*core.observer, heardBefore, VPNStatus::connected);
+            },
             30s))
-            << core.observer->line() << "\n" << logTail();
+            << core.observer->line() << "\n"
+            << logTail();
         const auto heard = core.observer->heardSince(heardBefore);
         EXPECT_NE(std::ranges::find(heard, VPNStatus::connecting), heard.end()) << core.observer->line();
     }
@@ -153,8 +163,9 @@ protected:
         const auto heardBefore = core.observer->statuses.count();
         core.module->stop([&] { completions.record(1); });
         ASSERT_TRUE(completions.waitForCount(1, 20s));
-        EXPECT_TRUE(testbed::waitFor([&] { return lastHeardIs(*core.observer, heardBefore, VPNStatus::disconnected); }))
-            << core.observer->line();
+        EXPECT_TRUE(testbed::waitFor([&] {
+            return lastHeardIs(*core.observer, heardBefore, VPNStatus::disconnected);
+        })) << core.observer->line();
         EXPECT_EQ(completions.count(), 1u);
         EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(); }));
         EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
@@ -170,7 +181,9 @@ protected:
     bool pings(const char* address) const {
         return bed_->run(bed_->client(), {"ping", "-c1", "-W2", address}).has_value();
     }
-    bool linkExists() const { return bed_->client().ip({"link", "show", "dev", kTunnelInterface}).has_value(); }
+    bool linkExists() const {
+        return bed_->client().ip({"link", "show", "dev", kTunnelInterface}).has_value();
+    }
 
     // The client connections a server of the bed has completed so far.
     static std::size_t serverConnections(const std::string& logName = "openvpn-server") {
@@ -202,12 +215,19 @@ TEST_F(OpenVPNCoreSystemTest, ConnectsOverUdpAndTcpAndStopsCleanly) {
         const char* serverLog;
         bool overTcp;
     };
-    for (const auto& row : {Row{.protocol = VPNProtocol::udp, .config = bed_->openvpnClientConfig(),
-                                .serverAddress = NetworkBed::kOpenvpnServerAddress, .serverLog = "openvpn-server",
-                                .overTcp = false},
-                            Row{.protocol = VPNProtocol::tcp, .config = bed_->openvpnTcpClientConfig(),
-                                .serverAddress = NetworkBed::kOpenvpnTcpServerAddress, .serverLog = "openvpn-server-tcp",
-                                .overTcp = true}}) {
+    const Row rows[] = {
+        {.protocol = VPNProtocol::udp,
+         .config = bed_->openvpnClientConfig(),
+         .serverAddress = NetworkBed::kOpenvpnServerAddress,
+         .serverLog = "openvpn-server",
+         .overTcp = false},
+        {.protocol = VPNProtocol::tcp,
+         .config = bed_->openvpnTcpClientConfig(),
+         .serverAddress = NetworkBed::kOpenvpnTcpServerAddress,
+         .serverLog = "openvpn-server-tcp",
+         .overTcp = true},
+    };
+    for (const auto& row : rows) {
         SCOPED_TRACE(partola::description(row.protocol));
         const auto fetches = source_->requested.count();
         const auto connections = serverConnections(row.serverLog);
@@ -216,7 +236,8 @@ TEST_F(OpenVPNCoreSystemTest, ConnectsOverUdpAndTcpAndStopsCleanly) {
         connect(made, row.protocol);
         if (HasFatalFailure()) return;
         ASSERT_EQ(source_->requested.count(), fetches + 1);
-        EXPECT_EQ(std::holds_alternative<gorvath::TCPProtocol>(source_->requests().back().protocol), row.overTcp);
+        EXPECT_EQ(std::holds_alternative<gorvath::TCPProtocol>(source_->requests().back().protocol),
+                  row.overTcp);
         EXPECT_TRUE(testbed::waitFor([&] { return serverConnections(row.serverLog) == connections + 1; }))
             << bed_->daemonLog(row.serverLog);
         EXPECT_TRUE(pings(row.serverAddress));
@@ -228,7 +249,8 @@ TEST_F(OpenVPNCoreSystemTest, ConnectsOverUdpAndTcpAndStopsCleanly) {
 // the helper sees the text; the helper's resolver gets the guard address and nothing of the rest.
 TEST_F(OpenVPNCoreSystemTest, GuardDnsHandsTheHelperOnlyAddresses) {
     auto record = openvpnServer(VPNProtocol::udp, bed_->openvpnClientConfig());
-    record.dnsGuard = std::vector<std::string>{"10.0.0.53", "1.1.1.1\nscript-security 2", "fd00::53", "dns.example"};
+    record.dnsGuard =
+        std::vector<std::string>{"10.0.0.53", "1.1.1.1\nscript-security 2", "fd00::53", "dns.example"};
     source_->answerAlways(record);
     const auto made = makeCore(VPNProtocol::udp);
     made.module->setShouldEnableGuardDNS(true);
@@ -245,7 +267,8 @@ TEST_F(OpenVPNCoreSystemTest, GuardDnsHandsTheHelperOnlyAddresses) {
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("nameserver ")) nameservers.push_back(line.substr(11));
     }
-    EXPECT_EQ(nameservers, (std::vector<std::string>{"10.0.0.53", "fd00::53", NetworkBed::kOpenvpnServerAddress}))
+    EXPECT_EQ(nameservers,
+              (std::vector<std::string>{"10.0.0.53", "fd00::53", NetworkBed::kOpenvpnServerAddress}))
         << resolver;
     for (const char* hostile : {"1.1.1.1", "script-security", "dns.example"}) {
         EXPECT_EQ(resolver.find(hostile), std::string::npos) << hostile << " in\n" << resolver;
@@ -261,23 +284,29 @@ TEST_F(OpenVPNCoreSystemTest, GuardDnsHandsTheHelperOnlyAddresses) {
 // The back-end's own reconnect: disconnecting, then connected again over a new connection to
 // the server, with the server record it holds (the core fetches nothing).
 TEST_F(OpenVPNCoreSystemTest, ReconnectWhileConnectedComesBackOverASecondConnection) {
+    const auto connectionsBefore = serverConnections();
     source_->answerAlways(openvpnServer(VPNProtocol::udp, bed_->openvpnClientConfig()));
     const auto made = makeCore(VPNProtocol::udp);
     connect(made, VPNProtocol::udp);
     if (HasFatalFailure()) return;
-    const auto connectionsBefore = serverConnections();
-    ASSERT_GE(connectionsBefore, 1u) << bed_->daemonLog("openvpn-server");
+    ASSERT_TRUE(testbed::waitFor([&] { return serverConnections() == connectionsBefore + 1; }))
+        << bed_->daemonLog("openvpn-server");
     const auto heardBefore = made.observer->statuses.count();
 
     manager_->reconnect();
-    ASSERT_TRUE(testbed::waitFor([&] {
-        return serverConnections() == connectionsBefore + 1 && manager_->isConnected() &&
-               lastHeardIs(*made.observer, heardBefore, VPNStatus::connected);
-    }, 30s)) << made.observer->line() << "\n" << bed_->daemonLog("openvpn-server");
+    ASSERT_TRUE(testbed::waitFor(
+        [&] {
+            return serverConnections() == connectionsBefore + 2 && manager_->isConnected() &&
+                   lastHeardIs(*made.observer, heardBefore, VPNStatus::connected);
+        },
+        30s))
+        << made.observer->line() << "\n"
+        << bed_->daemonLog("openvpn-server");
     const auto heard = made.observer->heardSince(heardBefore);
     const auto disconnecting = std::ranges::find(heard, VPNStatus::disconnecting);
     EXPECT_NE(disconnecting, heard.end()) << made.observer->line();
-    EXPECT_NE(std::find(disconnecting, heard.end(), VPNStatus::connecting), heard.end()) << made.observer->line();
+    EXPECT_NE(std::find(disconnecting, heard.end(), VPNStatus::connecting), heard.end())
+        << made.observer->line();
     EXPECT_EQ(control_->configs.count(), 2u);
     EXPECT_EQ(source_->requested.count(), 1u);
     EXPECT_TRUE(pings(NetworkBed::kOpenvpnServerAddress));
