@@ -6,6 +6,7 @@
 
 #include "bedrune/Reachability.h"
 #include "partola/VPNConfiguration.h"
+#include "partola/VPNStatusTranslation.h"
 #include "platform/describe/Describe.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/systemvpn/SystemVPNClient.h"
@@ -55,6 +56,11 @@ void IKEv2Manager::setUp() {
     sandman_ = powerEvents_ ? tessary::Sandman::with(onSleep, onWake, powerEvents_) : tessary::Sandman::with(onSleep, onWake);
 
     manager_->setLocalizedDescription(tessary::Environment::applicationName());
+    {
+        const auto status = partola::vpnStatus(manager_->connection()->status());
+        std::lock_guard lock(mutex_);
+        lastStatus_ = status;
+    }
     statusHandler_->setManager(manager_);
     statusHandler_->startHandling();
     statusHandler_->addObserver(std::static_pointer_cast<tessary::VPNStatusObserver>(shared_from_this()));
@@ -174,15 +180,28 @@ void IKEv2Manager::disconnect(std::function<void()> completion) {
 void IKEv2Manager::vpnStatusDidChange(tessary::VPNStatus status) {
     log("STATUS IKEv2: " + tessary::description(status));
     if (status == tessary::VPNStatus::disconnected) {
+        // From invalid, disconnected only says that the service now knows a stored configuration:
+        // the first load of a process, or the first save of a configuration. No attempt ended,
+        // and a connect sequence may be under way; taking it for a drop would start a second
+        // sequence on the next address while the first one's tunnel comes up.
+        bool configurationBecameKnown = false;
         DisconnectReason reason;
         {
             std::lock_guard lock(mutex_);
+            configurationBecameKnown = std::exchange(lastStatus_, status) == tessary::VPNStatus::invalid;
             reason = disconnectReason_;
-            if (reason == DisconnectReason::connectionFailed) disconnectReason_ = DisconnectReason::none;
+            if (!configurationBecameKnown && reason == DisconnectReason::connectionFailed) {
+                disconnectReason_ = DisconnectReason::none;
+            }
         }
         log("DISCONNECT REASON: " + description(reason));
+        if (configurationBecameKnown) return;
         if (reason == DisconnectReason::connectionFailed || reason == DisconnectReason::none) connect();
         return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        lastStatus_ = status;
     }
     if (status == tessary::VPNStatus::connected) {
         setReason(DisconnectReason::none);

@@ -9,32 +9,19 @@
 #include <utility>
 #include <vector>
 
-#include "testbed/LogCapture.h"
+#include "CaptiveProbe.h"
+#include "RecordingInjector.h"
 #include "RecordingStatusObserver.h"
-#include "bedrune/Reachability.h"
-#include "bedrune/ReachabilityReference.h"
-#include "bedrune_testing/FakeReachabilityFlagsSource.h"
 #include "nevari/IKEv2Manager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/power/PowerEventSource.h"
 #include "partola/VPNStatusTranslation.h"
 #include "platform_systemvpn_testing/FakeSystemVPNManager.h"
+#include "testbed/LogCapture.h"
 #include "testbed/Recorder.h"
 #include "testbed/WaitFor.h"
 
 namespace nevari::testing {
-
-// Records every injection and answers it with `succeeds`.
-class RecordingInjector : public DNSInjectable {
-public:
-    void inject(const std::string& server, const std::vector<std::string>& dnsAddresses,
-                std::function<void(bool)> completion) override {
-        injected.record({server, dnsAddresses});
-        completion(succeeds);
-    }
-    bool succeeds = true;
-    testbed::Recorder<std::pair<std::string, std::vector<std::string>>> injected;
-};
 
 // The back-end over a fake system VPN manager, a probe on the main queue whose listeners the test
 // calls as the network would, and a sleep and wake source the test reports to; log captured.
@@ -47,7 +34,7 @@ struct IKEv2ManagerTest : ::testing::Test {
     // Reachable, so the probe's own first reading (once a start turns its notifier on) is no loss.
     std::shared_ptr<bedrune::FakeReachabilityFlagsSource> flags =
         bedrune::FakeReachabilityFlagsSource::create(bedrune::reachability_flags::reachable);
-    std::shared_ptr<bedrune::Reachability> probe = makeProbe(flags);
+    std::shared_ptr<bedrune::Reachability> probe = captiveProbe(flags);
     std::shared_ptr<platform::PowerEventSource> power = platform::PowerEventSource::create();
     std::shared_ptr<RecordingInjector> injector = std::make_shared<RecordingInjector>();
     std::shared_ptr<IKEv2Manager> manager =
@@ -59,11 +46,6 @@ struct IKEv2ManagerTest : ::testing::Test {
     IKEv2ManagerTest() {
         manager->setOnFailHandler([this](const std::string& reason) { failures.record(reason); });
         manager->addObserver(observer);
-    }
-
-    static std::shared_ptr<bedrune::Reachability> makeProbe(const std::shared_ptr<bedrune::FakeReachabilityFlagsSource>& source) {
-        auto reference = bedrune::ReachabilityReference::createWithName("captive.tavrin.test", source);
-        return bedrune::Reachability::create(*reference, platform::DispatchQueue::main());
     }
 
     static partola::VPNServerInfo server(std::vector<std::string> addresses) {

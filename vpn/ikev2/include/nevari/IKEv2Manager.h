@@ -15,6 +15,7 @@
 #include "partola/VPNPreferenceSetupable.h"
 #include "partola/VPNStatusHandler.h"
 #include "partola/VPNStatusObservingProxy.h"
+#include "tessary/VPNStatus.h"
 #include "tessary/VPNStatusObserver.h"
 
 namespace bedrune {
@@ -133,6 +134,9 @@ private:
     partola::VPNPreferences preferences_{false};
     FailHandler onFailHandler_;
     std::optional<partola::VPNServerInfo> server_;
+    // The status heard last (at first, the connection's own): a disconnected status that follows
+    // invalid ends no attempt.
+    tessary::VPNStatus lastStatus_ = tessary::VPNStatus::invalid;
 };
 
 }  // namespace nevari
