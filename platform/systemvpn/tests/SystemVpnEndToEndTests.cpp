@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,55 @@ TEST_F(SystemVpnEndToEndTest, APeerOfAnotherUidIsClosedWithoutAnAnswer) {
                                               TAVRIN_HELPERTOOL_PROBE, helper->socket().string(), "status", "[]"});
     ASSERT_TRUE(allowed.has_value());
     EXPECT_EQ(allowed->output.rfind("reply ", 0), 0u) << allowed->output;
+}
+
+// Another IKE daemon holds the IKE ports in the client namespace: the ports stay with their owner,
+// nothing leaves for the responder, and the attempt ends disconnected. (charon, finding no port
+// free, runs on without an IKE socket, so today the start is accepted and fails only when the
+// retransmits give up.)
+TEST_F(SystemVpnEndToEndTest, IKEPortsHeldByAnotherDaemonStayWithItAndTheAttemptEndsDisconnected) {
+    startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
+    ASSERT_FALSE(HasFailure());
+    // Bound as an IKE daemon binds them: both ports, both families.
+    const auto owner = bed->startDaemon(
+        bed->client(), "ike-ports",
+        {"/usr/bin/python3", "-c",
+         "import socket, signal\n"
+         "held = []\n"
+         "for family, anywhere in ((socket.AF_INET, '0.0.0.0'), (socket.AF_INET6, '::')):\n"
+         "    for port in (500, 4500):\n"
+         "        s = socket.socket(family, socket.SOCK_DGRAM)\n"
+         "        if family == socket.AF_INET6: s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)\n"
+         "        s.bind((anywhere, port))\n"
+         "        held.append(s)\n"
+         "print('holding', flush=True)\n"
+         "signal.pause()\n"});
+    ASSERT_TRUE(owner.has_value()) << owner.error();
+    ASSERT_TRUE(bed->awaitLog(*owner, "ike-ports", "holding").has_value()) << bed->daemonLog("ike-ports");
+    configure(NetworkBed::kServerAddress);
+
+    const auto started = manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword});
+    if (started) {
+        ASSERT_TRUE(reaches(SystemVPNStatus::connecting));
+        ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
+    } else {
+        // A refused start names the port.
+        EXPECT_NE(started.error().description().find("500"), std::string::npos) << started.error().description();
+    }
+    EXPECT_EQ(manager->connection()->status(), SystemVPNStatus::disconnected);
+    EXPECT_EQ(responder->attemptCount(), 0) << responder->log();
+    EXPECT_TRUE(helper->loadedSecrets().empty());
+    // Every socket on an IKE port in the namespace is still the owner's.
+    const auto sockets = bed->run(bed->client(), {"ss", "-H", "-uanp"});
+    ASSERT_TRUE(sockets.has_value()) << sockets.error();
+    std::istringstream lines(*sockets);
+    int held = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(":500 ") == std::string::npos && line.find(":4500 ") == std::string::npos) continue;
+        EXPECT_NE(line.find("pid=" + std::to_string(*owner) + ","), std::string::npos) << line;
+        ++held;
+    }
+    EXPECT_EQ(held, 4) << *sockets;
 }
 
 }  // namespace
