@@ -124,6 +124,11 @@ protected:
         return testbed::waitFor([&] { return !log.lines(line).empty(); }, kTunnelBound);
     }
 
+    // The client namespace's addresses and tunnel routes and the helper's logs, for a failure.
+    std::string tunnelState() const {
+        return bed->run(bed->client(), {"ip", "address"}).value_or("") +
+               bed->run(bed->client(), {"ip", "route", "show", "table", "220"}).value_or("") + helper->everyLog();
+    }
     bool pingsThroughTunnel() const {
         return bed->run(bed->client(), {"ping", "-c", "1", "-W", "3", IKEv2Responder::kBehind}).has_value();
     }
@@ -158,7 +163,7 @@ TEST_F(IKEv2SystemTest, ConnectsWithGuardDNSAndStopsLeavingNothingBehind) {
     ASSERT_TRUE(reaches(VPNStatus::connecting));
     ASSERT_TRUE(reaches(VPNStatus::connected)) << helper->everyLog();
     EXPECT_EQ(manager->currentAddress(), kR1);
-    EXPECT_TRUE(pingsThroughTunnel());
+    EXPECT_TRUE(pingsThroughTunnel()) << tunnelState();
     // Which ESP path this machine gave, for the test's output.
     std::cout << "[ ipsec    ] " << helper->ipsecBackendLine() << "\n";
     EXPECT_NE(readText(bed->clientResolverFile()).find(std::string("nameserver ") + IKEv2Responder::kDNSServer),
@@ -220,7 +225,7 @@ TEST_F(IKEv2SystemTest, ARefusedAddressIsFollowedByTheNextOne) {
     ASSERT_TRUE(reaches(VPNStatus::connecting));
     ASSERT_TRUE(reaches(VPNStatus::connected)) << helper->everyLog();
     EXPECT_EQ(manager->currentAddress(), kR1);
-    EXPECT_TRUE(pingsThroughTunnel());
+    EXPECT_TRUE(pingsThroughTunnel()) << tunnelState();
     EXPECT_EQ(responder->establishedCount(), 1);
 
     testbed::Recorder<bool> stopped;
@@ -238,15 +243,15 @@ TEST_F(IKEv2SystemTest, DropsMoveAlongTheListAndStopWhenItIsUsedUp) {
 
     ASSERT_TRUE(reaches(VPNStatus::connected)) << helper->everyLog();
     EXPECT_EQ(manager->currentAddress(), kR1);
-    responder->terminateAll();
+    responder->terminate(kR1);
     ASSERT_TRUE(reaches(VPNStatus::disconnected)) << helper->everyLog();
     ASSERT_TRUE(reaches(VPNStatus::connecting));
     ASSERT_TRUE(reaches(VPNStatus::connected)) << helper->everyLog();
     EXPECT_EQ(manager->currentAddress(), kR2);
-    EXPECT_TRUE(pingsThroughTunnel());
+    EXPECT_TRUE(pingsThroughTunnel()) << tunnelState();
     EXPECT_TRUE(log.lines("Error Configure: IKEV2").empty());
 
-    responder->terminateAll();
+    responder->terminate(kR2);
     ASSERT_TRUE(reaches(VPNStatus::disconnected)) << helper->everyLog();
     ASSERT_TRUE(logged("Error Configure: IKEV2"));
     EXPECT_TRUE(noFurtherAttempt());

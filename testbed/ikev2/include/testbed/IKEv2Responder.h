@@ -56,6 +56,9 @@ public:
     int attemptCount() const;
     // Terminates every IKE SA of the responder, as a server that drops its clients.
     void terminateAll();
+    // Terminates the IKE SAs of the connection that answers `address` only: a client that
+    // reconnects at once to another address keeps its new SA.
+    void terminate(const std::string& address);
     // Ends the responder and waits for it.
     void stop();
 
@@ -69,7 +72,8 @@ private:
 
     NetworkBed& bed_;
     std::filesystem::path folder_;
-    std::vector<std::string> connections_;
+    std::vector<std::string> connections_;  // in the order of the addresses they answer
+    std::vector<std::string> addresses_;
     pid_t pid_ = 0;
 };
 
