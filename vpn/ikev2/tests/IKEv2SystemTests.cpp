@@ -148,6 +148,8 @@ protected:
     std::shared_ptr<RecordingInjector> injector = std::make_shared<RecordingInjector>();
     std::shared_ptr<partola::testing::RecordingStatusObserver> observer = partola::testing::RecordingStatusObserver::create();
     testbed::Recorder<std::string> failures;
+    // The completions of `stop`; a member, as a completion may still come while a failed case ends.
+    testbed::Recorder<bool> stopped;
     std::shared_ptr<platform::SystemVPNClientManager> system;
     std::shared_ptr<IKEv2Manager> manager;
     std::size_t taken = 0;
@@ -176,8 +178,7 @@ TEST_F(IKEv2SystemTest, ConnectsWithGuardDNSAndStopsLeavingNothingBehind) {
     EXPECT_TRUE(log.lines("Error Configure: IKEV2").empty());
     EXPECT_EQ(helper->loadedSecrets().size(), 1u);
 
-    testbed::Recorder<bool> stopped;
-    manager->stop([&stopped] { stopped.record(true); });
+    manager->stop([this] { stopped.record(true); });
     ASSERT_TRUE(stopped.waitForCount(1, kTunnelBound)) << helper->everyLog();
     ASSERT_TRUE(reaches(VPNStatus::disconnected));
     EXPECT_TRUE(noFurtherAttempt());
@@ -228,8 +229,7 @@ TEST_F(IKEv2SystemTest, ARefusedAddressIsFollowedByTheNextOne) {
     EXPECT_TRUE(pingsThroughTunnel()) << tunnelState();
     EXPECT_EQ(responder->establishedCount(), 1);
 
-    testbed::Recorder<bool> stopped;
-    manager->stop([&stopped] { stopped.record(true); });
+    manager->stop([this] { stopped.record(true); });
     ASSERT_TRUE(stopped.waitForCount(1, kTunnelBound)) << helper->everyLog();
 }
 
