@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -250,11 +251,9 @@ TEST_F(SystemVpnEndToEndTest, APeerOfAnotherUidIsClosedWithoutAnAnswer) {
     EXPECT_EQ(allowed->output.rfind("reply ", 0), 0u) << allowed->output;
 }
 
-// Another IKE daemon holds the IKE ports in the client namespace: the ports stay with their owner,
-// nothing leaves for the responder, and the attempt ends disconnected. (charon, finding no port
-// free, runs on without an IKE socket, so today the start is accepted and fails only when the
-// retransmits give up.)
-TEST_F(SystemVpnEndToEndTest, IKEPortsHeldByAnotherDaemonStayWithItAndTheAttemptEndsDisconnected) {
+// Another IKE daemon holds the IKE ports in the client namespace: the start is refused with an
+// error that names the port, the ports stay with their owner, and nothing leaves for the responder.
+TEST_F(SystemVpnEndToEndTest, IKEPortsHeldByAnotherDaemonStayWithItAndTheStartIsRefused) {
     startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
     ASSERT_FALSE(HasFailure());
     // Bound as an IKE daemon binds them: both ports, both families.
@@ -276,16 +275,15 @@ TEST_F(SystemVpnEndToEndTest, IKEPortsHeldByAnotherDaemonStayWithItAndTheAttempt
     configure(NetworkBed::kServerAddress);
 
     const auto started = manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword});
-    if (started) {
-        ASSERT_TRUE(reaches(SystemVPNStatus::connecting));
-        ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
-    } else {
-        // A refused start names the port.
-        EXPECT_NE(started.error().description().find("500"), std::string::npos) << started.error().description();
-    }
+    ASSERT_FALSE(started.has_value()) << helper->everyLog();
+    EXPECT_NE(started.error().description().find("UDP port 500 is held by another program"), std::string::npos)
+        << started.error().description();
     EXPECT_EQ(manager->connection()->status(), SystemVPNStatus::disconnected);
+    const auto heard = statuses.values();
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), SystemVPNStatus::connecting), 0);
     EXPECT_EQ(responder->attemptCount(), 0) << responder->log();
-    EXPECT_TRUE(helper->loadedSecrets().empty());
+    // No charon ran, so no secret went anywhere.
+    EXPECT_EQ(helper->everyLog().find("charon started"), std::string::npos);
     // Every socket on an IKE port in the namespace is still the owner's.
     const auto sockets = bed->run(bed->client(), {"ss", "-H", "-uanp"});
     ASSERT_TRUE(sockets.has_value()) << sockets.error();

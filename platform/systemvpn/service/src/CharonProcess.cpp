@@ -1,9 +1,14 @@
 #include "platform/systemvpn/service/CharonProcess.h"
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/files/AtomicFile.h"
@@ -35,12 +40,52 @@ bool kernelOffersESP(const std::filesystem::path& unshare, const std::filesystem
     return result && result->succeeded();
 }
 
+namespace {
+
+// False only when the port is taken; a family the machine lacks takes nothing.
+bool udpPortFree(int family, int port) {
+    const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return true;
+    int bound = 0;
+    if (family == AF_INET6) {
+        const int only = 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_any;
+        address.sin6_port = htons(static_cast<std::uint16_t>(port));
+        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } else {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    const bool inUse = bound != 0 && errno == EADDRINUSE;
+    ::close(fd);
+    return !inUse;
+}
+
+}  // namespace
+
+std::optional<int> firstUdpPortInUse(std::span<const int> ports) {
+    for (const int port : ports) {
+        if (!udpPortFree(AF_INET, port) || !udpPortFree(AF_INET6, port)) return port;
+    }
+    return std::nullopt;
+}
+
 std::expected<std::shared_ptr<CharonProcess>, Error> CharonProcess::start(const std::filesystem::path& program,
                                                                           const CharonFiles& files, bool userspaceIPsec,
                                                                           std::function<void()> onExit) {
     const auto failed = [](std::string text) {
         return std::unexpected(systemVPNError(SystemVPNErrorCode::startFailed, std::move(text)));
     };
+    if (const auto port = firstUdpPortInUse(kIkePorts)) {
+        return failed("UDP port " + std::to_string(*port) +
+                      " is held by another program (another IKE daemon?); it is left to it");
+    }
     std::error_code ignored;
     std::filesystem::create_directories(files.folder, ignored);
     ::chmod(files.folder.c_str(), 0700);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "platform/error/Error.h"
 #include "platform/process/ChildProcess.h"
@@ -20,6 +21,14 @@ enum class IPsecBackend { automatic, kernel, userspace };
 // namespace, so that the probe leaves nothing behind. Kernels without ESP answer "Requested type
 // not found".
 bool kernelOffersESP(const std::filesystem::path& unshare, const std::filesystem::path& ip);
+
+// The IKE ports charon binds.
+inline constexpr int kIkePorts[] = {500, 4500};
+
+// The first of the UDP ports that another program holds in this network namespace, for IPv4 or
+// IPv6 (a trial bind of the wildcard address without address sharing, released at once). Another
+// IKE daemon keeps its ports: charon finding them taken would run on without any IKE socket.
+std::optional<int> firstUdpPortInUse(std::span<const int> ports);
 
 // The service's charon: charon-systemd in the foreground as a direct child, with the
 // configuration the service writes. Started once its control socket answers; stopped with
