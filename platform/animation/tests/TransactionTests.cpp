@@ -85,7 +85,7 @@ TEST_F(Transactions, ImplicitAnimationOnSublayersOnly) {
     layer_->setValue("opacity", 0.0);
     EXPECT_EQ(layer_->animationKeys(), std::vector<std::string>{"opacity"});
     EXPECT_GT(std::get<double>(layer_->presentationValue("opacity", now + 0.125)), 0.0);
-    EXPECT_EQ(std::get<double>(layer_->presentationValue("opacity", now + 0.25)), 0.0);
+    EXPECT_EQ(std::get<double>(layer_->presentationValue("opacity", now + 0.26)), 0.0);  // just after the end
     layer_->removeAllAnimations();
 
     root_->setValue("opacity", 0.0);

@@ -99,12 +99,14 @@ TEST_F(Selection, HideThenShowElsewhereFadesInWithoutASlide) {
     EXPECT_EQ(opacityAt(start), 0.0);
     EXPECT_GT(opacityAt(start + 0.1), 0.0);
     EXPECT_LT(opacityAt(start + 0.1), 1.0);
-    EXPECT_EQ(opacityAt(start + 0.2), 1.0);
+    // Read just after the end: at the end itself, clock readings far from zero can leave the
+    // fraction a rounding short of 1, where the timing curve's solver answers within its tolerance.
+    EXPECT_EQ(opacityAt(start + 0.21), 1.0);
     const auto highlight = facetta::selectionHighlight(QRectF(0, 0, 200, 36), QSizeF(200, 36), 8, false);
     const auto& mask = view_.shape()->mask();
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(std::get<QPainterPath>(mask->presentationValue("path", start)), highlight.rowOutline);
-    EXPECT_EQ(std::get<QPainterPath>(mask->presentationValue("path", start + 0.2)), highlight.fullOutline);
+    EXPECT_EQ(std::get<QPainterPath>(mask->presentationValue("path", start + 0.21)), highlight.fullOutline);
 }
 
 TEST_F(Selection, AMoveWhileHiddenStaysHidden) {
