@@ -11,6 +11,7 @@
 #include "RecordingStatusObserver.h"
 #include "ScriptedReachability.h"
 #include "testbed/Recorder.h"
+#include "testbed/WaitFor.h"
 #include "helper_testing/FakeOpenVPNControl.h"
 #include "tarnel/OpenVPNManager.h"
 
@@ -257,6 +258,8 @@ TEST_F(OpenVPNManagerTest, HelperErrorsReachTheFailHandlerThroughTheHelperClient
     control->reportError("TLS Error", std::string("handshake failed"), true);
     ASSERT_TRUE(handed.waitForCount(1));
     EXPECT_EQ(handed.values(), std::vector<std::string>{"TLS Error: handshake failed"});
+    // The handling logs after the handler; the log capture must outlive that.
+    EXPECT_TRUE(testbed::waitFor([&] { return !logs.lines("TLS Error:handshake failed").empty(); }));
 }
 
 }  // namespace
