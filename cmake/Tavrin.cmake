@@ -339,6 +339,23 @@ endforeach()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
+# A test or benchmark that starts whole helper programs (helpertool/tests/HelperInstance): the
+# instance's source, the helper program and its probe built first, and their paths. Every
+# instance's root lies under one folder near the top of the build tree: openvpn's management
+# socket is deep inside a root, and a socket path has at most 107 bytes.
+function(tavrin_uses_helper_instances target)
+    if(NOT TARGET ${target})
+        return()
+    endif()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/helpertool/tests/HelperInstance.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/helpertool/tests)
+    add_dependencies(${target} tavrin-helper helpertool_probe)
+    target_compile_definitions(${target} PRIVATE
+        TAVRIN_HELPER_PROGRAM="$<TARGET_FILE:tavrin-helper>"
+        TAVRIN_HELPERTOOL_PROBE="$<TARGET_FILE:helpertool_probe>"
+        TAVRIN_HELPERTOOL_TEST_ROOTS="${CMAKE_BINARY_DIR}/roots")
+endfunction()
+
 # ---------------------------------------------------------------------------------------------
 # Bundle information: each executable carries its own values, compiled into it and handed to
 # platform::Bundle before main() runs.
