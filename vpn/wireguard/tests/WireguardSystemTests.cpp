@@ -17,6 +17,7 @@
 #include "platform/bundle/ScopedMainBundle.h"
 #include "testbed/NetworkBed.h"
 #include "testbed/TempDir.h"
+#include "testbed/WaitFor.h"
 
 namespace grelwin {
 namespace {
@@ -27,14 +28,8 @@ using testbed::NetworkBed;
 using tessary::VPNStatus;
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        testbed::waitFor([] { return false; }, 20ms);
-    }
-    return true;
-}
+// How long a tunnel may take to come up or go.
+constexpr auto kBound = 15s;
 
 // One bed with its WireGuard peer and one helper program in its client namespace for the file
 // (the tunnels' bed suite); each test builds the connection core over the real back-end and the
@@ -63,7 +58,7 @@ protected:
     void TearDown() override {
         if (manager_ && !manager_->isDisconnected()) {
             communicator_->stopWireguardTunnel();
-            EXPECT_TRUE(waitUntil([&] { return !linkExists(); }));
+            EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(); }, kBound));
         }
         // One-shots that never fired hold the core, which holds the back-end and its helper client.
         if (communicator_) {
@@ -133,13 +128,13 @@ TEST_F(WireguardSystemTest, ConnectsThroughTheCoreAndStopsCleanly) {
         const auto heardBefore = observer_->statuses.count();
         // The positive control: the IPv6 internet host answers outside any tunnel (once the bed's
         // fresh IPv6 addresses have left their duplicate-address check).
-        ASSERT_TRUE(waitUntil([&] { return pings(NetworkBed::kInternetHost6); }));
+        ASSERT_TRUE(testbed::waitFor([&] { return pings(NetworkBed::kInternetHost6); }, kBound));
 
         source_->answerAlways(peer(endpoint));
         module_->start(partola::VPNProtocol::wireguard, "bed");
-        ASSERT_TRUE(waitUntil([&] { return manager_->isConnected(); })) << observer_->line() << logs_.lines("").size();
-        ASSERT_TRUE(waitUntil([&] { return observer_->statuses.count() > heardBefore &&
-                                           observer_->statuses.values().back() == VPNStatus::connected; }))
+        ASSERT_TRUE(testbed::waitFor([&] { return manager_->isConnected(); }, kBound)) << observer_->line() << logs_.lines("").size();
+        ASSERT_TRUE(testbed::waitFor([&] { return observer_->statuses.count() > heardBefore &&
+                                           observer_->statuses.values().back() == VPNStatus::connected; }, kBound))
             << observer_->line();
         const auto heard = observer_->heardSince(heardBefore);
         EXPECT_NE(std::find(heard.begin(), heard.end(), VPNStatus::connecting), heard.end()) << observer_->line();
@@ -155,9 +150,9 @@ TEST_F(WireguardSystemTest, ConnectsThroughTheCoreAndStopsCleanly) {
         testbed::Recorder<VPNStatus> atCompletion;
         module_->stop([&] { atCompletion.record(communicator_->vpnStatus()); });
         ASSERT_TRUE(atCompletion.waitForCount(1, 15s));
-        EXPECT_TRUE(waitUntil([&] { return observer_->statuses.values().back() == VPNStatus::disconnected; }));
+        EXPECT_TRUE(testbed::waitFor([&] { return observer_->statuses.values().back() == VPNStatus::disconnected; }, kBound));
         EXPECT_EQ(atCompletion.count(), 1u);
-        EXPECT_TRUE(waitUntil([&] { return !linkExists(); }));
+        EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(); }, kBound));
         EXPECT_EQ(clientRules(), rulesBefore_);
         EXPECT_EQ(clientRoutes(), routesBefore_);
     }
@@ -171,9 +166,9 @@ TEST_F(WireguardSystemTest, AForeignToolPathEndsDisconnectedWithNoInterface) {
     communicator_->setVPNStatus(VPNStatus::connecting);
     source_->answerAlways(peer(NetworkBed::kServerAddress));
     module_->start(partola::VPNProtocol::wireguard, "bed");
-    ASSERT_TRUE(waitUntil([&] { return source_->requested.count() == 1 && manager_->isDisconnected() &&
+    ASSERT_TRUE(testbed::waitFor([&] { return source_->requested.count() == 1 && manager_->isDisconnected() &&
                                        observer_->statuses.count() > 0 &&
-                                       observer_->statuses.values().back() == VPNStatus::disconnected; }))
+                                       observer_->statuses.values().back() == VPNStatus::disconnected; }, kBound))
         << observer_->line();
     EXPECT_FALSE(linkExists());
 }
@@ -193,7 +188,7 @@ protected:
 TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconnect) {
     source_->answerAlways(peer(NetworkBed::kServerAddress));
     module_->start(partola::VPNProtocol::wireguard, "bed");
-    ASSERT_TRUE(waitUntil([&] { return manager_->isConnected(); })) << observer_->line();
+    ASSERT_TRUE(testbed::waitFor([&] { return manager_->isConnected(); }, kBound)) << observer_->line();
     ASSERT_EQ(source_->requested.count(), 1u);
     const auto delegate = manager_->recoverDelegate();
     ASSERT_TRUE(delegate);
@@ -217,7 +212,7 @@ TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconne
         return text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
     }();
 
-    EXPECT_TRUE(waitUntil([&] { return manager_->isConnected(); }, 30s)) << observer_->line();
+    EXPECT_TRUE(testbed::waitFor([&] { return manager_->isConnected(); }, 30s)) << observer_->line();
     EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
 }
 
