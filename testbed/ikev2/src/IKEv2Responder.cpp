@@ -71,8 +71,7 @@ std::expected<std::unique_ptr<IKEv2Responder>, std::string> IKEv2Responder::star
     conf << "connections {\n";
     for (std::size_t index = 0; index < options.addresses.size(); ++index) {
         const auto name = "r" + std::to_string(index + 1);
-        responder->connections_.push_back(name);
-        responder->addresses_.push_back(options.addresses[index]);
+        responder->connections_.emplace(options.addresses[index], name);
         conf << "    " << name << " {\n"
              << "        version = 2\n"
              << "        local_addrs = " << options.addresses[index] << "\n"
@@ -138,15 +137,14 @@ int IKEv2Responder::establishedCount() const { return countLog("] established be
 int IKEv2Responder::attemptCount() const { return countLog("parsed IKE_SA_INIT request"); }
 
 void IKEv2Responder::terminateAll() {
-    for (const auto& address : addresses_) terminate(address);
+    for (const auto& [address, name] : connections_) terminate(address);
 }
 
 void IKEv2Responder::terminate(const std::string& address) {
-    for (std::size_t index = 0; index < addresses_.size(); ++index) {
-        if (addresses_[index] != address) continue;
-        // A connection without an SA has nothing to terminate; swanctl then says so and fails.
-        (void)swanctl({"--terminate", "--ike", connections_[index], "--force", "--timeout", "5"});
-    }
+    const auto found = connections_.find(address);
+    if (found == connections_.end()) return;
+    // A connection without an SA has nothing to terminate; swanctl then says so and fails.
+    (void)swanctl({"--terminate", "--ike", found->second, "--force", "--timeout", "5"});
 }
 
 }  // namespace testbed

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,8 +73,7 @@ private:
 
     NetworkBed& bed_;
     std::filesystem::path folder_;
-    std::vector<std::string> connections_;  // in the order of the addresses they answer
-    std::vector<std::string> addresses_;
+    std::map<std::string, std::string> connections_;  // the connection's name by the address it answers
     pid_t pid_ = 0;
 };
 
