@@ -276,18 +276,25 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
     "TAVRIN_GALLERY_DIR=${CMAKE_BINARY_DIR}/gallery"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
 
-# tavrin_tests(<target> [UI|X11] [OWN_MAIN] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
+# tavrin_tests(<target> [UI|X11] [OWN_MAIN] [CASES] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
 # X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",
 # and the user-interface environment without the offscreen platform.
 # OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
 # as entering a network namespace of its own), in place of the shared test main.
+# CASES: one CTest test per case even for unit tests, for cases that need a process of their own.
+#
+# Starting a sanitized process costs more than most unit cases take, so the cases of a unit-test
+# executable run in one process, as one CTest test named after the executable; scripts/test -R
+# still picks single cases out of it (TAVRIN_CASE_SELECTION, read by the test mains). Tests
+# labelled "system" (namespaces, root, outside programs), X tests, OWN_MAIN executables and CASES
+# ones get one CTest test per case, each in its own process, with TIMEOUT (default 60 s) each.
 function(tavrin_tests target)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "UI;X11;OWN_MAIN" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;X11;OWN_MAIN;CASES" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     set(environment ${TAVRIN_TEST_ENVIRONMENT})
     set(kind TEST)
@@ -321,6 +328,14 @@ function(tavrin_tests target)
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
+    endif()
+    if(NOT (ARG_CASES OR ARG_X11 OR ARG_OWN_MAIN OR "system" IN_LIST labels))
+        # A failing case is named by the brief output that --output-on-failure shows.
+        add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+        math(EXPR batch_timeout "${ARG_TIMEOUT} * 5")
+        set_tests_properties(${target} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
+                             ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:" TIMEOUT ${batch_timeout})
+        return()
     endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST

@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 #include <cstdlib>
 
+#include "CaseSelection.h"
 #include "TestMainSupport.h"
 #include "platform/qtmain/QtMainQueue.h"
 
@@ -32,6 +33,7 @@ void enforceTestEnvironment() {
 int main(int argc, char** argv) {
     enforceTestEnvironment();
     ::testing::InitGoogleMock(&argc, argv);
+    testbed::applyCaseSelection(argv[0]);
     // The dispatch pool has threads: fork-based death tests must re-execute the binary.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (testbed_desktop::onlyListingTests(argc, argv)) return RUN_ALL_TESTS();
