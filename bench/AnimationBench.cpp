@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "QtPlatformChoice.h"
 #include "platform/animation/Blur.h"
 #include "platform/animation/LayerPainter.h"
 
@@ -107,6 +108,7 @@ BENCHMARK(BM_ShadowBlursOfAFrame)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    drawOffscreenWithoutDisplay();
     QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

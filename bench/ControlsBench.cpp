@@ -2,7 +2,6 @@
 // into 400 x 400 pixels: over its breathing background in the dark (glows on the strokes, shadowed
 // discs behind), and the button alone, dark and light.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QImage>
@@ -10,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include "QtPlatformChoice.h"
 #include "facetta/VPNButton.h"
 #include "facetta/VPNButtonBackgroundView.h"
 #include "platform/desktop/Appearance.h"
@@ -70,16 +70,20 @@ void BM_ConnectingDarkOverBackground(benchmark::State& state) {
 }
 BENCHMARK(BM_ConnectingDarkOverBackground)->Unit(benchmark::kMillisecond);
 
-void BM_ConnectingDarkButtonAlone(benchmark::State& state) { paintFrames(state, platform::ColorScheme::dark, false); }
+void BM_ConnectingDarkButtonAlone(benchmark::State& state) {
+    paintFrames(state, platform::ColorScheme::dark, false);
+}
 BENCHMARK(BM_ConnectingDarkButtonAlone)->Unit(benchmark::kMillisecond);
 
-void BM_ConnectingLightButtonAlone(benchmark::State& state) { paintFrames(state, platform::ColorScheme::light, false); }
+void BM_ConnectingLightButtonAlone(benchmark::State& state) {
+    paintFrames(state, platform::ColorScheme::light, false);
+}
 BENCHMARK(BM_ConnectingLightButtonAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    drawOffscreenWithoutDisplay();
     QApplication application(argc, argv);
     auto mainQueue = platform::installQtMainQueue();
     benchmark::Initialize(&argc, argv);
