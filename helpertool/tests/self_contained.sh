@@ -52,6 +52,7 @@ copy)
     scratch=$(mktemp -d /tmp/tavrin-helper-copy.XXXXXX) || fail "no scratch folder"
     pid=
     trap '[ -z "$pid" ] || { kill -TERM "$pid"; wait "$pid"; }; rm -rf "$scratch"' EXIT
+    trap 'exit 1' INT TERM
     chmod 0755 "$scratch"
     cp "$program" "$scratch/tavrin-helper"
     mkdir -p "$scratch/root/etc/tavrin-helper"
