@@ -10,6 +10,7 @@
 #include "HelperInstance.h"
 #include "helper/protocol/HelperInfoMarker.h"
 #include "platform/base/Base64.h"
+#include "testbed/Files.h"
 
 namespace {
 
@@ -140,8 +141,7 @@ TEST(PeerCheck, TokenInstallationReplacesTheHelperFromATrustedCopy) {
     const helpertool::testing::TrustedFolder bundle;
     const auto builtVersion = *helper::protocol::readHelperVersion(TAVRIN_HELPER_PROGRAM);
     const std::string newer(builtVersion.size(), '9');
-    std::ifstream input(TAVRIN_HELPER_PROGRAM, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    std::string bytes = *testbed::readFile(TAVRIN_HELPER_PROGRAM);
     const std::string marker = "TAVRIN_HELPER_INFO{\"CFBundleVersion\":\"" + builtVersion + "\"}";
     bytes.replace(bytes.find(marker) + marker.size() - 2 - builtVersion.size(), builtVersion.size(), newer);
     const auto copy = bundle.path() / "tavrin-helper";

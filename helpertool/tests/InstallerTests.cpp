@@ -14,6 +14,7 @@
 #include "helper/HelperCommunicator.h"
 #include "helper/protocol/HelperInfoMarker.h"
 #include "helpertool/Installer.h"
+#include "testbed/Files.h"
 #include "testbed/Recorder.h"
 #include "testbed/RunProgram.h"
 
@@ -36,8 +37,7 @@ mode_t modeOf(const std::filesystem::path& file) {
 
 // A copy of the built helper whose marker says `version` (as long as the built one's).
 std::filesystem::path copyWithVersion(const std::filesystem::path& folder, const std::string& version) {
-    std::ifstream input(TAVRIN_HELPER_PROGRAM, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    std::string bytes = *testbed::readFile(TAVRIN_HELPER_PROGRAM);
     const std::string marker = "TAVRIN_HELPER_INFO{\"CFBundleVersion\":\"";
     const auto at = bytes.find(marker + *helper::protocol::readHelperVersion(TAVRIN_HELPER_PROGRAM) + "\"}");
     if (at != std::string::npos) bytes.replace(at + marker.size(), version.size(), version);

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include <fstream>
-#include <iterator>
 
 namespace testbed {
 
@@ -21,7 +20,13 @@ std::optional<mode_t> permissionsOf(const std::filesystem::path& path) {
 std::optional<std::string> readFile(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
     if (!stream) return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    // In blocks: a character at a time takes seconds for a program file of a sanitizer build.
+    std::string text;
+    char block[1 << 16];
+    while (stream.read(block, sizeof block) || stream.gcount() > 0) {
+        text.append(block, static_cast<std::size_t>(stream.gcount()));
+    }
+    return text;
 }
 
 bool acceptsConnections(const std::filesystem::path& path) {
