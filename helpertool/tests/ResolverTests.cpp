@@ -180,6 +180,8 @@ struct RestoreCase {
     const char* logged;         // a line the helper logs, or none
 };
 
+void PrintTo(const RestoreCase& row, std::ostream* out) { *out << row.name; }
+
 constexpr const char* kOriginal = "# the machine's own\nsearch example.org\nnameserver 192.0.2.53\nnameserver fe80::1%eth0\n";
 constexpr const char* kRoaming = "# another network's\nnameserver 192.0.2.99\n";
 const ResolverOwner kIKEv2 = ResolverOwner::systemVPN(1000);
