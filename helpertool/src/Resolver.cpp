@@ -58,7 +58,8 @@ std::optional<ResolverOwner> recordOwner(const nlohmann::json& record) {
 }
 
 std::optional<std::string> readResolverFile(const Paths& paths) {
-    const auto bytes = platform::readFile(paths.resolverFile, kMaxResolverFileSize, {.followLinks = true, .ownedByUser = false});
+    const auto bytes = platform::readFile(paths.resolverFile, kMaxResolverFileSize,
+                                          {.followLinks = true, .ownedByUser = false});
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }
@@ -113,7 +114,8 @@ std::optional<std::string> scopedLinkLocal(std::string_view token) {
     const auto zone = token.substr(percent + 1);
     if (!address || address->family != AF_INET6 || !isInterfaceName(zone)) return std::nullopt;
     unsigned char bytes[16] = {};
-    if (::inet_pton(AF_INET6, address->text.c_str(), bytes) != 1 || bytes[0] != 0xfe || (bytes[1] & 0xc0) != 0x80) {
+    if (::inet_pton(AF_INET6, address->text.c_str(), bytes) != 1 || bytes[0] != 0xfe ||
+        (bytes[1] & 0xc0) != 0x80) {
         return std::nullopt;
     }
     return address->text + "%" + std::string(zone);
@@ -127,7 +129,8 @@ std::vector<std::string> checkedTokens(const std::vector<std::string>& values) {
             tokens.push_back(address->text);
         } else if (auto scoped = scopedLinkLocal(token)) {
             tokens.push_back(std::move(*scoped));
-        } else if (token == "~." || isHostName(std::string_view(token).starts_with('~') ? token.substr(1) : token)) {
+        } else if (token == "~." ||
+                   isHostName(std::string_view(token).starts_with('~') ? token.substr(1) : token)) {
             tokens.push_back(token);
         }
     }
@@ -225,7 +228,8 @@ bool Resolver::applyFile(const Request& request) {
     const auto current = readResolverFile(paths_);
     if (std::filesystem::exists(savedFilePath(paths_)) && !fileHoldsOurs(readRecord(paths_), current)) {
         // Written by someone else since: that is the machine's setting now, not the old copy.
-        events_.generalLog("DNS: the resolver file changed since the helper set it; the newer file is saved instead");
+        events_.generalLog(
+            "DNS: the resolver file changed since the helper set it; the newer file is saved instead");
         std::filesystem::remove(savedFilePath(paths_), ignored);
     }
     if (!std::filesystem::exists(savedFilePath(paths_))) {
@@ -236,7 +240,8 @@ bool Resolver::applyFile(const Request& request) {
         if (!platform::writeFileAtomically(savedFilePath(paths_), *current, 0600)) return false;
     }
     const std::string contents = fileContents(request.servers);
-    if (!writeRecord(paths_, {{"tunnel", request.owner.recordName()}, {"backend", "file"}, {"written", contents}})) {
+    if (!writeRecord(paths_,
+                     {{"tunnel", request.owner.recordName()}, {"backend", "file"}, {"written", contents}})) {
         return false;
     }
     if (!rewriteInPlace(paths_.resolverFile, contents)) {
@@ -255,11 +260,14 @@ bool Resolver::applyResolved(const Request& request) {
     }
     std::vector<std::string> servers;
     for (const auto& server : request.servers) servers.push_back(server.text);
-    nlohmann::ordered_json record{{"tunnel", request.owner.recordName()}, {"backend", "resolved"}, {"link", *link},
+    nlohmann::ordered_json record{{"tunnel", request.owner.recordName()},
+                                  {"backend", "resolved"},
+                                  {"link", *link},
                                   {"helperLink", request.helperLink.has_value()}};
     // The same tunnel again on another link: the first link gets its values back first.
     const auto earlier = readRecord(paths_);
-    const bool sameLink = earlier && earlier->value("backend", "") == "resolved" && earlier->value("link", "") == *link &&
+    const bool sameLink = earlier && earlier->value("backend", "") == "resolved" &&
+                          earlier->value("link", "") == *link &&
                           earlier->value("helperLink", false) == request.helperLink.has_value();
     if (earlier && earlier->value("backend", "") == "resolved" && !sameLink) restoreLocked();
     if (!request.helperLink) {
@@ -278,7 +286,8 @@ bool Resolver::applyResolved(const Request& request) {
             record["domains"] = linkTokens(domains->outputLines);
             bool wasDefault = false;
             if (defaultRoute && defaultRoute->succeeded()) {
-                for (const auto& line : defaultRoute->outputLines) wasDefault = wasDefault || line.ends_with(": yes");
+                for (const auto& line : defaultRoute->outputLines)
+                    wasDefault = wasDefault || line.ends_with(": yes");
             }
             record["defaultRoute"] = wasDefault;
         }
@@ -311,7 +320,8 @@ void Resolver::restoreLocked() {
             if (record->value("helperLink", false)) {
                 tools_.succeeds("resolvectl", {"revert", link});
             } else if (!linkHoldsOurs(tools_, link, *record)) {
-                events_.generalLog("DNS: the servers of " + link + " changed since the helper set them; they stay");
+                events_.generalLog("DNS: the servers of " + link +
+                                   " changed since the helper set them; they stay");
             } else {
                 std::vector<std::string> dns{"dns", link};
                 std::vector<std::string> domains{"domain", link};
@@ -326,7 +336,8 @@ void Resolver::restoreLocked() {
         }
     } else if (const auto saved = platform::readFileIfPresent(savedFilePath(paths_), kMaxResolverFileSize); saved && *saved) {
         if (!fileHoldsOurs(record, readResolverFile(paths_))) {
-            events_.generalLog("DNS: the resolver file changed since the helper set it; the newer file stays");
+            events_.generalLog(
+                "DNS: the resolver file changed since the helper set it; the newer file stays");
         } else if (!rewriteInPlace(paths_.resolverFile, std::string((*saved)->begin(), (*saved)->end()))) {
             events_.generalLog("DNS: could not restore the resolver file");
             return;  // the copy stays for the next attempt

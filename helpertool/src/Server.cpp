@@ -138,9 +138,9 @@ std::shared_ptr<platform::systemvpn::SystemVPNService> makeSystemVPNService(cons
                 return resolver.apply(request);
             },
         .restoreDNS = [&resolver](uid_t uid) { resolver.restore(ResolverOwner::systemVPN(uid)); },
-        .blockIPv6 = [&guard](const std::string& tunnel, const std::optional<std::string>& server) {
-            return guard.raise(tunnel, server);
-        },
+        .blockIPv6 = [&guard](
+                         const std::string& tunnel,
+                         const std::optional<std::string>& server) { return guard.raise(tunnel, server); },
         .liftIPv6 = [&guard](const std::string& tunnel) { guard.lift(tunnel); },
         .log = [](const std::string& line) { journal(line); },
     };

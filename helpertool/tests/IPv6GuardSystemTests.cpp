@@ -1,10 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <fstream>
 
@@ -28,7 +27,8 @@ int sendError(int type, int protocol, const char* address, int port) {
     target.sin6_port = htons(static_cast<std::uint16_t>(port));
     ::inet_pton(AF_INET6, address, &target.sin6_addr);
     const char payload[16] = {};
-    const auto sent = ::sendto(fd, payload, sizeof payload, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    const auto sent =
+        ::sendto(fd, payload, sizeof payload, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
     const int error = sent == static_cast<ssize_t>(sizeof payload) ? 0 : errno;
     ::close(fd);
     return error;
@@ -51,7 +51,8 @@ TEST(IPv6Guard, TheTunnelsOwnPacketsToItsIPv6ServerLeave) {
     testbed::TempDir folder;
     const auto script = folder.path() / "guard.nft";
     std::ofstream(script) << helpertool::ipv6GuardScript(helpertool::parseIPAddress(kServer));
-    const auto loaded = testbed::runProgram({"ip", "netns", "exec", (*space)->name(), "nft", "-f", script.string()});
+    const auto loaded =
+        testbed::runProgram({"ip", "netns", "exec", (*space)->name(), "nft", "-f", script.string()});
     ASSERT_TRUE(loaded.has_value()) << loaded.error();
     ASSERT_EQ(loaded->exitStatus, 0) << loaded->output;
 
@@ -72,7 +73,8 @@ TEST(IPv6Guard, TheTunnelsOwnPacketsToItsIPv6ServerLeave) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto error = (*space)->runInside([&] { return sendError(row.type, row.protocol, row.address, row.port); });
+        const auto error =
+            (*space)->runInside([&] { return sendError(row.type, row.protocol, row.address, row.port); });
         ASSERT_TRUE(error.has_value()) << error.error();
         EXPECT_EQ(*error, row.leaves ? 0 : EPERM);
     }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -32,12 +31,17 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(links_);
         const auto tool = folder_.path() / "resolvectl";
+        const std::string links = links_.string();
+        // clang-format off
         std::ofstream(tool) << "#!/bin/sh\n"
-                               "echo \"$@\" >> " << calls_.string() << "\n"
-                               "cmd=$1; link=$2; shift 2; state=" << links_.string() << "/$cmd.$link\n"
-                               "if [ \"$cmd\" = revert ]; then rm -f " << links_.string() << "/*.$link; exit 0; fi\n"
-                               "if [ $# -eq 0 ]; then printf 'Link 2 (%s):' \"$link\"; [ -s \"$state\" ] && printf ' %s' \"$(cat \"$state\")\"; echo; exit 0; fi\n"
-                               "if [ \"$1\" = '' ]; then : > \"$state\"; else echo \"$*\" > \"$state\"; fi\n";
+            "echo \"$@\" >> " + calls_.string() + "\n"
+            "cmd=$1; link=$2; shift 2; state=" + links + "/$cmd.$link\n"
+            "if [ \"$cmd\" = revert ]; then rm -f " + links + "/*.$link; exit 0; fi\n"
+            "if [ $# -eq 0 ]; then\n"
+            "    printf 'Link 2 (%s):' \"$link\"; [ -s \"$state\" ] && printf ' %s' \"$(cat \"$state\")\"; echo; exit 0\n"
+            "fi\n"
+            "if [ \"$1\" = '' ]; then : > \"$state\"; else echo \"$*\" > \"$state\"; fi\n";
+        // clang-format on
         ::chmod(tool.c_str(), 0755);
         config_.programs.emplace("resolvectl", tool);
         setLink("dns", kOwnLinkDNS);
@@ -52,7 +56,9 @@ protected:
         return lines;
     }
 
-    void setLink(const std::string& what, const std::string& value) { std::ofstream(links_ / (what + ".eth0")) << value << "\n"; }
+    void setLink(const std::string& what, const std::string& value) {
+        std::ofstream(links_ / (what + ".eth0")) << value << "\n";
+    }
     // eth0's servers, routing domains and default-route flag, as "dns|domains|default-route".
     std::string link() const {
         std::string text;
@@ -68,19 +74,22 @@ protected:
         std::filesystem::create_directories(folder_.path() / "run/systemd/resolve");
         std::ofstream(folder_.path() / "run/systemd/resolve/stub-resolv.conf") << "nameserver 127.0.0.53\n";
         std::filesystem::remove(paths_.resolverFile);
-        std::filesystem::create_symlink(folder_.path() / "run/systemd/resolve/stub-resolv.conf", paths_.resolverFile);
+        std::filesystem::create_symlink(folder_.path() / "run/systemd/resolve/stub-resolv.conf",
+                                        paths_.resolverFile);
     }
 
     // What the client's IKEv2 back-end sends once its tunnel is up, as `uid`.
     bool inject(uid_t uid, const std::string& server, const std::vector<std::string>& servers) {
-        const auto answer = dispatcher_.handle({.pid = 1, .uid = uid, .gid = uid},
-                                               platform::XPCMessage::call(7, "injectDNSForServer:dnsAddresses:withCompletion:",
-                                                                          Json::array({server, Json(servers)})));
+        const auto answer = dispatcher_.handle(
+            {.pid = 1, .uid = uid, .gid = uid},
+            platform::XPCMessage::call(
+                7, "injectDNSForServer:dnsAddresses:withCompletion:", Json::array({server, Json(servers)})));
         return answer.answer && answer.answer->value == true;
     }
 
     bool logged(const std::string& text) const {
-        return std::ranges::any_of(events_.sent, [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return std::ranges::any_of(
+            events_.sent, [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
 
     helpertool::testing::TrustedFolder folder_;
@@ -118,8 +127,10 @@ protected:
 
 TEST_F(ResolverTest, ResolvedOnTheHelpersLinkIsRevertedAtTheTunnelsEnd) {
     std::ofstream(paths_.resolverFile) << "nameserver 127.0.0.53\noptions edns0 trust-ad\n";
-    ASSERT_TRUE(resolver_.apply({.owner = ResolverOwner::wireguard(), .servers = {address("10.64.0.1"), address("2001:db8::1")},
-                                 .helperLink = "tavwg0", .routeTarget = std::nullopt}));
+    ASSERT_TRUE(resolver_.apply({.owner = ResolverOwner::wireguard(),
+                                 .servers = {address("10.64.0.1"), address("2001:db8::1")},
+                                 .helperLink = "tavwg0",
+                                 .routeTarget = std::nullopt}));
     resolver_.restore(ResolverOwner::openVPN());  // another tunnel's end changes nothing
     resolver_.restore(ResolverOwner::wireguard());
     EXPECT_EQ(calls(), (std::vector<std::string>{"dns tavwg0 10.64.0.1 2001:db8::1", "domain tavwg0 ~.",
@@ -128,22 +139,29 @@ TEST_F(ResolverTest, ResolvedOnTheHelpersLinkIsRevertedAtTheTunnelsEnd) {
 
 TEST_F(ResolverTest, ResolvedOnAnotherLinkGetsItsOwnValuesBack) {
     useResolved();
-    ASSERT_TRUE(resolver_.apply({.owner = ResolverOwner::systemVPN(1000), .servers = {address("198.51.100.53")},
-                                 .helperLink = std::nullopt, .routeTarget = address("203.0.113.7")}));
+    ASSERT_TRUE(resolver_.apply({.owner = ResolverOwner::systemVPN(1000),
+                                 .servers = {address("198.51.100.53")},
+                                 .helperLink = std::nullopt,
+                                 .routeTarget = address("203.0.113.7")}));
     resolver_.restoreAny();
     // The restore first checks that the link still has what the helper set.
-    EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "dns eth0", "domain eth0", "default-route eth0", "dns eth0 198.51.100.53",
-                           "domain eth0 ~.", "default-route eth0 yes", "dns eth0", "dns eth0 192.0.2.53 192.0.2.54",
-                           "domain eth0 example.org ~corp.example.org", "default-route eth0 no"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{
+                  "dns eth0", "domain eth0", "default-route eth0", "dns eth0 198.51.100.53", "domain eth0 ~.",
+                  "default-route eth0 yes", "dns eth0", "dns eth0 192.0.2.53 192.0.2.54",
+                  "domain eth0 example.org ~corp.example.org", "default-route eth0 no"}));
 }
 
 TEST_F(ResolverTest, FileKeepsTheFirstSavedCopyAcrossTunnelsAndRestoresItWhole) {
     const std::string original = "# ours\nnameserver 192.0.2.53\n\nsearch example.org\n";
     std::ofstream(paths_.resolverFile) << original;
-    ASSERT_TRUE(resolver_.apply({.owner = ResolverOwner::wireguard(), .servers = {address("10.64.0.1")}, .helperLink = "tavwg0",
+    ASSERT_TRUE(resolver_.apply({.owner = ResolverOwner::wireguard(),
+                                 .servers = {address("10.64.0.1")},
+                                 .helperLink = "tavwg0",
                                  .routeTarget = std::nullopt}));
-    ASSERT_TRUE(resolver_.apply({.owner = ResolverOwner::openVPN(), .servers = {address("10.8.0.1")}, .helperLink = "tavtun0",
+    ASSERT_TRUE(resolver_.apply({.owner = ResolverOwner::openVPN(),
+                                 .servers = {address("10.8.0.1")},
+                                 .helperLink = "tavtun0",
                                  .routeTarget = std::nullopt}));
     EXPECT_EQ(readText(paths_.resolverFile), "nameserver 10.8.0.1\n");
     resolver_.restore(ResolverOwner::wireguard());  // replaced: no longer its setting
@@ -151,7 +169,10 @@ TEST_F(ResolverTest, FileKeepsTheFirstSavedCopyAcrossTunnelsAndRestoresItWhole) 
     resolver_.restore(ResolverOwner::openVPN());
     EXPECT_EQ(readText(paths_.resolverFile), original);
     EXPECT_TRUE(calls().empty());
-    EXPECT_FALSE(resolver_.apply({.owner = ResolverOwner::wireguard(), .servers = {}, .helperLink = std::nullopt, .routeTarget = std::nullopt}));
+    EXPECT_FALSE(resolver_.apply({.owner = ResolverOwner::wireguard(),
+                                  .servers = {},
+                                  .helperLink = std::nullopt,
+                                  .routeTarget = std::nullopt}));
 }
 
 // One step of a restore case, as the helper's parts take it.
@@ -172,57 +193,121 @@ struct Step {
 
 struct RestoreCase {
     const char* name;
-    bool resolved;              // resolv.conf is resolved's stub; else the file itself
-    std::string linkServers;    // eth0's own servers
+    bool resolved;            // resolv.conf is resolved's stub; else the file itself
+    std::string linkServers;  // eth0's own servers
     std::vector<Step> steps;
-    std::string fileAfter;      // empty: the machine's own file
-    std::string linkAfter;      // empty: eth0's own values
-    const char* logged;         // a line the helper logs, or none
+    std::string fileAfter;  // empty: the machine's own file
+    std::string linkAfter;  // empty: eth0's own values
+    const char* logged;     // a line the helper logs, or none
 };
 
 void PrintTo(const RestoreCase& row, std::ostream* out) { *out << row.name; }
 
-constexpr const char* kOriginal = "# the machine's own\nsearch example.org\nnameserver 192.0.2.53\nnameserver fe80::1%eth0\n";
+constexpr const char* kOriginal =
+    "# the machine's own\nsearch example.org\nnameserver 192.0.2.53\nnameserver fe80::1%eth0\n";
 constexpr const char* kRoaming = "# another network's\nnameserver 192.0.2.99\n";
 const ResolverOwner kIKEv2 = ResolverOwner::systemVPN(1000);
 using K = Step::Kind;
 
 const RestoreCase kRestoreCases[] = {
-    {"FileUnchanged", false, kOwnLinkDNS,
-     {{K::apply, ResolverOwner::wireguard(), {"10.64.0.1"}}, {K::restore, ResolverOwner::wireguard()}}, "", "", nullptr},
-    {"FileReplacedKeepsTheNewerFile", false, kOwnLinkDNS,
-     {{K::apply, ResolverOwner::wireguard(), {"10.64.0.1"}}, {K::replaceFile, kIKEv2, {kRoaming}},
+    {"FileUnchanged",
+     false,
+     kOwnLinkDNS,
+     {{K::apply, ResolverOwner::wireguard(), {"10.64.0.1"}}, {K::restore, ResolverOwner::wireguard()}},
+     "",
+     "",
+     nullptr},
+    {"FileReplacedKeepsTheNewerFile",
+     false,
+     kOwnLinkDNS,
+     {{K::apply, ResolverOwner::wireguard(), {"10.64.0.1"}},
+      {K::replaceFile, kIKEv2, {kRoaming}},
       {K::restore, ResolverOwner::wireguard()}},
-     kRoaming, "", "the newer file stays"},
-    {"FileReplacedThenAnotherTunnelSavesTheNewerFile", false, kOwnLinkDNS,
-     {{K::apply, ResolverOwner::wireguard(), {"10.64.0.1"}}, {K::replaceFile, kIKEv2, {kRoaming}},
-      {K::apply, ResolverOwner::openVPN(), {"10.8.0.1"}}, {K::restore, ResolverOwner::openVPN()}},
-     kRoaming, "", "the newer file is saved instead"},
-    {"EarlierVersionsRecordWithItsFileIsRestored", false, kOwnLinkDNS,
+     kRoaming,
+     "",
+     "the newer file stays"},
+    {"FileReplacedThenAnotherTunnelSavesTheNewerFile",
+     false,
+     kOwnLinkDNS,
+     {{K::apply, ResolverOwner::wireguard(), {"10.64.0.1"}},
+      {K::replaceFile, kIKEv2, {kRoaming}},
+      {K::apply, ResolverOwner::openVPN(), {"10.8.0.1"}},
+      {K::restore, ResolverOwner::openVPN()}},
+     kRoaming,
+     "",
+     "the newer file is saved instead"},
+    {"EarlierVersionsRecordWithItsFileIsRestored",
+     false,
+     kOwnLinkDNS,
      {{K::earlierRecord, kIKEv2, {R"({"tunnel":"tavrin-1000","backend":"file"})", "nameserver 10.9.0.1\n"}},
       {K::restore, kIKEv2}},
-     "", "", nullptr},
-    {"EarlierVersionsServerKeyedRecordAfterAPowerLossKeepsTheBootsFile", false, kOwnLinkDNS,
-     {{K::earlierRecord, kIKEv2, {R"({"tunnel":"203.0.113.7","backend":"file"})", kRoaming}}, {K::restoreAny}},
-     kRoaming, "", "the newer file stays"},
-    {"ResolvedLink", true, kOwnLinkDNS,
-     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::restore, kIKEv2}}, "", "", nullptr},
-    {"ResolvedLinkSetBySomeoneElseSinceKeepsTheirServers", true, kOwnLinkDNS,
+     "",
+     "",
+     nullptr},
+    {"EarlierVersionsServerKeyedRecordAfterAPowerLossKeepsTheBootsFile",
+     false,
+     kOwnLinkDNS,
+     {{K::earlierRecord, kIKEv2, {R"({"tunnel":"203.0.113.7","backend":"file"})", kRoaming}},
+      {K::restoreAny}},
+     kRoaming,
+     "",
+     "the newer file stays"},
+    {"ResolvedLink",
+     true,
+     kOwnLinkDNS,
+     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::restore, kIKEv2}},
+     "",
+     "",
+     nullptr},
+    {"ResolvedLinkSetBySomeoneElseSinceKeepsTheirServers",
+     true,
+     kOwnLinkDNS,
      {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::setLinkServers, kIKEv2, {"192.0.2.99"}}, {K::restore, kIKEv2}},
-     "", "192.0.2.99|~.|yes", "changed since the helper set them"},
-    {"LinkLocalServerOfTheLinkComesBack", true, "fe80::1%eth0 192.0.2.53",
-     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::restore, kIKEv2}}, "", "", nullptr},
-    {"SecondApplyOfTheSameTunnelKeepsTheLinksOwnServers", true, kOwnLinkDNS,
-     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::apply, kIKEv2, {"198.51.100.53"}}, {K::restore, kIKEv2}}, "", "", nullptr},
-    {"InjectionForAServerIsRestoredWithItsTunnel", false, kOwnLinkDNS,
-     {{K::inject, kIKEv2, {"198.51.100.53"}}, {K::restore, kIKEv2}}, "", "", nullptr},
-    {"InjectionLeavesTheIKEv2ServicesRecordToItsEnd", false, kOwnLinkDNS,
-     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::inject, kIKEv2, {"198.51.100.53"}}, {K::restore, kIKEv2}}, "", "", nullptr},
-    {"InjectionOnResolvedIsRestoredWithItsTunnel", true, kOwnLinkDNS,
-     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::inject, kIKEv2, {"198.51.100.53"}}, {K::restore, kIKEv2}}, "", "", nullptr},
-    {"AnotherUidsTunnelEndLeavesTheInjection", false, kOwnLinkDNS,
+     "",
+     "192.0.2.99|~.|yes",
+     "changed since the helper set them"},
+    {"LinkLocalServerOfTheLinkComesBack",
+     true,
+     "fe80::1%eth0 192.0.2.53",
+     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::restore, kIKEv2}},
+     "",
+     "",
+     nullptr},
+    {"SecondApplyOfTheSameTunnelKeepsTheLinksOwnServers",
+     true,
+     kOwnLinkDNS,
+     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::apply, kIKEv2, {"198.51.100.53"}}, {K::restore, kIKEv2}},
+     "",
+     "",
+     nullptr},
+    {"InjectionForAServerIsRestoredWithItsTunnel",
+     false,
+     kOwnLinkDNS,
+     {{K::inject, kIKEv2, {"198.51.100.53"}}, {K::restore, kIKEv2}},
+     "",
+     "",
+     nullptr},
+    {"InjectionLeavesTheIKEv2ServicesRecordToItsEnd",
+     false,
+     kOwnLinkDNS,
+     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::inject, kIKEv2, {"198.51.100.53"}}, {K::restore, kIKEv2}},
+     "",
+     "",
+     nullptr},
+    {"InjectionOnResolvedIsRestoredWithItsTunnel",
+     true,
+     kOwnLinkDNS,
+     {{K::apply, kIKEv2, {"10.9.0.1"}}, {K::inject, kIKEv2, {"198.51.100.53"}}, {K::restore, kIKEv2}},
+     "",
+     "",
+     nullptr},
+    {"AnotherUidsTunnelEndLeavesTheInjection",
+     false,
+     kOwnLinkDNS,
      {{K::inject, kIKEv2, {"198.51.100.53"}}, {K::restore, ResolverOwner::systemVPN(1001)}},
-     "nameserver 198.51.100.53\n", "", nullptr},
+     "nameserver 198.51.100.53\n",
+     "",
+     nullptr},
 };
 
 class ResolverRestoreTest : public ResolverTest, public ::testing::WithParamInterface<RestoreCase> {};
@@ -239,7 +324,9 @@ TEST_P(ResolverRestoreTest, PutsBackOnlyWhatTheHelperSet) {
         }
         switch (step.kind) {
             case K::apply:
-                ASSERT_TRUE(resolver_.apply({.owner = step.owner, .servers = servers, .helperLink = std::nullopt,
+                ASSERT_TRUE(resolver_.apply({.owner = step.owner,
+                                             .servers = servers,
+                                             .helperLink = std::nullopt,
                                              .routeTarget = servers.front()}));
                 break;
             case K::inject:
@@ -265,8 +352,11 @@ TEST_P(ResolverRestoreTest, PutsBackOnlyWhatTheHelperSet) {
                 break;
         }
     }
-    EXPECT_EQ(readText(paths_.resolverFile), row.resolved ? "nameserver 127.0.0.53\n" : row.fileAfter.empty() ? kOriginal : row.fileAfter);
-    EXPECT_EQ(link(), row.linkAfter.empty() ? row.linkServers + "|" + kOwnLinkDomains + "|no" : row.linkAfter);
+    EXPECT_EQ(readText(paths_.resolverFile), row.resolved            ? "nameserver 127.0.0.53\n"
+                                             : row.fileAfter.empty() ? kOriginal
+                                                                     : row.fileAfter);
+    EXPECT_EQ(link(),
+              row.linkAfter.empty() ? row.linkServers + "|" + kOwnLinkDomains + "|no" : row.linkAfter);
     if (row.logged != nullptr) {
         EXPECT_TRUE(logged(row.logged)) << testing::PrintToString(events_.sent);
     }

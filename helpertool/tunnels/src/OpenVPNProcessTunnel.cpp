@@ -232,8 +232,10 @@ void OpenVPNProcessTunnel::applyDns() {
     }
     const auto servers = openVPNDnsOrder(running.configuredDns, pushed);
     if (servers.empty()) return;
-    if (context_.resolver.apply(
-            {.owner = ResolverOwner::openVPN(), .servers = servers, .helperLink = interface_, .routeTarget = {}})) {
+    if (context_.resolver.apply({.owner = ResolverOwner::openVPN(),
+                                 .servers = servers,
+                                 .helperLink = interface_,
+                                 .routeTarget = {}})) {
         running.dnsApplied = true;
     } else {
         context_.events.generalLog("OpenVPN: the tunnel's DNS servers could not be set");

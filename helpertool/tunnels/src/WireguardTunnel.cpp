@@ -171,7 +171,10 @@ std::optional<std::string> WireguardTunnel::bringUp(const WireguardRequest& requ
     }
     if (!request.dns.empty()) {
         run_->dnsApplied = true;
-        if (!context_.resolver.apply({.owner = ResolverOwner::wireguard(), .servers = request.dns, .helperLink = interface_, .routeTarget = std::nullopt})) {
+        if (!context_.resolver.apply({.owner = ResolverOwner::wireguard(),
+                                      .servers = request.dns,
+                                      .helperLink = interface_,
+                                      .routeTarget = std::nullopt})) {
             return "the tunnel's DNS could not be set";
         }
     }

@@ -270,7 +270,8 @@ void SystemVPNService::becameConnected(uid_t uid) {
     const auto text = readFileIfPresent(files_.resolveFile(), kMaxStoredSize);
     std::vector<std::string> servers;
     if (text && *text) servers = nameServers(std::string((**text).begin(), (**text).end()));
-    if (!servers.empty() && host_.applyDNS && !host_.applyDNS(uid, servers)) log("DNS could not be set for " + name);
+    if (!servers.empty() && host_.applyDNS && !host_.applyDNS(uid, servers))
+        log("DNS could not be set for " + name);
     if (host_.blockIPv6) tunnel.ipv6Blocked = host_.blockIPv6(name, tunnel.server);
     if (!tunnel.ipv6Blocked) log("IPv6 could not be held back for " + name);
     log("connected " + name);
