@@ -57,10 +57,10 @@ std::optional<ResolverOwner> recordOwner(const nlohmann::json& record) {
     return ResolverOwner::fromRecordName(tunnel->get<std::string>());
 }
 
-std::optional<std::string> readResolverFile(const Paths& paths) {
+std::expected<std::string, platform::Error> readResolverFile(const Paths& paths) {
     const auto bytes = platform::readFile(paths.resolverFile, kMaxResolverFileSize,
                                           {.followLinks = true, .ownedByUser = false});
-    if (!bytes) return std::nullopt;
+    if (!bytes) return std::unexpected(bytes.error());
     return std::string(bytes->begin(), bytes->end());
 }
 
@@ -87,7 +87,8 @@ std::string fileContents(const std::vector<IPAddress>& servers) {
 
 // Whether the file still holds what the helper wrote. Earlier versions did not record it, but
 // wrote nothing other than "nameserver <address>" lines.
-bool fileHoldsOurs(const std::optional<nlohmann::json>& record, const std::optional<std::string>& current) {
+bool fileHoldsOurs(const std::optional<nlohmann::json>& record,
+                   const std::expected<std::string, platform::Error>& current) {
     if (!current) return false;
     if (record) {
         if (const auto written = record->find("written"); written != record->end() && written->is_string()) {
@@ -234,7 +235,7 @@ bool Resolver::applyFile(const Request& request) {
     }
     if (!std::filesystem::exists(savedFilePath(paths_))) {
         if (!current) {
-            events_.generalLog("DNS: could not read the resolver file");
+            events_.generalLog("DNS: could not read the resolver file: " + current.error().description());
             return false;
         }
         if (!platform::writeFileAtomically(savedFilePath(paths_), *current, 0600)) return false;
