@@ -244,7 +244,8 @@ TEST_F(SystemVpnEndToEndTest, DNSSetForTheServerGoesWithTheTunnel) {
     ASSERT_FALSE(HasFailure());
     configure(NetworkBed::kServerAddress);
     const auto resolverBefore = readText(bed->clientResolverFile());
-    ASSERT_TRUE(manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword}).has_value());
+    ASSERT_TRUE(
+        manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword}).has_value());
     ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
     const auto injected = testbed::runProgram(
         {TAVRIN_HELPERTOOL_PROBE, (helper->root() / "run/tavrin-helper/helper.sock").string(),
