@@ -88,7 +88,9 @@ Dispatcher::Outcome Dispatcher::handle(const platform::PeerCredentials& peer, co
             events.generalLog("DNS: refused a server that is neither an address nor a host name");
             return reply(false);
         }
-        Resolver::Request request{.tunnel = serverAddress ? serverAddress->text : server,
+        // Only the IKEv2 back-end injects, for the caller's own connection: the change is that
+        // tunnel's, and its end restores it.
+        Resolver::Request request{.owner = ResolverOwner::systemVPN(peer.uid),
                                   .servers = {},
                                   .helperLink = std::nullopt,
                                   .routeTarget = serverAddress};

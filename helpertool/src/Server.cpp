@@ -125,8 +125,11 @@ std::shared_ptr<platform::systemvpn::SystemVPNService> makeSystemVPNService(cons
     }
     platform::systemvpn::SystemVPNHost host{
         .applyDNS =
-            [&resolver](const std::string& tunnel, const std::vector<std::string>& servers) {
-                Resolver::Request request{.tunnel = tunnel, .servers = {}, .helperLink = std::nullopt, .routeTarget = std::nullopt};
+            [&resolver](uid_t uid, const std::vector<std::string>& servers) {
+                Resolver::Request request{.owner = ResolverOwner::systemVPN(uid),
+                                          .servers = {},
+                                          .helperLink = std::nullopt,
+                                          .routeTarget = std::nullopt};
                 for (const auto& server : servers) {
                     if (auto address = parseIPAddress(server)) request.servers.push_back(std::move(*address));
                 }
@@ -134,8 +137,10 @@ std::shared_ptr<platform::systemvpn::SystemVPNService> makeSystemVPNService(cons
                 request.routeTarget = request.servers.front();
                 return resolver.apply(request);
             },
-        .restoreDNS = [&resolver](const std::string& tunnel) { resolver.restore(tunnel); },
-        .blockIPv6 = [&guard](const std::string& tunnel) { return guard.raise(tunnel); },
+        .restoreDNS = [&resolver](uid_t uid) { resolver.restore(ResolverOwner::systemVPN(uid)); },
+        .blockIPv6 = [&guard](
+                         const std::string& tunnel,
+                         const std::optional<std::string>& server) { return guard.raise(tunnel, server); },
         .liftIPv6 = [&guard](const std::string& tunnel) { guard.lift(tunnel); },
         .log = [](const std::string& line) { journal(line); },
     };

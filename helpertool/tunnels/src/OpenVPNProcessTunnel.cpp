@@ -232,8 +232,10 @@ void OpenVPNProcessTunnel::applyDns() {
     }
     const auto servers = openVPNDnsOrder(running.configuredDns, pushed);
     if (servers.empty()) return;
-    if (context_.resolver.apply(
-            {.tunnel = kResolverOwner, .servers = servers, .helperLink = interface_, .routeTarget = {}})) {
+    if (context_.resolver.apply({.owner = ResolverOwner::openVPN(),
+                                 .servers = servers,
+                                 .helperLink = interface_,
+                                 .routeTarget = {}})) {
         running.dnsApplied = true;
     } else {
         context_.events.generalLog("OpenVPN: the tunnel's DNS servers could not be set");
@@ -293,7 +295,7 @@ void OpenVPNProcessTunnel::finish() {
     if (running_) {
         running_->management.reset();
         running_->session->wipe();
-        if (running_->dnsApplied) context_.resolver.restore(kResolverOwner);
+        if (running_->dnsApplied) context_.resolver.restore(ResolverOwner::openVPN());
         if (running_->child && running_->exit->hasEnded()) children_->forget(kChildKind);
         running_.reset();
     }

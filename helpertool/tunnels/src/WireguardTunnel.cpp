@@ -26,9 +26,6 @@ namespace callbacks = helper::protocol::callbacks;
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-// The resolver module's name for what this tunnel set.
-constexpr const char* kResolverOwner = "wireguard";
-
 constexpr auto kSocketBound = 5s;
 constexpr auto kTermGrace = 3s;
 constexpr auto kPollConnecting = 100ms;
@@ -174,7 +171,10 @@ std::optional<std::string> WireguardTunnel::bringUp(const WireguardRequest& requ
     }
     if (!request.dns.empty()) {
         run_->dnsApplied = true;
-        if (!context_.resolver.apply({.tunnel = kResolverOwner, .servers = request.dns, .helperLink = interface_, .routeTarget = std::nullopt})) {
+        if (!context_.resolver.apply({.owner = ResolverOwner::wireguard(),
+                                      .servers = request.dns,
+                                      .helperLink = interface_,
+                                      .routeTarget = std::nullopt})) {
             return "the tunnel's DNS could not be set";
         }
     }
@@ -243,7 +243,7 @@ void WireguardTunnel::removeRulesAndRoutes() {
 void WireguardTunnel::tearDown() {
     const auto run = std::move(run_);
     removeRulesAndRoutes();
-    if (run && run->dnsApplied) context_.resolver.restore(kResolverOwner);
+    if (run && run->dnsApplied) context_.resolver.restore(ResolverOwner::wireguard());
     if (run && run->child) {
         run->child->signal(SIGTERM);
         if (!run->exit->await(kTermGrace)) {

@@ -237,6 +237,45 @@ TEST_F(SystemVpnEndToEndTest, IPv6StaysInsideWhileOnlyIPv4IsTunnelled) {
     EXPECT_GT(echo6Seen(), 0);  // the positive control
 }
 
+// The DNS the client sets for its server once the tunnel is up (the DNS guard's) is the tunnel's:
+// it goes when the tunnel ends, as the responder's own servers do.
+TEST_F(SystemVpnEndToEndTest, DNSSetForTheServerGoesWithTheTunnel) {
+    startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
+    ASSERT_FALSE(HasFailure());
+    configure(NetworkBed::kServerAddress);
+    const auto resolverBefore = readText(bed->clientResolverFile());
+    ASSERT_TRUE(
+        manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword}).has_value());
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+    const auto injected = testbed::runProgram(
+        {TAVRIN_HELPERTOOL_PROBE, (helper->root() / "run/tavrin-helper/helper.sock").string(),
+         "injectDNSForServer:dnsAddresses:withCompletion:",
+         std::string(R"([")") + NetworkBed::kServerAddress + R"(",["198.51.100.53"]])"});
+    ASSERT_TRUE(injected.has_value()) << injected.error();
+    ASSERT_EQ(injected->output, "reply true\n");
+    EXPECT_EQ(readText(bed->clientResolverFile()), "nameserver 198.51.100.53\n");
+    manager->connection()->stopVPNTunnel();
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected)) << helper->everyLog();
+    EXPECT_EQ(readText(bed->clientResolverFile()), resolverBefore);
+}
+
+// A server reached over IPv6: the guard that holds IPv6 back still lets the tunnel's own key
+// exchange and ESP reach it, so the tunnel carries traffic once it is up.
+TEST_F(SystemVpnEndToEndTest, AServerReachedOverIPv6KeepsItsTunnelUnderTheIPv6Guard) {
+    startAll({.addresses = {NetworkBed::kServerAddress6}, .refusedAddresses = {}, .users = {}});
+    ASSERT_FALSE(HasFailure());
+    configure(NetworkBed::kServerAddress6);
+    ASSERT_TRUE(
+        manager->connection()->startVPNTunnel({.username = kUser, .password = kPassword}).has_value());
+    ASSERT_TRUE(reaches(SystemVPNStatus::connected)) << helper->everyLog();
+    const auto tables = bed->run(bed->client(), {"nft", "list", "tables"});
+    ASSERT_TRUE(tables.has_value()) << tables.error();
+    EXPECT_NE(tables->find("tavrin_ipv6guard"), std::string::npos) << *tables;
+    EXPECT_TRUE(pingsThroughTunnel()) << helper->everyLog();
+    manager->connection()->stopVPNTunnel();
+    ASSERT_TRUE(reaches(SystemVPNStatus::disconnected));
+}
+
 TEST_F(SystemVpnEndToEndTest, APeerOfAnotherUidIsClosedWithoutAnAnswer) {
     startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
     ASSERT_FALSE(HasFailure());

@@ -44,7 +44,7 @@ std::expected<std::unique_ptr<IKEv2Responder>, std::string> IKEv2Responder::star
     std::vector<std::string> all = options.addresses;
     all.insert(all.end(), options.refusedAddresses.begin(), options.refusedAddresses.end());
     for (const auto& address : all) {
-        if (address == NetworkBed::kServerAddress) continue;
+        if (address == NetworkBed::kServerAddress || address == NetworkBed::kServerAddress6) continue;
         if (auto added = bed.server().ip({"addr", "add", address + "/24", "dev", "s0"}); !added) return std::unexpected(added.error());
     }
     for (const auto& [address, prefix] : {std::pair{std::string(kBehind), "/32"}, std::pair{std::string(kBehind6), "/128"}}) {

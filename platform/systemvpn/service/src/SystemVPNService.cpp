@@ -191,6 +191,7 @@ std::expected<nlohmann::ordered_json, Error> SystemVPNService::start(uid_t uid, 
     auto loaded = commands_->command("load-conn", connectionMessage(uid, **configuration, credentials.username, *userspaceIPsec_));
     if (!loaded) return std::unexpected(systemVPNError(SystemVPNErrorCode::startFailed, "charon refused the connection: " + loaded.error().description()));
     auto& tunnel = tunnels_[uid];
+    tunnel.server = (*configuration)->protocol->serverAddress;
     auto secret = commands_->command("load-shared", sharedSecretMessage(uid, credentials.username, credentials.password));
     if (!secret) return std::unexpected(systemVPNError(SystemVPNErrorCode::startFailed, "charon refused the EAP secret"));
     tunnel.secretLoaded = true;
@@ -269,8 +270,9 @@ void SystemVPNService::becameConnected(uid_t uid) {
     const auto text = readFileIfPresent(files_.resolveFile(), kMaxStoredSize);
     std::vector<std::string> servers;
     if (text && *text) servers = nameServers(std::string((**text).begin(), (**text).end()));
-    if (!servers.empty() && host_.applyDNS) tunnel.dnsApplied = host_.applyDNS(name, servers);
-    if (host_.blockIPv6) tunnel.ipv6Blocked = host_.blockIPv6(name);
+    if (!servers.empty() && host_.applyDNS && !host_.applyDNS(uid, servers))
+        log("DNS could not be set for " + name);
+    if (host_.blockIPv6) tunnel.ipv6Blocked = host_.blockIPv6(name, tunnel.server);
     if (!tunnel.ipv6Blocked) log("IPv6 could not be held back for " + name);
     log("connected " + name);
     setStatus(uid, SystemVPNStatus::connected, before);
@@ -286,8 +288,8 @@ void SystemVPNService::finish(uid_t uid) {
         }
     }
     tunnel.secretLoaded = false;
-    if (tunnel.dnsApplied && host_.restoreDNS) host_.restoreDNS(name);
-    tunnel.dnsApplied = false;
+    // Also when the responder assigned no DNS: the client may have set some for this connection.
+    if (host_.restoreDNS) host_.restoreDNS(uid);
     if (tunnel.ipv6Blocked && host_.liftIPv6) host_.liftIPv6(name);
     tunnel.ipv6Blocked = false;
     if (tunnel.status != SystemVPNStatus::disconnected) log("disconnected " + name);
@@ -387,9 +389,18 @@ void SystemVPNService::charonExited(std::uint64_t generation) {
 void SystemVPNService::eventArrived(std::uint64_t generation, const ViciPacket& event) {
     if (generation != generation_) return;
     for (auto& [uid, tunnel] : tunnels_) {
-        const auto status = statusAfterEvent(event.name, event.message, connectionName(uid));
+        const auto name = connectionName(uid);
+        const auto status = statusAfterEvent(event.name, event.message, name);
         if (!status || tunnel.status == SystemVPNStatus::disconnected) continue;
         if (*status == SystemVPNStatus::connected) {
+            // The address charon reached the server at: a name resolves only there.
+            const auto* sa = event.message.section(name);
+            const auto* remote = sa != nullptr ? sa->value("remote-host") : nullptr;
+            if (remote != nullptr && *remote != tunnel.server) {
+                tunnel.server = *remote;
+                // Raised already: replaced in one step, and on failure the earlier table stays.
+                if (tunnel.ipv6Blocked && host_.blockIPv6) host_.blockIPv6(name, tunnel.server);
+            }
             becameConnected(uid);
         } else {
             finish(uid);

@@ -29,8 +29,6 @@ namespace helpertool::tunnels {
 class OpenVPNProcessTunnel : public OpenVPNTunnel, public std::enable_shared_from_this<OpenVPNProcessTunnel> {
 public:
     static constexpr std::string_view kChildKind = "openvpn";
-    // The resolver module's name for what this tunnel set.
-    static constexpr const char* kResolverOwner = "openvpn";
 
     static std::shared_ptr<OpenVPNProcessTunnel> create(const TunnelContext& context,
                                                         std::shared_ptr<const TunnelChildren> children,

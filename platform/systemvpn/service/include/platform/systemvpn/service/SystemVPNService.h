@@ -38,12 +38,15 @@ struct SystemVPNServiceSettings {
     std::optional<std::filesystem::path> ipProgram;
 };
 
-// What the hosting helper program lends the service: its resolver module and its IPv6 guard,
-// keyed by the tunnel's name, and its log.
+// What the hosting helper program lends the service: its resolver module, keyed by the client's
+// uid (one connection each), its IPv6 guard, keyed by the connection's name, and its log.
 struct SystemVPNHost {
-    std::function<bool(const std::string& tunnel, const std::vector<std::string>& servers)> applyDNS;
-    std::function<void(const std::string& tunnel)> restoreDNS;
-    std::function<bool(const std::string& tunnel)> blockIPv6;
+    std::function<bool(uid_t uid, const std::vector<std::string>& servers)> applyDNS;
+    // Restores whatever DNS the uid's connection holds: the responder's servers and what the
+    // client injected for the connection's server alike.
+    std::function<void(uid_t uid)> restoreDNS;
+    // `server`: the address the tunnel's key exchange and ESP go to, which the guard lets through.
+    std::function<bool(const std::string& tunnel, const std::optional<std::string>& server)> blockIPv6;
     std::function<void(const std::string& tunnel)> liftIPv6;
     std::function<void(const std::string& line)> log;
 };
@@ -76,8 +79,8 @@ private:
         SystemVPNStatus status = SystemVPNStatus::disconnected;
         std::uint64_t attempt = 0;
         bool secretLoaded = false;
-        bool dnsApplied = false;
         bool ipv6Blocked = false;
+        std::optional<std::string> server;  // the configured address, then the IKE SA's remote host
     };
 
     std::expected<nlohmann::ordered_json, Error> perform(uid_t uid, const XPCMessage& message);
