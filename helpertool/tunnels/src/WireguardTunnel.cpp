@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "ChildExitLatch.h"
 #include "helper/protocol/Selectors.h"
@@ -145,11 +144,13 @@ std::optional<std::string> WireguardTunnel::bringUp(const WireguardRequest& requ
     run_->child.emplace(std::move(*child));
     children_->record(kChildKind, run_->child->pid());
 
-    const auto deadline = std::chrono::steady_clock::now() + kSocketBound;
-    while (!std::filesystem::exists(socket, ignored)) {
-        if (exit->hasEnded()) return "wireguard-go ended before opening its control socket";
-        if (std::chrono::steady_clock::now() > deadline) return "wireguard-go opened no control socket within 5 s";
-        std::this_thread::sleep_for(10ms);
+    switch (awaitUapiListener(socket, kSocketBound, [&exit] { return exit->hasEnded(); })) {
+        case UapiWait::listening:
+            break;
+        case UapiWait::ended:
+            return "wireguard-go ended before opening its control socket";
+        case UapiWait::timedOut:
+            return "wireguard-go opened no control socket within 5 s";
     }
 
     std::string set = uapiSetRequest(request.uapi);
