@@ -1,6 +1,7 @@
 // The wait for wireguard-go's control socket, against a socket of the test's own that binds first
 // and listens later, as wireguard-go does.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -32,11 +33,14 @@ int boundSocket(const std::filesystem::path& path) {
 }
 
 // Listens after a pause, then answers the first connection that sends a request ("errno=0"); the
-// connections that close without one (the wait's probes) are passed over.
+// connections that close without one (the wait's probes) are passed over. Gives up when no
+// connection comes within 5 s.
 void listenLaterAndAnswer(int server) {
     std::this_thread::sleep_for(300ms);
     ::listen(server, 8);
     for (int attempt = 0; attempt < 16; ++attempt) {
+        pollfd entry{.fd = server, .events = POLLIN, .revents = 0};
+        if (::poll(&entry, 1, 5000) != 1) return;
         const int connection = ::accept(server, nullptr, nullptr);
         if (connection < 0) return;
         std::string request;
