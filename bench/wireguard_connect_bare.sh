@@ -16,9 +16,20 @@ case "$mode" in
 up)
     peer=$4 endpoint=$5
     IFS= read -r key
-    in_ns wireguard-go -f "$iface" </dev/null >/dev/null 2>&1 &
+    # Not through in_ns: a function in the background runs in a forked shell, and $! would be that
+    # shell, which "down" would end while wireguard-go runs on. exec makes the subshell wireguard-go
+    # itself (ip netns exec execs in place too), so $! is its pid.
+    (exec ip netns exec "$ns" wireguard-go -f "$iface") </dev/null >/dev/null 2>&1 &
     pid=$!
-    while [ ! -S "/var/run/wireguard/$iface.sock" ]; do sleep 0.01; done
+    # The socket file exists a moment before wireguard-go listens on it: wait for an answer.
+    until [ -S "/var/run/wireguard/$iface.sock" ] && in_ns wg show "$iface" listen-port >/dev/null 2>&1; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid" || true
+            echo "wireguard-go ended before it listened" >&2
+            exit 1
+        fi
+        sleep 0.01
+    done
     in_ns wg set "$iface" private-key /dev/fd/3 fwmark 51820 peer "$peer" endpoint "$endpoint" \
         persistent-keepalive 25 allowed-ips 0.0.0.0/0,::/0 3<<KEY
 $key

@@ -2,6 +2,7 @@
 
 #include "helpertool/Paths.h"
 #include "helpertool/tunnels/OpenVPNProcessTunnel.h"
+#include "helpertool/tunnels/QueuedStarts.h"
 #include "helpertool/tunnels/TunnelChildren.h"
 #include "helpertool/tunnels/WireguardTunnel.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -20,9 +21,7 @@ public:
 
     void startWireguard(const helper::protocol::MLWireguardConfiguration& configuration,
                         const std::string& toolPath) override {
-        queue_->async([wireguard = wireguard_, stop = stopRunning(), configuration, toolPath] {
-            wireguard->start(configuration, toolPath, stop);
-        });
+        queue_->async(WireguardStart(wireguard_, stopRunning(), configuration, toolPath));
     }
     void stopWireguard() override {
         queue_->async([wireguard = wireguard_] { wireguard->stop(); });
@@ -30,9 +29,7 @@ public:
     std::int64_t wireguardState() override { return wireguard_->state(); }
 
     void startOpenVPN(const std::string& username, const std::string& password, const std::string& config) override {
-        queue_->async([openvpn = openvpn_, stop = stopRunning(), username, password, config] {
-            openvpn->start(username, password, config, stop);
-        });
+        queue_->async(OpenVPNStart(openvpn_, stopRunning(), username, password, config));
     }
     void stopOpenVPN() override {
         queue_->async([openvpn = openvpn_] { openvpn->stop(); });

@@ -275,6 +275,25 @@ std::string directiveLine(const OpenVPNDirective& directive) {
     return line;
 }
 
+// Without TLS and a CA OpenVPN runs a tunnel in clear, or to any server that shows a certificate:
+// a configuration must make it a TLS client that pulls its settings and checks the server's
+// certificate against its own inline CA.
+std::optional<std::string> missingTls(const std::vector<OpenVPNDirective>& directives) {
+    const auto has = [&](std::string_view name) {
+        return std::ranges::any_of(directives, [name](const OpenVPNDirective& directive) {
+            return directive.name == name && !directive.inlineBody;
+        });
+    };
+    if (!has("client") && !(has("tls-client") && has("pull"))) {
+        return "invalid configuration: neither client nor tls-client with pull";
+    }
+    const bool ca = std::ranges::any_of(directives, [](const OpenVPNDirective& directive) {
+        return directive.name == "ca" && directive.inlineBody;
+    });
+    if (!ca) return "invalid configuration: no inline <ca>";
+    return std::nullopt;
+}
+
 // OpenVPN reads a configuration line into a buffer of 256 bytes; a longer one stops it.
 constexpr std::size_t kMaxGeneratedLine = 255;
 
@@ -338,6 +357,7 @@ std::expected<OpenVPNClientConfig, std::string> checkOpenVPNConfig(std::string_v
         }
         config.directives.push_back(std::move(directive));
     }
+    if (auto missing = missingTls(config.directives)) return std::unexpected(std::move(*missing));
     return config;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "helpertool/tunnels/OpenVPNServerRoute.h"
 #include "platform/files/AtomicFile.h"
 
 namespace helpertool::tunnels {
@@ -65,12 +66,15 @@ std::vector<IPAddress> openVPNDnsOrder(const std::vector<IPAddress>& configured,
 
 int runOpenVPNUpHook(const std::filesystem::path& file) {
     if (!file.is_absolute()) return 1;
-    const auto servers = pushedDnsServers([](const std::string& name) -> std::optional<std::string> {
+    const auto variable = [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());
         if (value == nullptr) return std::nullopt;
         return std::string(value);
-    });
-    return platform::writeFileAtomically(file, pushedDnsText(servers), 0600) ? 0 : 1;
+    };
+    if (const auto route = openVPNServerRoute(variable)) {
+        if (!platform::writeFileAtomically(serverRouteFile(file), serverRouteText(*route), 0600)) return 1;
+    }
+    return platform::writeFileAtomically(file, pushedDnsText(pushedDnsServers(variable)), 0600) ? 0 : 1;
 }
 
 }  // namespace helpertool::tunnels

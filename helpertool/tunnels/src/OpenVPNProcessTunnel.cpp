@@ -11,6 +11,7 @@
 #include "helpertool/Resolver.h"
 #include "helpertool/Tools.h"
 #include "helpertool/tunnels/OpenVPNDns.h"
+#include "helpertool/tunnels/OpenVPNServerRoute.h"
 #include "helpertool/tunnels/TunnelSettings.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
@@ -119,7 +120,7 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config,
     std::filesystem::permissions(folder(), std::filesystem::perms::owner_all, error);
     removeFiles();
     const auto configuration = folder() / "client.conf";
-    const auto pushedDns = folder() / "pushed-dns";
+    const auto pushedDns = pushedDnsFile();
     const auto managementSocket = folder() / "mgmt.sock";
     if (auto written = platform::writeFileAtomically(configuration, writeOpenVPNConfig(config), 0600);
         !written) {
@@ -226,7 +227,7 @@ void OpenVPNProcessTunnel::handleLine(std::uint64_t generation, const std::strin
 void OpenVPNProcessTunnel::applyDns() {
     Running& running = *running_;
     std::vector<IPAddress> pushed;
-    if (const auto bytes = platform::readFile(folder() / "pushed-dns", kMaxPushedDnsFile)) {
+    if (const auto bytes = platform::readFile(pushedDnsFile(), kMaxPushedDnsFile)) {
         pushed =
             parsePushedDns(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     }
@@ -299,6 +300,7 @@ void OpenVPNProcessTunnel::finish() {
         if (running_->child && running_->exit->hasEnded()) children_->forget(kChildKind);
         running_.reset();
     }
+    removeServerRoute();
     removeFiles();
     setState("disconnected");
     sendEvent("disconnected", std::nullopt);
@@ -306,14 +308,29 @@ void OpenVPNProcessTunnel::finish() {
 
 void OpenVPNProcessTunnel::removeFiles() const {
     std::error_code error;
-    for (const char* name : {"client.conf", "pushed-dns", "mgmt.sock"})
-        std::filesystem::remove(folder() / name, error);
+    for (const auto& file : {folder() / "client.conf", pushedDnsFile(), serverRouteFile(pushedDnsFile()),
+                             folder() / "mgmt.sock"}) {
+        std::filesystem::remove(file, error);
+    }
+}
+
+std::filesystem::path OpenVPNProcessTunnel::pushedDnsFile() const { return folder() / "pushed-dns"; }
+
+void OpenVPNProcessTunnel::removeServerRoute() const {
+    // An openvpn that ended cleanly has deleted it already; a killed one has not.
+    const auto bytes = platform::readFile(serverRouteFile(pushedDnsFile()), 1024);
+    if (!bytes) return;
+    const auto route =
+        parseServerRoute(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (route) context_.tools.succeeds("ip", serverRouteRemoval(*route));
 }
 
 void OpenVPNProcessTunnel::clearLeftovers() {
     if (program_) children_->endLeftover(kChildKind, *program_);
-    // OpenVPN's tun goes with its process; one that outlived it goes by its configured name.
+    // OpenVPN's tun goes with its process; one that outlived it goes by its configured name. The
+    // route to the server through the network's gateway stays unless deleted.
     context_.tools.succeeds("ip", {"link", "del", "dev", interface_});
+    removeServerRoute();
     removeFiles();
 }
 

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 namespace helpertool::tunnels {
 
@@ -24,7 +26,39 @@ bool awaitReady(int descriptor, short events, std::chrono::steady_clock::time_po
     }
 }
 
+std::optional<sockaddr_un> socketAddress(const std::filesystem::path& socket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.native().size() >= sizeof(address.sun_path)) return std::nullopt;
+    std::memcpy(address.sun_path, socket.c_str(), socket.native().size());
+    return address;
+}
+
+// One connect, closed at once: true when something listens (a full backlog still says so).
+bool listens(const sockaddr_un& address) {
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0) return false;
+    const bool connected =
+        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+        errno == EAGAIN || errno == EINPROGRESS;
+    ::close(descriptor);
+    return connected;
+}
+
 }  // namespace
+
+UapiWait awaitUapiListener(const std::filesystem::path& socket, std::chrono::milliseconds bound,
+                           const std::function<bool()>& ended) {
+    using namespace std::chrono_literals;
+    const auto address = socketAddress(socket);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (address && listens(*address)) return UapiWait::listening;
+        if (ended()) return UapiWait::ended;
+        if (!address || std::chrono::steady_clock::now() > deadline) return UapiWait::timedOut;
+        std::this_thread::sleep_for(10ms);
+    }
+}
 
 std::filesystem::path uapiSocketPath(const std::string& interfaceName) {
     return std::filesystem::path("/var/run/wireguard") / (interfaceName + ".sock");
@@ -33,10 +67,9 @@ std::filesystem::path uapiSocketPath(const std::string& interfaceName) {
 std::expected<std::string, std::string> uapiExchange(const std::filesystem::path& socket, const std::string& request,
                                                      std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket.native().size() >= sizeof(address.sun_path)) return std::unexpected("UAPI socket path too long");
-    std::memcpy(address.sun_path, socket.c_str(), socket.native().size());
+    const auto found = socketAddress(socket);
+    if (!found) return std::unexpected("UAPI socket path too long");
+    const sockaddr_un& address = *found;
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (descriptor < 0) return std::unexpected(std::string("UAPI socket: ") + std::strerror(errno));
     const auto fail = [&](const std::string& what) -> std::expected<std::string, std::string> {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "ChildExitLatch.h"
 #include "helper/protocol/Selectors.h"
@@ -17,6 +16,8 @@
 #include "helpertool/Tools.h"
 #include "helpertool/tunnels/TunnelSettings.h"
 #include "helpertool/tunnels/UapiSocket.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ReadFile.h"
 
 namespace helpertool::tunnels {
 
@@ -30,6 +31,21 @@ constexpr auto kSocketBound = 5s;
 constexpr auto kTermGrace = 3s;
 constexpr auto kPollConnecting = 100ms;
 constexpr auto kPollConnected = 1s;
+
+constexpr const char* kSrcValidMark = "/proc/sys/net/ipv4/conf/all/src_valid_mark";
+
+// A sysctl's value without its line end; none when it cannot be read or is not a small number.
+std::optional<std::string> readSetting(const std::filesystem::path& file) {
+    const auto bytes = platform::readFile(file, 64);
+    if (!bytes) return std::nullopt;
+    std::string text(bytes->begin(), bytes->end());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.empty() || text.size() > 10 ||
+        !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return text;
+}
 
 std::optional<IPAddress> resolveHost(const std::string& host) {
     const auto answers = lookUpHostNames({host}, kSocketBound);
@@ -142,11 +158,13 @@ std::optional<std::string> WireguardTunnel::bringUp(const WireguardRequest& requ
     run_->child.emplace(std::move(*child));
     children_->record(kChildKind, run_->child->pid());
 
-    const auto deadline = std::chrono::steady_clock::now() + kSocketBound;
-    while (!std::filesystem::exists(socket, ignored)) {
-        if (exit->hasEnded()) return "wireguard-go ended before opening its control socket";
-        if (std::chrono::steady_clock::now() > deadline) return "wireguard-go opened no control socket within 5 s";
-        std::this_thread::sleep_for(10ms);
+    switch (awaitUapiListener(socket, kSocketBound, [&exit] { return exit->hasEnded(); })) {
+        case UapiWait::listening:
+            break;
+        case UapiWait::ended:
+            return "wireguard-go ended before opening its control socket";
+        case UapiWait::timedOut:
+            return "wireguard-go opened no control socket within 5 s";
     }
 
     std::string set = uapiSetRequest(request.uapi);
@@ -167,7 +185,7 @@ std::optional<std::string> WireguardTunnel::bringUp(const WireguardRequest& requ
     }
     // The tunnel's own packets carry the mark; their replies must pass the reverse-path check.
     if (std::ranges::any_of(request.allowedIPs, [](const CIDR& cidr) { return cidr.prefix == 0 && cidr.address.family == AF_INET; })) {
-        std::ofstream("/proc/sys/net/ipv4/conf/all/src_valid_mark") << "1\n";
+        setSrcValidMark();
     }
     if (!request.dns.empty()) {
         run_->dnsApplied = true;
@@ -243,6 +261,7 @@ void WireguardTunnel::removeRulesAndRoutes() {
 void WireguardTunnel::tearDown() {
     const auto run = std::move(run_);
     removeRulesAndRoutes();
+    restoreSrcValidMark();
     if (run && run->dnsApplied) context_.resolver.restore(ResolverOwner::wireguard());
     if (run && run->child) {
         run->child->signal(SIGTERM);
@@ -258,7 +277,33 @@ void WireguardTunnel::tearDown() {
 void WireguardTunnel::clearLeftovers() {
     if (program_) children_->endLeftover(kChildKind, *program_);
     removeRulesAndRoutes();
+    restoreSrcValidMark();
     removeLink();
+}
+
+std::filesystem::path WireguardTunnel::savedSrcValidMark() const {
+    return children_->folder() / "src_valid_mark";
+}
+
+void WireguardTunnel::setSrcValidMark() {
+    const auto before = readSetting(kSrcValidMark);
+    if (before == "1") return;
+    // Kept before the change, so that the start after a crash puts it back. A value an earlier run
+    // kept and never put back is the machine's own: it is not replaced.
+    if (before && !std::filesystem::exists(savedSrcValidMark())) {
+        if (!platform::writeFileAtomically(savedSrcValidMark(), *before + "\n", 0600)) {
+            context_.events.generalLog(
+                "WireGuard: src_valid_mark's value could not be kept; it stays set after the tunnel");
+        }
+    }
+    std::ofstream(kSrcValidMark) << "1\n";
+}
+
+void WireguardTunnel::restoreSrcValidMark() {
+    const auto saved = readSetting(savedSrcValidMark());
+    if (saved) std::ofstream(kSrcValidMark) << *saved << "\n";
+    std::error_code ignored;
+    std::filesystem::remove(savedSrcValidMark(), ignored);
 }
 
 void WireguardTunnel::removeLink() {

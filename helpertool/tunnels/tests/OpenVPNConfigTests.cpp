@@ -27,45 +27,68 @@ TEST(OpenVPNConfig, ParsedWithOpenVPNsRulesAndCheckedAgainstTheAllowlist) {
     const std::string staticKey =
         "#\n# 2048 bit OpenVPN static key\n#\n-----BEGIN OpenVPN Static key V1-----\n"
         "0123456789abcdef\n-----END OpenVPN Static key V1-----\n";
+    // What every accepted configuration holds, as every back-end configuration does: a TLS client
+    // that checks the server against its inline CA.
+    const std::string ca = "<ca>\n" + pem + "</ca>\n";
+    const std::string tls = "client\n" + ca;
     const ConfigRow rows[] = {
         {.what = "plain directives, each argument quoted again",
-         .text = "client\ndev tun\nproto udp\nremote vpn.example.com 1194 udp\nauth-user-pass\n",
-         .generated =
-             "client\ndev \"tun\"\nproto \"udp\"\nremote \"vpn.example.com\" \"1194\" \"udp\"\nauth-user-pass\n"s +
-             kTail},
+         .text = "client\ndev tun\nproto udp\nremote vpn.example.com 1194 udp\nauth-user-pass\n" + ca,
+         .generated = "client\ndev \"tun\"\nproto \"udp\"\nremote \"vpn.example.com\" \"1194\" "
+                      "\"udp\"\nauth-user-pass\n" +
+                      ca + kTail},
         {.what = "a leading blank, as the back-end appends DNS lines",
-         .text = "client\n dhcp-option DNS 10.0.0.53\n\t dhcp-option DNS 2001:DB8::53",
+         .text = tls + " dhcp-option DNS 10.0.0.53\n\t dhcp-option DNS 2001:DB8::53",
          .generated =
-             "client\ndhcp-option \"DNS\" \"10.0.0.53\"\ndhcp-option \"DNS\" \"2001:db8::53\"\n"s + kTail},
+             tls + "dhcp-option \"DNS\" \"10.0.0.53\"\ndhcp-option \"DNS\" \"2001:db8::53\"\n" + kTail},
         {.what = "double and single quotes, backslash escapes inside double quotes",
-         .text = "verify-x509-name \"C=US, O=A \\\"B\\\" \\\\ C\" subject\nverify-x509-name 'CN=x\\y' name\n",
-         .generated = "verify-x509-name \"C=US, O=A \\\"B\\\" \\\\ C\" \"subject\"\n"
-                      "verify-x509-name \"CN=x\\\\y\" \"name\"\n"s +
+         .text = tls +
+                 "verify-x509-name \"C=US, O=A \\\"B\\\" \\\\ C\" subject\nverify-x509-name 'CN=x\\y' name\n",
+         .generated = tls +
+                      "verify-x509-name \"C=US, O=A \\\"B\\\" \\\\ C\" \"subject\"\n"
+                      "verify-x509-name \"CN=x\\\\y\" \"name\"\n" +
                       kTail},
         {.what = "comments where a parameter would start; not inside one",
          .text = "# a comment\n; another\nclient # trailing\nverb 3;4\nnobind ;x\n",
          .refusal = "unsupported directive: verb"},
         {.what = "comments dropped",
-         .text = "# a comment\n; another\nclient # trailing\nnobind ;x\n",
-         .generated = "client\nnobind\n"s + kTail},
+         .text = "# a comment\n; another\nclient # trailing\nnobind ;x\n" + ca,
+         .generated = "client\nnobind\n" + ca + kTail},
         {.what = "a leading -- is read away, as OpenVPN does",
          .text = "--client\n--up /bin/sh\n",
          .refusal = "unsupported directive: up"},
         {.what = "inline blocks rebuilt from their PEM lines; comments and blanks dropped",
-         .text =
-             "<ca>\n" + pem + "\n" + pem + "</ca>\n  <tls-crypt>\n" + staticKey + "  </tls-crypt> trailing\n",
-         .generated = "<ca>\n" + pem + pem +
+         .text = "client\n<ca>\n" + pem + "\n" + pem + "</ca>\n  <tls-crypt>\n" + staticKey +
+                 "  </tls-crypt> trailing\n",
+         .generated = "client\n<ca>\n" + pem + pem +
                       "</ca>\n<tls-crypt>\n-----BEGIN OpenVPN Static key V1-----\n"
                       "0123456789abcdef\n-----END OpenVPN Static key V1-----\n</tls-crypt>\n" +
                       kTail},
         {.what = "redirect-gateway with its flags",
-         .text = "redirect-gateway def1 ipv6\n",
-         .generated = "redirect-gateway \"def1\" \"ipv6\"\n"s + kTail},
+         .text = tls + "redirect-gateway def1 ipv6\n",
+         .generated = tls + "redirect-gateway \"def1\" \"ipv6\"\n" + kTail},
         {.what = "routes and numbers reprinted",
-         .text = "route 10.9.0.0 255.255.0.0 vpn_gateway 0010\nroute-ipv6 FD00::/64\nkeepalive 10 60\n",
-         .generated = "route \"10.9.0.0\" \"255.255.0.0\" \"vpn_gateway\" \"10\"\nroute-ipv6 \"fd00::/64\"\n"
-                      "keepalive \"10\" \"60\"\n"s +
+         .text = tls + "route 10.9.0.0 255.255.0.0 vpn_gateway 0010\nroute-ipv6 FD00::/64\nkeepalive 10 60\n",
+         .generated = tls +
+                      "route \"10.9.0.0\" \"255.255.0.0\" \"vpn_gateway\" \"10\"\nroute-ipv6 \"fd00::/64\"\n"
+                      "keepalive \"10\" \"60\"\n" +
                       kTail},
+        {.what = "tls-client with pull in place of client",
+         .text = "tls-client\npull\n" + ca,
+         .generated = "tls-client\npull\n" + ca + kTail},
+
+        {.what = "run a tunnel in clear: no text at all",
+         .text = "",
+         .refusal = "invalid configuration: neither client nor tls-client with pull"},
+        {.what = "run a tunnel in clear: only a device and a peer",
+         .text = "dev tun\nremote 10.0.0.1 1194\n",
+         .refusal = "invalid configuration: neither client nor tls-client with pull"},
+        {.what = "a TLS client that takes no settings from the server",
+         .text = "tls-client\n" + ca,
+         .refusal = "invalid configuration: neither client nor tls-client with pull"},
+        {.what = "accept any server's certificate: no CA",
+         .text = "client\nremote 10.0.0.1 1194\n<cert>\n" + pem + "</cert>\n",
+         .refusal = "invalid configuration: no inline <ca>"},
 
         {.what = "inject a directive through a line break in a DNS value",
          .text = "dhcp-option DNS 1.2.3.4\nup /bin/sh",
@@ -186,7 +209,8 @@ TEST(OpenVPNConfig, ParsedWithOpenVPNsRulesAndCheckedAgainstTheAllowlist) {
 // The addresses the configuration names for DNS, in their order: they go first once connected.
 TEST(OpenVPNConfig, KeepsTheConfigurationsDnsServersInOrder) {
     const auto checked = checkOpenVPNConfig(
-        "client\ndhcp-option DNS 10.0.0.2\ndhcp-option DOMAIN example.com\n dhcp-option DNS6 fd00::1\n"
+        "client\n<ca>\n-----BEGIN CERTIFICATE-----\nAA==\n-----END CERTIFICATE-----\n</ca>\n"
+        "dhcp-option DNS 10.0.0.2\ndhcp-option DOMAIN example.com\n dhcp-option DNS6 fd00::1\n"
         " dhcp-option DNS 10.0.0.1");
     ASSERT_TRUE(checked.has_value()) << checked.error();
     std::vector<std::string> servers;

@@ -60,6 +60,10 @@ echo "Options error: Unrecognized option or missing or extra parameter(s) in cli
 exit 1
 )";
 
+// What the allowlist passes: a TLS client with its CA.
+constexpr const char* kConfig =
+    "client\nauth-user-pass\n<ca>\n-----BEGIN CERTIFICATE-----\nAA==\n-----END CERTIFICATE-----\n</ca>\n";
+
 struct StandIn {
     const char* what;
     const char* program;
@@ -96,7 +100,7 @@ TEST(OpenVPNProcessTunnel, ReportsWhatAnOpenVPNThatEndedSaidLast) {
         const auto tunnel = tunnels::OpenVPNProcessTunnel::create(
             {.paths = paths, .tools = tools, .events = events, .resolver = resolver}, children, queue);
 
-        queue->async([&] { tunnel->start("user", "password", "client\nauth-user-pass\n", [] {}); });
+        queue->async([&] { tunnel->start("user", "password", kConfig, [] {}); });
         const std::string disconnected = "handleOpenVPNEvent:withMessage: [\"disconnected\",null]";
         const auto heard = [&] { return std::ranges::count(events.sent.values(), disconnected) > 0; };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

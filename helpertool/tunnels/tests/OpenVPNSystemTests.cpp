@@ -113,6 +113,27 @@ protected:
         return false;
     }
 
+    // The host route openvpn adds to the server through the client's gateway, so that the tunnel's
+    // own packets go around the tunnel: empty when there is none.
+    std::string serverRoute() const {
+        const auto shown = bed_->run(
+            bed_->client(), {"ip", "-4", "route", "show", std::string(NetworkBed::kServerAddress) + "/32"});
+        return shown ? *shown : shown.error();
+    }
+
+    // Connects, then kills the helper with the tunnel up; the pid of the openvpn it leaves.
+    std::optional<pid_t> connectThenKillTheHelper() {
+        communicator().startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
+                                          bed_->openvpnClientConfig());
+        if (!awaitValue<tessary::VPNStatus>(listener_->statuses, isConnected)) {
+            ADD_FAILURE() << "never connected: " << ::testing::PrintToString(listener_->logs.values());
+            return std::nullopt;
+        }
+        const pid_t pid = std::stoi(readText(root() / "run/tavrin-helper/private/tunnels/openvpn.pid"));
+        helper_->kill();
+        return pid;
+    }
+
     static bool isConnected(const tessary::VPNStatus& status) {
         return status == tessary::VPNStatus::connected;
     }
@@ -176,6 +197,7 @@ TEST_F(OpenVPNThroughHelper, KilledOpenVPNEndsTheTunnelAndCleansUp) {
     ASSERT_TRUE(awaitValue<tessary::VPNStatus>(listener_->statuses, isConnected))
         << ::testing::PrintToString(listener_->logs.values());
     ASSERT_NE(readText(bed_->clientResolverFile()), resolverBefore_);
+    ASSERT_NE(serverRoute().find("via 10.200.1.1"), std::string::npos) << serverRoute();
     const auto pidFile = root() / "run/tavrin-helper/private/tunnels/openvpn.pid";
     const pid_t pid = std::stoi(readText(pidFile));
     const auto eventsBefore = listener_->events.count();
@@ -187,28 +209,45 @@ TEST_F(OpenVPNThroughHelper, KilledOpenVPNEndsTheTunnelAndCleansUp) {
     EXPECT_TRUE(std::filesystem::is_empty(openvpnFolder()));
     EXPECT_FALSE(std::filesystem::exists(pidFile));
     EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+    EXPECT_EQ(serverRoute(), "");
 }
 
-// A helper killed with its tunnel up leaves openvpn, its link, its files and the resolver change;
-// its next start ends that openvpn (the bed reaps it) and removes the rest.
+// A helper killed with its tunnel up leaves openvpn, its link, its route to the server, its files
+// and the resolver change; its next start ends that openvpn (the bed reaps it) and removes the
+// rest.
 TEST_F(OpenVPNThroughHelper, TheStartAfterACrashEndsTheLeftTunnel) {
-    communicator().startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
-                                      bed_->openvpnClientConfig());
-    ASSERT_TRUE(awaitValue<tessary::VPNStatus>(listener_->statuses, isConnected))
-        << ::testing::PrintToString(listener_->logs.values());
     const auto pidFile = root() / "run/tavrin-helper/private/tunnels/openvpn.pid";
-    const pid_t pid = std::stoi(readText(pidFile));
-    helper_->kill();
+    const auto pid = connectThenKillTheHelper();
+    ASSERT_TRUE(pid.has_value());
     ASSERT_TRUE(openvpnRunsInClient());
     ASSERT_TRUE(bed_->client().ip({"link", "show", "dev", "tavtun0"}).has_value());
+    ASSERT_NE(serverRoute().find("via 10.200.1.1"), std::string::npos) << serverRoute();
 
     const auto restarted = helper_->restart();
     ASSERT_TRUE(restarted.has_value()) << restarted.error();
-    EXPECT_TRUE(bed_->reapAdopted(pid));
+    EXPECT_TRUE(bed_->reapAdopted(*pid));
     EXPECT_FALSE(openvpnRunsInClient());
     EXPECT_FALSE(bed_->client().ip({"link", "show", "dev", "tavtun0"}).has_value());
     EXPECT_TRUE(std::filesystem::is_empty(openvpnFolder()));
     EXPECT_FALSE(std::filesystem::exists(pidFile));
+    EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+    EXPECT_EQ(serverRoute(), "");
+}
+
+// The helper and then its openvpn killed: nothing deleted the route to the server through the
+// client's gateway, and the helper's next start does.
+TEST_F(OpenVPNThroughHelper, TheStartAfterACrashDeletesTheRouteAKilledOpenVPNLeft) {
+    const auto pid = connectThenKillTheHelper();
+    ASSERT_TRUE(pid.has_value());
+    ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+    ASSERT_TRUE(bed_->reapAdopted(*pid));
+    ASSERT_NE(serverRoute().find("via 10.200.1.1"), std::string::npos) << serverRoute();
+
+    const auto restarted = helper_->restart();
+    ASSERT_TRUE(restarted.has_value()) << restarted.error();
+    EXPECT_EQ(serverRoute(), "");
+    EXPECT_FALSE(bed_->client().ip({"link", "show", "dev", "tavtun0"}).has_value());
+    EXPECT_TRUE(std::filesystem::is_empty(openvpnFolder()));
     EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
 }
 

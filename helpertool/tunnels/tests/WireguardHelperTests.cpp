@@ -37,6 +37,9 @@ protected:
         BedSuite::SetUp();
         if (HasFatalFailure()) return;
         resolverBefore_ = readText(bed_->clientResolverFile());
+        // The namespace's own value, which the tunnel sets to 1 and must put back.
+        ASSERT_TRUE(
+            bed_->run(bed_->client(), {"sysctl", "-qw", "net.ipv4.conf.all.src_valid_mark=0"}).has_value());
     }
     void TearDown() override {
         if (client_ && client_->lastStatus() != 0) {
@@ -64,6 +67,10 @@ protected:
     std::string tunnelRoutes() const {
         return ipInClient({"-4", "route", "show", "table", "51820"}) + ipInClient({"-6", "route", "show", "table", "51820"});
     }
+    std::string srcValidMark() const {
+        const auto value = bed_->run(bed_->client(), {"cat", "/proc/sys/net/ipv4/conf/all/src_valid_mark"});
+        return value ? *value : value.error();
+    }
     std::filesystem::path pidFile() const { return helper_->root() / "run/tavrin-helper/private/tunnels/wireguard-go.pid"; }
 
     static std::vector<std::string> lines(const std::string& text) {
@@ -85,6 +92,7 @@ TEST_F(WireguardHelperTest, StartConnectsThroughTheTunnelAndStopLeavesNothingBeh
     EXPECT_TRUE(bed_->run(bed_->client(), {"ping", "-c1", "-W1", NetworkBed::kWireguardServerAddress}).has_value());
     EXPECT_TRUE(bed_->run(bed_->client(), {"ping", "-c1", "-W1", NetworkBed::kInternetHost}).has_value());
     EXPECT_EQ(readText(bed_->clientResolverFile()).find("nameserver 10.201.0.1"), 0u);
+    EXPECT_EQ(srcValidMark(), "1\n");
     const auto capture = bed_->stopCapture();
     ASSERT_TRUE(capture.has_value()) << capture.error();
     EXPECT_EQ(capture->counts.outsideTunnel, 0) << capture->text;
@@ -105,6 +113,7 @@ TEST_F(WireguardHelperTest, StartConnectsThroughTheTunnelAndStopLeavesNothingBeh
     EXPECT_EQ(helperRules(), "");
     EXPECT_EQ(tunnelRoutes(), "");
     EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+    EXPECT_EQ(srcValidMark(), "0\n");
     EXPECT_FALSE(std::filesystem::exists(pidFile()));
 }
 
@@ -170,6 +179,7 @@ TEST_F(WireguardHelperTest, KilledWireguardGoEndsTheTunnelWithAFatalErrorAndClea
     EXPECT_EQ(tunnelRoutes(), "");
     EXPECT_FALSE(linkExists());
     EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+    EXPECT_EQ(srcValidMark(), "0\n");
 
     // A killed wireguard-go leaves its control socket; the next start is not fooled by it.
     client_->communicator().startWireguardTunnel(bedConfiguration(*bed_), "/usr/bin/wireguard-go");
@@ -185,6 +195,7 @@ TEST_F(WireguardHelperTest, TheStartAfterACrashEndsTheLeftTunnel) {
     helper_->kill();
     ASSERT_EQ(runningWireguardGo(interface_), pid);
     ASSERT_TRUE(linkExists());
+    ASSERT_EQ(srcValidMark(), "1\n");
 
     const auto restarted = helper_->restart();
     ASSERT_TRUE(restarted.has_value()) << restarted.error();
@@ -194,6 +205,7 @@ TEST_F(WireguardHelperTest, TheStartAfterACrashEndsTheLeftTunnel) {
     EXPECT_EQ(helperRules(), "");
     EXPECT_EQ(tunnelRoutes(), "");
     EXPECT_EQ(readText(bed_->clientResolverFile()), resolverBefore_);
+    EXPECT_EQ(srcValidMark(), "0\n");
     EXPECT_FALSE(std::filesystem::exists(pidFile()));
 }
 

@@ -20,7 +20,7 @@ struct OpenVPNClientConfig {
 
 // Parses the text and checks each directive against the allowlist; the error is the refusal text
 // ("unsupported directive: <name>", never an argument; "invalid configuration: …" when the text
-// does not parse).
+// does not parse, or when it lacks `client` (or `tls-client` with `pull`) or an inline `<ca>`).
 std::expected<OpenVPNClientConfig, std::string> checkOpenVPNConfig(std::string_view text);
 
 // The file OpenVPN reads: each checked directive with every argument quoted again, then

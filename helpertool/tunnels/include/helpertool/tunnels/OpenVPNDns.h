@@ -26,8 +26,8 @@ std::vector<IPAddress> openVPNDnsOrder(const std::vector<IPAddress>& configured,
                                        const std::vector<IPAddress>& pushed);
 
 // The helper program's `openvpn-up <file>` mode, run by OpenVPN as its up hook: writes the pushed
-// DNS servers of its environment to the root-only file and exits 0 (a failed write gives 1, which
-// OpenVPN treats as a failed start).
+// DNS servers of its environment to the root-only file, and the host route to the server beside it
+// (serverRouteFile), and exits 0 (a failed write gives 1, which OpenVPN treats as a failed start).
 int runOpenVPNUpHook(const std::filesystem::path& file);
 
 }  // namespace helpertool::tunnels

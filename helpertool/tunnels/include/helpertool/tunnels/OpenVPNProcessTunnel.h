@@ -41,12 +41,14 @@ public:
     void start(const std::string& username, const std::string& password, const std::string& config,
                const std::function<void()>& stopRunning) override;
     // "disconnecting"; management `signal SIGTERM`, SIGTERM after 5 s, SIGKILL after 3 more; the
-    // files go and DNS comes back; "disconnected". Only "disconnected" when none runs.
+    // route to the server and the files go and DNS comes back; "disconnected". Only "disconnected"
+    // when none runs.
     void stop() override;
     bool isRunning() const override { return running_ != nullptr; }
     // The last state name, "disconnected" when none runs. Any thread.
     std::string state() const override;
-    // Ends an openvpn a crashed run left (see TunnelChildren), its link and the generated files.
+    // Ends an openvpn a crashed run left (see TunnelChildren), its link, its route to the server and
+    // the generated files.
     void clearLeftovers() override;
     // None when helper.conf names no openvpn: then every start is refused.
     std::optional<std::string> interfaceName() const override;
@@ -66,9 +68,12 @@ private:
     void handleExit(std::uint64_t generation, int status);
     void handleManagementClosed(std::uint64_t generation);
     void endProcess();
-    void finish();  // management closed, credentials wiped, DNS back, files gone, "disconnected"
+    // Management closed, credentials wiped, DNS back, the server route and the files gone, "disconnected".
+    void finish();
     void applyDns();
+    void removeServerRoute() const;
     void removeFiles() const;
+    std::filesystem::path pushedDnsFile() const;
     void refuse(const std::string& text);
     void sendEvent(const std::string& name, const std::optional<std::string>& message);
     void sendError(const std::string& text, bool fatal, const std::optional<std::string>& message);

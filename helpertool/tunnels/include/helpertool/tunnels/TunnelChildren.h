@@ -29,6 +29,8 @@ public:
                      std::chrono::milliseconds grace = std::chrono::seconds(3)) const;
 
     std::filesystem::path file(std::string_view kind) const;
+    // Root-only; what else a tunnel keeps for the start after a crash goes here too.
+    const std::filesystem::path& folder() const { return folder_; }
 
 private:
     std::filesystem::path folder_;

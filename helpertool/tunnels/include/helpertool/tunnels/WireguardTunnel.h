@@ -39,7 +39,7 @@ public:
     bool isRunning() const { return run_ != nullptr; }
     // Any thread.
     std::int64_t state() const { return state_.load(); }
-    // Ends a wireguard-go a crashed run left, and its rules, routes and link.
+    // Ends a wireguard-go a crashed run left, and its rules, routes, link and src_valid_mark.
     void clearLeftovers();
     const std::string& interfaceName() const { return interface_; }
 
@@ -58,6 +58,11 @@ private:
     void tearDown();
     void removeRulesAndRoutes();
     void removeLink();
+    // net.ipv4.conf.all.src_valid_mark set for the tunnel, its earlier value kept in the private
+    // folder until the tunnel ends (or the start after a crash) puts it back.
+    void setSrcValidMark();
+    void restoreSrcValidMark();
+    std::filesystem::path savedSrcValidMark() const;
     bool ip(std::vector<std::string> arguments) const;
     void setState(std::int64_t state);
 
