@@ -80,6 +80,7 @@ protected:
                                        .version = "17",
                                        .installFromBundle = nullptr,
                                        .restartAfterInstall = nullptr,
+                                       .stopServices = nullptr,
                                        .removeInstallation =
                                            [this] {
                                                record("remove files");
