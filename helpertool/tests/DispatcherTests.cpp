@@ -138,6 +138,16 @@ TEST_F(DispatcherTest, RemovalLiftsTheBlockAndRestoresBeforeTheFilesGo) {
     EXPECT_EQ(readText(paths_.privateFolder() / "proxy.json"), R"({"enabled":false,"port":null})");
 }
 
+TEST_F(DispatcherTest, RemovalEndsTheIKEv2ServiceAfterTheTunnelsAndBeforeTheBlockIsLifted) {
+    context_.stopServices = [this] { record("stopServices"); };
+    call("enableKillSwitchWith:isIKEv2:shouldPassLAN:completion:", Json::array({Json::array({"203.0.113.7"}), true, false}));
+    std::filesystem::remove(calls_);
+    EXPECT_EQ(call("suicide:", Json::array()).value, true);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"stopAll", "stopServices", "nft list tables",
+                                                 "nft delete table inet tavrin_killswitch", "nft list tables",
+                                                 "remove files"}));
+}
+
 TEST_F(DispatcherTest, RemovalThatLeavesFilesAnswersFalse) {
     removable_ = false;
     EXPECT_EQ(call("suicide:", Json::array()).value, false);
