@@ -141,6 +141,7 @@ bool Dispatcher::tearDownForRemoval() {
     // The order matters: with the block lifted before the files go, a failure part-way leaves the
     // machine with its network, and the resolver and proxy are back before the program is gone.
     context_.tunnels.stopAll();
+    if (context_.stopServices) context_.stopServices();
     const bool unblocked = context_.killSwitch.disable();
     context_.resolver.restoreAny();
     context_.proxy.restoreAny();

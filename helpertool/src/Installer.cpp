@@ -1,6 +1,5 @@
 #include "helpertool/Installer.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "helpertool/HelperEvents.h"
+#include "helpertool/ServeLock.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
 #include "platform/process/ChildProcess.h"
@@ -42,6 +42,8 @@ std::expected<void, std::string> write(const std::filesystem::path& file, std::s
     return {};
 }
 
+}  // namespace
+
 std::expected<void, std::string> systemctl(const HelperConfig& config, std::vector<std::string> arguments) {
     const auto path = config.program("systemctl");
     if (!path) return std::unexpected("helper.conf names no systemctl");
@@ -50,38 +52,13 @@ std::expected<void, std::string> systemctl(const HelperConfig& config, std::vect
     return {};
 }
 
-// The pid in the pid file, when that process still runs the installed program.
-std::optional<pid_t> runningDaemon(const Paths& paths) {
-    const auto bytes = platform::readFileIfPresent(paths.pidFile(), 64);
-    if (!bytes || !*bytes) return std::nullopt;
-    const std::string text((*bytes)->begin(), (*bytes)->end());
-    char* end = nullptr;
-    const long pid = std::strtol(text.c_str(), &end, 10);
-    if (pid <= 1) return std::nullopt;
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    if (error || executable != paths.program()) return std::nullopt;
-    return static_cast<pid_t>(pid);
-}
-
-void stopDaemon(const Paths& paths) {
-    const auto pid = runningDaemon(paths);
-    if (!pid) return;
-    ::kill(*pid, SIGTERM);
-    for (int waited = 0; waited < 100 && ::kill(*pid, 0) == 0; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
-HelperConfig readConfig(const Paths& paths) {
+HelperConfig installedConfig(const Paths& paths) {
     const auto bytes = platform::readFileIfPresent(paths.configuration(), kMaxConfigurationSize);
     if (bytes && *bytes) {
         if (auto parsed = parseHelperConfig(std::string((*bytes)->begin(), (*bytes)->end()))) return *parsed;
     }
     return {};
 }
-
-}  // namespace
 
 std::string socketUnitText(const Paths& paths) {
     return "[Unit]\n"
@@ -116,7 +93,7 @@ std::string serviceUnitText(const Paths& paths) {
 HelperConfig installationConfig(const Paths& paths, const InstallOptions& options) {
     HelperConfig config;
     if (std::filesystem::exists(paths.configuration())) {
-        config = readConfig(paths);
+        config = installedConfig(paths);
     } else {
         for (const auto key : programKeys()) {
             if (auto found = findProgram(key)) config.programs.emplace(std::string(key), *found);
@@ -135,7 +112,11 @@ std::expected<void, std::string> install(const Paths& paths, const InstallOption
     const auto config = installationConfig(paths, options);
 
     const bool systemd = usesSystemd(paths);
-    if (!systemd) stopDaemon(paths);
+    if (!systemd) {
+        // The old daemon ends first; its lock goes with this scope, before the new one starts.
+        if (auto stopped = ServeLock::takeOver(paths, std::chrono::seconds(5)); !stopped)
+            return std::unexpected(stopped.error());
+    }
     for (const auto& [folder, mode] : {std::pair{paths.programFolder(), mode_t{0755}},
                                        std::pair{paths.configurationFolder(), mode_t{0755}},
                                        std::pair{paths.stateFolder(), mode_t{0700}}}) {
@@ -174,18 +155,14 @@ std::expected<void, std::string> install(const Paths& paths, const InstallOption
 }
 
 std::expected<void, std::string> removeInstallation(const Paths& paths, bool fromHelper) {
-    const bool systemd = usesSystemd(paths);
-    const auto config = readConfig(paths);
+    const auto config = installedConfig(paths);
     std::error_code ignored;
-    if (systemd) {
+    if (usesSystemd(paths)) {
         // The units go first: nothing may start the helper again meanwhile.
-        if (!fromHelper) systemctl(config, {"stop", "tavrin-helper.socket", "tavrin-helper.service"});
         systemctl(config, {"disable", "tavrin-helper.socket"});
         std::filesystem::remove(paths.socketUnit(), ignored);
         std::filesystem::remove(paths.serviceUnit(), ignored);
         systemctl(config, {"daemon-reload"});
-    } else if (!fromHelper) {
-        stopDaemon(paths);
     }
     std::filesystem::remove_all(paths.configurationFolder(), ignored);
     std::filesystem::remove_all(paths.programFolder(), ignored);

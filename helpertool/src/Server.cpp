@@ -18,6 +18,7 @@
 #include "helpertool/KillSwitch.h"
 #include "helpertool/PeerCheck.h"
 #include "helpertool/Resolver.h"
+#include "helpertool/ServeLock.h"
 #include "helpertool/SystemProxy.h"
 #include "helpertool/Tools.h"
 #include "platform/bundle/Bundle.h"
@@ -174,6 +175,13 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
         journal(failure.empty() ? "cannot make " + paths.runFolder().string() : failure);
         return 1;
     }
+    // Held until the process ends: a removal waits for it, and a second helper of this
+    // installation stops here.
+    const auto serveLock = ServeLock::take(paths);
+    if (!serveLock) {
+        journal(serveLock.error());
+        return 1;
+    }
     if (!ensureFolder(paths.privateFolder(), 0700) || !ensureFolder(paths.stateFolder(), 0700)) {
         journal("cannot make the private and state folders");
         return 1;
@@ -232,8 +240,10 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
         .tokens = tokens,
         .tunnels = *tunnels,
         // The marker is what clients read from a copy; the program answers the same text.
-        .version = helper::protocol::readHelperVersion("/proc/self/exe")
-                       .value_or(platform::Bundle::main()->objectForInfoDictionaryKey("CFBundleVersion").value_or("")),
+        .version =
+            helper::protocol::readHelperVersion("/proc/self/exe")
+                .value_or(
+                    platform::Bundle::main()->objectForInfoDictionaryKey("CFBundleVersion").value_or("")),
         .installFromBundle =
             [&config, &paths] {
                 if (!config.bundleCopy || !isTrustedCopy(*config.bundleCopy) ||
@@ -259,10 +269,17 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
                 ::execv(paths.program().c_str(), argv.data());
                 journal("could not restart after installing");
             },
+        .stopServices =
+            [&] {
+                systemVPN->shutdown();
+                ipv6Guard.liftAny();
+            },
         .removeInstallation = [&paths] { return removeInstallation(paths, true).has_value(); },
         .exitAfterRemoval =
             [&, systemd] {
-                if (systemd) tools.succeeds("systemctl", {"stop", "--no-block", "tavrin-helper.socket", "tavrin-helper.service"});
+                if (systemd)
+                    tools.succeeds("systemctl",
+                                   {"stop", "--no-block", "tavrin-helper.socket", "tavrin-helper.service"});
                 platform::MainLoop::quit();
             },
     };

@@ -14,6 +14,7 @@
 
 #include "helpertool/HelperEvents.h"
 #include "helpertool/Installer.h"
+#include "helpertool/Removal.h"
 #include "helpertool/Server.h"
 #include "helpertool/tunnels/HelperTunnels.h"
 #include "helpertool/tunnels/OpenVPNDns.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
         return installed ? 0 : 1;
     }
     if (mode == "remove") {
-        const auto removed = helpertool::removeInstallation(paths, false);
+        const auto removed = helpertool::removeHelper(paths, helpertool::tunnels::makeHelperTunnels);
         if (!removed) helpertool::journal(removed.error());
         return removed ? 0 : 1;
     }

@@ -80,6 +80,7 @@ protected:
                                        .version = "17",
                                        .installFromBundle = nullptr,
                                        .restartAfterInstall = nullptr,
+                                       .stopServices = nullptr,
                                        .removeInstallation =
                                            [this] {
                                                record("remove files");
@@ -135,6 +136,16 @@ TEST_F(DispatcherTest, RemovalLiftsTheBlockAndRestoresBeforeTheFilesGo) {
                                                  "nft list tables", "remove files"}));
     EXPECT_EQ(readText(paths_.resolverFile), "nameserver 192.0.2.53\n");
     EXPECT_EQ(readText(paths_.privateFolder() / "proxy.json"), R"({"enabled":false,"port":null})");
+}
+
+TEST_F(DispatcherTest, RemovalEndsTheIKEv2ServiceAfterTheTunnelsAndBeforeTheBlockIsLifted) {
+    context_.stopServices = [this] { record("stopServices"); };
+    call("enableKillSwitchWith:isIKEv2:shouldPassLAN:completion:", Json::array({Json::array({"203.0.113.7"}), true, false}));
+    std::filesystem::remove(calls_);
+    EXPECT_EQ(call("suicide:", Json::array()).value, true);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"stopAll", "stopServices", "nft list tables",
+                                                 "nft delete table inet tavrin_killswitch", "nft list tables",
+                                                 "remove files"}));
 }
 
 TEST_F(DispatcherTest, RemovalThatLeavesFilesAnswersFalse) {

@@ -34,6 +34,8 @@ struct HelperContext {
     // Installs the bundle copy over the program; true when it did (the restart follows the reply).
     std::function<bool()> installFromBundle;
     std::function<void()> restartAfterInstall;
+    // Ends what runs beside the tunnels (the IKEv2 service and its IPv6 guard): removal.
+    std::function<void()> stopServices;
     // Removes units, configuration and program; true when nothing is left.
     std::function<bool()> removeInstallation;
     std::function<void()> exitAfterRemoval;
@@ -53,7 +55,8 @@ public:
 
     Outcome handle(const platform::PeerCredentials& peer, const platform::XPCMessage& call);
 
-    // Removal in its order: tunnels, kill switch, DNS, proxy, files. True when all of it went.
+    // Removal in its order: tunnels, the IKEv2 service and IPv6 guard, kill switch, DNS, proxy,
+    // files. True when all of it went.
     bool tearDownForRemoval();
 
 private:

@@ -22,6 +22,12 @@ struct InstallOptions {
     std::filesystem::path source;                           // the program to install (this one)
 };
 
+// helper.conf of the installation; an empty configuration when there is none or it does not parse.
+HelperConfig installedConfig(const Paths& paths);
+
+// systemctl as helper.conf names it, bounded.
+std::expected<void, std::string> systemctl(const HelperConfig& config, std::vector<std::string> arguments);
+
 // The units for the installation under `paths`.
 std::string socketUnitText(const Paths& paths);
 std::string serviceUnitText(const Paths& paths);
@@ -34,8 +40,8 @@ HelperConfig installationConfig(const Paths& paths, const InstallOptions& option
 // the helper; an installed helper is replaced.
 std::expected<void, std::string> install(const Paths& paths, const InstallOptions& options);
 
-// Stops the helper and removes everything install wrote. With `fromHelper`, the running helper
-// removes itself: it stops by itself once it has answered.
+// Removes everything install wrote. With `fromHelper`, the running helper removes itself: it stops
+// by itself once it has answered; otherwise the caller has stopped the helper (see removeHelper).
 std::expected<void, std::string> removeInstallation(const Paths& paths, bool fromHelper);
 
 // Root-owned, and neither it nor any folder above it writable by group or others: a program of

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <asio/local/stream_protocol.hpp>
+#include <asio/steady_timer.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +22,20 @@
 namespace platform {
 
 namespace detail {
+
+namespace {
+
+// Out of descriptors, accepting waits this long before it tries again.
+constexpr std::chrono::milliseconds kAcceptBackOff{100};
+
+// Messages of one peer queued or being handled at once: a peer that sends more waits in its own
+// socket, so that its backlog never stands before another peer's calls.
+constexpr std::size_t kMaxCallsInFlight = 8;
+
+// Answers and callbacks a peer may leave unread before it is closed.
+constexpr std::size_t kMaxUnsentBytes = std::size_t{4} << 20;
+
+}  // namespace
 
 // The listening socket, read on the layer's I/O thread.
 class XPCAcceptor : public std::enable_shared_from_this<XPCAcceptor> {
@@ -51,13 +67,21 @@ private:
                 self->socket_->close(ignored);
                 return;
             }
+            int failure = 0;
             for (;;) {
                 const int peer = ::accept4(self->fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (peer < 0) break;
+                if (peer < 0) {
+                    failure = errno;
+                    break;
+                }
                 self->accepted_(peer);
             }
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED || errno == EMFILE ||
-                errno == ENFILE) {
+            if (failure == EMFILE || failure == ENFILE) {
+                // The peer stays queued and the socket readable: waiting at once would spin.
+                self->backOff();
+                return;
+            }
+            if (failure == EAGAIN || failure == EWOULDBLOCK || failure == EINTR || failure == ECONNABORTED) {
                 self->wait();
                 return;
             }
@@ -66,7 +90,20 @@ private:
         });
     }
 
+    void backOff() {
+        timer_.expires_after(kAcceptBackOff);
+        timer_.async_wait([self = shared_from_this()](std::error_code error) {
+            if (error || self->stopped_) {
+                std::error_code ignored;
+                self->socket_->close(ignored);
+                return;
+            }
+            self->wait();
+        });
+    }
+
     const int fd_;
+    asio::steady_timer timer_{xpcContext()};
     std::shared_ptr<asio::local::stream_protocol::socket> socket_;
     std::function<void(int)> accepted_;
     std::atomic<bool> stopped_{false};
@@ -78,7 +115,8 @@ public:
         : stream_(std::move(stream)), peer_(peer) {}
 
     const PeerCredentials& peer() const override { return peer_; }
-    bool send(const XPCMessage& message) override { return stream_->send(message); }
+    // Never waits for the peer: one that does not read holds up nobody else.
+    bool send(const XPCMessage& message) override { return stream_->sendQueued(message, kMaxUnsentBytes); }
     void close() override { stream_->close(); }
     const std::shared_ptr<XPCStream>& stream() const { return stream_; }
 
@@ -175,12 +213,21 @@ void XPCListener::accepted(int socket) {
     // The stream's handlers keep the connection alive while it is open.
     stream->start(
         [weak, connection, queue = queue_, handler = handler_](XPCMessage message) {
-            if (!weak.lock()) return;
+            if (!weak.lock()) {
+                connection->stream()->finished();
+                return;
+            }
             queue->async([connection, handler, message = std::move(message)]() mutable {
-                handler(connection, std::move(message));
+                // A peer that left gets nothing more done for it: what it still had queued goes.
+                if (connection->stream()->peerConnected()) {
+                    handler(connection, std::move(message));
+                } else {
+                    connection->close();
+                }
+                connection->stream()->finished();
             });
         },
-        [connection] {});
+        [connection] {}, detail::kMaxCallsInFlight);
 }
 
 void XPCListener::broadcast(const std::string& selector, const nlohmann::ordered_json& arguments) {

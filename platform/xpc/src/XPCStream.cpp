@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <asio/post.hpp>
+#include <asio/write.hpp>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -49,9 +50,10 @@ std::expected<std::shared_ptr<XPCStream>, Error> XPCStream::connect(const std::s
 XPCStream::XPCStream(asio::local::stream_protocol::socket socket)
     : socket_(std::move(socket)), fd_(socket_.native_handle()) {}
 
-void XPCStream::start(MessageHandler onMessage, EndHandler onEnd) {
+void XPCStream::start(MessageHandler onMessage, EndHandler onEnd, std::size_t maxInFlight) {
     onMessage_ = std::move(onMessage);
     onEnd_ = std::move(onEnd);
+    maxInFlight_ = maxInFlight;
     asio::post(socket_.get_executor(), [self = shared_from_this()] { self->read(); });
 }
 
@@ -67,20 +69,40 @@ void XPCStream::read() {
             return;
         }
         self->reader_.feed(std::span(self->chunk_.data(), size));
-        for (;;) {
-            auto message = self->reader_.next();
-            if (!message) {
-                self->end();
-                return;
-            }
-            if (!*message) break;
-            if (self->onMessage_) self->onMessage_(std::move(**message));
-            if (self->closed_) {
-                self->end();
-                return;
-            }
+        self->deliver();
+    });
+}
+
+void XPCStream::deliver() {
+    for (;;) {
+        if (closed_) {
+            end();
+            return;
         }
-        self->read();
+        if (maxInFlight_ != 0 && inFlight_ >= maxInFlight_) {
+            // Frames already read stay in the reader; finished() carries on from them.
+            paused_ = true;
+            return;
+        }
+        auto message = reader_.next();
+        if (!message) {
+            end();
+            return;
+        }
+        if (!*message) break;
+        ++inFlight_;
+        if (onMessage_) onMessage_(std::move(**message));
+    }
+    read();
+}
+
+void XPCStream::finished() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        if (self->inFlight_ > 0) --self->inFlight_;
+        if (self->paused_ && !self->ended_) {
+            self->paused_ = false;
+            self->deliver();
+        }
     });
 }
 
@@ -93,6 +115,11 @@ void XPCStream::end() {
         // number the system hands out again from being written to.
         std::lock_guard lock(writeMutex_);
         socket_.close(ignored);
+    }
+    {
+        std::lock_guard lock(queueMutex_);
+        outgoing_.clear();
+        unsentBytes_ = 0;
     }
     auto onEnd = std::move(onEnd_);
     onMessage_ = nullptr;
@@ -137,7 +164,82 @@ void XPCStream::close() {
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
         std::error_code ignored;
         self->socket_.cancel(ignored);
+        // A paused stream has no read to cancel.
+        if (self->paused_) {
+            self->paused_ = false;
+            self->end();
+        }
     });
+}
+
+bool XPCStream::sendQueued(const XPCMessage& message, std::size_t maxUnsent) {
+    auto frame = encodeFrame(message);
+    if (!frame) return false;
+    bool broken = false;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (closed_) return false;
+        std::size_t written = 0;
+        if (outgoing_.empty() && !writing_) {
+            // Nothing waits before it: written at once where the socket takes it, so that a
+            // reading peer has its answer before the caller goes on (to exit, say).
+            std::lock_guard writeLock(writeMutex_);
+            while (written < frame->size()) {
+                const ssize_t sent = ::send(fd_, frame->data() + written, frame->size() - written,
+                                            MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (sent > 0) {
+                    written += static_cast<std::size_t>(sent);
+                } else if (sent < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    broken = !(sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+                    break;
+                }
+            }
+            if (written == frame->size()) return true;
+        }
+        const std::size_t rest = frame->size() - written;
+        broken = broken || unsentBytes_ + rest > maxUnsent;
+        if (!broken) {
+            unsentBytes_ += rest;
+            outgoing_.emplace_back(frame->begin() + static_cast<std::ptrdiff_t>(written), frame->end());
+        }
+    }
+    if (broken) {
+        close();
+        return false;
+    }
+    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writeNext(); });
+    return true;
+}
+
+void XPCStream::writeNext() {
+    std::lock_guard lock(queueMutex_);
+    if (writing_ || outgoing_.empty() || ended_) return;
+    writing_ = true;
+    asio::async_write(socket_, asio::buffer(outgoing_.front()),
+                      [self = shared_from_this()](std::error_code error, std::size_t) {
+                          {
+                              std::lock_guard lock(self->queueMutex_);
+                              self->writing_ = false;
+                              if (!self->outgoing_.empty()) {
+                                  self->unsentBytes_ -= self->outgoing_.front().size();
+                                  self->outgoing_.pop_front();
+                              }
+                          }
+                          if (error) {
+                              self->close();
+                              return;
+                          }
+                          self->writeNext();
+                      });
+}
+
+bool XPCStream::peerConnected() {
+    std::lock_guard lock(writeMutex_);
+    if (closed_) return false;
+    pollfd entry{.fd = fd_, .events = POLLRDHUP, .revents = 0};
+    return ::poll(&entry, 1, 0) <= 0 || (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0;
 }
 
 }  // namespace platform::detail

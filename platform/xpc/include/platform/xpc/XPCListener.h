@@ -22,8 +22,9 @@ class XPCAcceptor;
 class XPCStream;
 }
 
-// One admitted peer of a listener. Frames are written whole under the connection's own mutex,
-// so replies and callbacks of several threads never interleave.
+// One admitted peer of a listener. Frames are written whole and in order, so replies and callbacks
+// of several threads never interleave; a send never waits for the peer: what the socket does not
+// take is written later, and a peer that leaves too much unread is closed.
 class XPCPeerConnection {
 public:
     virtual ~XPCPeerConnection() = default;
@@ -37,7 +38,10 @@ public:
 // The helper's end: accepts on a listening Unix-domain socket and hands each peer's kernel
 // credentials to the admission function before a byte is read. A refused peer is closed
 // without a frame. Messages of admitted peers arrive in order on the given queue; a peer that
-// sends a frame that does not decode is closed.
+// sends a frame that does not decode is closed. Only a few messages of one peer are queued or
+// handled at once (the rest wait in its socket), so that one peer's backlog never stands before
+// another's calls, and the queued messages of a peer that hung up are dropped unhandled. Out of
+// descriptors, accepting backs off instead of retrying at once.
 class XPCListener : public std::enable_shared_from_this<XPCListener> {
     struct Private {
         explicit Private() = default;
