@@ -75,7 +75,8 @@ TEST_F(SettoraTest, AValueOfAnotherKindReadsAsTheDefault) {
 TEST_F(SettoraTest, AnAdblockStatusLackingAMemberReadsAllFalseAndAllFalseIsThenWritten) {
     const std::string partial = R"({"isAdblockEnabled":true,"isTrackingBlockEnabled":true})";
     ASSERT_TRUE(platform::UserDefaults::standard()->set(
-        "5", DefaultsValue::Dictionary{{"adblockStatus", DefaultsValue::Bytes(partial.begin(), partial.end())}}));
+        "5",
+        DefaultsValue::Dictionary{{"adblockStatus", DefaultsValue::Bytes(partial.begin(), partial.end())}}));
     auto module = fixture_.make("5");
     auto observer = std::make_shared<RecordingObserver>();
     module->addObserver(observer);
@@ -112,11 +113,10 @@ TEST_F(SettoraTest, BatchesCollectTheirChangesIntoOneNotice) {
     module->setAutoenableKillSwitch(true);
 
     using K = PreferenceKey;
-    EXPECT_EQ(observer->notices.values(),
-              (Notices{{},
-                       {K::currentLocation, K::currentLocation},
-                       {K::shouldPassLAN, K::currentLocation, K::securedWiFiRule},
-                       {K::autoenableKillSwitch}}));
+    EXPECT_EQ(observer->notices.values(), (Notices{{},
+                                                   {K::currentLocation, K::currentLocation},
+                                                   {K::shouldPassLAN, K::currentLocation, K::securedWiFiRule},
+                                                   {K::autoenableKillSwitch}}));
 }
 
 TEST_F(SettoraTest, NoticesGoToTheObserversQueueAndStopAfterInvalidate) {
@@ -176,12 +176,47 @@ TEST_F(SettoraTest, AFailedSaveIsLoggedAndReadsKeepTheNewValue) {
     const std::string log = readWhole(*logFile);
     bedrune::Logger::resetForTesting();
     std::size_t lines = 0;
-    for (std::size_t at = log.find("[Settora]: could not save the preferences of 77"); at != std::string::npos;
-         at = log.find("[Settora]: could not save", at + 1)) {
+    for (std::size_t at = log.find("[Settora]: could not save the preferences of 77");
+         at != std::string::npos; at = log.find("[Settora]: could not save", at + 1)) {
         ++lines;
     }
     EXPECT_EQ(lines, 1u) << log;
     EXPECT_EQ(log.find("secret-location"), std::string::npos) << log;
+}
+
+TEST_F(SettoraTest, AnUnreadableSettingCostsThatSettingAloneAndIsKeptUntilSet) {
+    // Written by another version, or damaged: a date the file cannot hold, and a null.
+    const auto file = fixture_.home.configHome() / "tavrin" / "standard.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"9": {"shouldPassLAN": true, "currentLocation": "oslo", )"
+                        << R"("lastLocationChange": {"$date": 9.1e9}, "securedWiFiRule": null}})";
+    auto module = fixture_.make("9");
+    EXPECT_TRUE(module->shouldPassLAN());
+    EXPECT_EQ(module->currentLocation(), "oslo");
+    EXPECT_EQ(module->lastLocationChange(), 0.0);
+    EXPECT_EQ(module->securedWiFiRuleString(), std::nullopt);
+
+    module->setAutoenableKillSwitch(true);
+    module->setSecuredWiFiRuleString("connect");
+    ASSERT_TRUE(fixture_.release(module));
+    const std::string saved = readWhole(file);
+    EXPECT_NE(saved.find(R"("lastLocationChange": {
+      "$date": 9100000000.0
+    })"),
+              std::string::npos)
+        << saved;
+    platform::UserDefaults::resetForTesting();
+    auto again = fixture_.make("9");
+    EXPECT_TRUE(again->shouldPassLAN());
+    EXPECT_TRUE(again->autoenableKillSwitch());
+    EXPECT_EQ(again->currentLocation(), "oslo");
+    EXPECT_EQ(again->securedWiFiRuleString(), "connect");
+
+    // Set in its place, the setting is stored as any other.
+    again->setLastLocationChange(5.0);
+    ASSERT_TRUE(fixture_.release(again));
+    platform::UserDefaults::resetForTesting();
+    EXPECT_EQ(fixture_.make("9")->lastLocationChange(), 5.0);
 }
 
 TEST(SettoraDeathTest, AContextWithoutAnIdentifierIsAProgrammingError) {
