@@ -75,8 +75,7 @@ TEST_F(SettoraTest, AValueOfAnotherKindReadsAsTheDefault) {
 TEST_F(SettoraTest, AnAdblockStatusLackingAMemberReadsAllFalseAndAllFalseIsThenWritten) {
     const std::string partial = R"({"isAdblockEnabled":true,"isTrackingBlockEnabled":true})";
     ASSERT_TRUE(platform::UserDefaults::standard()->set(
-        "5",
-        DefaultsValue::Dictionary{{"adblockStatus", DefaultsValue::Bytes(partial.begin(), partial.end())}}));
+        "5", DefaultsValue::Dictionary{{"adblockStatus", DefaultsValue::Bytes(partial.begin(), partial.end())}}));
     auto module = fixture_.make("5");
     auto observer = std::make_shared<RecordingObserver>();
     module->addObserver(observer);
@@ -113,10 +112,11 @@ TEST_F(SettoraTest, BatchesCollectTheirChangesIntoOneNotice) {
     module->setAutoenableKillSwitch(true);
 
     using K = PreferenceKey;
-    EXPECT_EQ(observer->notices.values(), (Notices{{},
-                                                   {K::currentLocation, K::currentLocation},
-                                                   {K::shouldPassLAN, K::currentLocation, K::securedWiFiRule},
-                                                   {K::autoenableKillSwitch}}));
+    EXPECT_EQ(observer->notices.values(),
+              (Notices{{},
+                       {K::currentLocation, K::currentLocation},
+                       {K::shouldPassLAN, K::currentLocation, K::securedWiFiRule},
+                       {K::autoenableKillSwitch}}));
 }
 
 TEST_F(SettoraTest, NoticesGoToTheObserversQueueAndStopAfterInvalidate) {
@@ -176,8 +176,8 @@ TEST_F(SettoraTest, AFailedSaveIsLoggedAndReadsKeepTheNewValue) {
     const std::string log = readWhole(*logFile);
     bedrune::Logger::resetForTesting();
     std::size_t lines = 0;
-    for (std::size_t at = log.find("[Settora]: could not save the preferences of 77");
-         at != std::string::npos; at = log.find("[Settora]: could not save", at + 1)) {
+    for (std::size_t at = log.find("[Settora]: could not save the preferences of 77"); at != std::string::npos;
+         at = log.find("[Settora]: could not save", at + 1)) {
         ++lines;
     }
     EXPECT_EQ(lines, 1u) << log;

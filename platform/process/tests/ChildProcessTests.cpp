@@ -215,9 +215,10 @@ TEST(ChildProcessTest, ReportsAfterTheHandleIsDropped) {
 TEST(ChildProcessTest, AHandlerThatBlocksHoldsUpNoOtherChild) {
     testbed::Recorder<int> secondEnded;
     testbed::Recorder<bool> firstSawTheSecondEnd;
-    auto first = ChildProcess::spawn(
-        {"/usr/bin/true"},
-        {nullptr, nullptr, [&](int) { firstSawTheSecondEnd.record(secondEnded.waitForCount(1, kBound)); }});
+    auto first = ChildProcess::spawn({"/usr/bin/true"}, {nullptr, nullptr, [&](int) {
+                                                             firstSawTheSecondEnd.record(
+                                                                 secondEnded.waitForCount(1, kBound));
+                                                         }});
     ASSERT_TRUE(first.has_value());
     auto second = ChildProcess::spawn({"/usr/bin/true"},
                                       {nullptr, nullptr, [&](int status) { secondEnded.record(status); }});
