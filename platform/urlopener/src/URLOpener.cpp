@@ -50,15 +50,16 @@ std::optional<URLOpenResult> openWithPortal(const std::string& address) {
 }  // namespace
 
 void openURL(const std::string& address, URLOpenCompletion completion) {
-    // The bus calls block for up to their time-out: on a queue of the opener's own, never the caller's.
-    static const auto queue = DispatchQueue::serial("platform.urlopener");
-    queue->async([address, completion = std::move(completion)]() mutable {
-        if (auto answered = openWithPortal(address)) {
-            if (completion) completion(std::move(*answered));
-            return;
-        }
-        openWithXdgOpen(address, std::move(completion));
-    });
+    // The bus calls block for up to their time-out: on a queue of this call's own (its block keeps
+    // it), never the caller's, and never behind another address.
+    DispatchQueue::serial("platform.urlopener")
+        ->async([address, completion = std::move(completion)]() mutable {
+            if (auto answered = openWithPortal(address)) {
+                if (completion) completion(std::move(*answered));
+                return;
+            }
+            openWithXdgOpen(address, std::move(completion));
+        });
 }
 
 }  // namespace platform

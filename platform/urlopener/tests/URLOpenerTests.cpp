@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/urlopener/URLOpener.h"
 #include "platform_dbus_testing/DBusMock.h"
@@ -91,10 +93,16 @@ TEST(URLOpenerTest, ThePortalOnTheSessionBusTakesTheAddressInsteadOfXdgOpen) {
                 portal->call("/org/freedesktop/portal/desktop", "com.tavrin.Test.OpenURI", "Refuse", {}));
         }
 
+        // Answered later, elsewhere: the caller may be the user interface's thread.
         testbed::Recorder<platform::URLOpenResult> results;
-        platform::openURL(address,
-                          [&](platform::URLOpenResult result) { results.record(std::move(result)); });
+        std::atomic<bool> answeredOnTheCaller{false};
+        const auto caller = std::this_thread::get_id();
+        platform::openURL(address, [&](platform::URLOpenResult result) {
+            answeredOnTheCaller = std::this_thread::get_id() == caller;
+            results.record(std::move(result));
+        });
         ASSERT_TRUE(results.waitForCount(1));
+        EXPECT_FALSE(answeredOnTheCaller.load());
         const auto result = results.values().front();
         EXPECT_EQ(result.has_value() && *result == 0, c.opened)
             << (result ? std::to_string(*result) : result.error().description());
