@@ -184,6 +184,41 @@ TEST_F(SettoraTest, AFailedSaveIsLoggedAndReadsKeepTheNewValue) {
     EXPECT_EQ(log.find("secret-location"), std::string::npos) << log;
 }
 
+TEST_F(SettoraTest, AnUnreadableSettingCostsThatSettingAloneAndIsKeptUntilSet) {
+    // Written by another version, or damaged: a date the file cannot hold, and a null.
+    const auto file = fixture_.home.configHome() / "tavrin" / "standard.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"9": {"shouldPassLAN": true, "currentLocation": "oslo", )"
+                        << R"("lastLocationChange": {"$date": 9.1e9}, "securedWiFiRule": null}})";
+    auto module = fixture_.make("9");
+    EXPECT_TRUE(module->shouldPassLAN());
+    EXPECT_EQ(module->currentLocation(), "oslo");
+    EXPECT_EQ(module->lastLocationChange(), 0.0);
+    EXPECT_EQ(module->securedWiFiRuleString(), std::nullopt);
+
+    module->setAutoenableKillSwitch(true);
+    module->setSecuredWiFiRuleString("connect");
+    ASSERT_TRUE(fixture_.release(module));
+    const std::string saved = readWhole(file);
+    EXPECT_NE(saved.find(R"("lastLocationChange": {
+      "$date": 9100000000.0
+    })"),
+              std::string::npos)
+        << saved;
+    platform::UserDefaults::resetForTesting();
+    auto again = fixture_.make("9");
+    EXPECT_TRUE(again->shouldPassLAN());
+    EXPECT_TRUE(again->autoenableKillSwitch());
+    EXPECT_EQ(again->currentLocation(), "oslo");
+    EXPECT_EQ(again->securedWiFiRuleString(), "connect");
+
+    // Set in its place, the setting is stored as any other.
+    again->setLastLocationChange(5.0);
+    ASSERT_TRUE(fixture_.release(again));
+    platform::UserDefaults::resetForTesting();
+    EXPECT_EQ(fixture_.make("9")->lastLocationChange(), 5.0);
+}
+
 TEST(SettoraDeathTest, AContextWithoutAnIdentifierIsAProgrammingError) {
     EXPECT_DEATH(Settora::configured([](Settora::Context&) {}), "identifier");
 }

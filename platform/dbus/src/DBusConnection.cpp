@@ -37,6 +37,7 @@ struct ArgumentAppender {
     int operator()(const DBusObjectPath& value) const {
         return sd_bus_message_append_basic(message, SD_BUS_TYPE_OBJECT_PATH, value.value.c_str());
     }
+    int operator()(DBusNoOptions) const { return sd_bus_message_append(message, "a{sv}", 0); }
 };
 
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
@@ -71,6 +72,16 @@ std::expected<std::shared_ptr<DBusConnection>, Error> DBusConnection::openSystem
     const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     return open(address != nullptr && *address != '\0' ? std::string(address)
                                                         : std::string(kDefaultSystemBusAddress));
+}
+
+std::expected<std::shared_ptr<DBusConnection>, Error> DBusConnection::openSessionBus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') return open(address);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime != '/') {
+        return std::unexpected(Error(std::string(kErrorDomain), ENOMEDIUM, "no session bus is named"));
+    }
+    return open("unix:path=" + std::string(runtime) + "/bus");
 }
 
 DBusConnection::DBusConnection(Private, std::shared_ptr<detail::BusPump> pump) : pump_(std::move(pump)) {}

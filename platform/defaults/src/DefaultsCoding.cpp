@@ -69,19 +69,30 @@ std::expected<double, std::string> decodeDouble(const Json& value) {
     return std::unexpected("an unknown special double");
 }
 
-Json encode(const DefaultsValue& value);
+Json encode(const DefaultsValue& value, const UnreadableMembers* kept);
 
-Json encodeDictionary(const DefaultsValue::Dictionary& dictionary) {
+// The readable members and, where they fit, the unreadable ones kept from the file.
+Json encodeDictionary(const DefaultsValue::Dictionary& dictionary, const UnreadableMembers* kept) {
     Json object = Json::object();
-    for (const auto& [key, member] : dictionary) object[key] = encode(member);
-    if (dictionary.size() == 1 && isTag(dictionary.begin()->first))
-        return tagged(kDictionaryTag, std::move(object));
+    for (const auto& [key, member] : dictionary) {
+        const UnreadableMembers* within = nullptr;
+        if (kept) {
+            if (auto found = kept->within.find(key); found != kept->within.end()) within = &found->second;
+        }
+        object[key] = encode(member, within);
+    }
+    if (kept) {
+        for (const auto& [key, text] : kept->texts) {
+            if (!object.contains(key)) object[key] = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+        }
+    }
+    if (object.size() == 1 && isTag(object.begin().key())) return tagged(kDictionaryTag, std::move(object));
     return object;
 }
 
-Json encode(const DefaultsValue& value) {
+Json encode(const DefaultsValue& value, const UnreadableMembers* kept) {
     return std::visit(
-        [](const auto& v) -> Json {
+        [kept](const auto& v) -> Json {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, DefaultsValue::Bytes>) {
                 return tagged(kDataTag, base64Encode(v));
@@ -91,10 +102,10 @@ Json encode(const DefaultsValue& value) {
                 return encodeDouble(v);
             } else if constexpr (std::is_same_v<T, DefaultsValue::Array>) {
                 Json array = Json::array();
-                for (const auto& element : v) array.push_back(encode(element));
+                for (const auto& element : v) array.push_back(encode(element, nullptr));
                 return array;
             } else if constexpr (std::is_same_v<T, DefaultsValue::Dictionary>) {
-                return encodeDictionary(v);
+                return encodeDictionary(v, kept);
             } else {
                 return v;
             }
@@ -102,74 +113,106 @@ Json encode(const DefaultsValue& value) {
         value.storage());
 }
 
-std::expected<DefaultsValue, std::string> decode(const Json& value);
-
-std::expected<DefaultsValue::Dictionary, std::string> decodeMembers(const Json& object) {
-    DefaultsValue::Dictionary dictionary;
-    for (const auto& [key, member] : object.items()) {
-        auto decoded = decode(member);
-        if (!decoded) return std::unexpected(decoded.error());
-        dictionary.emplace(key, std::move(*decoded));
-    }
-    return dictionary;
+std::string depthProblem() {
+    return "values nested deeper than " + std::to_string(kMaxStoredDepth) + " levels";
 }
 
-std::expected<DefaultsValue, std::string> decodeObject(const Json& object) {
-    if (object.size() == 1 && isTag(object.begin().key())) {
-        const std::string& tag = object.begin().key();
-        const Json& payload = object.begin().value();
-        if (tag == kDataTag) {
-            const auto* text = payload.get_ptr<const std::string*>();
-            auto bytes = text ? base64Decode(*text) : std::nullopt;
-            if (!bytes) return std::unexpected("bytes that are not Base64");
-            return DefaultsValue(std::move(*bytes));
-        }
-        if (tag == kDateTag) return decodeDate(payload);
-        if (tag == kDoubleTag) return decodeDouble(payload);
-        if (!payload.is_object()) return std::unexpected("a tagged dictionary that is not an object");
-        return decodeMembers(payload);
-    }
-    return decodeMembers(object);
-}
+// Reads values as they were stored. Recursive, but never deeper than kMaxStoredDepth levels of
+// values, over a document whose depth parsing has bounded too.
+class Decoder {
+public:
+    // One "<key path>: <why>" for each member set aside.
+    std::vector<std::string> problems;
 
-// Recursive, but over a document whose depth parsing has bounded.
-std::expected<DefaultsValue, std::string> decode(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::boolean:
-            return DefaultsValue(value.get<bool>());
-        case Json::value_t::number_integer:
-            return DefaultsValue(value.get<std::int64_t>());
-        case Json::value_t::number_unsigned: {
-            const auto number = value.get<std::uint64_t>();
-            if (number > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
-                return std::unexpected("an integer beyond 64 bits");
+    // `kept`, when given, receives the members of dictionaries that do not read, and the value
+    // reads without them; without it, one such member makes the whole value unreadable.
+    std::expected<DefaultsValue, std::string> value(const Json& value, int depth, UnreadableMembers* kept) {
+        if (depth > kMaxStoredDepth) return std::unexpected(depthProblem());
+        switch (value.type()) {
+            case Json::value_t::boolean:
+                return DefaultsValue(value.get<bool>());
+            case Json::value_t::number_integer:
+                return DefaultsValue(value.get<std::int64_t>());
+            case Json::value_t::number_unsigned: {
+                const auto number = value.get<std::uint64_t>();
+                if (number > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+                    return std::unexpected("an integer beyond 64 bits");
+                }
+                return DefaultsValue(std::int64_t(number));
             }
-            return DefaultsValue(std::int64_t(number));
-        }
-        case Json::value_t::number_float:
-            return DefaultsValue(value.get<double>());
-        case Json::value_t::string:
-            return DefaultsValue(value.get<std::string>());
-        case Json::value_t::array: {
-            DefaultsValue::Array array;
-            array.reserve(value.size());
-            for (const auto& element : value) {
-                auto decoded = decode(element);
-                if (!decoded) return std::unexpected(decoded.error());
-                array.push_back(std::move(*decoded));
+            case Json::value_t::number_float:
+                return DefaultsValue(value.get<double>());
+            case Json::value_t::string:
+                return DefaultsValue(value.get<std::string>());
+            case Json::value_t::array: {
+                DefaultsValue::Array array;
+                array.reserve(value.size());
+                for (const auto& element : value) {
+                    auto decoded = this->value(element, depth + 1, nullptr);
+                    if (!decoded) return std::unexpected(decoded.error());
+                    array.push_back(std::move(*decoded));
+                }
+                return DefaultsValue(std::move(array));
             }
-            return DefaultsValue(std::move(array));
+            case Json::value_t::object:
+                return object(value, depth, kept);
+            default:
+                return std::unexpected("a null or binary value");
         }
-        case Json::value_t::object:
-            return decodeObject(value);
-        default:
-            return std::unexpected("a null or binary value");
     }
-}
+
+    // The members of an object, each a value at `depth`: those that do not read go to `kept`, or
+    // fail the whole object without it.
+    std::expected<DefaultsValue::Dictionary, std::string> members(const Json& object, int depth,
+                                                                  UnreadableMembers* kept) {
+        DefaultsValue::Dictionary dictionary;
+        for (const auto& [key, member] : object.items()) {
+            UnreadableMembers within;
+            path_.push_back(key);
+            auto decoded = value(member, depth, kept ? &within : nullptr);
+            if (decoded) {
+                if (!within.empty()) kept->within.emplace(key, std::move(within));
+                dictionary.emplace(key, std::move(*decoded));
+            } else if (kept) {
+                kept->texts.emplace(key, member.dump(-1, ' ', false, Json::error_handler_t::replace));
+                problems.push_back(pathText() + ": " + decoded.error());
+            }
+            path_.pop_back();
+            if (!decoded && !kept) return std::unexpected(decoded.error());
+        }
+        return dictionary;
+    }
+
+private:
+    std::expected<DefaultsValue, std::string> object(const Json& object, int depth, UnreadableMembers* kept) {
+        if (object.size() == 1 && isTag(object.begin().key())) {
+            const std::string& tag = object.begin().key();
+            const Json& payload = object.begin().value();
+            if (tag == kDataTag) {
+                const auto* text = payload.get_ptr<const std::string*>();
+                auto bytes = text ? base64Decode(*text) : std::nullopt;
+                if (!bytes) return std::unexpected("bytes that are not Base64");
+                return DefaultsValue(std::move(*bytes));
+            }
+            if (tag == kDateTag) return decodeDate(payload);
+            if (tag == kDoubleTag) return decodeDouble(payload);
+            if (!payload.is_object()) return std::unexpected("a tagged dictionary that is not an object");
+            return members(payload, depth + 1, kept);
+        }
+        return members(object, depth + 1, kept);
+    }
+
+    std::string pathText() const {
+        std::string text;
+        for (const auto& key : path_) text.append(text.empty() ? "" : ".").append(key);
+        return text;
+    }
+
+    std::vector<std::string> path_;
+};
 
 std::optional<std::string> whyNotStorable(const DefaultsValue& value, int depth) {
-    if (depth > kMaxStoredDepth)
-        return "values nested deeper than " + std::to_string(kMaxStoredDepth) + " levels";
+    if (depth > kMaxStoredDepth) return depthProblem();
     if (const auto* date = value.getIf<Date>()) {
         const auto sinceEpoch = date->time_since_epoch();
         if (sinceEpoch > kLatestDate || sinceEpoch < -kLatestDate) {
@@ -192,9 +235,12 @@ std::optional<std::string> whyNotStorable(const DefaultsValue& value, int depth)
 
 std::string encodeDefaultsFile(const DefaultsValue::Dictionary& values, const UnreadableMembers& unreadable) {
     Json object = Json::object();
-    for (const auto& [key, text] : unreadable)
+    for (const auto& [key, text] : unreadable.texts)
         object[key] = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    for (const auto& [key, value] : values) object[key] = encode(value);
+    for (const auto& [key, value] : values) {
+        auto within = unreadable.within.find(key);
+        object[key] = encode(value, within == unreadable.within.end() ? nullptr : &within->second);
+    }
     // Texts are UTF-8 by convention; a stray invalid byte must not make the whole suite unwritable.
     return object.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -203,19 +249,31 @@ std::expected<DefaultsFileContents, std::string> decodeDefaultsFile(std::string_
     auto document = platform::json::parse(text);
     if (!document) return std::unexpected("not JSON: " + document.error().description());
     if (!document->is_object()) return std::unexpected("not a JSON object");
+    // The file's object is not itself a value: its members are the values of depth 1.
     DefaultsFileContents contents;
-    for (const auto& [key, member] : document->items()) {
-        auto decoded = decode(member);
-        if (decoded) {
-            contents.values.emplace(key, std::move(*decoded));
-        } else {
-            contents.unreadable.emplace(key, member.dump(-1, ' ', false, Json::error_handler_t::replace));
-            contents.problems.push_back(key + ": " + decoded.error());
-        }
-    }
+    Decoder decoder;
+    auto values = decoder.members(*document, 1, &contents.unreadable);
+    contents.values = std::move(*values);
+    contents.problems = std::move(decoder.problems);
     return contents;
 }
 
 std::optional<std::string> whyNotStorable(const DefaultsValue& value) { return whyNotStorable(value, 1); }
+
+UnreadableMembers unreadableKeptUnder(const UnreadableMembers& kept, const DefaultsValue& value) {
+    UnreadableMembers result;
+    const auto* dictionary = value.getIf<DefaultsValue::Dictionary>();
+    if (!dictionary) return result;
+    for (const auto& [key, text] : kept.texts) {
+        if (!dictionary->contains(key)) result.texts.emplace(key, text);
+    }
+    for (const auto& [key, within] : kept.within) {
+        auto member = dictionary->find(key);
+        if (member == dictionary->end()) continue;
+        auto inner = unreadableKeptUnder(within, member->second);
+        if (!inner.empty()) result.within.emplace(key, std::move(inner));
+    }
+    return result;
+}
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/ReadFile.h"
 #include "platform/files/SetAside.h"
+#include "platform/json/Json.h"
 #include "platform/xdg/EnsureDirectory.h"
 #include "platform/xdg/XdgDirectories.h"
 
@@ -71,6 +72,14 @@ void narrowFolder(const std::filesystem::path& folder) {
     }
 }
 
+// The entry of `key`, taken out of `map` (empty when there is none), to be put back as it was.
+template <class Map>
+typename Map::node_type extracted(Map& map, std::string_view key) {
+    auto found = map.find(key);
+    if (found == map.end()) return {};
+    return map.extract(found);
+}
+
 std::string joined(const std::vector<std::string>& texts) {
     std::string text;
     for (const auto& part : texts) text.append(text.empty() ? "" : "; ").append(part);
@@ -107,7 +116,11 @@ void UserDefaults::resetForTesting() {
 }
 
 UserDefaults::UserDefaults(Private, std::filesystem::path file)
-    : file_(std::move(file)), observers_(ObserverSet<Registration>::create()) {}
+    : file_(std::move(file)),
+      unreadable_(std::make_unique<UnreadableMembers>()),
+      observers_(ObserverSet<Registration>::create()) {}
+
+UserDefaults::~UserDefaults() = default;
 
 std::optional<DefaultsValue> UserDefaults::objectForKey(std::string_view key) const {
     std::lock_guard lock(mutex_);
@@ -120,36 +133,63 @@ std::optional<DefaultsValue> UserDefaults::objectForKey(std::string_view key) co
 std::expected<void, Error> UserDefaults::set(std::string_view key, DefaultsValue value) {
     // Refused before anything changes: a value written in a form that does not read back would
     // be lost at the next start, or cost its neighbours with it.
-    if (auto why = whyNotStorable(value)) {
-        const std::string text = "refused to store \"" + std::string(key) + "\" in " + file_.string() + ": " + *why;
-        reportLine(text);
-        return std::unexpected(Error(std::string(kUserDefaultsErrorDomain), kValueNotStorable, text));
-    }
+    if (auto why = whyNotStorable(value)) return refused("store", key, *why);
     return change(key, std::move(value));
 }
 
-std::expected<void, Error> UserDefaults::removeObject(std::string_view key) { return change(key, std::nullopt); }
+std::expected<void, Error> UserDefaults::removeObject(std::string_view key) {
+    return change(key, std::nullopt);
+}
+
+std::expected<void, Error> UserDefaults::refused(std::string_view action, std::string_view key,
+                                                 const std::string& why) const {
+    const std::string text = "refused to " + std::string(action) + " \"" + std::string(key) + "\" in " +
+                             file_.string() + ": " + why;
+    reportLine(text);
+    return std::unexpected(Error(std::string(kUserDefaultsErrorDomain), kValueNotStorable, text));
+}
 
 std::expected<void, Error> UserDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
-    // A new value or a removal replaces what did not read.
-    bool droppedUnreadable = false;
-    if (auto unreadable = unreadable_.find(key); unreadable != unreadable_.end()) {
-        unreadable_.erase(unreadable);
-        droppedUnreadable = true;
-    }
+    // What the key holds now, readable or not: put back when the file could not hold the change.
+    auto before = extracted(values_, key);
+    auto unreadableBefore = extracted(unreadable_->texts, key);
+    auto withinBefore = extracted(unreadable_->within, key);
+    if (!value && before.empty() && unreadableBefore.empty() && withinBefore.empty()) return {};
     if (value) {
-        values_.insert_or_assign(std::string(key), *value);
-    } else {
-        auto found = values_.find(key);
-        if (found == values_.end()) {
-            if (droppedUnreadable) return persist();
-            return {};
+        // A new value replaces what did not read, but for the members of its dictionaries that
+        // it leaves alone.
+        if (!withinBefore.empty()) {
+            auto kept = unreadableKeptUnder(withinBefore.mapped(), *value);
+            if (!kept.empty()) unreadable_->within.emplace(std::string(key), std::move(kept));
         }
-        values_.erase(found);
+        values_.emplace(std::string(key), *value);
     }
-    auto written = persist();
+    auto text = encodeDefaultsFile(values_, *unreadable_);
+    // The reader's own bounds, so that no change makes the whole file unreadable at the next start.
+    std::string why;
+    if (text.size() > kMaximumFileSize) {
+        why = "the file would grow to " + std::to_string(text.size()) + " bytes, past its limit of " +
+              std::to_string(kMaximumFileSize);
+    } else if (!unreadable_->empty()) {
+        // Stored values stay within the depth that parsing allows (whyNotStorable); what did not
+        // read may sit deeper, and the dictionaries around it may now take a level more.
+        if (auto parsed = platform::json::parse(text); !parsed) {
+            why = "the file would not read back: " + parsed.error().description();
+        }
+    }
+    if (!why.empty()) {
+        if (value) values_.erase(values_.find(key));
+        unreadable_->within.erase(std::string(key));
+        if (!before.empty()) values_.insert(std::move(before));
+        if (!unreadableBefore.empty()) unreadable_->texts.insert(std::move(unreadableBefore));
+        if (!withinBefore.empty()) unreadable_->within.insert(std::move(withinBefore));
+        return refused(value ? "store" : "remove", key, why);
+    }
+    auto written = persist(text);
+    // A removal of what did not read changes no value that anyone could have seen.
+    if (!value && before.empty()) return written;
     // Queued while still locked, so that each observer sees the changes in the order they were
     // made; the observers themselves run later, on their queues.
     for (const auto& registration :
@@ -185,7 +225,7 @@ void UserDefaults::loadIfNeeded() const {
     } else if (auto decoded = decodeDefaultsFile(std::string_view(
                    reinterpret_cast<const char*>((*contents)->data()), (*contents)->size()))) {
         values_ = std::move(decoded->values);
-        unreadable_ = std::move(decoded->unreadable);
+        *unreadable_ = std::move(decoded->unreadable);
         if (!decoded->problems.empty()) {
             reportLine(file_.string() + " holds values that do not read (" + joined(decoded->problems) +
                        "); they read as absent and are kept as they are");
@@ -206,14 +246,15 @@ void UserDefaults::loadIfNeeded() const {
     }
 }
 
-std::expected<void, Error> UserDefaults::persist() const {
+std::expected<void, Error> UserDefaults::persist(const std::string& text) const {
     if (!writable_) {
-        return std::unexpected(Error(std::string(kUserDefaultsErrorDomain), kFileNotWritable,
-                                     file_.string() + " could not be read nor set aside; the change is kept in memory"));
+        return std::unexpected(
+            Error(std::string(kUserDefaultsErrorDomain), kFileNotWritable,
+                  file_.string() + " could not be read nor set aside; the change is kept in memory"));
     }
     // The folder is made (0700) on the first write, not when a suite is merely read.
     auto written = ensureDirectory(file_.parent_path());
-    if (written) written = writeFileAtomically(file_, encodeDefaultsFile(values_, unreadable_));
+    if (written) written = writeFileAtomically(file_, text);
     if (!written) {
         reportLine("could not write " + file_.string() + ": " + written.error().description());
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -201,6 +202,162 @@ TEST_F(UserDefaultsTest, OneUnreadableValueReadsAsAbsentAndTheRestStays) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(UserDefaults::standard()->objectForKey("good"), DefaultsValue(2));
     testing::internal::GetCapturedStderr();
+}
+
+// The JSON text of a member of the suite's file, found by its key path, in compact form.
+std::optional<std::string> memberInFile(const std::filesystem::path& file,
+                                        const std::vector<std::string>& path) {
+    auto member = nlohmann::json::parse(testbed::readFile(file).value_or("{}"));
+    for (const auto& key : path) {
+        if (member.is_object() && member.size() == 1 && member.contains("$dictionary"))
+            member = member["$dictionary"];
+        if (!member.is_object() || !member.contains(key)) return std::nullopt;
+        member = member[key];
+    }
+    return member.dump();
+}
+
+std::string compact(const std::string& text) { return nlohmann::json::parse(text).dump(); }
+
+// Text of arrays nested `levels` deep around an empty one.
+std::string nestedArrays(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST_F(UserDefaultsTest, AnUnreadableMemberOfADictionaryCostsThatMemberAlone) {
+    const struct {
+        const char* name;
+        std::string member;
+    } cases[] = {
+        {"null", "null"},
+        {"date out of range", R"({"$date": 9.1e9})"},
+        {"integer beyond 64 bits", "9223372036854775808"},
+        {"bytes that are not Base64", R"({"$data": "not*base64"})"},
+        {"an array holding a null", R"([1, null])"},
+        // The member sits at level 2 of its suite key, so 99 levels of its own are the most that
+        // reads and can be stored again.
+        {"nested deeper than values are stored", nestedArrays(100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::resetForTesting();
+        std::filesystem::create_directories(standardFile().parent_path());
+        std::ofstream(standardFile(), std::ios::trunc)
+            << R"({"42": {"shouldPassLAN": true, "bad": )" << c.member << R"(, "inner": {"ok": 1, "bad": )"
+            << c.member << R"(}, "tagged": {"$dictionary": {"$date": )" << c.member
+            << R"(}}}, "other": "kept"})";
+        testing::internal::CaptureStderr();
+        auto defaults = UserDefaults::standard();
+        const DefaultsValue::Dictionary readable{{"shouldPassLAN", true},
+                                                 {"inner", DefaultsValue::Dictionary{{"ok", 1}}},
+                                                 {"tagged", DefaultsValue::Dictionary{}}};
+        EXPECT_EQ(defaults->objectForKey("42"), DefaultsValue(readable));
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+        EXPECT_NE(report.find("42.inner.bad: "), std::string::npos) << report;
+
+        // Saved whole, as the user's settings are, with changes beside what did not read.
+        auto changed = readable;
+        changed.insert_or_assign("shouldPassLAN", false);
+        changed.insert_or_assign("inner", DefaultsValue::Dictionary{{"ok", 2}});
+        changed.insert_or_assign("added", "new");
+        ASSERT_TRUE(defaults->set("42", changed));
+        ASSERT_TRUE(defaults->set("other", "changed"));
+        for (const auto& path : std::vector<std::vector<std::string>>{
+                 {"42", "bad"}, {"42", "inner", "bad"}, {"42", "tagged", "$date"}}) {
+            EXPECT_EQ(memberInFile(standardFile(), path), compact(c.member)) << path.back();
+        }
+        UserDefaults::resetForTesting();
+        testing::internal::CaptureStderr();
+        defaults = UserDefaults::standard();
+        EXPECT_EQ(defaults->objectForKey("42"), DefaultsValue(changed));
+        testing::internal::GetCapturedStderr();
+
+        // A member set in its place replaces it; a dictionary that is no longer one drops what it held.
+        changed.insert_or_assign("bad", 3);
+        changed.insert_or_assign("inner", "not a dictionary");
+        changed.erase("tagged");
+        ASSERT_TRUE(defaults->set("42", changed));
+        EXPECT_EQ(memberInFile(standardFile(), {"42", "bad"}), "3");
+        EXPECT_EQ(memberInFile(standardFile(), {"42", "inner"}), "\"not a dictionary\"");
+        EXPECT_EQ(memberInFile(standardFile(), {"42", "tagged"}), std::nullopt);
+        ASSERT_TRUE(defaults->removeObject("42"));
+        EXPECT_EQ(memberInFile(standardFile(), {"42"}), std::nullopt);
+    }
+}
+
+// Text that the file writes six times as long: each control character as "\u0001".
+std::string controlCharacters(std::size_t length) { return std::string(length, '\x01'); }
+
+TEST_F(UserDefaultsTest, AValueTheFileCouldNotReadBackIsRefusedWhenSet) {
+    constexpr std::size_t MiB = 1u << 20;
+    // The deepest value the file holds: dictionaries of one member named like a tag take two
+    // levels of JSON each.
+    DefaultsValue deepest = DefaultsValue::Date{std::chrono::seconds(9'000'000'000)};
+    for (int level = 1; level < 100; ++level) deepest = DefaultsValue::Dictionary{{"$data", deepest}};
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, DefaultsValue>> before;
+        DefaultsValue value;
+        bool stored;
+    } cases[] = {
+        {"text over the limit", {}, std::string(17 * MiB, 'a'), false},
+        {"bytes whose Base64 is over the limit", {}, DefaultsValue::Bytes(13 * MiB, 0xff), false},
+        {"text whose escapes are over the limit", {}, controlCharacters(3 * MiB), false},
+        {"text that takes the file over the limit",
+         {{"earlier", std::string(9 * MiB, 'a')}},
+         std::string(9 * MiB, 'b'),
+         false},
+        {"the deepest value", {}, deepest, true},
+        {"a level deeper", {}, DefaultsValue::Array{deepest}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(standardFile());
+        UserDefaults::resetForTesting();
+        auto defaults = UserDefaults::standard();
+        ASSERT_TRUE(defaults->set("setting", "kept"));
+        for (const auto& [key, value] : c.before) ASSERT_TRUE(defaults->set(key, value));
+        const auto before = testbed::readFile(standardFile());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(defaults->set("value", c.value).has_value(), c.stored);
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(report.empty(), c.stored) << report;
+        // Compared without printing: the files run to megabytes.
+        if (!c.stored) {
+            EXPECT_FALSE(defaults->objectForKey("value").has_value());
+            EXPECT_TRUE(testbed::readFile(standardFile()) == before);
+        }
+        // Whatever was set, the next start reads every setting.
+        UserDefaults::resetForTesting();
+        testing::internal::CaptureStderr();
+        defaults = UserDefaults::standard();
+        EXPECT_EQ(defaults->objectForKey("setting"), DefaultsValue("kept"));
+        EXPECT_TRUE(defaults->objectForKey("value") == (c.stored ? std::optional(c.value) : std::nullopt));
+        for (const auto& [key, value] : c.before) EXPECT_TRUE(defaults->objectForKey(key) == value) << key;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+TEST_F(UserDefaultsTest, AChangeThatWouldTakeAKeptMemberPastTheReadersDepthIsRefused) {
+    // The unreadable member reaches as deep as parsing goes (the file's object, "k" and 254
+    // arrays); alone in its dictionary, its name would take a level more to read back as a
+    // member rather than as a tagged value.
+    std::filesystem::create_directories(standardFile().parent_path());
+    std::ofstream(standardFile()) << R"({"k": {"other": 1, "$data": )" << nestedArrays(254) << "}}";
+    testing::internal::CaptureStderr();
+    auto defaults = UserDefaults::standard();
+    EXPECT_EQ(defaults->objectForKey("k"), DefaultsValue(DefaultsValue::Dictionary{{"other", 1}}));
+    testing::internal::GetCapturedStderr();
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(defaults->set("k", DefaultsValue::Dictionary{}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("would not read back"), std::string::npos);
+    EXPECT_EQ(defaults->objectForKey("k"), DefaultsValue(DefaultsValue::Dictionary{{"other", 1}}));
+    ASSERT_TRUE(defaults->set("k", DefaultsValue::Dictionary{{"other", 2}}));
+    UserDefaults::resetForTesting();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UserDefaults::standard()->objectForKey("k"),
+              DefaultsValue(DefaultsValue::Dictionary{{"other", 2}}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("set aside"), std::string::npos);
 }
 
 TEST_F(UserDefaultsTest, ADateTheFileCannotHoldIsRefusedWhenSet) {

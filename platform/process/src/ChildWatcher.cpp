@@ -1,11 +1,21 @@
 #include "ChildWatcher.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
 #include <initializer_list>
 #include <string_view>
 
 namespace platform::detail {
+
+namespace {
+
+// The largest capacity an unprivileged process can give a pipe (/proc/sys/fs/pipe-max-size).
+constexpr std::size_t kLargestPipe = 1u << 20;
+
+}  // namespace
 
 void ChildWatcher::start(asio::io_context& context, std::shared_ptr<ChildState> state, SpawnedChild& child,
                          ProcessHandlers handlers) {
@@ -51,11 +61,18 @@ void ChildWatcher::readDry(Stream& stream) {
     if (!stream.open) {
         return;
     }
+    // All the child wrote sits in the pipe, ahead of anything written after its end, and a pipe
+    // holds no more than its capacity: reading that much takes all of it, however fast a
+    // grandchild keeps writing behind it.
+    const int capacity = ::fcntl(stream.descriptor.native_handle(), F_GETPIPE_SZ);
+    std::size_t left = capacity > 0 ? static_cast<std::size_t>(capacity) : kLargestPipe;
     std::error_code error;
     stream.descriptor.non_blocking(true, error);
-    while (!error) {
-        std::size_t count = stream.descriptor.read_some(asio::buffer(stream.buffer), error);
+    while (!error && left > 0) {
+        std::size_t count = stream.descriptor.read_some(
+            asio::buffer(stream.buffer.data(), std::min(left, stream.buffer.size())), error);
         stream.splitter.feed(std::string_view(stream.buffer.data(), count));
+        left -= count;
     }
     close(stream);
 }

@@ -15,10 +15,11 @@ namespace platform::detail {
 // Reads a child's two output pipes and waits on its pidfd, all on one strand of a context. It
 // keeps itself alive while anything is pending, so nobody has to hold it.
 //
-// Once the child has ended, what it wrote is already in the pipes: they are read dry and the
-// termination reported without waiting for their end, which a grandchild still holding them
-// might put off forever. Every read, the drying included, runs in a read's completion on the
-// strand, so no two reads ever share a buffer.
+// Once the child has ended, what it wrote is already in the pipes: they are read as far as they
+// can hold (or until they are empty) and the termination reported without waiting for their end,
+// which a grandchild still holding them might put off forever, or keep filling them for ever.
+// Every read, the drying included, runs in a read's completion on the strand, so no two reads
+// ever share a buffer.
 class ChildWatcher : public std::enable_shared_from_this<ChildWatcher> {
     struct Private {
         explicit Private() = default;

@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,6 +21,7 @@
 #include "platform/process/ChildProcess.h"
 #include "testbed/Recorder.h"
 #include "testbed/TempDir.h"
+#include "testbed/WaitFor.h"
 
 namespace {
 
@@ -114,6 +119,67 @@ TEST(ChildProcessTest, DeliversLongOutputWholeBeforeTheTermination) {
     ASSERT_EQ(done.get_future().wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(countAtTermination, 200000u);
     EXPECT_EQ(last, "200000");
+}
+
+// Orphans of this process come back to it while the scope lasts, so that a test can reap the
+// grandchildren it started.
+class ScopedSubreaper {
+public:
+    ScopedSubreaper() { EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    ~ScopedSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
+TEST(ChildProcessTest, TheEndIsReportedWhileAGrandchildKeepsWritingIntoThePipes) {
+    ScopedSubreaper subreaper;
+    testbed::TempDir folder;
+    const auto pidFile = folder.path() / "writer.pid";
+    const auto endNow = folder.path() / "end";
+    // Watched on a thread of the test's own, so that an endless drain holds only that thread
+    // until the writer is killed. Each line takes its handler a moment, as a busy handler's may:
+    // the writer's long lines come faster than they are read, and the pipe stays full.
+    asio::io_context context;
+    auto keepRunning = asio::make_work_guard(context);
+    std::thread watcher([&] { context.run(); });
+    std::atomic<std::size_t> lines{0};
+    testbed::Recorder<int> ended;
+    // The shell ends once the writer's lines are coming in.
+    auto child = ChildProcess::spawn(
+        context,
+        {"/bin/sh",
+         {"-c", "yes \"$3\" & echo $! > \"$1\"; while [ ! -e \"$2\" ]; do sleep 0.01; done", "sh",
+          pidFile.string(), endNow.string(), std::string(4000, 'y')}},
+        {[&](const std::string&) {
+             ++lines;
+             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         },
+         nullptr, [&](int status) { ended.record(status); }});
+    ASSERT_TRUE(child.has_value());
+    EXPECT_TRUE(testbed::waitFor([&] { return lines.load() >= 2; }));
+    std::ofstream(endNow).close();
+
+    const bool reported = ended.waitForCount(1, std::chrono::seconds(10));
+    // The shell wrote the writer's pid before it ended; the writer is this process's own child now.
+    pid_t writer = 0;
+    std::ifstream(pidFile) >> writer;
+    EXPECT_GT(writer, 0);
+    if (writer > 0) {
+        ::kill(writer, SIGKILL);
+        EXPECT_EQ(::waitpid(writer, nullptr, 0), writer);
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(ended.waitForCount(1, kBound));
+    EXPECT_EQ(ended.values(), std::vector<int>{0});
+
+    // The next child is watched as before.
+    testbed::Recorder<std::string> heard;
+    auto next = ChildProcess::spawn(context, {"/usr/bin/echo", {"next"}},
+                                    {[&](const std::string& line) { heard.record(line); }, nullptr,
+                                     [&](int status) { heard.record("end " + std::to_string(status)); }});
+    EXPECT_TRUE(next.has_value());
+    EXPECT_TRUE(heard.waitForCount(2, kBound));
+    EXPECT_THAT(heard.values(), ElementsAre("next", "end 0"));
+    context.stop();
+    watcher.join();
 }
 
 TEST(ChildProcessTest, SignalsOnlyWhileUnreaped) {

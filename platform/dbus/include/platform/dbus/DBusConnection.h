@@ -34,9 +34,12 @@ struct DBusObjectPath {
     std::string value;
 };
 
-// One argument of a method call, of a basic type.
+// An empty dictionary of variants ("a{sv}"): the options of a call that sets none.
+struct DBusNoOptions {};
+
+// One argument of a method call, of a basic type or no options.
 using DBusArgument = std::variant<bool, std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, double, std::string,
-                                  DBusObjectPath>;
+                                  DBusObjectPath, DBusNoOptions>;
 
 // A client connection to a message bus over sd-bus. The bus's descriptor is watched on one
 // process-wide Asio thread, which reads incoming messages and delivers matched signals there.
@@ -56,6 +59,9 @@ public:
     static std::expected<std::shared_ptr<DBusConnection>, Error> open(const std::string& address);
     // The system bus: DBUS_SYSTEM_BUS_ADDRESS when set, else the standard socket.
     static std::expected<std::shared_ptr<DBusConnection>, Error> openSystemBus();
+    // The session bus: DBUS_SESSION_BUS_ADDRESS when set, else "bus" in XDG_RUNTIME_DIR; fails
+    // when neither names one, or for "disabled:".
+    static std::expected<std::shared_ptr<DBusConnection>, Error> openSessionBus();
 
     DBusConnection(Private, std::shared_ptr<detail::BusPump> pump);
     DBusConnection(const DBusConnection&) = delete;

@@ -19,6 +19,7 @@
 namespace platform {
 
 class DispatchQueue;
+struct UnreadableMembers;
 
 // The errors a suite's setters give besides those of the file system.
 inline constexpr std::string_view kUserDefaultsErrorDomain = "tavrin.UserDefaults";
@@ -32,8 +33,9 @@ inline constexpr std::int64_t kFileNotWritable = 2;   // an unreadable file coul
 // file of this user is read, never through a link and never blocking on a FIFO. A file that does
 // not read at all (not JSON, too large, anything but such a file) is renamed aside to
 // "<name>.json.corrupt" and the suite starts empty; a single value that does not read reads as
-// absent and stays in the file as it was until its key is set or removed. Any thread may use a
-// suite.
+// absent and stays in the file as it was until its key is set or removed. The same holds for a
+// member of a dictionary: the dictionary reads without it, and the member stays in the file while
+// the dictionaries set under the key leave its key alone. Any thread may use a suite.
 class UserDefaults {
     struct Private {
         explicit Private() = default;
@@ -51,6 +53,7 @@ public:
     static void resetForTesting();
 
     UserDefaults(Private, std::filesystem::path file);
+    ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -83,7 +86,8 @@ public:
 
     // The outcome of the write to the file. An error, with nothing changed and one line on standard
     // error, for a value the file cannot hold so that it reads back: a date more than about 285
-    // years from 1970, values nested more than 100 levels deep. An error too, with the change kept
+    // years from 1970, values nested more than 100 levels deep, a change that would take the file
+    // past the size it is read up to (16 MiB). An error too, with the change kept
     // in memory, when the file could not be written, or when an unreadable file could not be set
     // aside (changes then stay in memory rather than replace it).
     std::expected<void, Error> set(std::string_view key, DefaultsValue value);
@@ -100,7 +104,9 @@ private:
     static std::shared_ptr<UserDefaults> forFile(std::string_view fileName);
     std::expected<void, Error> change(std::string_view key, std::optional<DefaultsValue> value);
     void loadIfNeeded() const;
-    std::expected<void, Error> persist() const;
+    std::expected<void, Error> refused(std::string_view action, std::string_view key,
+                                       const std::string& why) const;
+    std::expected<void, Error> persist(const std::string& text) const;
 
     const std::filesystem::path file_;
     mutable std::mutex mutex_;
@@ -109,8 +115,8 @@ private:
     // than replace it.
     mutable bool writable_ = true;
     mutable DefaultsValue::Dictionary values_;
-    // Members of the file that did not read, by key, as their JSON text: written back unchanged.
-    mutable std::map<std::string, std::string, std::less<>> unreadable_;
+    // Members of the file that did not read, as their JSON text: written back unchanged.
+    const std::unique_ptr<UnreadableMembers> unreadable_;
     const std::shared_ptr<ObserverSet<Registration>> observers_;
 };
 
