@@ -203,5 +203,58 @@ TEST_F(WireguardSessionTest, StopDoesNotForgetASessionStartedMeanwhile) {
     EXPECT_EQ(provider->cache().publicKey, "k2");
 }
 
+// A location switch within a second: the first start answers after the second. The session kept
+// is the one asked for last, the overtaken one is ended on its own server, and the stop goes to
+// the latest.
+TEST_F(WireguardSessionTest, AStartAnsweredAfterANewerOneIsEndedAndTheStopGoesToTheNewer) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    first.on("POST", "/start/", [released](const testbed::RecordedRequest&) {
+        released.wait();
+        return testbed::TestResponse{.body = sessionAnswer("server-key")};
+    });
+    testbed::Recorder<BackendResult<VPNServer>> overtaken;
+    provider->fetchConfig("one", "k1", kKeyPassphrase, [&overtaken](BackendResult<VPNServer> result) {
+        overtaken.record(std::move(result));
+    });
+    ASSERT_TRUE(first.waitForRequests(1));
+    ASSERT_TRUE(start("two", "k2").has_value());
+    release.set_value();
+    ASSERT_TRUE(overtaken.waitForCount(1));
+    EXPECT_TRUE(overtaken.values()[0].has_value());
+    EXPECT_EQ(provider->cache().publicKey, "k2");
+
+    ASSERT_TRUE(first.waitForRequests(2));
+    EXPECT_EQ(first.requests()[1].target, "/stop/");
+    EXPECT_EQ(body(first.requests()[1])["publicKey"], "k1");
+    EXPECT_EQ(stop(), true);
+    ASSERT_EQ(second.requestCount(), 2u);
+    EXPECT_EQ(second.requests()[1].target, "/stop/");
+    EXPECT_EQ(body(second.requests()[1])["publicKey"], "k2");
+    EXPECT_EQ(first.requestCount(), 2u);
+}
+
+// The newer start fails before it sends anything: it is still the user's latest choice, so the
+// earlier session is not kept for a later stop either.
+TEST_F(WireguardSessionTest, AStartOvertakenByAFailedOneIsEndedToo) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    first.on("POST", "/start/", [released](const testbed::RecordedRequest&) {
+        released.wait();
+        return testbed::TestResponse{.body = sessionAnswer("server-key")};
+    });
+    testbed::Recorder<BackendResult<VPNServer>> overtaken;
+    provider->fetchConfig("one", "k1", kKeyPassphrase, [&overtaken](BackendResult<VPNServer> result) {
+        overtaken.record(std::move(result));
+    });
+    ASSERT_TRUE(first.waitForRequests(1));
+    EXPECT_FALSE(start("nowhere", "k2").has_value());
+    release.set_value();
+    ASSERT_TRUE(overtaken.waitForCount(1));
+    EXPECT_FALSE(provider->cache().wgServer.has_value());
+    ASSERT_TRUE(first.waitForRequests(2));
+    EXPECT_EQ(first.requests()[1].target, "/stop/");
+}
+
 }  // namespace
 }  // namespace gorvath
