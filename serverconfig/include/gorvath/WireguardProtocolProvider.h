@@ -64,7 +64,8 @@ public:
                               std::shared_ptr<CredentialObtaining> dataFetcher, std::shared_ptr<DNSGuardian> dnsGuardian);
 
     // Looks a server up, fetches the credential when none is stored, and starts a session. Any
-    // answer whose body decodes as a session counts, whatever its status. Failures found before a
+    // answer whose body decodes as a session counts, whatever its status; it becomes the open
+    // session only while no later start was asked for, and is ended otherwise. Failures found before a
     // request is sent complete before this returns; the rest on the URL session's queue.
     void fetchConfig(const std::string& region, const std::string& publicKey, std::string_view passphrase,
                      BackendCompletion<VPNServer> completion);
