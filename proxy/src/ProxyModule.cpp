@@ -209,16 +209,20 @@ void ProxyModule::didLoadProxyServer(bool succeeded) {
         if (!stillCurrent()) control->disableSystemProxy();
     }
     platform::DispatchQueue::global()->asyncAfter(
-        kConfirmationDelay, [self = shared_from_this(), port = *port] { self->completeEnabling(port); });
+        kConfirmationDelay,
+        [self = shared_from_this(), port = *port, generation] { self->completeEnabling(port, generation); });
 }
 
-void ProxyModule::completeEnabling(std::uint16_t port) {
+void ProxyModule::completeEnabling(std::uint16_t port, std::uint64_t generation) {
     ProxyStatus found;
+    bool ownCore = false;
     {
         std::lock_guard lock(mutex_);
         found = status_;
+        ownCore = coreGeneration_ == generation;
     }
-    if (found == ProxyStatus::enabling) {
+    // A later start (or the end of this core) replaced the core: enabling now belongs to that start.
+    if (found == ProxyStatus::enabling && ownCore) {
         setStatus(ProxyStatus::running);
         portMonitor_->startMonitoring(port);
     } else if (found == ProxyStatus::disabling) {
@@ -234,10 +238,10 @@ void ProxyModule::coreDidTerminate(std::uint64_t generation, std::int32_t status
         // A core dropped before (or replaced by a later start) no longer speaks for the module.
         if (generation != coreGeneration_) return;
     }
-    if (status != 1) {
-        if (const auto control = proxyControl()) control->disableSystemProxy();
-        dropCore();
-    }
+    // An end the module did not ask for, whatever its status: the desktop's proxy must not point
+    // at a port nobody serves.
+    if (const auto control = proxyControl()) control->disableSystemProxy();
+    dropCore();
     setStatus(ProxyStatus::stopped);
 }
 

@@ -205,22 +205,41 @@ TEST_F(ProxyModuleTest, ALateTerminationOfAnEarlierCoreOnlyLogs) {
     EXPECT_EQ(control_->calls.count(), callsBefore);
 }
 
-TEST_F(ProxyModuleTest, TheCoresEndingStatusDecidesWhetherTheProxySettingGoes) {
-    const struct {
-        std::int32_t status;
-        bool proxyOffAndCoreDropped;
-    } cases[] = {{1, false}, {0, true}, {15, true}, {23, true}};
+// Whatever status the core ends with (1 included: a core that could not bind or read its
+// document), the desktop's proxy no longer points at its port.
+TEST_F(ProxyModuleTest, AnEndOfTheCoreNotAskedForSwitchesTheProxySettingOff) {
     std::size_t run = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.status);
+    for (const std::int32_t status : {1, 0, 15, 23}) {
+        SCOPED_TRACE(status);
         startRunning();
         const auto callsBefore = control_->calls.count();
-        runner_->end(run++, c.status);
+        runner_->end(run++, status);
         EXPECT_TRUE(reaches(ProxyStatus::stopped));
-        EXPECT_EQ(control_->calls.count() > callsBefore, c.proxyOffAndCoreDropped);
-        EXPECT_EQ(runner_->holdsCore(), !c.proxyOffAndCoreDropped);
-        EXPECT_EQ(std::filesystem::exists(configurator_->file), !c.proxyOffAndCoreDropped);
+        const auto calls = control_->calls.values();
+        ASSERT_GT(calls.size(), callsBefore);
+        EXPECT_EQ(calls.back(), "disable");
+        EXPECT_FALSE(runner_->holdsCore());
+        EXPECT_FALSE(std::filesystem::exists(configurator_->file));
     }
+}
+
+// The confirmation of a start whose core a newer start replaced comes while the newer one waits
+// for its server: the newer start is not declared running before its own core runs.
+TEST_F(ProxyModuleTest, AConfirmationOfAnEarlierStartLeavesANewerOneEnabling) {
+    start();
+    answer(0);
+    clock_.advance(500ms);
+    start();
+    ASSERT_EQ(access_->requests().size(), 2u);
+    clock_.advance(500ms);
+    EXPECT_FALSE(testbed::waitFor([&] { return module_->status() != ProxyStatus::enabling; }, 200ms));
+    EXPECT_EQ(runner_->runCount(), 1u);
+    answer(1);
+    EXPECT_EQ(runner_->runCount(), 2u);
+    clock_.advance(999ms);
+    EXPECT_EQ(module_->status(), ProxyStatus::enabling);
+    clock_.advance(1ms);
+    EXPECT_TRUE(reaches(ProxyStatus::running));
 }
 
 TEST_F(ProxyModuleTest, ARepeatedStartNotifiesEnablingOnceAndStoppedAfterStoppedIsSilent) {

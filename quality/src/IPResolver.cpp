@@ -1,9 +1,12 @@
 #include "echovan/IPResolver.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <optional>
+#include <string_view>
 #include <utility>
 
-#include "platform/base/UTF8.h"
 #include "platform/urlsession/URL.h"
 #include "platform/urlsession/URLRequest.h"
 #include "platform/urlsession/URLSession.h"
@@ -13,6 +16,22 @@ namespace echovan {
 namespace {
 
 platform::Error serviceError(IPResolver::IPServiceError error) { return platform::Error::from(error); }
+
+// The body without the blanks and line breaks around it, when that is one IPv4 or IPv6 address;
+// a captive portal's page or a proxy's notice is no address of ours.
+std::optional<std::string> addressIn(std::string_view body) {
+    constexpr std::string_view blanks = " \t\r\n";
+    const auto first = body.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return std::nullopt;
+    const std::string text(body.substr(first, body.find_last_not_of(blanks) - first + 1));
+    // inet_pton reads up to a NUL, which would hide what follows it.
+    if (text.find('\0') != std::string::npos) return std::nullopt;
+    in6_addr buffer{};
+    if (inet_pton(AF_INET, text.c_str(), &buffer) != 1 && inet_pton(AF_INET6, text.c_str(), &buffer) != 1) {
+        return std::nullopt;
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -37,15 +56,14 @@ void IPResolver::findIP(Completion completion) const {
                 completion(std::unexpected(serviceError(IPServiceError::invalidResponse)));
                 return;
             }
-            if (!body) {
-                completion(std::string());
-                return;
-            }
-            if (!platform::isValidUTF8(*body)) {
+            auto address =
+                body ? addressIn(std::string_view(reinterpret_cast<const char*>(body->data()), body->size()))
+                     : std::nullopt;
+            if (!address) {
                 completion(std::unexpected(serviceError(IPServiceError::invalidResponse)));
                 return;
             }
-            completion(std::string(body->begin(), body->end()));
+            completion(std::move(*address));
         });
     task->resume();
 }

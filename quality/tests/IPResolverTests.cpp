@@ -25,15 +25,27 @@ std::optional<IPServiceError> serviceErrorOf(const Outcome& outcome) {
     return error ? std::optional(*error) : std::nullopt;
 }
 
-TEST(IPResolver, OnlyACompleteSuccessfulAnswerIsTheAddress) {
+TEST(IPResolver, OnlyACompleteSuccessfulAnswerHoldingOneAddressIsTheAddress) {
     const struct {
         std::string name;
         testbed::TestResponse response;
         std::optional<std::string> address;  // none: invalidResponse
     } cases[] = {
         {"an address", {.status = 200, .body = "198.51.100.7"}, "198.51.100.7"},
-        {"an empty body", {.status = 200, .body = ""}, ""},
-        {"a trailing line break", {.status = 200, .body = "198.51.100.7\n"}, "198.51.100.7\n"},
+        {"an IPv6 address", {.status = 200, .body = "2001:db8::7"}, "2001:db8::7"},
+        {"blanks and line breaks around it", {.status = 200, .body = " \t198.51.100.7\r\n"}, "198.51.100.7"},
+        {"an empty body", {.status = 200, .body = ""}, std::nullopt},
+        {"only a line break", {.status = 200, .body = "\n"}, std::nullopt},
+        {"a captive portal's page",
+         {.status = 200, .body = "<html>Sign in to the hotel network</html>"},
+         std::nullopt},
+        {"two addresses", {.status = 200, .body = "198.51.100.7 198.51.100.8"}, std::nullopt},
+        {"an address with a port", {.status = 200, .body = "198.51.100.7:80"}, std::nullopt},
+        {"an address with a zone", {.status = 200, .body = "fe80::1%eth0"}, std::nullopt},
+        {"an address and more after a NUL",
+         {.status = 200, .body = std::string("198.51.100.7\0<html>", 19)},
+         std::nullopt},
+        {"an address in JSON", {.status = 200, .body = R"({"ip":"198.51.100.7"})"}, std::nullopt},
         {"an error page", {.status = 404, .body = "<h1>Not Found</h1>"}, std::nullopt},
         {"a server error", {.status = 500, .body = "198.51.100.7"}, std::nullopt},
         {"a body that is not UTF-8", {.status = 200, .body = "198.51.\xff\xfe"}, std::nullopt},

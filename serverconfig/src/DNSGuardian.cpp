@@ -23,13 +23,21 @@ DNSGuardian::DNSGuardian(Private, std::shared_ptr<DNSGuardFetching> fetcher,
     : fetcher_(std::move(fetcher)), userDefaults_(std::move(userDefaults)) {}
 
 void DNSGuardian::scheduleRefresh() {
-    const auto lastCheck = userDefaults_->get<platform::DefaultsValue::Date>(kLastCheckTime);
+    auto lastCheck = userDefaults_->get<platform::DefaultsValue::Date>(kLastCheckTime);
     if (!lastCheck) {
         refresh();
         return;
     }
     auto& timers = platform::TimerService::shared();
-    const auto remaining = *lastCheck + kRefreshTime - timers.wallNow();
+    const auto now = timers.wallNow();
+    // A check recorded in the future (the clock was set back) counts as made now, and is stored
+    // so: otherwise each firing would find the day still to come, and the list would not be
+    // refreshed until the clock caught up with it.
+    if (*lastCheck > now) {
+        lastCheck = now;
+        userDefaults_->set(kLastCheckTime, now);
+    }
+    const auto remaining = *lastCheck + kRefreshTime - now;
     if (remaining <= std::chrono::system_clock::duration::zero()) {
         refresh();
         return;

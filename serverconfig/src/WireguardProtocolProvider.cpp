@@ -71,7 +71,11 @@ std::optional<parlon::Credential> WireguardProtocolProvider::credential() const 
 }
 
 void WireguardProtocolProvider::fetchConfig(const std::string& region, const std::string& publicKey,
-                                            std::string_view passphrase, BackendCompletion<VPNServer> completion) {
+                                            std::string_view passphrase,
+                                            BackendCompletion<VPNServer> completion) {
+    // Numbered when asked for, not when answered: the latest request wins, whichever answer comes
+    // last, and also when it fails.
+    const auto number = sessions_.with([](Sessions& sessions) { return ++sessions.latestStart; });
     auto server = serverProvider_->server(region, WireGuardProtocol{publicKey}, passphrase);
     if (!server) {
         completion(std::unexpected(std::vector{std::move(server.error())}));
@@ -80,14 +84,15 @@ void WireguardProtocolProvider::fetchConfig(const std::string& region, const std
     auto failed = [completion](std::vector<platform::Error> errors) { completion(std::unexpected(std::move(errors))); };
     withCredential<WireguardProtocolProvider>(
         weak_from_this(), *credentialStore_, *dataFetcher_, kKeyPassphrase,
-        [region, server = std::move(*server), publicKey, completion](WireguardProtocolProvider& self,
-                                                                      parlon::Credential credential) {
-            self.startSession(region, server, publicKey, std::move(credential), completion);
+        [number, region, server = std::move(*server), publicKey, completion](WireguardProtocolProvider& self,
+                                                                             parlon::Credential credential) {
+            self.startSession(number, region, server, publicKey, std::move(credential), completion);
         },
         std::move(failed));
 }
 
-void WireguardProtocolProvider::startSession(std::string region, parlon::ConfigsResponse::Config::Server server,
+void WireguardProtocolProvider::startSession(std::uint64_t number, std::string region,
+                                             parlon::ConfigsResponse::Config::Server server,
                                              std::string publicKey, parlon::Credential credential,
                                              BackendCompletion<VPNServer> completion) {
     auto request = sessionRequest("start", server.domain, credential, publicKey);
@@ -97,10 +102,11 @@ void WireguardProtocolProvider::startSession(std::string region, parlon::Configs
     }
     auto task = urlSession_->dataTask(
         std::move(*request),
-        [weak = weak_from_this(), region = std::move(region), server = std::move(server),
-         publicKey = std::move(publicKey), credential = std::move(credential), completion = std::move(completion)](
-            std::optional<platform::URLSession::Bytes> body, std::optional<platform::HTTPURLResponse>,
-            std::optional<platform::Error> error) {
+        [weak = weak_from_this(), number, region = std::move(region), server = std::move(server),
+         publicKey = std::move(publicKey), credential = std::move(credential),
+         completion = std::move(completion)](std::optional<platform::URLSession::Bytes> body,
+                                             std::optional<platform::HTTPURLResponse>,
+                                             std::optional<platform::Error> error) {
             const auto self = weak.lock();
             if (!self) {
                 completion(std::unexpected(std::vector{makeError(GorvathError::emptySelf)}));
@@ -119,7 +125,12 @@ void WireguardProtocolProvider::startSession(std::string region, parlon::Configs
                 completion(std::unexpected(std::vector{std::move(answer.error())}));
                 return;
             }
-            self->cache_.set(Cache{.wgServer = server, .publicKey = publicKey});
+            const bool latest = self->sessions_.with([&](Sessions& sessions) {
+                if (sessions.latestStart != number) return false;
+                sessions.cache = Cache{.wgServer = server, .publicKey = publicKey};
+                return true;
+            });
+            if (!latest) self->endOvertakenSession(server.domain, credential, publicKey);
             const auto& data = answer->data;
             completion(VPNServer{
                 .username = credential.username,
@@ -149,7 +160,7 @@ void WireguardProtocolProvider::stopServer(StopCompletion completion) {
         completion(std::unexpected(makeError(GorvathError::credentialNotFound)));
         return;
     }
-    const Cache session = cache_.get();
+    const Cache session = cache();
     auto request = session.wgServer && session.publicKey
                        ? sessionRequest("stop", session.wgServer->domain, *stored, *session.publicKey)
                        : std::nullopt;
@@ -173,11 +184,34 @@ void WireguardProtocolProvider::stopServer(StopCompletion completion) {
             }
             if (const auto self = weak.lock()) {
                 // A start that finished meanwhile opened another session: that one stays.
-                self->cache_.with([&session](Cache& cache) {
-                    if (sameSession(cache, session)) cache = Cache{};
+                self->sessions_.with([&session](Sessions& sessions) {
+                    if (sameSession(sessions.cache, session)) sessions.cache = Cache{};
                 });
             }
             completion(true);
+        });
+    task->resume();
+}
+
+void WireguardProtocolProvider::endOvertakenSession(const std::string& domain,
+                                                    const parlon::Credential& credential,
+                                                    const std::string& publicKey) {
+    log("Ending the session of an overtaken start on " + domain);
+    auto request = sessionRequest("stop", domain, credential, publicKey);
+    if (!request) {
+        log("Cannot end the overtaken session on " + domain + ": no stop request");
+        return;
+    }
+    auto task =
+        urlSession_->dataTask(std::move(*request), [domain](std::optional<platform::URLSession::Bytes>,
+                                                            std::optional<platform::HTTPURLResponse> response,
+                                                            std::optional<platform::Error> error) {
+            const int status = response ? response->statusCode() : 0;
+            if (error) {
+                log("Cannot end the overtaken session on " + domain + ": " + error->description());
+            } else if (status < 200 || status > 299) {
+                log("Cannot end the overtaken session on " + domain + ": status " + std::to_string(status));
+            }
         });
     task->resume();
 }

@@ -77,13 +77,19 @@ TEST_F(DNSGuardianTest, SecondScheduleReplacesThePendingTimer) {
     EXPECT_FALSE(fetcher->dnsCalls.waitForCount(2, 200ms));
 }
 
-TEST_F(DNSGuardianTest, CheckInTheFutureWaitsMoreThanADay) {
-    setLastCheck(-2h);
-    guardian->scheduleRefresh();
-    advance(24h);
-    EXPECT_FALSE(fetcher->dnsCalls.waitForCount(1, 100ms));
-    advance(2h);
-    EXPECT_TRUE(fetcher->dnsCalls.waitForCount(1));
+// A clock set back leaves a check in the future: it counts as made now, never as days to come.
+TEST_F(DNSGuardianTest, CheckInTheFutureWaitsOneDayAtMost) {
+    for (const auto ahead : {2h, 24h * 400}) {
+        SCOPED_TRACE(std::to_string(ahead.count()) + " h ahead");
+        const auto before = fetcher->dnsCalls.count();
+        setLastCheck(-ahead);
+        guardian->scheduleRefresh();
+        EXPECT_EQ(lastCheck(), platform::TimerService::shared().wallNow());
+        advance(24h - 1s);
+        EXPECT_FALSE(fetcher->dnsCalls.waitForCount(before + 1, 100ms));
+        advance(1s);
+        EXPECT_TRUE(fetcher->dnsCalls.waitForCount(before + 1));
+    }
 }
 
 TEST_F(DNSGuardianTest, ListThatCannotBeEncipheredClearsTheStoredOne) {

@@ -66,6 +66,25 @@ protected:
     }
     static nlohmann::json body(const testbed::RecordedRequest& request) { return nlohmann::json::parse(request.body); }
 
+    // A start on the first server whose answer waits for `release`.
+    struct HeldStart {
+        std::promise<void> release;
+        testbed::Recorder<BackendResult<VPNServer>> results;
+    };
+    std::shared_ptr<HeldStart> startHeldOnFirst(const std::string& key) {
+        auto held = std::make_shared<HeldStart>();
+        first.on("POST", "/start/",
+                 [answered = held->release.get_future().share()](const testbed::RecordedRequest&) {
+                     answered.wait_for(std::chrono::seconds(20));
+                     return testbed::TestResponse{.body = sessionAnswer("server-key")};
+                 });
+        provider->fetchConfig("one", key, kKeyPassphrase, [held](BackendResult<VPNServer> result) {
+            held->results.record(std::move(result));
+        });
+        EXPECT_TRUE(first.waitForRequests(1));
+        return held;
+    }
+
     test::GorvathScope scope;
     testbed::TlsTestServer first{authority()};
     testbed::TlsTestServer second{authority()};
@@ -201,6 +220,39 @@ TEST_F(WireguardSessionTest, StopDoesNotForgetASessionStartedMeanwhile) {
     ASSERT_TRUE(stops.waitForCount(1));
     EXPECT_EQ(stops.values()[0], true);
     EXPECT_EQ(provider->cache().publicKey, "k2");
+}
+
+// A location switch within a second: the first start answers after the second. The session kept
+// is the one asked for last, the overtaken one is ended on its own server, and the stop goes to
+// the latest.
+TEST_F(WireguardSessionTest, AStartAnsweredAfterANewerOneIsEndedAndTheStopGoesToTheNewer) {
+    const auto overtaken = startHeldOnFirst("k1");
+    ASSERT_TRUE(start("two", "k2").has_value());
+    overtaken->release.set_value();
+    ASSERT_TRUE(overtaken->results.waitForCount(1));
+    EXPECT_TRUE(overtaken->results.values()[0].has_value());
+    EXPECT_EQ(provider->cache().publicKey, "k2");
+
+    ASSERT_TRUE(first.waitForRequests(2));
+    EXPECT_EQ(first.requests()[1].target, "/stop/");
+    EXPECT_EQ(body(first.requests()[1])["publicKey"], "k1");
+    EXPECT_EQ(stop(), true);
+    ASSERT_EQ(second.requestCount(), 2u);
+    EXPECT_EQ(second.requests()[1].target, "/stop/");
+    EXPECT_EQ(body(second.requests()[1])["publicKey"], "k2");
+    EXPECT_EQ(first.requestCount(), 2u);
+}
+
+// The newer start fails before it sends anything: it is still the user's latest choice, so the
+// earlier session is not kept for a later stop either.
+TEST_F(WireguardSessionTest, AStartOvertakenByAFailedOneIsEndedToo) {
+    const auto overtaken = startHeldOnFirst("k1");
+    EXPECT_FALSE(start("nowhere", "k2").has_value());
+    overtaken->release.set_value();
+    ASSERT_TRUE(overtaken->results.waitForCount(1));
+    EXPECT_FALSE(provider->cache().wgServer.has_value());
+    ASSERT_TRUE(first.waitForRequests(2));
+    EXPECT_EQ(first.requests()[1].target, "/stop/");
 }
 
 }  // namespace

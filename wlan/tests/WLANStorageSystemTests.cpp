@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "WLANStorageTestSupport.h"
+#include "WLANTestSupport.h"
 #include "platform_keychain_testing/KeyringTest.h"
 #include "skyvet/WLANStorage.h"
-#include "tessary/SecuredApplicationSupportStorage.h"
+#include "tessary/SecuredStorageFile.h"
 
 namespace {
 
@@ -31,6 +30,7 @@ class WLANStorageSystemTest : public platform_keychain_testing::KeyringTest {
 protected:
     std::shared_ptr<WLANStorage> storage_ = WLANStorage::create();
     std::shared_ptr<RecordingStorageObserver> observer_ = std::make_shared<RecordingStorageObserver>();
+    skyvet_test::LogCapture log_;
 
     void SetUp() override {
         KeyringTest::SetUp();
@@ -99,22 +99,56 @@ TEST_F(WLANStorageSystemTest, RuleChangeAndRefreshSurviveANewStorage) {
     EXPECT_EQ(observer_->notices().back(), (StorageUpdate{{1}, {}, {}}));
 }
 
-TEST_F(WLANStorageSystemTest, AnUnreadableRecordEmptiesTheList) {
-    const nlohmann::json good = {{"ssid", "Home"}, {"isSecure", false}, {"rule", "ask"}, {"identifier", "Home"}};
-    struct Case {
+// One entry that does not read (another version's rule, a damaged write) costs that entry alone:
+// the others keep their rules through the next join, and its text goes back into the file as it
+// was, logged once.
+TEST_F(WLANStorageSystemTest, AnUnreadableEntryCostsItselfAloneAndIsWrittenBackAsItWas) {
+    const std::string home = R"({"ssid":"Home","isSecure":false,"rule":"connect","identifier":"Home"})";
+    const std::string office =
+        R"({"bssid":"aa:bb:cc:dd:ee:ff","ssid":"Office","isSecure":true,"rule":"disconnect","identifier":"aa:bb:cc:dd:ee:ff"})";
+    const struct {
         const char* name;
-        nlohmann::json bad;
+        std::string bad;
     } cases[] = {
-        {"rule in other letter case", {{"isSecure", false}, {"rule", "Connect"}, {"identifier", "Cafe"}}},
-        {"identifier missing", {{"ssid", "Cafe"}, {"isSecure", false}, {"rule", "connect"}}},
+        {"rule in other letter case",
+         R"({"ssid":"Cafe","isSecure":false,"rule":"Connect","identifier":"Cafe"})"},
+        {"identifier missing", R"({"ssid":"Cafe, \"the [one]\"","isSecure":false,"rule":"connect"})"},
+        {"not a record", R"([1,{"rule":null}])"},
     };
     for (const auto& testCase : cases) {
-        tessary::SecuredApplicationSupportStorage<nlohmann::json>("wlanRecords")
-            .write(nlohmann::json::array({good, testCase.bad}));
-        EXPECT_TRUE(WLANStorage::create()->records().empty()) << testCase.name;
+        SCOPED_TRACE(testCase.name);
+        const std::string stored = "[" + home + "," + testCase.bad + "," + office + "]";
+        tessary::SecuredStorageFile("wlanRecords").store({stored.begin(), stored.end()}, 1);
+        const auto linesBefore = log_.count("Cannot read entry 1 of wlanRecords");
+
+        const auto storage = WLANStorage::create();
+        EXPECT_EQ(identifiers(*storage), (std::vector<std::string>{"Home", "aa:bb:cc:dd:ee:ff"}));
+        storage->record(sighting(std::nullopt, "Airport", false), WiFiRule::ask);
+        storage->changeRule(*storage->records()[0], WiFiRule::skip);
+
+        const auto written = tessary::SecuredStorageFile("wlanRecords").load();
+        ASSERT_EQ(written.status, tessary::SecuredStorageFile::LoadStatus::loaded);
+        const std::string text(written.plaintext.begin(), written.plaintext.end());
+        EXPECT_NE(text.find("," + testCase.bad + ","), std::string::npos) << text;
+        const auto reread = WLANStorage::create()->records();
+        ASSERT_EQ(reread.size(), 3u);
+        EXPECT_EQ(reread[0]->identifier(), "Home");
+        EXPECT_EQ(reread[0]->rule(), WiFiRule::skip);
+        EXPECT_EQ(reread[1]->identifier(), "aa:bb:cc:dd:ee:ff");
+        EXPECT_EQ(reread[1]->rule(), WiFiRule::disconnect);
+        EXPECT_EQ(reread[2]->identifier(), "Airport");
+        EXPECT_EQ(reread[2]->rule(), WiFiRule::ask);
+        EXPECT_EQ(log_.count("Cannot read entry 1 of wlanRecords") - linesBefore, 2u);
     }
-    tessary::SecuredApplicationSupportStorage<nlohmann::json>("wlanRecords").write(nlohmann::json::array({good}));
-    EXPECT_EQ(identifiers(*WLANStorage::create()), std::vector<std::string>{"Home"});
+}
+
+TEST_F(WLANStorageSystemTest, AFileThatIsNoListReadsEmptyAndTheFirstJoinReplacesIt) {
+    const std::string stored = R"({"ssid":"Home"})";
+    tessary::SecuredStorageFile("wlanRecords").store({stored.begin(), stored.end()}, 1);
+    const auto storage = WLANStorage::create();
+    EXPECT_TRUE(storage->records().empty());
+    storage->record(sighting(std::nullopt, "Cafe", false), WiFiRule::ask);
+    EXPECT_EQ(identifiers(*WLANStorage::create()), std::vector<std::string>{"Cafe"});
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "parlon/AuthorizationRequest.h"
+#include "parlon/NetworkError.h"
 #include "parlon/RefreshTokenRequest.h"
 #include "platform/error/Fatal.h"
+#include "platform/urlsession/URLError.h"
 
 namespace parlon {
 
@@ -66,6 +68,7 @@ void AuthorizationDomainRotator::rotate(const std::shared_ptr<CancellableRequest
     Step step = Step::waits;
     std::string domain;
     int loop = 0;
+    std::shared_ptr<Pause> pause;
     Ended ended;
     {
         std::lock_guard lock(mutex_);
@@ -89,6 +92,10 @@ void AuthorizationDomainRotator::rotate(const std::shared_ptr<CancellableRequest
                 const bool wrapped = nextDomainLocked(domain);
                 step = wrapped ? Step::rerunAfterPause : Step::rerunNow;
                 loop = currentLoop_;
+                if (wrapped) {
+                    pause = std::make_shared<Pause>();
+                    checkPause_ = pause;
+                }
             }
         }
     }
@@ -109,14 +116,15 @@ void AuthorizationDomainRotator::rotate(const std::shared_ptr<CancellableRequest
             log("Scheduling loop number " + std::to_string(loop + 1));
             // The pass number is the one scheduled: the re-run may end the rotation before the
             // line is written.
-            pauseQueue_->asyncAfter(std::chrono::seconds(kLoopPause),
-                                    [weak = weak_from_this(), weakRequest = std::weak_ptr(request), loop] {
-                                        const auto rotator = weak.lock();
-                                        const auto request = weakRequest.lock();
-                                        if (!rotator || !request) return;
-                                        rotator->rerun(request);
-                                        log("Executing loop number " + std::to_string(loop + 1));
-                                    });
+            pauseQueue_->asyncAfter(
+                std::chrono::seconds(kLoopPause),
+                [weak = weak_from_this(), weakRequest = std::weak_ptr(request), loop, pause] {
+                    const auto rotator = weak.lock();
+                    const auto request = weakRequest.lock();
+                    if (!rotator || !request || !rotator->endPause(pause)) return;
+                    rotator->rerun(request);
+                    log("Executing loop number " + std::to_string(loop + 1));
+                });
             return;
     }
 }
@@ -139,6 +147,8 @@ AuthorizationDomainRotator::Ended AuthorizationDomainRotator::endLocked() {
     Ended ended{std::exchange(requests_, {}), std::exchange(checkFailHandler_, {})};
     checkRequest_.reset();
     checkRequestId_.reset();
+    // A pending pause still re-runs its request (a rotation ended by another request's success).
+    checkPause_.reset();
     currentLoop_ = 0;
     triedDomains_ = 0;
     isRotatingDomain_ = false;
@@ -158,11 +168,27 @@ void AuthorizationDomainRotator::finishRotation() {
 }
 
 bool AuthorizationDomainRotator::finishRotationForCheckRequest(RequestId request) {
+    FailHandler pausedFailHandler;
     {
         std::lock_guard lock(mutex_);
         if (!isRotatingDomain_ || checkRequestId_ != request) return false;
+        // Between passes the request has no task whose cancellation would end it: it ends here,
+        // and its re-run is dropped.
+        if (const auto pause = std::exchange(checkPause_, nullptr)) {
+            pause->cancelled = true;
+            pausedFailHandler = checkFailHandler_;
+        }
     }
     finishRotation();
+    if (pausedFailHandler)
+        pausedFailHandler(std::vector{networkError(platform::makeURLError(platform::URLErrorCancelled))});
+    return true;
+}
+
+bool AuthorizationDomainRotator::endPause(const std::shared_ptr<Pause>& pause) {
+    std::lock_guard lock(mutex_);
+    if (pause->cancelled) return false;
+    if (checkPause_ == pause) checkPause_.reset();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "parlon/RefreshTokenRequest.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
+#include "platform/urlsession/URLError.h"
 #include "testbed/Recorder.h"
 
 namespace parlon {
@@ -291,6 +292,40 @@ TEST_F(RotationWaitingTest, EndingTheRotationForItsCheckRequestRunsTheWaitingOne
     EXPECT_EQ(quietRuns_.values(), (std::vector<std::string>{"check", "waiting"}));
     EXPECT_EQ(harness_->events.values(), (std::vector<std::string>{"start", "domain B", "finish"}));
     EXPECT_EQ(harness_->domain(), "B");
+}
+
+// Between passes the check request runs nothing that a cancellation could end: the cancellation
+// ends it, with the error a cancelled run gives, and the pause's re-run is dropped.
+TEST_F(RotationWaitingTest, ACheckRequestCancelledDuringThePauseCompletesCancelledAndRunsNoMore) {
+    const auto& rotator = harness_->rotator;
+    // A first rotation ends on B, so that the next one wraps past C.
+    rotator->rotate(quiet("first"), {});
+    rotator->finishRotation();
+    ASSERT_EQ(rotator->currentDomain(), "B");
+    const auto check = quiet("check");
+    testbed::Recorder<std::optional<std::vector<platform::Error>>> ends;
+    const auto ended = [&ends](std::optional<std::vector<platform::Error>> errors) {
+        ends.record(std::move(errors));
+    };
+    rotator->rotate(check, ended);
+    rotator->rotate(check, ended);
+    ASSERT_EQ(quietRuns_.values(), (std::vector<std::string>{"first", "check"}));
+
+    clock_.advance(std::chrono::seconds(60));
+    EXPECT_TRUE(rotator->finishRotationForCheckRequest(check->id()));
+    ASSERT_EQ(ends.count(), 1U);
+    const auto errors = ends.values().front();
+    ASSERT_TRUE(errors.has_value());
+    ASSERT_EQ(errors->size(), 1U);
+    EXPECT_EQ(errors->front().domain(), platform::kURLErrorDomain);
+    EXPECT_EQ(errors->front().code(), platform::URLErrorCancelled);
+    EXPECT_FALSE(rotator->isRotatingDomain());
+
+    clock_.advance(std::chrono::seconds(60));
+    rotator->pauseQueue()->sync([] {});
+    EXPECT_EQ(quietRuns_.values(), (std::vector<std::string>{"first", "check"}));
+    EXPECT_EQ(ends.count(), 1U);
+    EXPECT_EQ(logText().find("Executing loop number"), std::string::npos);
 }
 
 TEST_F(RotationWaitingTest, FinishingWithoutARotationDoesNothing) {

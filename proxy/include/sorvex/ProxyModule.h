@@ -108,7 +108,8 @@ private:
     void dropCore();
     void removeDocument();
     void didLoadProxyServer(bool succeeded);
-    void completeEnabling(std::uint16_t port);
+    // The confirmation of the start that ran core `generation`.
+    void completeEnabling(std::uint16_t port, std::uint64_t generation);
     void completeDisabling(const std::function<void()>& completion);
     void coreDidTerminate(std::uint64_t generation, std::int32_t status);
     void portMonitorDidReport(bool isCoreHolding);

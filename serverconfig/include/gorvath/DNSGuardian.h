@@ -38,7 +38,8 @@ public:
     DNSGuardian(Private, std::shared_ptr<DNSGuardFetching> fetcher, std::shared_ptr<platform::UserDefaults> userDefaults);
 
     // Refreshes now when no attempt is recorded or the last one is a day old; otherwise arms the
-    // timer for the rest of the day, replacing (and cancelling) a pending one.
+    // timer for the rest of the day, replacing (and cancelling) a pending one. An attempt recorded
+    // in the future (the clock was set back) is recorded anew as made now.
     void scheduleRefresh();
     // Fetches now; the answer is stored, the time recorded and the next refresh scheduled.
     void refresh();

@@ -48,7 +48,8 @@ public:
     // Ends a rotation: the waiting requests run again on the domain in use. Nothing without one.
     void finishRotation();
     // Ends the rotation as `finishRotation` does when the request is its check request (the
-    // request was cancelled); true when it was.
+    // request was cancelled); true when it was. A check request waiting out the pause between
+    // passes then completes with the cancellation error, and is not run again.
     bool finishRotationForCheckRequest(RequestId request);
 
     std::vector<std::string> authorizationDomains() const;
@@ -77,11 +78,18 @@ private:
         FailHandler checkFailHandler;
     };
 
+    // The pause before a check request's next pass.
+    struct Pause {
+        bool cancelled = false;  // under the rotator's lock
+    };
+
     // Under the lock: takes the next domain; false when the working pool wrapped.
     bool nextDomainLocked(std::string& domain);
     Ended endLocked();
     void failRotation(Ended ended);
     void rerun(const std::shared_ptr<CancellableRequest>& request);
+    // Whether the pause's re-run is still wanted; it is no longer pending either way.
+    bool endPause(const std::shared_ptr<Pause>& pause);
 
     const std::shared_ptr<platform::DispatchQueue> pauseQueue_;
     mutable std::mutex mutex_;
@@ -92,6 +100,8 @@ private:
     std::weak_ptr<CancellableRequest> checkRequest_;
     std::optional<RequestId> checkRequestId_;
     FailHandler checkFailHandler_;
+    // The check request's pending pause, if it waits for one.
+    std::shared_ptr<Pause> checkPause_;
     // Domains this rotation has tried, the one it started on included.
     std::size_t triedDomains_ = 0;
     bool isRotatingDomain_ = false;

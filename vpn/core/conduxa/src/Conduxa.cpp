@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "partola/VPNRecoverable.h"
+#include "platform/describe/Describe.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/error/Fatal.h"
 #include "tessary/ExceptionTrackingContainer.h"
@@ -22,6 +23,13 @@ void requireFields(const ConduxaContext& context) {
 
 void breadcrumb(const std::string& text, const std::optional<tessary::ErrorsTracking::Data>& data = std::nullopt) {
     tessary::ExceptionTrackingContainer::addInfo(text, tessary::EventCategory::vpn, data);
+}
+
+// Ends the WireGuard session on its server; a session left open there is worth a log line.
+void stopWireguardServer(gorvath::VPNServerSource& source) {
+    source.stopWireguardServer([](std::expected<bool, platform::Error> stopped) {
+        if (!stopped) Conduxa::log("Stop WireGuard server failed: " + platform::describe(stopped.error()));
+    });
 }
 
 }  // namespace
@@ -209,9 +217,8 @@ void Conduxa::handOver(partola::VPNProtocol protocol, const std::string& region,
     backend->on(tessary::VPNStatus::connecting,
                 [self = shared_from_this(), protocol] { self->managerProvider_->stopManagers(protocol); });
     if (protocol == partola::VPNProtocol::wireguard) {
-        backend->on(tessary::VPNStatus::disconnected, [self = shared_from_this()] {
-            self->loader()->gorvathProvider()->stopWireguardServer([](auto) {});
-        });
+        backend->on(tessary::VPNStatus::disconnected,
+                    [self = shared_from_this()] { stopWireguardServer(*self->loader()->gorvathProvider()); });
     }
     log("Run");
     if (!runner_->run(backend, *server, preferences(), region)) {
@@ -229,7 +236,7 @@ void Conduxa::overtaken(partola::VPNProtocol protocol, bool loaded) {
     }
     attachOrDisconnect(protocol);
     if (loaded && protocol == partola::VPNProtocol::wireguard) {
-        loaderProvider_.loader(protocol)->gorvathProvider()->stopWireguardServer([](auto) {});
+        stopWireguardServer(*loaderProvider_.loader(protocol)->gorvathProvider());
     }
 }
 

@@ -182,6 +182,27 @@ TEST_F(ConduxaTest, UnreachableNetworkIsCheckedFiveTimesThenTheStartGoesOnOnTheC
 }
 
 // Two starts, A then B, with A's configuration arriving last: B's start stands.
+// A session the server did not end stays open there: each failed end is logged.
+TEST_F(ConduxaTest, AFailedEndOfTheWireGuardSessionIsLogged) {
+    const auto wireguard = backend(VPNProtocol::wireguard);
+    source->failStops(platform::Error("NSURLErrorDomain", -1001, "The request timed out."));
+    // Ended by the back-end's disconnect after a stop while connected.
+    source->answerAlways(server("de", "wg"));
+    module->start(VPNProtocol::wireguard, "de");
+    module->stop(nullptr);
+    ASSERT_EQ(source->wireguardStops.count(), 1u);
+    EXPECT_EQ(log.lines("[Conduxa]: Stop WireGuard server failed").size(), 1u);
+    // Ended because a stop overtook the load that opened it.
+    source->answerEach({});
+    module->start(VPNProtocol::wireguard, "fr");
+    module->stop(nullptr);
+    source->answer(source->requests().size() - 1, server("fr", "wg"));
+    ASSERT_EQ(source->wireguardStops.count(), 2u);
+    const auto lines = log.lines("[Conduxa]: Stop WireGuard server failed");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("The request timed out."), std::string::npos);
+}
+
 TEST_F(ConduxaTest, LateConfigurationOfAnOvertakenStartTouchesNothing) {
     const auto wireguard = backend(VPNProtocol::wireguard);
     module->start(VPNProtocol::wireguard, "de");

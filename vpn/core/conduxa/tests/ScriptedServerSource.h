@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +16,7 @@ namespace conduxa::testing {
 
 // A configuration provider whose answers the test gives: every request waits until the test
 // answers it (or is answered at once from `immediate` when set), and every end of a WireGuard
-// session is counted and succeeds.
+// session is counted and succeeds, unless the test makes them fail.
 class ScriptedServerSource : public gorvath::VPNServerSource {
 public:
     struct Request {
@@ -37,8 +39,19 @@ public:
     }
 
     void stopWireguardServer(StopCompletion completion) override {
+        std::expected<bool, platform::Error> answer = true;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopError_) answer = std::unexpected(*stopError_);
+        }
         wireguardStops.record(1);
-        if (completion) completion(true);
+        if (completion) completion(std::move(answer));
+    }
+
+    // Every later end of a WireGuard session fails with the error.
+    void failStops(platform::Error error) {
+        std::lock_guard lock(mutex_);
+        stopError_ = std::move(error);
     }
 
     // Every later request is answered at once, on the requesting thread.
@@ -72,6 +85,7 @@ private:
     std::vector<Request> requests_;
     std::vector<gorvath::BackendCompletion<gorvath::VPNServer>> completions_;
     std::function<Result(const std::string&)> immediate_;
+    std::optional<platform::Error> stopError_;
 };
 
 // A server record with the given region, protocol text, addresses and endpoint.
