@@ -367,8 +367,7 @@ function(tavrin_uses_helper_instances target)
     add_dependencies(${target} tavrin-helper helpertool_probe)
     target_compile_definitions(${target} PRIVATE
         TAVRIN_HELPER_PROGRAM="$<TARGET_FILE:tavrin-helper>"
-        TAVRIN_HELPERTOOL_PROBE="$<TARGET_FILE:helpertool_probe>"
-        TAVRIN_HELPERTOOL_TEST_ROOTS="${CMAKE_BINARY_DIR}/roots")
+        TAVRIN_HELPERTOOL_PROBE="$<TARGET_FILE:helpertool_probe>")
 endfunction()
 
 # ---------------------------------------------------------------------------------------------

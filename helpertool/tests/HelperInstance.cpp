@@ -27,17 +27,10 @@ void writeFile(const std::filesystem::path& file, const std::string& text, mode_
 
 }  // namespace
 
-TrustedFolder::TrustedFolder() {
-    std::filesystem::create_directories(TAVRIN_HELPERTOOL_TEST_ROOTS);
-    std::string name = std::string(TAVRIN_HELPERTOOL_TEST_ROOTS) + "/rootXXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-    ::chmod(path_.c_str(), 0755);
-}
-
-TrustedFolder::~TrustedFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+const testbed::StagedProgram& stagedProbe() {
+    static const TrustedFolder folder;
+    static const auto probe = folder.stageProgram(TAVRIN_HELPERTOOL_PROBE);
+    return probe;
 }
 
 std::string HelperInstance::defaultConfig() {
@@ -137,7 +130,8 @@ ProbeAnswer HelperInstance::call(const std::string& selector, const std::string&
         command = {"setpriv", "--reuid", std::to_string(*asUid), "--regid", std::to_string(*asUid), "--clear-groups",
                    "--"};
     }
-    command.insert(command.end(), {TAVRIN_HELPERTOOL_PROBE, socket().string(), selector, arguments});
+    command.insert(command.end(), stagedProbe().command.begin(), stagedProbe().command.end());
+    command.insert(command.end(), {socket().string(), selector, arguments});
     const auto result = testbed::runProgram(command);
     if (!result) return {.kind = "unrunnable", .text = result.error()};
     const std::string& output = result->output;

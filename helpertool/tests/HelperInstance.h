@@ -11,6 +11,7 @@
 
 #include "testbed/ChildProcess.h"
 #include "testbed/NetworkNamespace.h"
+#include "testbed/StagingFolder.h"
 
 namespace helpertool::testing {
 
@@ -20,19 +21,13 @@ struct ProbeAnswer {
     std::string text;
 };
 
-// A folder under the build tree (root's, searchable), removed at the end of the scope: unlike
-// /tmp, its parents are not writable by others, so a copy inside it can be trusted.
-class TrustedFolder {
-public:
-    TrustedFolder();
-    ~TrustedFolder();
-    TrustedFolder(const TrustedFolder&) = delete;
-    TrustedFolder& operator=(const TrustedFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+// A folder for a helper's root or a copy the helper must trust: root's, enterable by the uids
+// the tests call as, with no parent another user can write.
+using TrustedFolder = testbed::StagingFolder;
 
-private:
-    std::filesystem::path path_;
-};
+// The probe, staged once per test program where every uid can run it: the program a peer check
+// sees for every call.
+const testbed::StagedProgram& stagedProbe();
 
 // A whole helper installation under a temporary root, its program started in the foreground
 // inside a network namespace of the test, as the test's child. Everything goes on every path.

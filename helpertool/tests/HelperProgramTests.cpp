@@ -77,7 +77,7 @@ TEST(PeerCheck, TheAllowedUserIsAnsweredAndAnotherProgramOfItIsNot) {
     }
     {
         const auto helper = startHelper(HelperInstance::options(HelperInstance::defaultConfig() + "client_exe=" +
-                                                   std::string(TAVRIN_HELPERTOOL_PROBE) + "\n"));
+                                                   helpertool::testing::stagedProbe().program.string() + "\n"));
         ASSERT_TRUE(helper);
         EXPECT_EQ(helper->call("isKillSwitchEnabled:", "[]", 65534).kind, "reply");
     }

@@ -21,6 +21,7 @@
 #include "testbed/NetworkBed.h"
 #include "testbed/Recorder.h"
 #include "testbed/RunProgram.h"
+#include "testbed/StagingFolder.h"
 #include "testbed/TestCertificateAuthority.h"
 
 namespace {
@@ -279,13 +280,20 @@ TEST_F(SystemVpnEndToEndTest, AServerReachedOverIPv6KeepsItsTunnelUnderTheIPv6Gu
 TEST_F(SystemVpnEndToEndTest, APeerOfAnotherUidIsClosedWithoutAnAnswer) {
     startAll({.addresses = {NetworkBed::kServerAddress}, .refusedAddresses = {}, .users = {}});
     ASSERT_FALSE(HasFailure());
-    const auto answer = testbed::runProgram({"setpriv", "--reuid", "12345", "--regid", "12345", "--clear-groups", "--",
-                                             TAVRIN_HELPERTOOL_PROBE, helper->socket().string(), "status", "[]"});
+    // The probe where both uids can run it, whatever the build tree's parents allow.
+    const testbed::StagingFolder stage;
+    const auto probe = stage.stageProgram(TAVRIN_HELPERTOOL_PROBE);
+    const auto callAs = [&](const std::string& uid) {
+        std::vector<std::string> command{"setpriv", "--reuid", uid, "--regid", uid, "--clear-groups", "--"};
+        command.insert(command.end(), probe.command.begin(), probe.command.end());
+        command.insert(command.end(), {helper->socket().string(), "status", "[]"});
+        return testbed::runProgram(command);
+    };
+    const auto answer = callAs("12345");
     ASSERT_TRUE(answer.has_value()) << answer.error();
     EXPECT_EQ(answer->output, "closed\n");
     // The allowed uid is answered.
-    const auto allowed = testbed::runProgram({"setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups", "--",
-                                              TAVRIN_HELPERTOOL_PROBE, helper->socket().string(), "status", "[]"});
+    const auto allowed = callAs("65534");
     ASSERT_TRUE(allowed.has_value());
     EXPECT_EQ(allowed->output.rfind("reply ", 0), 0u) << allowed->output;
 }

@@ -21,7 +21,7 @@
 #include "testbed/ChildProcess.h"
 #include "testbed/Files.h"
 #include "testbed/NetworkBed.h"
-#include "testbed/TempDir.h"
+#include "testbed/StagingFolder.h"
 
 #ifndef TAVRIN_HELPER_PROGRAM
 #error "TAVRIN_HELPER_PROGRAM must name the helper program"
@@ -36,8 +36,6 @@ inline std::string readText(const std::filesystem::path& file) { return testbed:
 class HelperRun {
 public:
     HelperRun(const testbed::NetworkBed& bed, const std::filesystem::path& trustAnchors) {
-        // Searchable by everyone, so that a caller of another uid reaches the socket.
-        ::chmod(root().c_str(), 0755);
         const auto configFolder = root() / "etc/tavrin-helper";
         std::filesystem::create_directories(configFolder);
         ::chmod((root() / "etc").c_str(), 0755);
@@ -106,7 +104,8 @@ public:
     }
 
 private:
-    testbed::TempDir folder_;
+    // Enterable by everyone, so that a caller of another uid reaches the socket.
+    testbed::StagingFolder folder_;
     std::optional<testbed::ChildProcess> child_;
 };
 

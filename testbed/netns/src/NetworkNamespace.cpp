@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "testbed/RunProgram.h"
@@ -44,8 +45,17 @@ void deleteNamespace(const std::string& name) {
     std::filesystem::remove_all(std::filesystem::path(kNamespaceEtcFolder) / name, error);
 }
 
-// Deletes the namespaces "<prefix><pid>-..." whose process no longer runs, with their /etc/netns
-// folders.
+// Kills what still runs inside a namespace: programs of a test that died and that did not end
+// with it (they ignored the signal, or a program of theirs was left).
+void killProcessesInside(const std::string& name) {
+    const auto listed = runProgram({"ip", "netns", "pids", name});
+    if (!listed) return;
+    std::istringstream pids(listed->output);
+    for (pid_t pid = 0; pids >> pid;) ::kill(pid, SIGKILL);
+}
+
+// Deletes the namespaces "<prefix><pid>-..." whose process no longer runs, with what runs inside
+// them and their /etc/netns folders.
 void deleteStale(const std::string& prefix) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(kNamespaceFolder, error)) {
@@ -60,6 +70,7 @@ void deleteStale(const std::string& prefix) {
             continue;
         }
         if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            killProcessesInside(name);
             deleteNamespace(name);
         }
     }

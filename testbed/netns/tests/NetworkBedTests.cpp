@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -254,7 +255,8 @@ TEST(Netbed, UpStatusDownLeavesNothingBehind) {
 namespace {
 
 // A bed of a process that ended without cleaning up (killed) is swept by the next bed with its
-// prefix: its namespaces, their /etc/netns folders and its WireGuard sockets.
+// prefix: what still runs in its namespaces, the namespaces, their /etc/netns folders and its
+// WireGuard sockets.
 TEST(NetworkBedCleanUp, NextBedSweepsWhatAnEndedProcessLeft) {
     auto ended = testbed::ChildProcess::spawn({.arguments = {"true"}, .environment = testbed::environmentWith({})});
     ASSERT_TRUE(ended.has_value()) << ended.error();
@@ -268,9 +270,26 @@ TEST(NetworkBedCleanUp, NextBedSweepsWhatAnEndedProcessLeft) {
     std::filesystem::create_directories(socket.parent_path());
     std::ofstream(socket) << "";
     ASSERT_TRUE(std::filesystem::exists("/run/netns/" + space));
+    // A program of the ended process that ignored its end; here a child of this test, to be reaped.
+    auto left = testbed::ChildProcess::spawn(
+        {.arguments = {"ip", "netns", "exec", space, "sleep", "600"}, .environment = testbed::environmentWith({})});
+    ASSERT_TRUE(left.has_value()) << left.error();
+    const auto inside = [&] {
+        const auto pids = testbed::runProgram({"ip", "netns", "pids", space});
+        return pids && pids->output == std::to_string(left->pid()) + "\n";
+    };
+    const auto entered = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!inside() && std::chrono::steady_clock::now() < entered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(inside());
 
     auto bed = NetworkBed::create("e11s", {.wireguardServer = false, .openvpnServer = false});
     ASSERT_TRUE(bed.has_value()) << bed.error();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!left->hasExited() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    left->stop();  // nothing to do once it has ended
+    EXPECT_EQ(left->wait(), 128 + SIGKILL) << "what ran in the ended process's namespace was left running";
     EXPECT_FALSE(std::filesystem::exists("/run/netns/" + space));
     EXPECT_FALSE(std::filesystem::exists(etcFolder));
     EXPECT_FALSE(std::filesystem::exists(socket));

@@ -1,15 +1,18 @@
 #include "testbed/ChildProcess.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "ChildStarter.h"
 
 extern char** environ;
 
@@ -17,11 +20,23 @@ namespace testbed {
 
 namespace {
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (auto& text : texts) result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
+// The file a name without a slash stands for, from the PATH as execvp searches it.
+std::optional<std::string> onPath(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    const char* variable = ::getenv("PATH");
+    const std::string folders = variable != nullptr ? variable : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const auto end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = end == start ? "." : folders.substr(start, end - start);
+        const std::string candidate = folder + "/" + program;
+        struct stat status {};
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 // Waits up to the time-out for the child to end, without reaping it.
@@ -54,56 +69,54 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
 
 std::expected<ChildProcess, std::string> ChildProcess::spawn(const Launch& launch) {
     const std::string& program = launch.arguments.at(0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (launch.standardInput >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, launch.standardInput, STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    if (launch.standardOutput >= 0)
-        posix_spawn_file_actions_adddup2(&actions, launch.standardOutput, STDOUT_FILENO);
-    if (launch.standardError >= 0) posix_spawn_file_actions_adddup2(&actions, launch.standardError, STDERR_FILENO);
-    if (launch.extraDescriptor >= 0) posix_spawn_file_actions_adddup2(&actions, launch.extraDescriptor, 3);
-
-    std::vector<std::string> arguments = launch.arguments;
-    std::vector<std::string> environment = launch.environment;
-    auto argv = pointers(arguments);
-    auto envp = pointers(environment);
-    pid_t pid = -1;
-    const int result = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (result == ENOENT)
-        return std::unexpected(program + " was not found on PATH: install it to run this test");
-    if (result != 0) return std::unexpected(program + " could not be started: " + std::strerror(result));
-    return ChildProcess(pid, program);
+    const auto path = onPath(program);
+    if (!path) return std::unexpected(program + " was not found on PATH: install it to run this test");
+    const auto pid = detail::startChild({.path = *path,
+                                         .arguments = launch.arguments,
+                                         .environment = launch.environment,
+                                         .standardInput = launch.standardInput,
+                                         .standardOutput = launch.standardOutput,
+                                         .standardError = launch.standardError,
+                                         .extraDescriptor = launch.extraDescriptor});
+    if (!pid) return std::unexpected(program + " could not be started: " + std::strerror(pid.error()));
+    return ChildProcess(*pid, program);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), program_(std::move(other.program_)), reaped_(other.reaped_) {
-    other.reaped_ = true;
+    : pid_(other.pid_), program_(std::move(other.program_)), exitStatus_(other.exitStatus_) {
+    other.exitStatus_ = -1;
 }
 
 ChildProcess::~ChildProcess() {
-    if (!reaped_) stop();
+    if (!exitStatus_) stop();
+}
+
+void ChildProcess::reaped(int status) {
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 bool ChildProcess::hasExited() {
-    if (reaped_) return true;
+    if (exitStatus_) return true;
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) reaped_ = true;
-    return reaped_;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) reaped(status);
+    return exitStatus_.has_value();
 }
 
-bool ChildProcess::stop(std::chrono::milliseconds grace) {
-    if (reaped_) return true;
-    kill(pid_, SIGTERM);
-    const bool ended = awaitExit(pid_, grace);
-    if (!ended) kill(pid_, SIGKILL);
+int ChildProcess::wait() {
+    if (exitStatus_) return *exitStatus_;
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    reaped_ = true;
+    reaped(status);
+    return *exitStatus_;
+}
+
+bool ChildProcess::stop(std::chrono::milliseconds grace) {
+    if (exitStatus_) return true;
+    kill(pid_, SIGTERM);
+    const bool ended = awaitExit(pid_, grace);
+    if (!ended) kill(pid_, SIGKILL);
+    wait();
     return ended;
 }
 

@@ -25,21 +25,26 @@ void restoreOwnerAccess(const std::filesystem::path& root) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path(), "tavrin-test-", S_IRWXU) {}
+
+TempDir::TempDir(const std::filesystem::path& parent, const std::string& prefix, mode_t mode) {
+    std::string pattern = (parent / (prefix + "XXXXXX")).string();
     // mkdtemp creates the folder with mode 0700.
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
     }
     path_ = pattern;
+    if (mode != S_IRWXU) ::chmod(path_.c_str(), mode);
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir() { removeFolder(path_); }
+
+void removeFolder(const std::filesystem::path& folder) {
     std::error_code error;
-    std::filesystem::remove_all(path_, error);
+    std::filesystem::remove_all(folder, error);
     if (error) {
-        restoreOwnerAccess(path_);
-        std::filesystem::remove_all(path_, error);
+        restoreOwnerAccess(folder);
+        std::filesystem::remove_all(folder, error);
     }
 }
 

@@ -1,7 +1,13 @@
 #include "TestServerCore.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace testbed::detail {
@@ -21,6 +27,33 @@ std::string contentTypeOf(const TestResponse& answer) {
     }
     // Not a type cpp-httplib compresses: a compressor would hold chunks back.
     return "application/octet-stream";
+}
+
+// Shuts down every connection this process accepted on 127.0.0.1:port. cpp-httplib's workers
+// wait on a kept connection for the next request until its keep-alive time-out and notice a
+// stop only between requests; a connection shut down ends at once. Each descriptor is first
+// duplicated, so that the check and the shutdown are about the same socket even if the original
+// number is closed and reused meanwhile.
+void shutDownAcceptedConnections(int port) {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) return;
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || number == ::dirfd(folder)) continue;
+        const int copy = ::fcntl(static_cast<int>(number), F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) continue;
+        sockaddr_in local{};
+        socklen_t size = sizeof(local);
+        sockaddr_in peer{};
+        socklen_t peerSize = sizeof(peer);
+        const bool accepted = ::getsockname(copy, reinterpret_cast<sockaddr*>(&local), &size) == 0 &&
+                              local.sin_family == AF_INET && ntohs(local.sin_port) == port &&
+                              ::getpeername(copy, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
+        if (accepted) ::shutdown(copy, SHUT_RDWR);
+        ::close(copy);
+    }
+    ::closedir(folder);
 }
 
 }  // namespace
@@ -61,6 +94,8 @@ TestServerCore::~TestServerCore() {
     // stop) and the loop would then listen forever: wait until it runs, or has already ended.
     while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
     server_->stop();
+    // With the listening socket closed no connection comes after these.
+    shutDownAcceptedConnections(port_);
     thread_.join();
 }
 

@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace testbed {
 
-// A program a test starts as its own child (posix_spawnp, no shell) and always waits for.
+// A program a test starts as its own child (no shell) and always waits for. Every child is
+// forked by one thread that lives as long as the test process and gets SIGTERM when that process
+// dies, so that a test that aborts leaves no program running; a child starts in the network
+// namespace of the thread that asked for it.
 class ChildProcess {
 public:
     struct Launch {
@@ -34,16 +38,21 @@ public:
     // True once the child has ended (it is then reaped).
     bool hasExited();
 
+    // Waits for the child to end by itself and reaps it: its exit code, or 128 + the signal
+    // that ended it.
+    int wait();
+
     // Sends SIGTERM, waits up to the grace period, then SIGKILL; always reaps the child.
     // True when it ended on SIGTERM (or had already ended).
     bool stop(std::chrono::milliseconds grace = std::chrono::seconds(5));
 
 private:
     ChildProcess(pid_t pid, std::string program) : pid_(pid), program_(std::move(program)) {}
+    void reaped(int status);
 
     pid_t pid_;
     std::string program_;
-    bool reaped_ = false;
+    std::optional<int> exitStatus_;
 };
 
 // The current environment with the given entries replaced or added (NAME=value).

@@ -13,7 +13,7 @@ struct ProgramResult {
     std::string output;
 };
 
-// Runs a program found on the PATH with posix_spawn (never a shell) and waits for it. The error
+// Runs a program found on the PATH as a ChildProcess (never a shell) and waits for it. The error
 // names the program when it could not be started at all.
 std::expected<ProgramResult, std::string> runProgram(const std::vector<std::string>& arguments);
 
