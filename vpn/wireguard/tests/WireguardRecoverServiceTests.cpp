@@ -162,6 +162,9 @@ TEST_F(UnreachableNetworkTest, SendFailureBurstWhileUnreachableChangesNothing) {
     EXPECT_EQ(service->sendPacketCounter().counter, 0);  // it fired and started afresh
     EXPECT_EQ(waiter.checks.count(), 0u);
     EXPECT_TRUE(actions().empty());
+    // The grace runs out, so that no timer stays pending for a later clock in this process.
+    clock.advance(WireguardRecoverService::kUnreachableGrace);
+    settle();
 }
 
 TEST(WireguardRecoverServiceInterfaceChanges, TwoInQuickSuccessionPerformTwoRecoveries) {
