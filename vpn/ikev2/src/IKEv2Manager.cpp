@@ -75,13 +75,16 @@ void IKEv2Manager::setUp() {
 }
 
 bool IKEv2Manager::start() {
+    wanted_.start();
     if (reachability_) (void)reachability_->startNotifier();
     setReason(DisconnectReason::none);
     return connect();
 }
 
+// The ticket goes first: a connect sequence under way sees it void from here on.
 void IKEv2Manager::stop(std::function<void()> completion) {
     log("Stop: IKEV2");
+    wanted_.stop();
     if (reachability_) reachability_->stopNotifier();
     setReason(DisconnectReason::stopped);
     disconnect(std::move(completion));
@@ -89,8 +92,11 @@ void IKEv2Manager::stop(std::function<void()> completion) {
 
 // Load, prepare, save, load, apply. The apply step starts the tunnel only when this sequence's
 // prepare step configured an address: with the list used up, the failure is already announced
-// and a start would retry the last address once more.
+// and a start would retry the last address once more. Nothing starts once the tunnel is no longer
+// wanted: a stop while the sequence runs ends it where it is.
 bool IKEv2Manager::connect() {
+    const auto ticket = wanted_.ticket();
+    if (!ticket) return false;
     if (isConnected() || isConnecting()) {
         statusHandler_->forceHandle();
         return false;
@@ -98,12 +104,12 @@ bool IKEv2Manager::connect() {
     const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
     const auto configured = std::make_shared<std::atomic<bool>>(false);
     perform(
-        [weak, configured] {
-            if (const auto self = weak.lock()) configured->store(self->prepare());
+        [weak, configured, ticket = *ticket] {
+            if (const auto self = weak.lock()) configured->store(self->prepare(ticket));
         },
-        [weak, configured] {
+        [weak, configured, ticket = *ticket] {
             const auto self = weak.lock();
-            if (self && configured->load()) self->apply();
+            if (self && configured->load()) self->apply(ticket);
         },
         [weak] {
             if (const auto self = weak.lock()) self->statusHandler_->forceHandle();
@@ -111,7 +117,8 @@ bool IKEv2Manager::connect() {
     return true;
 }
 
-bool IKEv2Manager::prepare() {
+bool IKEv2Manager::prepare(partola::WantedTunnel::Ticket ticket) {
+    if (!wanted_.holds(ticket)) return false;
     std::optional<std::string> address;
     std::optional<partola::VPNServerInfo> server;
     {
@@ -123,7 +130,11 @@ bool IKEv2Manager::prepare() {
         manager_->setOnDemandEnabled(false);
         setupConfiguration(partola::VPNConfiguration::manualPasswordIKEv2(server->username, *address));
         manager_->setEnabled(true);
-        setReason(DisconnectReason::connectionFailed);
+        // Under the lock, so that a stop's `stopped` cannot be overwritten: the stop voids the
+        // ticket before it writes its reason.
+        std::lock_guard lock(mutex_);
+        if (!wanted_.holds(ticket)) return false;
+        disconnectReason_ = DisconnectReason::connectionFailed;
         return true;
     }
     log("Error Configure: IKEV2");
@@ -133,20 +144,26 @@ bool IKEv2Manager::prepare() {
 }
 
 // Runs off the manager's queue: the tunnel start waits there for the service's answer.
-void IKEv2Manager::apply() {
+void IKEv2Manager::apply(partola::WantedTunnel::Ticket ticket) {
     const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
-    platform::DispatchQueue::global()->async([weak] {
-        if (const auto self = weak.lock()) self->startTunnel();
+    platform::DispatchQueue::global()->async([weak, ticket] {
+        if (const auto self = weak.lock()) self->startTunnel(ticket);
     });
 }
 
-void IKEv2Manager::startTunnel() {
+// A stop that comes while the service starts the tunnel has asked to stop a tunnel not yet
+// starting: it is asked again.
+void IKEv2Manager::startTunnel(partola::WantedTunnel::Ticket ticket) {
+    if (!wanted_.holds(ticket)) return;
     const auto server = this->server();
     std::optional<platform::Error> error;
     if (!server) {
         error = platform::Error("Empty Server", 0, "The operation couldn’t be completed. (Empty Server error 0.)");
     } else if (auto started = manager_->connection()->startVPNTunnel({server->username, server->password}); !started) {
         error = std::move(started.error());
+    } else if (!wanted_.holds(ticket)) {
+        manager_->connection()->stopVPNTunnel();
+        return;
     }
     if (!error) return;
     log("Failed to start tunnel " + platform::describe(*error));

@@ -28,11 +28,11 @@ void KillSwitchModule::setKillSwitchControl(std::weak_ptr<helper::KillSwitchCont
     killSwitchControl_.set(control);
     const auto assigned = control.lock();
     if (!assigned) return;
-    assigned->isKillSwitchEnabled([weak = weak_from_this()](bool enabled) {
+    assigned->isKillSwitchEnabled([weak = weak_from_this(), request = latestRequest()](bool enabled) {
         const auto self = weak.lock();
         if (!self || !enabled) return;
-        self->tellEnabled(true);
-        self->startRefreshTimer();
+        self->tellEnabled(true, request);
+        self->startRefreshTimer(request);
     });
 }
 
@@ -44,26 +44,28 @@ void KillSwitchModule::enable(const std::vector<std::string>& serversAddresses, 
                               std::function<void()> completion) {
     const auto control = killSwitchControl();
     if (!control) return;
-    control->enableKillSwitch(serversAddresses, isIKEv2, shouldPassLAN,
-                              [weak = weak_from_this(), completion = std::move(completion)](bool enabled) {
-                                  if (completion) completion();
-                                  const auto self = weak.lock();
-                                  if (!self || !enabled) return;
-                                  self->tellEnabled(true);
-                                  self->startRefreshTimer();
-                              });
+    control->enableKillSwitch(
+        serversAddresses, isIKEv2, shouldPassLAN,
+        [weak = weak_from_this(), completion = std::move(completion), request = newRequest()](bool enabled) {
+            if (completion) completion();
+            const auto self = weak.lock();
+            if (!self || !enabled) return;
+            self->tellEnabled(true, request);
+            self->startRefreshTimer(request);
+        });
 }
 
 void KillSwitchModule::disable(std::function<void()> completion) {
     const auto control = killSwitchControl();
     if (!control) return;
-    control->disableKillSwitch([weak = weak_from_this(), completion = std::move(completion)](bool disabled) {
-        if (completion) completion();
-        const auto self = weak.lock();
-        if (!self) return;
-        if (disabled) self->tellEnabled(false);
-        self->stopRefreshTimer();
-    });
+    control->disableKillSwitch(
+        [weak = weak_from_this(), completion = std::move(completion), request = newRequest()](bool disabled) {
+            if (completion) completion();
+            const auto self = weak.lock();
+            if (!self) return;
+            if (disabled) self->tellEnabled(false, request);
+            self->stopRefreshTimer(request);
+        });
 }
 
 void KillSwitchModule::isEnabled(std::function<void(bool)> completion) {
@@ -79,7 +81,9 @@ void KillSwitchModule::removeObserver(const KillSwitchObserver* observer) {
     observiationHandler_.removeObserver(observer);
 }
 
+// A disable of its own: answers still under way are stale from here on.
 void KillSwitchModule::invalidate() {
+    newRequest();
     if (const auto control = killSwitchControl()) control->disableKillSwitch([](bool) {});
     stopRefreshTimer();
 }
@@ -87,24 +91,47 @@ void KillSwitchModule::invalidate() {
 void KillSwitchModule::timerFire() {
     const auto control = killSwitchControl();
     if (!control) return;
-    control->isKillSwitchEnabled([weak = weak_from_this()](bool enabled) {
-        if (const auto self = weak.lock()) self->tellEnabled(enabled);
+    control->isKillSwitchEnabled([weak = weak_from_this(), request = latestRequest()](bool enabled) {
+        if (const auto self = weak.lock()) self->tellEnabled(enabled, request);
     });
 }
 
-void KillSwitchModule::startRefreshTimer() {
-    auto timer = platform::TimerService::shared().schedule(kRefreshInterval, kRefreshInterval,
-                                                           platform::DispatchQueue::main(),
-                                                           [weak = weak_from_this()] {
-                                                               if (const auto self = weak.lock()) self->timerFire();
-                                                           });
+KillSwitchModule::Request KillSwitchModule::newRequest() {
+    std::lock_guard lock(requestMutex_);
+    return ++request_;
+}
+
+KillSwitchModule::Request KillSwitchModule::latestRequest() const {
+    std::lock_guard lock(requestMutex_);
+    return request_;
+}
+
+// The check and the change are one step with newRequest(), so a disable's answer never meets a
+// re-check that a stale answer started after it.
+void KillSwitchModule::startRefreshTimer(Request request) {
+    platform::TimerHandle replaced;
+    {
+        std::lock_guard lock(requestMutex_);
+        if (request != request_) return;
+        replaced = refreshTimer_.exchange(platform::TimerService::shared().schedule(
+            kRefreshInterval, kRefreshInterval, platform::DispatchQueue::main(), [weak = weak_from_this()] {
+                if (const auto self = weak.lock()) self->timerFire();
+            }));
+    }
     // The replaced timer is cancelled as its handle goes, outside the lock.
-    const auto replaced = refreshTimer_.exchange(std::move(timer));
+}
+
+void KillSwitchModule::stopRefreshTimer(Request request) {
+    platform::TimerHandle stopped;
+    std::lock_guard lock(requestMutex_);
+    if (request != request_) return;
+    stopped = refreshTimer_.exchange(platform::TimerHandle());
 }
 
 void KillSwitchModule::stopRefreshTimer() { const auto stopped = refreshTimer_.exchange(platform::TimerHandle()); }
 
-void KillSwitchModule::tellEnabled(bool enabled) {
+void KillSwitchModule::tellEnabled(bool enabled, Request request) {
+    if (request != latestRequest()) return;
     // Observers hold the module only for the call; a notice that outlives the module is dropped.
     observiationHandler_.notify([weak = weak_from_this(), enabled](KillSwitchObserver& observer) {
         const auto self = weak.lock();

@@ -196,6 +196,43 @@ TEST(KillSwitchModuleAssignment, AQueryAnsweredOnTellsObserversAndStartsTheReche
     }
 }
 
+// A query asked before the user's disable and answered "on" after it tells nobody the kill switch
+// is on and starts no re-check: the assignment's own query, and a re-check's.
+TEST(KillSwitchModuleLateAnswers, AnOnAnswerToAQueryMadeBeforeADisableIsIgnored) {
+    struct Case {
+        const char* name;
+        bool enableFirst;
+        std::vector<bool> heard;
+    };
+    for (const auto& c : {Case{.name = "assignment query", .enableFirst = false, .heard = {false}},
+                          Case{.name = "re-check query", .enableFirst = true, .heard = {true, false}}}) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedVirtualClock clock;
+        const auto control = FakeKillSwitchControl::create();
+        const auto module = KillSwitchModule::create();
+        const auto observer = std::make_shared<RecordingObserver>();
+        module->addObserver(observer);
+        const auto settle = [] { testbed::waitFor([] { return false; }, 50ms); };
+        control->holdQueries(!c.enableFirst);
+        module->setKillSwitchControl(control);
+        if (c.enableFirst) {
+            module->enable({"198.51.100.7"}, false, false, nullptr);
+            control->holdQueries(true);
+            clock.advance(3s);
+            ASSERT_TRUE(testbed::waitFor([&] { return control->queries.count() == 2; }));
+        }
+        module->disable(nullptr);
+        settle();
+        control->holdQueries(false);
+        ASSERT_EQ(control->releaseQueries(true), 1u);
+        const auto queries = control->queries.count();
+        clock.advance(9s);
+        settle();
+        EXPECT_EQ(states(*observer), c.heard);
+        EXPECT_EQ(control->queries.count(), queries);
+    }
+}
+
 TEST(KillSwitchModuleEnd, AsksTheLiveHelperToLiftTheKillSwitchWithoutWaiting) {
     platform::ScopedVirtualClock clock;
     const auto control = FakeKillSwitchControl::create();

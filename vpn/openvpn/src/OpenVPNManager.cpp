@@ -36,6 +36,7 @@ bool OpenVPNManager::start() {
         std::lock_guard lock(mutex_);
         reconnecting_ = false;
     }
+    wanted_.start();
     return startTunnel();
 }
 
@@ -62,14 +63,18 @@ void OpenVPNManager::stop(std::function<void()> completion) {
         std::lock_guard lock(mutex_);
         reconnecting_ = false;
     }
+    wanted_.stop();
     log("Stop tunnel");
     helper::stopTunnel(*control_, [this] { control_->stopOpenVPNTunnel(); }, std::move(completion));
 }
 
 // The restart keeps `reconnecting` set, so that a reconnect asked while it is still connecting
 // (a run of address errors of the old tunnel arriving late) is ignored; a start or stop of the
-// connection core clears it.
+// connection core clears it. The restart carries the start's ticket: after a stop (the user's,
+// or the core's for another protocol) it starts nothing.
 void OpenVPNManager::reconnect() {
+    const auto ticket = wanted_.ticket();
+    if (!ticket) return;
     const bool connecting = isConnecting();
     {
         std::lock_guard lock(mutex_);
@@ -78,18 +83,21 @@ void OpenVPNManager::reconnect() {
     }
     if (helper::stopWaitsForHelper(control_->vpnStatus())) {
         control_->setVPNStatus(VPNStatus::disconnecting);
-        control_->on(VPNStatus::disconnected, [weak = weak_from_this()] {
-            if (const auto self = weak.lock()) self->restartAfterWait();
+        control_->on(VPNStatus::disconnected, [weak = weak_from_this(), ticket = *ticket] {
+            if (const auto self = weak.lock()) self->restartAfterWait(ticket);
         });
         control_->stopOpenVPNTunnel();
         return;
     }
     control_->stopOpenVPNTunnel();
-    restartAfterWait();
+    restartAfterWait(*ticket);
 }
 
-void OpenVPNManager::restartAfterWait() {
+// Checked before and after the wait: a stop may come while it blocks.
+void OpenVPNManager::restartAfterWait(partola::WantedTunnel::Ticket ticket) {
+    if (!wanted_.holds(ticket)) return;
     waitForNetwork();
+    if (!wanted_.holds(ticket)) return;
     startTunnel();
 }
 

@@ -163,6 +163,7 @@ TEST_F(OpenVPNManagerTest, RunsOfAddressErrorsReconnectOncePerRun) {
         control->setVPNStatus(VPNStatus::disconnected);
         manager->handleLog("reset");
         manager->setServer(server("client"));
+        manager->start();
         const auto stopsBefore = control->stops.count();
         for (const auto& text : c.texts) {
             for (int i = 0; i < text.times; ++i) {
@@ -204,23 +205,24 @@ TEST_F(OpenVPNManagerTest, EveryErrorReachesTheFailHandlerAndTheLog) {
 
 TEST_F(OpenVPNManagerTest, ReconnectWhileConnectedRestartsAfterTheHelperReportsTheStopAndTheNetworkWait) {
     manager->setServer(server("client"));
+    ASSERT_TRUE(manager->start());
     control->setVPNStatus(VPNStatus::connected);
     manager->reconnect();
     EXPECT_EQ(control->stops.count(), 1u);
     EXPECT_EQ(control->vpnStatus(), VPNStatus::disconnecting);
-    EXPECT_EQ(control->starts.count(), 0u);
+    EXPECT_EQ(control->starts.count(), 1u);
     EXPECT_EQ(network.checks.count(), 0u);
 
     control->setVPNStatus(VPNStatus::disconnected);
     EXPECT_EQ(network.checks.count(), 1u);
-    ASSERT_EQ(control->starts.count(), 1u);
-    EXPECT_EQ(control->starts.values()[0].config, "client");
+    ASSERT_EQ(control->starts.count(), 2u);
+    EXPECT_EQ(control->starts.values()[1].config, "client");
 
     // A second reconnect while that start is connecting changes nothing.
     control->setVPNStatus(VPNStatus::connecting);
     manager->reconnect();
     EXPECT_EQ(control->stops.count(), 1u);
-    EXPECT_EQ(control->starts.count(), 1u);
+    EXPECT_EQ(control->starts.count(), 2u);
 
     // Once the connection core starts again itself, a reconnect is heard again.
     manager->start();
@@ -230,6 +232,7 @@ TEST_F(OpenVPNManagerTest, ReconnectWhileConnectedRestartsAfterTheHelperReportsT
 
 TEST_F(OpenVPNManagerTest, ReconnectWhileDisconnectedWaitsOnTheCallingThreadThenStarts) {
     manager->setServer(server("client"));
+    ASSERT_TRUE(manager->start());
     control->setVPNStatus(VPNStatus::disconnected);
     network.reachable = false;
     manager->reconnect();
@@ -237,7 +240,25 @@ TEST_F(OpenVPNManagerTest, ReconnectWhileDisconnectedWaitsOnTheCallingThreadThen
     const auto checks = network.checks.values();
     ASSERT_EQ(checks.size(), 10u);  // ten checks while the network stays away, then the start anyway
     EXPECT_EQ(checks.front(), std::this_thread::get_id());
+    EXPECT_EQ(control->starts.count(), 2u);
+}
+
+// The restart a reconnect queues for the helper's "disconnected" belongs to the start it
+// rebuilds: the stop that brings that "disconnected" drops it, and so does any later stop.
+TEST_F(OpenVPNManagerTest, AStopDropsThePendingRestartAndLateAddressErrorsStartNothing) {
+    manager->setServer(server("client"));
+    ASSERT_TRUE(manager->start());
+    control->setVPNStatus(VPNStatus::connected);
+    manager->reconnect();
+    ASSERT_EQ(control->vpnStatus(), VPNStatus::disconnecting);
+
+    manager->stop(nullptr);
+    EXPECT_EQ(control->vpnStatus(), VPNStatus::disconnected);
+    control->setVPNStatus(VPNStatus::disconnected);
+    for (int i = 0; i < OpenVPNManager::kAddressErrorLimit; ++i)
+        manager->handleLog("write UDPv4: Can't assign requested address");
     EXPECT_EQ(control->starts.count(), 1u);
+    EXPECT_EQ(network.checks.count(), 0u);
 }
 
 TEST_F(OpenVPNManagerTest, StopWithACompletionWhileConnectedWaitsForTheHelper) {

@@ -15,10 +15,11 @@ std::shared_ptr<WireguardManager> WireguardManager::create(
     std::shared_ptr<helper::WireguardVPNControl> control,
     std::shared_ptr<pelorin::PrivateKeyProvidable> privateKeyProvider,
     tessary::InterfaceChangeNotifier& interfaceNotifier, std::shared_ptr<bedrune::Reachability> probe) {
-    auto service = WireguardRecoverService::create(std::move(probe));
+    auto wanted = std::make_shared<partola::WantedTunnel>();
+    auto service = WireguardRecoverService::create(std::move(probe), wanted);
     interfaceNotifier.add(service);
-    auto manager = std::make_shared<WireguardManager>(Private(), std::move(control), std::move(privateKeyProvider),
-                                                      std::move(service));
+    auto manager = std::make_shared<WireguardManager>(
+        Private(), std::move(control), std::move(privateKeyProvider), std::move(wanted), std::move(service));
     manager->control_->addObserver(std::weak_ptr<helper::HelperWireguardLogObserver>(manager),
                                    platform::DispatchQueue::global());
     return manager;
@@ -26,13 +27,16 @@ std::shared_ptr<WireguardManager> WireguardManager::create(
 
 WireguardManager::WireguardManager(Private, std::shared_ptr<helper::WireguardVPNControl> control,
                                    std::shared_ptr<pelorin::PrivateKeyProvidable> privateKeyProvider,
+                                   std::shared_ptr<partola::WantedTunnel> wanted,
                                    std::shared_ptr<WireguardRecoverService> recoverService)
     : control_(std::move(control)),
       privateKeyProvider_(std::move(privateKeyProvider)),
+      wanted_(std::move(wanted)),
       recoverService_(std::move(recoverService)) {}
 
 bool WireguardManager::start() {
     log("Start tunnel");
+    wanted_->start();
     const auto server = server_.get();
     if (!server) return failStart();
     // Read anew for every start: the key may have been replaced since the last one.
@@ -64,6 +68,7 @@ bool WireguardManager::failStart() {
 
 void WireguardManager::stop(std::function<void()> completion) {
     log("Stop tunnel");
+    wanted_->stop();
     helper::stopTunnel(*control_, [this] { control_->stopWireguardTunnel(); }, std::move(completion));
 }
 

@@ -39,8 +39,9 @@ std::string description(RecoverReason reason) {
 }
 
 std::shared_ptr<WireguardRecoverService> WireguardRecoverService::create(
-    std::shared_ptr<bedrune::Reachability> reachability) {
-    auto service = std::make_shared<WireguardRecoverService>(Private(), std::move(reachability));
+    std::shared_ptr<bedrune::Reachability> reachability, std::shared_ptr<partola::WantedTunnel> wanted) {
+    auto service =
+        std::make_shared<WireguardRecoverService>(Private(), std::move(reachability), std::move(wanted));
     const std::weak_ptr<WireguardRecoverService> weak = service;
     service->handshakeCounter_ = {
         .limit = kHandshakeLimit,
@@ -72,8 +73,11 @@ std::shared_ptr<WireguardRecoverService> WireguardRecoverService::create(
     return service;
 }
 
-WireguardRecoverService::WireguardRecoverService(Private, std::shared_ptr<bedrune::Reachability> reachability)
-    : reachability_(std::move(reachability)), queue_(platform::DispatchQueue::serial(std::string(kQueueLabel))) {}
+WireguardRecoverService::WireguardRecoverService(Private, std::shared_ptr<bedrune::Reachability> reachability,
+                                                 std::shared_ptr<partola::WantedTunnel> wanted)
+    : reachability_(std::move(reachability)),
+      queue_(platform::DispatchQueue::serial(std::string(kQueueLabel))),
+      wanted_(std::move(wanted)) {}
 
 std::shared_ptr<partola::VPNRecoverDelegate> WireguardRecoverService::recoverDelegate() const {
     return recoverDelegate_.get().lock();
@@ -117,19 +121,23 @@ WireguardErrorsCounter WireguardRecoverService::sendPacketCounter() const {
 }
 
 // An equal priority never replaces the reason in hand, so requests of one kind do not pile up.
+// While the tunnel is not wanted nothing is in hand: the network and the errors of a tunnel
+// nobody runs are no reason.
 void WireguardRecoverService::decide(RecoverReason reason) {
+    const auto ticket = wanted_->ticket();
+    if (!ticket) return;
     const RecoverReason old = recoverReason_;
     if (priority(reason) > priority(old)) recoverReason_ = reason;
     if (recoverReason_ == old) return;
-    perform();
+    perform(*ticket);
 }
 
-void WireguardRecoverService::perform() {
+void WireguardRecoverService::perform(partola::WantedTunnel::Ticket ticket) {
     switch (recoverReason_) {
         case RecoverReason::empty:
             break;
         case RecoverReason::handshakeFailed:
-            ask(RecoverAction::reconnect);
+            ask(RecoverAction::reconnect, ticket);
             recoverReason_ = RecoverReason::empty;
             break;
         case RecoverReason::sendPackedFailed:
@@ -140,12 +148,12 @@ void WireguardRecoverService::perform() {
             // Deliberately "still unavailable", not "reachable again": with the network back the
             // tunnel is left to recover by itself.
             if (reachability_ && reachability_->connection() == bedrune::Reachability::Connection::unavailable) {
-                ask(RecoverAction::reconnect);
+                ask(RecoverAction::reconnect, ticket);
             }
             break;
         case RecoverReason::unreachable:
-            queue_->asyncAfter(kUnreachableGrace, [weak = weak_from_this()] {
-                if (const auto self = weak.lock()) self->unreachableGraceEnded();
+            queue_->asyncAfter(kUnreachableGrace, [weak = weak_from_this(), ticket] {
+                if (const auto self = weak.lock()) self->unreachableGraceEnded(ticket);
             });
             break;
     }
@@ -153,22 +161,28 @@ void WireguardRecoverService::perform() {
     sendPacketCounter_.reset();
 }
 
-void WireguardRecoverService::unreachableGraceEnded() {
+// The disconnect is the recovery's own stop: the ticket survives it, and the network's return
+// brings the tunnel back unless somebody stopped or started it meanwhile.
+void WireguardRecoverService::unreachableGraceEnded(partola::WantedTunnel::Ticket ticket) {
     recoverReason_ = RecoverReason::empty;
     if (!probeReadsUnavailable()) return;
-    ask(RecoverAction::disconnect);
+    const bool wanted =
+        wanted_->stopForRecovery(ticket, [this, ticket] { ask(RecoverAction::disconnect, ticket); });
+    if (!wanted) return;
     shouldReconnectOnReachable_ = true;
+    reconnectTicket_ = ticket;
 }
 
 void WireguardRecoverService::networkBack() {
     if (shouldReconnectOnReachable_) {
         shouldReconnectOnReachable_ = false;
-        ask(RecoverAction::connect);
+        ask(RecoverAction::connect, reconnectTicket_);
     }
     recoverReason_ = RecoverReason::empty;
 }
 
-void WireguardRecoverService::ask(RecoverAction action) {
+void WireguardRecoverService::ask(RecoverAction action, partola::WantedTunnel::Ticket ticket) {
+    if (!wanted_->holds(ticket)) return;
     if (const auto delegate = recoverDelegate()) delegate->vpnRecoverable(*this, action);
 }
 

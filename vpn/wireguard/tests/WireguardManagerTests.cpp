@@ -315,6 +315,8 @@ TEST(WireguardManagerRecovery, TheRecoverDelegateIsTheRecoveryServicesAndInterfa
     const auto delegate = std::make_shared<testing::RecordingDelegate>();
     manager->setRecoverDelegate(delegate);
     EXPECT_EQ(manager->recoverService()->recoverDelegate(), delegate);
+    // The user's start (which fails here for want of a server) makes the tunnel one to recover.
+    manager->start();
     notifier.change();
     ASSERT_TRUE(delegate->actions.waitForCount(1));
     EXPECT_EQ(delegate->actions.values(), std::vector<partola::RecoverAction>{partola::RecoverAction::reconnect});

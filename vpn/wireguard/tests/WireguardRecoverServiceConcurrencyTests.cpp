@@ -24,7 +24,7 @@ TEST(WireguardRecoverServiceConcurrency, CountingFromEightThreadsIsExactAndALimi
     ScriptedWaiter waiter;
     ScriptedProbe probe(false, ScriptedProbe::Reports::nothing);
     const auto delegate = std::make_shared<RecordingDelegate>();
-    const auto service = WireguardRecoverService::create(probe.probe);
+    const auto service = WireguardRecoverService::create(probe.probe, testing::startedTunnel());
     service->setRecoverDelegate(delegate);
     auto fromEightThreads = [&](auto body) {
         std::vector<std::thread> threads;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ protected:
     ScriptedWaiter waiter;
     ScriptedProbe probe;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
-    std::shared_ptr<WireguardRecoverService> service = WireguardRecoverService::create(probe.probe);
+    std::shared_ptr<WireguardRecoverService> service =
+        WireguardRecoverService::create(probe.probe, testing::startedTunnel());
 };
 
 TEST_F(WireguardRecoverServiceTest, HandshakeFailuresSpreadBeyondTheWindowAskNothing) {
@@ -96,7 +98,7 @@ TEST(WireguardRecoverServiceSendFailures, TenWithinTheWindowReconnectOnlyWhenThe
         ScriptedWaiter waiter;
         ScriptedProbe probe(c.reachable, ScriptedProbe::Reports::nothing);
         const auto delegate = std::make_shared<RecordingDelegate>();
-        const auto service = WireguardRecoverService::create(probe.probe);
+        const auto service = WireguardRecoverService::create(probe.probe, testing::startedTunnel());
         service->setRecoverDelegate(delegate);
         for (int i = 0; i < 10; ++i) {
             clock.advance(1s);
@@ -160,13 +162,16 @@ TEST_F(UnreachableNetworkTest, SendFailureBurstWhileUnreachableChangesNothing) {
     EXPECT_EQ(service->sendPacketCounter().counter, 0);  // it fired and started afresh
     EXPECT_EQ(waiter.checks.count(), 0u);
     EXPECT_TRUE(actions().empty());
+    // The grace runs out, so that no timer stays pending for a later clock in this process.
+    clock.advance(WireguardRecoverService::kUnreachableGrace);
+    settle();
 }
 
 TEST(WireguardRecoverServiceInterfaceChanges, TwoInQuickSuccessionPerformTwoRecoveries) {
     ScriptedWaiter waiter;
     ScriptedProbe probe(false, ScriptedProbe::Reports::nothing);  // read when the waits end: both ask
     const auto delegate = std::make_shared<RecordingDelegate>();
-    const auto service = WireguardRecoverService::create(probe.probe);
+    const auto service = WireguardRecoverService::create(probe.probe, testing::startedTunnel());
     service->setRecoverDelegate(delegate);
     testing::FakeInterfaceNotifier notifier;
     notifier.add(service);
@@ -176,6 +181,96 @@ TEST(WireguardRecoverServiceInterfaceChanges, TwoInQuickSuccessionPerformTwoReco
     static_cast<void>(service->recoverReason());
     EXPECT_EQ(delegate->actions.values(), (std::vector<RecoverAction>{RecoverAction::reconnect, RecoverAction::reconnect}));
     EXPECT_EQ(waiter.checks.count(), 2u);
+}
+
+// Asks as the connection core answers: a `disconnect` stops the back-end, whose stop ends the
+// tunnel's start unless it is the recovery's own.
+class StoppingDelegate : public RecordingDelegate {
+public:
+    explicit StoppingDelegate(std::shared_ptr<partola::WantedTunnel> wanted) : wanted_(std::move(wanted)) {}
+    void vpnRecoverable(partola::VPNRecoverable& recoverable, RecoverAction whantsPerform) override {
+        if (whantsPerform == RecoverAction::disconnect) wanted_->stop();
+        RecordingDelegate::vpnRecoverable(recoverable, whantsPerform);
+    }
+
+private:
+    std::shared_ptr<partola::WantedTunnel> wanted_;
+};
+
+// The service watches the network for the whole run but acts only while its tunnel is wanted:
+// its own disconnect for a lost network keeps the tunnel wanted, any other stop or start does not.
+TEST(WireguardRecoverServiceRule, ALostNetworkIsRecoveredOnlyWhileTheTunnelIsWanted) {
+    using Change = std::function<void(partola::WantedTunnel&)>;
+    const Change none = [](partola::WantedTunnel&) {};
+    struct Case {
+        const char* name;
+        Change beforeLoss;
+        Change whileDown;
+        std::vector<RecoverAction> asked;
+    };
+    const Case cases[] = {
+        {"never started", none, none, {}},
+        {"stopped before the loss",
+         [](auto& w) {
+             w.start();
+             w.stop();
+         },
+         none,
+         {}},
+        {"wanted throughout",
+         [](auto& w) { w.start(); },
+         none,
+         {RecoverAction::disconnect, RecoverAction::connect}},
+        {"stopped by the user while down",
+         [](auto& w) { w.start(); },
+         [](auto& w) { w.stop(); },
+         {RecoverAction::disconnect}},
+        {"started again by the user while down",
+         [](auto& w) { w.start(); },
+         [](auto& w) { w.start(); },
+         {RecoverAction::disconnect}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedVirtualClock clock;
+        ScriptedWaiter waiter;
+        ScriptedProbe probe(true);
+        const auto wanted = std::make_shared<partola::WantedTunnel>();
+        c.beforeLoss(*wanted);
+        const auto delegate = std::make_shared<StoppingDelegate>(wanted);
+        const auto service = WireguardRecoverService::create(probe.probe, wanted);
+        service->setRecoverDelegate(delegate);
+        const auto settle = [&] {
+            testbed::waitFor([] { return false; }, 30ms);
+            static_cast<void>(service->recoverReason());
+        };
+        settle();
+        probe.change(false);
+        settle();
+        clock.advance(WireguardRecoverService::kUnreachableGrace);
+        settle();
+        c.whileDown(*wanted);
+        probe.change(true);
+        settle();
+        EXPECT_EQ(delegate->actions.values(), c.asked);
+    }
+}
+
+TEST(WireguardRecoverServiceRule, ErrorsAndInterfaceChangesOfATunnelNobodyWantsAskNothing) {
+    ScriptedWaiter waiter;
+    ScriptedProbe probe(false, ScriptedProbe::Reports::nothing);  // would ask after a network change
+    const auto wanted = std::make_shared<partola::WantedTunnel>();
+    wanted->start();
+    wanted->stop();
+    const auto delegate = std::make_shared<RecordingDelegate>();
+    const auto service = WireguardRecoverService::create(probe.probe, wanted);
+    service->setRecoverDelegate(delegate);
+    for (int i = 0; i < WireguardRecoverService::kHandshakeLimit; ++i) service->count(kHandshakeText);
+    for (int i = 0; i < WireguardRecoverService::kSendLimit; ++i) service->count(kSendText);
+    service->interfaceDidChange();
+    static_cast<void>(service->recoverReason());
+    EXPECT_TRUE(delegate->actions.values().empty());
+    EXPECT_EQ(waiter.checks.count(), 0u);
 }
 
 TEST_F(WireguardRecoverServiceTest, RecoverWithEmptyPerformsNothing) {

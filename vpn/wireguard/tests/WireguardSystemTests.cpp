@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -7,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "BedSuite.h"
 #include "ConduxaFixture.h"
 #include "SingleBackendProvider.h"
-#include "BedSuite.h"
 #include "WireguardTestSupport.h"
 #include "grelwin/WireguardManager.h"
 #include "helper/HelperCommunicator.h"
 #include "pelorin/BaseKey.h"
 #include "platform/bundle/ScopedMainBundle.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "testbed/NetworkBed.h"
 #include "testbed/TempDir.h"
 #include "testbed/WaitFor.h"
@@ -173,19 +175,27 @@ TEST_F(WireguardSystemTest, AForeignToolPathEndsDisconnectedWithNoInterface) {
     EXPECT_FALSE(linkExists());
 }
 
-// The probe reads the network as lost, as it would with the client's default route gone.
+// The probe reads the network as lost, as it would with the client's default route gone, until
+// the test gives the route back. It reports the loss once, at its start, before any tunnel runs:
+// the recovery has nothing to recover then.
 class WireguardRecoverySystemTest : public WireguardSystemTest {
 protected:
     std::shared_ptr<bedrune::Reachability> probe() override { return lostNetwork_.probe; }
 
-    testing::ScriptedProbe lostNetwork_{false, testing::ScriptedProbe::Reports::nothing};
+    testing::ScriptedProbe lostNetwork_{false};
 };
 
 // wireguard-go's own "Failed to send" lines travel through the helper program and the helper
-// client to the counters, and the recovery asks the core to reconnect. wireguard-go retries the
-// handshake 15 s after it stopped hearing from the peer and then every 5 s: the fourth failed
-// initiation comes about 30 s after the route went.
+// client to the counters, and the recovery asks the core to reconnect. With only the route gone,
+// wireguard-go keeps sending through the interface it remembers for the peer until its first
+// handshake retry (15 s after it stopped hearing back; the fourth failed initiation comes about
+// 30 s after the route went); a firewall rule that refuses the tunnel's packets makes every data
+// packet fail at once, so the send counter's ten failures come within the pings.
 TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconnect) {
+    // The probe's report of its first reading runs on the main queue before this marker does.
+    std::atomic<bool> reported = false;
+    platform::DispatchQueue::main()->async([&] { reported = true; });
+    ASSERT_TRUE(testbed::waitFor([&] { return reported.load(); }));
     source_->answerAlways(peer(NetworkBed::kServerAddress));
     module_->start(partola::VPNProtocol::wireguard, "bed");
     ASSERT_TRUE(testbed::waitFor([&] { return manager_->isConnected(); }, kBound)) << observer_->line();
@@ -200,10 +210,18 @@ TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconne
     std::istringstream words(route);
     for (std::string word; words >> word;) restore.push_back(word);
 
+    const std::string table = std::string(kPrefix) + "_refuse";
+    const std::string refuse = "add table inet " + table + "; add chain inet " + table +
+                               " out { type filter hook output priority 0; }; add rule inet " + table +
+                               " out udp dport " + std::to_string(NetworkBed::kWireguardPort) + " drop";
+    ASSERT_EQ(run({"nft", refuse}), "");
     // Traffic into the tunnel whose packets cannot leave.
-    bed_->run(bed_->client(), {"ping", "-c", "15", "-i", "0.2", "-W", "1", NetworkBed::kWireguardServerAddress});
+    bed_->run(bed_->client(),
+              {"ping", "-c", "12", "-i", "0.05", "-W", "1", NetworkBed::kWireguardServerAddress});
     const bool refetched = source_->requested.waitForCount(2, 90s);
+    EXPECT_EQ(run({"nft", "delete table inet " + table}), "");
     ASSERT_TRUE(bed_->client().ip(restore).has_value());
+    lostNetwork_.change(true);
     ASSERT_TRUE(refetched) << observer_->line() << "\n" << [&] {
         std::string text;
         for (const auto& line : logs_.lines("")) {

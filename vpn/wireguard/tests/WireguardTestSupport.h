@@ -1,22 +1,23 @@
 #pragma once
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "ScriptedReachability.h"
 #include "bedrune/Reachability.h"
 #include "bedrune/ReachabilityReference.h"
 #include "bedrune_testing/FakeReachabilityFlagsSource.h"
-#include "ScriptedReachability.h"
 #include "partola/VPNRecoverDelegate.h"
+#include "partola/WantedTunnel.h"
 #include "pelorin/PrivateKeyProvidable.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "tessary/InterfaceChangeNotifierBase.h"
 #include "testbed/Recorder.h"
 #include "testbed/WaitFor.h"
-#include "tessary/InterfaceChangeNotifierBase.h"
 
 namespace grelwin::testing {
 
@@ -54,6 +55,13 @@ public:
 
     testbed::Recorder<partola::RecoverAction> actions;
 };
+
+// A tunnel the user started and has not stopped: its recovery may act.
+inline std::shared_ptr<partola::WantedTunnel> startedTunnel() {
+    auto wanted = std::make_shared<partola::WantedTunnel>();
+    wanted->start();
+    return wanted;
+}
 
 // The network wait of the recovery, counted and without pauses, for one test.
 using ScriptedWaiter = conduxa::testing::ScriptedReachability;

@@ -98,18 +98,22 @@ partola::VPNPreferences Conduxa::preferences() const {
 // Every use of the loader first brings its protocol up to the module's.
 const std::shared_ptr<VPNConfigurationLoader>& Conduxa::loader() const { return loaderProvider_.loader(currentProtocol()); }
 
-void Conduxa::beginRequest(Request request, std::function<void(std::uint64_t)> stopStep) {
+bool Conduxa::beginRequest(Request request, bool byUser, std::function<void(std::uint64_t)> stopStep) {
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
+        if (!byUser && !wanted_.ticket()) return false;
+        if (byUser && request == Request::start) wanted_.start();
+        if (byUser && request == Request::stop) wanted_.stop();
         lastRequest_ = request;
         generation = ++generation_;
         if (handingOver_) {
             deferredStops_.push_back([stopStep = std::move(stopStep), generation] { stopStep(generation); });
-            return;
+            return true;
         }
     }
     stopStep(generation);
+    return true;
 }
 
 bool Conduxa::isCurrent(std::uint64_t generation) const {
@@ -134,9 +138,12 @@ void Conduxa::finishHandover() {
     for (const auto& stopStep : deferred) stopStep();
 }
 
-void Conduxa::stop(std::function<void()> completion) {
-    beginRequest(Request::stop,
-                 [this, completion = std::move(completion)](std::uint64_t) mutable { stopRunner(std::move(completion)); });
+void Conduxa::stop(std::function<void()> completion) { stopRequest(std::move(completion), true); }
+
+void Conduxa::stopRequest(std::function<void()> completion, bool byUser) {
+    beginRequest(Request::stop, byUser, [this, completion = std::move(completion)](std::uint64_t) mutable {
+        stopRunner(std::move(completion));
+    });
 }
 
 void Conduxa::stopRunner(std::function<void()> completion) {
@@ -150,7 +157,11 @@ void Conduxa::stopRunner(std::function<void()> completion) {
 }
 
 void Conduxa::start(partola::VPNProtocol protocol, const std::string& region) {
-    beginRequest(Request::start, [this, protocol, region](std::uint64_t generation) {
+    startRequest(protocol, region, true);
+}
+
+void Conduxa::startRequest(partola::VPNProtocol protocol, const std::string& region, bool byUser) {
+    beginRequest(Request::start, byUser, [this, protocol, region](std::uint64_t generation) {
         {
             std::lock_guard lock(mutex_);
             currentProtocol_ = protocol;
@@ -254,16 +265,19 @@ void Conduxa::attachOrDisconnect(partola::VPNProtocol protocol) {
     runner_->setStatus(tessary::VPNStatus::disconnected);
 }
 
+// Only while the back-end in use is one that recovers: a request that reaches the module while
+// another protocol's back-end runs would stop or restart the wrong tunnel.
 void Conduxa::vpnRecoverable(partola::VPNRecoverable&, partola::RecoverAction whantsPerform) {
+    if (!std::dynamic_pointer_cast<partola::VPNRecoverable>(runner_->manager())) return;
     if (whantsPerform == partola::RecoverAction::disconnect) {
-        stop(nullptr);
+        stopRequest(nullptr, false);
         return;
     }
     const auto server = loader()->currentServer();
     if (!server) return;
     const auto protocol = platform::fromRaw<partola::VPNProtocol>(server->protocol);
     if (!protocol) return;
-    if (const auto restart = loader()->currentServer()) start(*protocol, restart->region);
+    if (const auto restart = loader()->currentServer()) startRequest(*protocol, restart->region, false);
 }
 
 }  // namespace conduxa

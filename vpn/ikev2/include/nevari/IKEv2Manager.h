@@ -15,6 +15,7 @@
 #include "partola/VPNPreferenceSetupable.h"
 #include "partola/VPNStatusHandler.h"
 #include "partola/VPNStatusObservingProxy.h"
+#include "partola/WantedTunnel.h"
 #include "tessary/VPNStatus.h"
 #include "tessary/VPNStatusObserver.h"
 
@@ -103,9 +104,9 @@ public:
 private:
     void setUp();
     bool connect();
-    bool prepare();
-    void apply();
-    void startTunnel();
+    bool prepare(partola::WantedTunnel::Ticket ticket);
+    void apply(partola::WantedTunnel::Ticket ticket);
+    void startTunnel(partola::WantedTunnel::Ticket ticket);
     void disconnect(std::function<void()> completion);
     void injectDNS();
     void resetIterator();
@@ -126,6 +127,8 @@ private:
     const std::shared_ptr<DNSInjectable> dnsInjector_;
     const std::string accessGroup_;
     std::shared_ptr<tessary::Sandman> sandman_;
+    // Every connect sequence, the first and each reconnect, runs under the start's ticket.
+    partola::WantedTunnel wanted_;
 
     mutable std::mutex mutex_;
     ServersIterator serversIterator_{std::vector<std::string>{}};

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,10 @@ namespace haltren {
 // when the kill switch went on or off, and while it is on asks the helper every 3 seconds (on the
 // main queue, through the timer service) whether it still is, so that the user interface follows
 // a kill switch that the helper changed by itself. The helper is the only holder of the state.
+//
+// Every enable and disable is a new request: an answer to anything asked before the latest one
+// (a late "enabled" after a disable, a re-check still under way) tells nobody anything and starts
+// or stops no re-check; the caller's completion still runs.
 class KillSwitchModule : public tessary::Module<KillSwitchModule, tessary::EmptyContext>,
                          public KillSwitchControlling,
                          public KillSwitchMonitoring,
@@ -66,14 +72,24 @@ public:
     void timerFire();
 
 private:
-    void startRefreshTimer();
+    using Request = std::uint64_t;
+    Request newRequest();
+    Request latestRequest() const;
+    // Both act only for the latest request.
+    void startRefreshTimer(Request request);
+    void stopRefreshTimer(Request request);
     void stopRefreshTimer();
-    void tellEnabled(bool enabled);
+    // Tells the observers unless a newer request was made meanwhile.
+    void tellEnabled(bool enabled, Request request);
 
     platform::Guarded<std::vector<std::string>> servers_;
     platform::Guarded<platform::TimerHandle> refreshTimer_;
     platform::Guarded<std::weak_ptr<helper::KillSwitchControl>> killSwitchControl_;
     tessary::ObserviationHandler<KillSwitchObserver> observiationHandler_;
+
+    // Counts the enables and disables; a re-check starts or stops under it.
+    mutable std::mutex requestMutex_;
+    Request request_ = 0;
 };
 
 }  // namespace haltren

@@ -9,6 +9,7 @@
 #include "bedrune/Loggable.h"
 #include "helper/HelperControls.h"
 #include "partola/VPNBackend.h"
+#include "partola/WantedTunnel.h"
 #include "platform/base/Guarded.h"
 #include "tarnel/ErrorsCounter.h"
 
@@ -44,7 +45,8 @@ public:
     std::optional<std::string> currentAddress() const override;
 
     // Stops the tunnel and starts it again once the helper reported it stopped and the network
-    // is there. Ignored while its own restart is still connecting.
+    // is there. Ignored while its own restart is still connecting, and while the tunnel is not
+    // wanted; a stop before the restart drops it.
     void reconnect();
 
     // VPNActivity: read from the helper client's status.
@@ -79,13 +81,14 @@ public:
 
 private:
     bool startTunnel();
-    void restartAfterWait();
+    void restartAfterWait(partola::WantedTunnel::Ticket ticket);
     void count(std::string_view text);
 
     const std::shared_ptr<helper::OpenVPNControl> control_;
     platform::Guarded<std::optional<partola::VPNServerInfo>> server_;
     platform::Guarded<partola::VPNPreferences> preferences_{partola::VPNPreferences(false)};
     platform::Guarded<FailHandler> onFailHandler_;
+    partola::WantedTunnel wanted_;
 
     // One text at a time: the counter and the flag its action and the callers write.
     mutable std::mutex mutex_;

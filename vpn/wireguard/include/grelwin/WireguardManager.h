@@ -44,6 +44,7 @@ public:
                                                     std::shared_ptr<bedrune::Reachability> probe);
     WireguardManager(Private, std::shared_ptr<helper::WireguardVPNControl> control,
                      std::shared_ptr<pelorin::PrivateKeyProvidable> privateKeyProvider,
+                     std::shared_ptr<partola::WantedTunnel> wanted,
                      std::shared_ptr<WireguardRecoverService> recoverService);
 
     // VPNConnectable.
@@ -93,6 +94,8 @@ private:
 
     const std::shared_ptr<helper::WireguardVPNControl> control_;
     const std::shared_ptr<pelorin::PrivateKeyProvidable> privateKeyProvider_;
+    // Shared with the recovery service: start() and stop() drive it, the service reads it.
+    const std::shared_ptr<partola::WantedTunnel> wanted_;
     const std::shared_ptr<WireguardRecoverService> recoverService_;
     platform::Guarded<std::optional<partola::VPNServerInfo>> server_;
     platform::Guarded<partola::VPNPreferences> preferences_{partola::VPNPreferences(false)};

@@ -19,6 +19,7 @@
 #include "partola/VPNPreferences.h"
 #include "partola/VPNProtocol.h"
 #include "partola/VPNRecoverDelegate.h"
+#include "partola/WantedTunnel.h"
 #include "platform/base/RawValueEnumeration.h"
 #include "tessary/Module.h"
 #include "tessary/NetworkErrorHandler.h"
@@ -55,7 +56,9 @@ namespace conduxa {
 // protocol's back-end to its runner, whose status its observers see.
 //
 // Every start and every stop from outside is a new request; the steps of an overtaken start that
-// have not run yet do nothing, so the last request wins.
+// have not run yet do nothing, so the last request wins. A back-end's recovery request is acted
+// on only while the user's last request was a start, and only for the back-end in use (the rule
+// in partola/WantedTunnel.h); the recovery's own stop is not the user's.
 class Conduxa : public tessary::Module<Conduxa, ConduxaContext>,
                 public bedrune::Callbackable<ConduxaStage>,
                 public tessary::VPNStatusObservee,
@@ -104,7 +107,11 @@ private:
     const std::shared_ptr<VPNConfigurationLoader>& loader() const;
     // Takes the request's generation, then stops the running back-end through `stopStep`, at once
     // or, while a start hands its back-end to the runner, right after that.
-    void beginRequest(Request request, std::function<void(std::uint64_t generation)> stopStep);
+    // A recovery's request (not `byUser`) is dropped, false, unless the user's last request was a
+    // start; the check and the request are one step, so a user's stop is either seen or newer.
+    bool beginRequest(Request request, bool byUser, std::function<void(std::uint64_t generation)> stopStep);
+    void startRequest(partola::VPNProtocol protocol, const std::string& region, bool byUser);
+    void stopRequest(std::function<void()> completion, bool byUser);
     bool isCurrent(std::uint64_t generation) const;
     bool claimHandover(std::uint64_t generation);
     void finishHandover();
@@ -126,6 +133,8 @@ private:
     partola::VPNProtocol currentProtocol_ = partola::VPNProtocol::ikev2;
     std::uint64_t generation_ = 0;
     Request lastRequest_ = Request::stop;
+    // The user's own starts and stops, without the recoveries'.
+    partola::WantedTunnel wanted_;
     bool handingOver_ = false;
     std::vector<std::function<void()>> deferredStops_;
 };
