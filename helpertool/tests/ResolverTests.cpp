@@ -120,6 +120,7 @@ protected:
                                        .version = "17",
                                        .installFromBundle = nullptr,
                                        .restartAfterInstall = nullptr,
+                                       .stopServices = nullptr,
                                        .removeInstallation = nullptr,
                                        .exitAfterRemoval = nullptr};
     helpertool::Dispatcher dispatcher_{context_};
