@@ -358,11 +358,11 @@ TEST_F(WLANModuleTest, InterfaceChangeObserversHearFromAndTo) {
     primary_->change("eth1");
     primary_->change("tunen0", {"eth1"});
     ASSERT_TRUE(observer->heard.waitForCount(2));
-    const auto heard = observer->heard.values();
-    EXPECT_EQ(heard[0].from, "");
-    EXPECT_EQ(heard[0].to, "eth1");
-    EXPECT_EQ(heard[1].from, "eth1");
-    EXPECT_EQ(heard[1].to, "tunen0");
+    // Observers are called on the global queue, so two changes may reach one in either order.
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const auto& change : observer->heard.values()) pairs.insert({change.from, change.to});
+    const std::set<std::pair<std::string, std::string>> expected{{"", "eth1"}, {"eth1", "tunen0"}};
+    EXPECT_EQ(pairs, expected);
     EXPECT_TRUE(log_.contains("[WLANModule]: New used interface [\"eth1\", \"tunen0\", \"eth1\"]"));
 }
 
