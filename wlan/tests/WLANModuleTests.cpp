@@ -364,6 +364,8 @@ TEST_F(WLANModuleTest, InterfaceChangeObserversHearFromAndTo) {
     const std::set<std::pair<std::string, std::string>> expected{{"", "eth1"}, {"eth1", "tunen0"}};
     EXPECT_EQ(pairs, expected);
     EXPECT_TRUE(log_.contains("[WLANModule]: New used interface [\"eth1\", \"tunen0\", \"eth1\"]"));
+    // The changes' debounced check runs here, not under the next case's clock.
+    decideAndAwait("[WLANModule]: Connection Changed Handler");
 }
 
 }  // namespace
