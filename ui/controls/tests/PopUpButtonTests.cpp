@@ -155,6 +155,8 @@ TEST(CustomPopUpButton, PaintsThroughItsCellAndIsPressedWhileItsListIsOpen) {
     EXPECT_TRUE(nearColor(pressed, button.cell().highlightColor)) << rgbaText(pressed);
     button.hidePopup();
     EXPECT_FALSE(button.isPressed());
+    // Qt keeps the pressed mouse button as application state: a later case's hover would not be seen.
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(40, 15));
 }
 
 }  // namespace
