@@ -1,6 +1,7 @@
 #include "pantrel/FontService.h"
 
 #include <QFontDatabase>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/defaults/UserDefaults.h"
@@ -51,6 +52,17 @@ QFont::Weight FontService::weight(Style style) {
     return QFont::Normal;
 }
 
+namespace {
+
+// The sizes the interface gives are logical pixels, as on the platform its layouts were drawn for:
+// points would grow every text with the screen's dpi (14 pt is 18.7 px at 96 dpi) and overflow the
+// boxes laid out around it.
+void setLogicalPixelSize(QFont& font, qreal size) {
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+}
+
+}  // namespace
+
 QFont FontService::font(const Family& family, Style style, qreal size) {
     // The standard suite of the current home, read on every call.
     if (auto name = platform::UserDefaults::standard()->stringForKey(family.key())) {
@@ -59,12 +71,12 @@ QFont FontService::font(const Family& family, Style style, qreal size) {
         // Qt's lookup never fails (it substitutes), so the face is checked first.
         if (QFontDatabase::families().contains(familyName) && QFontDatabase::styles(familyName).contains(styleName)) {
             QFont font = QFontDatabase::font(familyName, styleName, static_cast<int>(std::lround(size)));
-            font.setPointSizeF(size);
+            setLogicalPixelSize(font, size);
             return font;
         }
     }
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(size);
+    setLogicalPixelSize(font, size);
     font.setWeight(weight(style));
     return font;
 }

@@ -37,7 +37,8 @@ public:
     };
 
     static void setup(const Family& family, const std::string& name);
-    // Looks the family up again on every call; never fails.
+    // Looks the family up again on every call; never fails. The size is in logical pixels (rounded
+    // to whole ones), whatever the screen's dpi.
     static QFont font(const Family& family, Style style, qreal size);
     static QFont::Weight weight(Style style);
 };
