@@ -40,12 +40,14 @@ void advance(platform::ScopedVirtualClock& clock, std::chrono::milliseconds by) 
 
 void addConnectButton(testbed_desktop::GallerySheet& sheet, const QString& suffix) {
     platform::ScopedVirtualClock clock;
+    // The breathing disc is inset in its host by 1.6 times a fifth of its height and grows 1.6
+    // times: a host 2.7 times the button's size lets it reach 45 pixels beyond the button's edge.
     QWidget window;
-    window.resize(200, 200);
+    window.resize(320, 320);
     auto* background = new facetta::VPNButtonBackgroundView(&window);
-    background->setGeometry(0, 0, 200, 200);
+    background->setGeometry(0, 0, 320, 320);
     auto* button = new facetta::VPNButton(&window);
-    button->setGeometry(40, 40, 120, 120);
+    button->setGeometry(100, 100, 120, 120);
     button->setPulse(background);
     showOnce(window);
     button->applyState(ScreenState::off);
@@ -55,9 +57,12 @@ void addConnectButton(testbed_desktop::GallerySheet& sheet, const QString& suffi
     button->animateTo(ScreenState::enabling);
     testbed_desktop::drainUi();
     sheet.add("connect enabling 0 s" + suffix, picture(window));
-    advance(clock, 750ms);
-    sheet.add("connect enabling 0.75 s" + suffix, picture(window));
-    advance(clock, 2250ms);
+    // The disc breathes: at three moments of its first cycle.
+    for (const int at : {500, 1000, 1500}) {
+        advance(clock, 500ms);
+        sheet.add(QStringLiteral("connect enabling %1 s").arg(at / 1000.0) + suffix, picture(window));
+    }
+    advance(clock, 1500ms);
     sheet.add("connect enabling 3 s" + suffix, picture(window));
 
     button->animateTo(ScreenState::on);

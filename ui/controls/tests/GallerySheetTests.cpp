@@ -26,9 +26,14 @@ QImage canvas(int width, int height, QColor background = QColor(40, 60, 120)) {
     return image;
 }
 
+// The colour over white, over the interface's blue and over the sheet's checkerboard, so that
+// alphas show.
 QImage swatch(const QColor& color) {
-    QImage image = canvas(60, 24, Qt::white);
-    QPainter(&image).fillRect(QRectF(0, 0, 60, 24), color);
+    QImage image = canvas(90, 24, Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(QRectF(0, 0, 30, 24), Qt::white);
+    painter.fillRect(QRectF(30, 0, 30, 24), facetta::Palette::regularBlockColor());
+    painter.fillRect(QRectF(0, 0, 90, 24), color);
     return image;
 }
 

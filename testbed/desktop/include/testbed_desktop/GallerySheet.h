@@ -7,7 +7,8 @@
 
 namespace testbed_desktop {
 
-// Labelled pictures laid out in rows, written as one PNG under the gallery folder
+// Labelled pictures laid out in rows, each on a checkerboard, rendered at device pixel ratio 2 and
+// written as one PNG under the gallery folder
 // ($TAVRIN_GALLERY_DIR, else "gallery" in the working folder), for a person to look at.
 class GallerySheet {
 public:
