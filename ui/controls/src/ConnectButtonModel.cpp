@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "facetta/Palette.h"
+#include "platform/desktop/Appearance.h"
 #include "pantrel/Geometry.h"
 
 namespace facetta {
@@ -50,13 +51,15 @@ ConnectButtonModel::Appearance ConnectButtonModel::appearance(ScreenState state,
     return {.strokeColor = symbol, .glow = std::nullopt, .bigCircleStroke = symbol, .bigCircleOpacity = opacity};
 }
 
-std::vector<QColor> ConnectButtonModel::backgroundColors(ScreenState state, bool highlighted) {
+std::vector<QColor> ConnectButtonModel::backgroundColors(ScreenState state, bool highlighted, bool dark) {
+    // In dark the face takes its colours' dark variants, so the white symbol stays readable on it.
+    const auto scheme = dark ? platform::ColorScheme::dark : platform::ColorScheme::light;
     std::vector<QColor> colors;
     if (state == ScreenState::on) {
-        colors = {Palette::vpnButtonEnabledBackgroundStartColor(), Palette::vpnButtonEnabledBackgroundCenterColor(),
-                  Palette::vpnButtonEnabledBackgroundEndColor()};
+        colors = {Palette::vpnButtonEnabledBackgroundStartColor(scheme), Palette::vpnButtonEnabledBackgroundCenterColor(scheme),
+                  Palette::vpnButtonEnabledBackgroundEndColor(scheme)};
     } else {
-        colors = {Palette::vpnButtonBackgroundStartColor(), Palette::vpnButtonBackgroundEndColor()};
+        colors = {Palette::vpnButtonBackgroundStartColor(scheme), Palette::vpnButtonBackgroundEndColor(scheme)};
     }
     if (!highlighted) return colors;
     // Blending toward white or black always gives a variant, so no position is left without one.

@@ -8,11 +8,16 @@
 
 #include "bedrune/Logger.h"
 #include "facetta/FrameworkBundle.h"
+#include "platform/desktop/Appearance.h"
 
 namespace facetta {
 namespace {
 
-using ColorAssets = std::map<std::string, QColor, std::less<>>;
+struct ColorAsset {
+    std::optional<QColor> any;
+    std::optional<QColor> dark;
+};
+using ColorAssets = std::map<std::string, ColorAsset, std::less<>>;
 
 // "#RRGGBB" or "#RRGGBBAA".
 std::optional<QColor> parseHex(const std::string& text) {
@@ -27,6 +32,33 @@ std::optional<QColor> parseHex(const std::string& text) {
                   static_cast<int>(components[3]));
 }
 
+std::optional<QColor> parseColor(const nlohmann::json& value) {
+    const auto* hex = value.get_ptr<const std::string*>();
+    return hex != nullptr ? parseHex(*hex) : std::nullopt;
+}
+
+// "#RRGGBB", or an object of an "any" and a "dark" colour, at least one of them, nothing else.
+std::optional<ColorAsset> parseAsset(const nlohmann::json& value) {
+    if (!value.is_object()) {
+        auto color = parseColor(value);
+        return color ? std::optional<ColorAsset>(ColorAsset{color, std::nullopt}) : std::nullopt;
+    }
+    ColorAsset asset;
+    for (const auto& [appearance, part] : value.items()) {
+        auto color = parseColor(part);
+        if (!color) return std::nullopt;
+        if (appearance == "any") {
+            asset.any = color;
+        } else if (appearance == "dark") {
+            asset.dark = color;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!asset.any && !asset.dark) return std::nullopt;
+    return asset;
+}
+
 ColorAssets readColorAssets() {
     ColorAssets assets;
     const auto file = frameworkBundle()->path("colors", "json");
@@ -39,13 +71,12 @@ ColorAssets readColorAssets() {
         return assets;
     }
     for (const auto& [name, value] : document.items()) {
-        const auto* hex = value.get_ptr<const std::string*>();
-        auto color = hex != nullptr ? parseHex(*hex) : std::nullopt;
-        if (!color) {
-            bedrune::Logger::log("Palette: colour asset " + name + " is not #RRGGBB or #RRGGBBAA; it takes its fallback");
-            continue;
+        if (auto asset = parseAsset(value)) {
+            assets.emplace(name, *asset);
+        } else {
+            bedrune::Logger::log("Palette: colour asset " + name +
+                                 " is not #RRGGBB, #RRGGBBAA or {\"any\", \"dark\"} of those; it takes its fallback");
         }
-        assets.emplace(name, *color);
     }
     return assets;
 }
@@ -78,8 +109,16 @@ QColor Palette::fromComponents(int red, int green, int blue, double alpha) {
 
 QColor Palette::named(std::string_view asset, const QColor& fallback) {
     const auto& assets = colorAssets();
-    if (auto found = assets.find(asset); found != assets.end()) return found->second;
+    if (auto found = assets.find(asset); found != assets.end() && found->second.any) return *found->second.any;
     return fallback;
+}
+
+QColor Palette::named(std::string_view asset, const QColor& fallback, platform::ColorScheme scheme) {
+    if (scheme == platform::ColorScheme::dark) {
+        const auto& assets = colorAssets();
+        if (auto found = assets.find(asset); found != assets.end() && found->second.dark) return *found->second.dark;
+    }
+    return named(asset, fallback);
 }
 
 #define FACETTA_PALETTE_DEFINE(member, asset, red, green, blue, alpha) \
@@ -89,5 +128,13 @@ QColor Palette::named(std::string_view asset, const QColor& fallback) {
     }
 FACETTA_PALETTE(FACETTA_PALETTE_DEFINE)
 #undef FACETTA_PALETTE_DEFINE
+
+#define FACETTA_PALETTE_DEFINE_VARIANT(member, asset, red, green, blue, alpha) \
+    QColor Palette::member(platform::ColorScheme scheme) {                    \
+        const char* name = asset;                                             \
+        return name != nullptr ? named(name, member(), scheme) : member();    \
+    }
+FACETTA_PALETTE(FACETTA_PALETTE_DEFINE_VARIANT)
+#undef FACETTA_PALETTE_DEFINE_VARIANT
 
 }  // namespace facetta

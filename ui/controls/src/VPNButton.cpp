@@ -52,7 +52,7 @@ VPNButton::VPNButton(QWidget* parent)
       backgroundLayer_(Layer::create()) {
     backgroundLayer_->startPoint = {0.5, 0};
     backgroundLayer_->endPoint = {0.5, 1};
-    backgroundLayer_->setValue("colors", Model::backgroundColors(lastState_, false));
+    backgroundLayer_->setValue("colors", Model::backgroundColors(lastState_, false, isDark()));
 }
 
 void VPNButton::applyState(ScreenState state) { apply(state, false); }
@@ -130,7 +130,7 @@ Animation VPNButton::makeAnimation(const std::string& keyPath, platform::Animati
 }
 
 void VPNButton::updateLayer() {
-    backgroundLayer_->setValue("colors", Model::backgroundColors(lastState_, isDown()));
+    backgroundLayer_->setValue("colors", Model::backgroundColors(lastState_, isDown(), isDark()));
     applyAppearance(lastState_);
     if (auto* pulse = this->pulse()) pulse->update();
     apply(lastState_, false);
@@ -232,7 +232,7 @@ void VPNButton::highlightChanged(bool flag) {
 
 void VPNButton::animateHighlight(bool busy) {
     const bool highlighted = isDown();
-    const auto colors = Model::backgroundColors(lastState_, highlighted);
+    const auto colors = Model::backgroundColors(lastState_, highlighted, isDark());
     const auto values = Model::pressValues(highlighted);
     const Animation colorsStep = makeAnimation("colors", colors);
     const Animation lineStep = makeAnimation("strokeStart", values.barStrokeStart);

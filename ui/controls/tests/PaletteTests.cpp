@@ -11,6 +11,7 @@
 #include "facetta/Theme.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/ScopedMainBundle.h"
+#include "platform/desktop/Appearance.h"
 #include "testbed/TempDir.h"
 
 namespace {
@@ -101,6 +102,31 @@ TEST(PaletteDeathTest, AssetReplacesBothPulseEnabledColoursOnly) {
             const bool othersKept = Palette::pulseEndColor() == Palette::fromComponents(255, 255, 255, 0.203125) &&
                                     Palette::pulseStartColor() == Palette::fromComponents(255, 255, 255, 0.20183208);
             std::exit(replaced && othersKept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// An asset's dark variant serves only the dark scheme; its light look stays the fallback unless
+// "any" is given; an object with another key is malformed and counts as absent.
+TEST(PaletteDeathTest, DarkVariantsServeTheDarkSchemeOnly) {
+    testbed::TempDir folder;
+    std::filesystem::create_directories(folder.path() / "facetta");
+    std::ofstream(folder.path() / "facetta" / "Info.json") << R"({"CFBundleIdentifier": "com.tavrin.macos.Facetta"})";
+    std::ofstream(folder.path() / "facetta" / "colors.json")
+        << R"({"VPNButtonBackgroundStart": {"dark": "#102030"}, "VPNButtonBackgroundEnd": {"any": "#010203", "dark": "#405060"},)"
+        << R"( "PowerEnabled": {"sepia": "#405060"}})";
+    EXPECT_EXIT(
+        {
+            platform::ScopedMainBundle bundle(platform::Bundle::create({}, folder.path()));
+            using platform::ColorScheme;
+            const bool start = Palette::vpnButtonBackgroundStartColor() == Palette::fromComponents(255, 255, 255, 1) &&
+                               Palette::vpnButtonBackgroundStartColor(ColorScheme::light) == Palette::vpnButtonBackgroundStartColor() &&
+                               Palette::vpnButtonBackgroundStartColor(ColorScheme::dark) == QColor(16, 32, 48);
+            const bool end = Palette::vpnButtonBackgroundEndColor() == QColor(1, 2, 3) &&
+                             Palette::vpnButtonBackgroundEndColor(ColorScheme::dark) == QColor(64, 80, 96);
+            const bool malformed = Palette::powerEnabledColor(ColorScheme::dark) == Palette::fromComponents(2, 177, 117, 1);
+            const bool unnamed = Palette::focusColor(ColorScheme::dark) == Palette::focusColor();
+            std::exit(start && end && malformed && unnamed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -39,8 +39,9 @@ struct ConnectButtonModel {
     static QColor symbolColor(ScreenState state);
     static Appearance appearance(ScreenState state, bool dark);
 
-    // Background gradient colours, bottom to top; pressed lightens the first and darkens the rest.
-    static std::vector<QColor> backgroundColors(ScreenState state, bool highlighted);
+    // Background gradient colours, bottom to top; pressed lightens the first and darkens the rest;
+    // dark takes the colours' dark variants.
+    static std::vector<QColor> backgroundColors(ScreenState state, bool highlighted, bool dark = false);
     // The breathing disc's colours.
     static std::pair<QColor, QColor> pulseColors(ScreenState state);
 

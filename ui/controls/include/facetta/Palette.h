@@ -3,6 +3,10 @@
 #include <QColor>
 #include <string_view>
 
+namespace platform {
+enum class ColorScheme;
+}
+
 namespace facetta {
 
 // Every colour of the interface. Each entry is made once, on first use from any thread, and the
@@ -57,13 +61,20 @@ namespace facetta {
 struct Palette {
     Palette() = delete;
 
-#define FACETTA_PALETTE_DECLARE(member, asset, red, green, blue, alpha) static const QColor& member();
+#define FACETTA_PALETTE_DECLARE(member, asset, red, green, blue, alpha) \
+    static const QColor& member();                                     \
+    static QColor member(platform::ColorScheme scheme);
     FACETTA_PALETTE(FACETTA_PALETTE_DECLARE)
 #undef FACETTA_PALETTE_DECLARE
 
     // The colour of that name in the bundle's colors.json ("Name": "#RRGGBB" or "#RRGGBBAA"), else
-    // the fallback. A malformed entry counts as absent (logged once, when the file is read).
+    // the fallback. An entry may carry an appearance variant, {"any": colour, "dark": colour}, either
+    // part optional: `named` gives its "any" colour. A malformed entry counts as absent (logged
+    // once, when the file is read).
     static QColor named(std::string_view asset, const QColor& fallback);
+    // The same for a scheme: in dark, the asset's "dark" variant when it has one. The member
+    // overloads taking a scheme resolve each entry so; entries without an asset name never vary.
+    static QColor named(std::string_view asset, const QColor& fallback, platform::ColorScheme scheme);
 
     // The sRGB colour of 8-bit components and an alpha.
     static QColor fromComponents(int red, int green, int blue, double alpha);
