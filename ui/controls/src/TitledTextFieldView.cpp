@@ -1,6 +1,8 @@
 #include "facetta/TitledTextFieldView.h"
 
 #include <QEvent>
+#include <QStyle>
+#include <algorithm>
 
 #include "facetta/Palette.h"
 #include "facetta/TextFieldGeometry.h"
@@ -11,6 +13,9 @@
 
 namespace facetta {
 namespace {
+
+// Qt's line edit draws its text this far inside its contents rectangle.
+constexpr int kLineEditTextInset = 2;
 
 void setTextColor(QWidget& widget, const QColor& color) {
     QPalette palette = widget.palette();
@@ -48,8 +53,12 @@ void TitledTextFieldView::customInit() {
     if (title == nullptr) platform::fatal("TitledTextFieldView: outlet title is not connected");
     title->hide();
     setTextColor(*title, titleColor());
+    applyFieldColors();
+    alignToLeadingEdge();
     overlay_ = new LayerOverlay(this);
     titleLayer_ = platform::Layer::create();
+    // The title grows from its leading bottom corner, as the rising transforms expect.
+    titleLayer_->anchorPoint = {0, 0};
     platform::Transaction::withoutImplicitAnimation([this] {
         titleLayer_->setValue("hidden", true);
         overlay_->root()->addSublayer(titleLayer_);
@@ -64,6 +73,31 @@ void TitledTextFieldView::customInit() {
     });
 }
 
+// Text, placeholder and caret keep to the leading edge whatever the text's own direction, and the
+// title spans the field's text so that its text starts where the typed text does.
+void TitledTextFieldView::alignToLeadingEdge() {
+    const bool rightToLeft = pantrel::LocalizationAdapter::isRightToLeftAdaptNeeded();
+    const Qt::Alignment leading = Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    textField->setAlignment(leading | Qt::AlignVCenter);
+    title->setAlignment(leading | Qt::AlignVCenter);
+    title->setIndent(0);
+    title->setContentsMargins(0, 0, 0, 0);
+    const QRect field(textField->mapTo(title->parentWidget(), QPoint()), textField->size());
+    const QMargins margins = textField->textMargins();
+    const int frame = textField->hasFrame() ? textField->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, textField) : 0;
+    const int left = field.left() + frame + kLineEditTextInset + margins.left();
+    const int right = field.right() - frame - kLineEditTextInset - margins.right();
+    title->setGeometry(left, title->y(), std::max(0, right - left + 1), title->height());
+    titleRestKnown_ = false;
+}
+
+void TitledTextFieldView::changeEvent(QEvent* event) {
+    CustomContentView::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange && textField != nullptr && title != nullptr && !isTitlePresented_) {
+        alignToLeadingEdge();
+    }
+}
+
 bool TitledTextFieldView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == textField && event->type() == QEvent::FocusIn) editingBegun_ = false;
     return CustomContentView::eventFilter(watched, event);
@@ -76,6 +110,15 @@ void TitledTextFieldView::setBorderColor(const QColor& color) {
 
 void TitledTextFieldView::setupNormalPlaceholder(const QString& text) {
     normalPlaceholder = placeholderOf(text, placaholderColor);
+    applyFieldColors();
+}
+
+// The field's own roles, so that neither appearance's scheme palette recolours it on its box.
+void TitledTextFieldView::applyFieldColors() {
+    QPalette palette = textField->palette();
+    palette.setColor(QPalette::Text, Palette::regularTextColor());
+    palette.setColor(QPalette::PlaceholderText, placaholderColor);
+    textField->setPalette(palette);
 }
 
 void TitledTextFieldView::setupAccentedPlaceholder(const QString& text) {
@@ -124,7 +167,7 @@ void TitledTextFieldView::animateTitle(bool hiding, std::function<void()> comple
     platform::Transaction::withoutImplicitAnimation([&] {
         titleLayer_->contents = snapshot;
         titleLayer_->setValue("bounds", QRectF(QPointF(), rest.size()));
-        titleLayer_->setValue("position", QPointF(rest.center().x(), height() - rest.center().y()));
+        titleLayer_->setValue("position", QPointF(rest.left(), height() - rest.bottom()));
         titleLayer_->setValue("hidden", !titleShown_);
     });
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "facetta/AppearancePalette.h"
 #include "facetta/ContentRegistry.h"
 #include "facetta/CursorColorTextField.h"
 #include "facetta/Palette.h"
@@ -17,6 +18,7 @@
 #include "ViewsTestContents.h"
 #include "ViewsTestSupport.h"
 #include "platform/animation/AnimationValue.h"
+#include "platform/desktop/Appearance.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
@@ -190,6 +192,70 @@ TEST_F(TitledField, BorderColourFillsTheBox) {
     delete view->box;
     view->setBorderColor(Qt::blue);  // without a box it is only kept
     EXPECT_EQ(view->borderColor(), QColor(Qt::blue));
+}
+
+// The typed text and the placeholder keep the interface's colours on their box whatever the
+// scheme's palette says: the text regularTextColor, the placeholder placaholderColor.
+TEST_F(TitledField, TextAndPlaceholderTakeTheInterfaceColoursInBothAppearances) {
+    const QPalette original = QApplication::palette();
+    view->placaholderColor = QColor(200, 100, 50);
+    view->setupNormalPlaceholder(QStringLiteral("E-mail"));
+    for (const auto scheme : {platform::ColorScheme::light, platform::ColorScheme::dark}) {
+        QApplication::setPalette(facetta::applicationPalette(scheme, original.color(QPalette::Highlight)));
+        testbed_desktop::drainUi();
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            const QPalette palette = view->textField->palette();
+            EXPECT_EQ(palette.color(group, QPalette::Text), facetta::Palette::regularTextColor()) << static_cast<int>(scheme);
+            EXPECT_EQ(palette.color(group, QPalette::PlaceholderText), QColor(200, 100, 50)) << static_cast<int>(scheme);
+        }
+    }
+    QApplication::setPalette(original);
+}
+
+// Where the field's caret stands with the cursor at `position`, in the view's coordinates.
+qreal caretX(TitledTextFieldView& view, int position) {
+    view.textField->setCursorPosition(position);
+    const QRectF caret = view.textField->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+    return view.textField->mapTo(&view, caret.center().toPoint()).x();
+}
+
+// Text, placeholder (where the caret of the empty field stands), caret and the risen title start
+// at the leading edge: the left in left to right, the right in right to left, at the same x.
+TEST(TitledFieldDirection, TextPlaceholderCaretAndTitleStartAtTheLeadingEdge) {
+    ContentRegistry::shared().add(kFacetta, "TitledTextFieldView", views_test::titledFieldContent);
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        ScopedLayoutDirection scoped(direction);
+        const bool rtl = direction == Qt::RightToLeft;
+        platform::ScopedVirtualClock clock;
+        QWidget window;
+        window.resize(240, 80);
+        auto* view = CustomContentView::create<TitledTextFieldView>(&window);
+        view->setGeometry(0, 0, 240, 80);
+        view->setupNormalPlaceholder(QStringLiteral("E-mail"));
+        view->textField->setPlaceholderText(view->normalPlaceholder.text);
+        window.show();
+        testbed_desktop::drainUi();
+        const QRect field(view->textField->mapTo(view, QPoint()), view->textField->size());
+        const qreal empty = caretX(*view, 0);
+        EXPECT_NEAR(empty, rtl ? field.right() - 2 : field.left() + 2, 2) << "placeholder, rtl " << rtl;
+
+        const QString text = QStringLiteral("someone@example.test");
+        view->textField->setText(text);
+        view->validate();
+        clock.advance(400ms);
+        testbed_desktop::drainUi();
+        const qreal textStart = caretX(*view, rtl ? static_cast<int>(text.size()) : 0);
+        EXPECT_NEAR(textStart, empty, 2) << "text, rtl " << rtl;
+        ASSERT_TRUE(view->title->isVisible());
+        const QRect title(view->title->mapTo(view, QPoint()), view->title->size());
+        const QRect titleText = QFontMetrics(view->title->font()).boundingRect(view->title->text());
+        const qreal titleStart = rtl ? title.right() : title.left();
+        EXPECT_NEAR(titleStart, textStart, 2) << "risen title, rtl " << rtl;
+        EXPECT_LE(titleText.width(), title.width());
+        EXPECT_LT(title.bottom(), field.top() + 4) << "the title rose above the text";
+        EXPECT_EQ(view->title->alignment() & (Qt::AlignLeft | Qt::AlignRight), rtl ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    ContentRegistry::shared().remove(kFacetta, "TitledTextFieldView");
 }
 
 // Whether any pixel of the widget's picture has the colour.

@@ -27,8 +27,9 @@ struct PlaceholderText {
 
 // A boxed text field whose placeholder rises into a small title above the text at the first
 // character and falls back when the text is emptied, animated each way. Its content sets `box`
-// (may be absent), `textField` and `title` (required); the title is placed by the content freely,
-// outside any layout, since it is moved to its risen place.
+// (may be absent), `textField` and `title` (required); the title is placed by the content outside
+// any layout, since it is moved to its risen place; the view keeps its height and spans it over
+// the field's text, on the leading side in either direction.
 class TitledTextFieldView : public CustomContentView {
 public:
     static constexpr std::string_view kTypeName = "TitledTextFieldView";
@@ -50,6 +51,8 @@ public:
     // Also fills the box, when there is one.
     void setBorderColor(const QColor& color);
 
+    // Also gives the field's placeholder `placaholderColor` (its typed text is always the palette's
+    // regularTextColor, in either appearance).
     virtual void setupNormalPlaceholder(const QString& text);
     virtual void setupAccentedPlaceholder(const QString& text);
     // The accented (error) look is wanted; this class only keeps the flag.
@@ -68,6 +71,7 @@ public:
 
 protected:
     void customInit() override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The field's delegate answers: the first edit after the focus came (a paste included) begins
@@ -77,6 +81,8 @@ protected:
 
 private:
     void restTitle();
+    void applyFieldColors();
+    void alignToLeadingEdge();
 
     int lastCount_ = 0;
     bool isTitlePresented_ = false;
