@@ -1,5 +1,6 @@
 #include "facetta/SearchView.h"
 
+#include <QEvent>
 #include <QPixmap>
 
 #include "facetta/Palette.h"
@@ -24,6 +25,14 @@ void SearchView::customInit() {
     QObject::connect(searchTextField, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (delegate != nullptr) delegate->searchPhraseDidChange(*this, text);
     });
+    // The box shows its not-editing border from the start, not only after a first focus.
+    editingChanged(false);
+}
+
+void SearchView::changeEvent(QEvent* event) {
+    CustomContentView::changeEvent(event);
+    // A new appearance repaints the box in the look of the current state.
+    if (event->type() == QEvent::PaletteChange && textFieldBox) editingChanged(editing_);
 }
 
 void SearchView::setupImage(const QImage& image) {
@@ -39,9 +48,11 @@ void SearchView::setupPlaceholder(const QString& text, const QColor& color) {
     searchTextField->setPalette(palette);
     searchTextField->setPlaceholderText(text);
     searchTextField->setCursorColor(color);
+    if (!editing_) editingChanged(false);
 }
 
 void SearchView::editingChanged(bool editing) {
+    editing_ = editing;
     if (editing) {
         textFieldBox->setBorderColor(Palette::focusColor());
         showImage(originalImage_ ? std::optional(pantrel::withTintColor(*originalImage_, Palette::focusColor()))

@@ -339,4 +339,31 @@ TEST(SearchView, FocusLightsTheBoxAndMagnifierAndEveryEditReachesTheDelegate) {
     ContentRegistry::shared().remove(kFacetta, "SearchView");
 }
 
+// The box shows its not-editing border (the placeholder's colour) before the field ever had the
+// focus, and keeps it through an appearance change: one pixel on the box's top edge.
+TEST(SearchView, ShowsItsNotEditingBorderBeforeAnyFocusAndAfterAnAppearanceChange) {
+    ContentRegistry::shared().add(kFacetta, "SearchView", views_test::searchContent);
+    const QPalette original = QApplication::palette();
+    QWidget window;
+    auto* view = CustomContentView::create<SearchView>(&window);
+    view->setGeometry(0, 0, 200, 40);
+    const QColor placeholder(200, 210, 220);
+    view->setupPlaceholder(QStringLiteral("Search"), placeholder);
+    auto* other = new QLineEdit(&window);  // takes the window's focus, so the search field never has it
+    other->setGeometry(0, 40, 200, 30);
+    other->setFocus();
+    window.resize(200, 70);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return other->hasFocus(); }));
+    ASSERT_FALSE(view->searchTextField->hasFocus());
+    const auto topEdge = [&] { return testbed_desktop::pixelAt(view->grab().toImage(), 100, 4); };
+    EXPECT_TRUE(testbed_desktop::nearColor(topEdge(), placeholder, 8)) << testbed_desktop::rgbaText(topEdge());
+    QApplication::setPalette(facetta::applicationPalette(platform::ColorScheme::dark, original.color(QPalette::Highlight)));
+    testbed_desktop::drainUi();
+    EXPECT_TRUE(testbed_desktop::nearColor(topEdge(), placeholder, 8)) << testbed_desktop::rgbaText(topEdge());
+    QApplication::setPalette(original);
+    ContentRegistry::shared().remove(kFacetta, "SearchView");
+}
+
 }  // namespace

@@ -46,12 +46,14 @@ public:
 
 protected:
     void customInit() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void editingChanged(bool editing);
     void showImage(const std::optional<QImage>& image);
 
     std::optional<QImage> originalImage_;
+    bool editing_ = false;
 };
 
 }  // namespace facetta
