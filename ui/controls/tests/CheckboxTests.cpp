@@ -5,6 +5,8 @@
 #include <chrono>
 
 #include "facetta/Checkbox.h"
+#include "facetta/Palette.h"
+#include "testbed_desktop/PixelProbe.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/WaitForUi.h"
 
@@ -156,6 +158,26 @@ TEST(Checkbox, NewAccentRetintsTheMarkWithoutAnimation) {
 TEST(Checkbox, StyleOutsideTheListStops) {
     Checkbox checkbox;
     EXPECT_DEATH(checkbox.setBuilderStyle(4), "Checkbox has no style 4");
+}
+
+// A titled check box shows its title as primary text (regularTextColor), right of its box.
+TEST(Checkbox, TitleShowsInThePrimaryTextColour) {
+    Checkbox checkbox;
+    checkbox.setText(QStringLiteral("Block ads"));
+    checkbox.setGeometry(0, 0, 120, 24);
+    checkbox.show();
+    testbed_desktop::drainUi();
+    QImage image(checkbox.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(27, 76, 197));
+    checkbox.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int titleStart = checkbox.image().width() + 2;
+    bool titleShown = false;
+    for (int y = 0; y < image.height() && !titleShown; ++y) {
+        for (int x = titleStart; x < image.width() && !titleShown; ++x) {
+            titleShown = testbed_desktop::nearColor(testbed_desktop::pixelAt(image, x, y), facetta::Palette::regularTextColor(), 40);
+        }
+    }
+    EXPECT_TRUE(titleShown);
 }
 
 TEST(ToggleButton, SwapsImagesOncePerChange) {
