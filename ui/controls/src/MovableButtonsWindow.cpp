@@ -21,18 +21,29 @@ TitleBarButton::TitleBarButton(Kind kind, QWidget* parent) : QAbstractButton(par
     resize(sizeHint());
 }
 
+// The colours desktops give these buttons: red close, amber minimise, green zoom.
+QColor titleBarButtonFill(TitleBarButton::Kind kind) {
+    switch (kind) {
+        case TitleBarButton::Kind::close: return {255, 95, 87};
+        case TitleBarButton::Kind::minimize: return {254, 188, 46};
+        case TitleBarButton::Kind::zoom: return {40, 200, 64};
+    }
+    return {255, 95, 87};
+}
+
 void TitleBarButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF disc = QRectF(0, (height() - width()) / 2.0, width(), width()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(isEnabled() ? (isDown() ? 0.5F : 0.35F) : 0.15F);
-    painter.setPen(Qt::NoPen);
+    const bool hovered = parentWidget()->underMouse() && isEnabled();
+    QColor fill = isEnabled() ? titleBarButtonFill(kind_) : QColor(205, 205, 205);
+    if (isDown()) fill = fill.darker(125);
+    painter.setPen(QPen(fill.darker(120), 0.5));
     painter.setBrush(fill);
     painter.drawEllipse(disc);
-    if (!parentWidget()->underMouse() || !isEnabled()) return;
-    QPen pen(palette().color(QPalette::Window), 1.2, Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(pen);
+    if (!hovered) return;
+    // The glyph, dark on the colour, as the pointer crosses the bar.
+    painter.setPen(QPen(QColor(0, 0, 0, 140), 1.2, Qt::SolidLine, Qt::RoundCap));
     const QPointF centre = disc.center();
     const qreal arm = disc.width() * 0.22;
     switch (kind_) {

@@ -1,6 +1,7 @@
 // The content views, fields, windows and tooltip of the controls' sheet.
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTest>
 #include <chrono>
 #include <functional>
 
@@ -99,6 +100,12 @@ void addWindows(testbed_desktop::GallerySheet& sheet, const QString& suffix) {
         window.show();
         testbed_desktop::drainUi();
         sheet.add("MovableButtonsWindow" + directionSuffix(direction) + suffix, picture(window));
+        // The pointer over the bar shows the buttons' glyphs.
+        QTest::mouseMove(window.titleBar(), QPoint(window.width() / 2, 10));
+        testbed_desktop::drainUi();
+        sheet.add("MovableButtonsWindow hovered" + directionSuffix(direction) + suffix, picture(window));
+        QTest::mouseMove(&window, QPoint(window.width() / 2, 60));
+        testbed_desktop::drainUi();
     }
     auto label = std::make_unique<QLabel>(QStringLiteral("A borderless panel"));
     label->setAlignment(Qt::AlignCenter);

@@ -12,6 +12,7 @@
 #include "facetta/MovableButtonsWindow.h"
 #include "facetta/TitleButtonsPlacement.h"
 #include "ViewsTestSupport.h"
+#include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -92,6 +93,34 @@ TEST(MovableButtonsWindow, OwnBarPlacesItsButtonsOnEveryLayoutPass) {
         EXPECT_EQ(window.measure(), measured);
         EXPECT_EQ(window.content()->geometry(), window.rect());
         EXPECT_EQ(window.titleBar()->geometry(), QRect(0, 0, 500, 28));
+    }
+}
+
+// Close, minimise and zoom are red, amber and green discs, not three alike: a pixel inside each
+// disc, clear of where a glyph may be drawn, shows its colour.
+TEST(MovableButtonsWindow, ButtonsShowTheirOwnColours) {
+    facetta::MovableButtonsWindow window(std::make_unique<QWidget>());
+    window.resize(240, 80);
+    window.show();
+    testbed_desktop::drainUi();
+    struct Case {
+        facetta::TitleBarButton::Kind kind;
+        int minimumHue;
+        int maximumHue;
+    };
+    const Case cases[] = {{facetta::TitleBarButton::Kind::close, 0, 15},
+                          {facetta::TitleBarButton::Kind::minimize, 30, 50},
+                          {facetta::TitleBarButton::Kind::zoom, 110, 140}};
+    for (std::size_t i = 0; i < window.buttons().size(); ++i) {
+        auto* button = window.buttons()[i];
+        ASSERT_EQ(button->kind(), cases[i].kind);
+        const QImage image = button->grab().toImage();
+        const QColor middle = testbed_desktop::pixelAt(image, image.width() / 2 + 4, image.height() / 2 - 1);
+        EXPECT_TRUE(testbed_desktop::nearColor(middle, facetta::titleBarButtonFill(cases[i].kind), 8))
+            << i << ": " << testbed_desktop::rgbaText(middle);
+        EXPECT_GE(middle.hsvHue(), cases[i].minimumHue) << i;
+        EXPECT_LE(middle.hsvHue(), cases[i].maximumHue) << i;
+        EXPECT_GT(middle.hsvSaturation(), 128) << i;
     }
 }
 

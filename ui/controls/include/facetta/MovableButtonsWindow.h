@@ -11,7 +11,8 @@ namespace facetta {
 
 inline constexpr int kTitlebarHeight = 28;
 
-// One of the title bar's own buttons: a disc with its symbol shown while the pointer is over the bar.
+// One of the title bar's own buttons: a disc in its kind's colour (grey while disabled) with its
+// symbol shown while the pointer is over the bar.
 class TitleBarButton : public QAbstractButton {
 public:
     enum class Kind { close, minimize, zoom };
@@ -26,6 +27,9 @@ protected:
 private:
     Kind kind_;
 };
+
+// The disc's colour of a lit button of that kind.
+QColor titleBarButtonFill(TitleBarButton::Kind kind);
 
 // The main window: frameless, with a bar of its own over the top of its content, as high as a
 // title bar, laid out in the program's direction. The bar drags the window and holds close,
