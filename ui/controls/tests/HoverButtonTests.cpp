@@ -103,6 +103,25 @@ TEST(FavoriteStar, ImageAndAlphaRules) {
     EXPECT_EQ(facetta::favoriteHoverFade(true, true), std::nullopt);
 }
 
+// The favourite's star is filled opaque, so the row under it cannot muddy it: every pixel away from
+// its outline is fully covered.
+TEST(FavoriteStar, ActiveStarIsFilledOpaque) {
+    const QImage star = facetta::Images::named(ImageName::activeStar).convertToFormat(QImage::Format_ARGB32);
+    int inside = 0;
+    for (int y = 1; y + 1 < star.height(); ++y) {
+        for (int x = 1; x + 1 < star.width(); ++x) {
+            bool surrounded = true;  // nothing faint around: not on the antialiased outline
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) surrounded = surrounded && qAlpha(star.pixel(x + dx, y + dy)) >= 64;
+            }
+            if (!surrounded) continue;
+            ++inside;
+            EXPECT_EQ(qAlpha(star.pixel(x, y)), 255) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(inside, 100);
+}
+
 TEST(FavoriteButton, HoverFadesTheStarInAndOut) {
     platform::ScopedVirtualClock clock;
     FavoriteButton button;
