@@ -52,10 +52,12 @@ QImage GallerySheet::render() const {
         for (int column = 0; column < columns; ++column) {
             const auto index = static_cast<std::size_t>(row * columns + column);
             if (index < cells_.size()) {
-                height = std::max(height, static_cast<int>(cells_[index].picture.deviceIndependentSize().height() + 0.5));
+                height = std::max(
+                    height, static_cast<int>(cells_[index].picture.deviceIndependentSize().height() + 0.5));
             }
         }
-        rowTops[static_cast<std::size_t>(row) + 1] = rowTops[static_cast<std::size_t>(row)] + kLabelHeight + height + kMargin;
+        rowTops[static_cast<std::size_t>(row) + 1] =
+            rowTops[static_cast<std::size_t>(row)] + kLabelHeight + height + kMargin;
     }
     const int strideX = cellWidth + kMargin;
     const QSize logical(kMargin + columns * strideX, rowTops.back());

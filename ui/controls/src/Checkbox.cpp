@@ -75,7 +75,8 @@ Checkbox::Checkbox(QWidget* parent)
     root_->anchorPoint = {0, 0};
     cell().alignment = Qt::AlignLeft;
     // A fresh cell draws its title in the clear colour: a titled check box shows it as primary text.
-    cellAs<AttributedTextButtonCell>()->setTextStyle(static_cast<int>(AttributedTextButtonStyle::regularTextColor));
+    cellAs<AttributedTextButtonCell>()->setTextStyle(
+        static_cast<int>(AttributedTextButtonStyle::regularTextColor));
     // A click turns the box on or off through the cell (mixed becomes on), so its handler hears
     // clicks and code alike.
     connect(this, &QAbstractButton::clicked, this, [this] {

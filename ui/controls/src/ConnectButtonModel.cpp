@@ -3,8 +3,8 @@
 #include <numbers>
 
 #include "facetta/Palette.h"
-#include "platform/desktop/Appearance.h"
 #include "pantrel/Geometry.h"
+#include "platform/desktop/Appearance.h"
 
 namespace facetta {
 namespace {
@@ -56,10 +56,12 @@ std::vector<QColor> ConnectButtonModel::backgroundColors(ScreenState state, bool
     const auto scheme = dark ? platform::ColorScheme::dark : platform::ColorScheme::light;
     std::vector<QColor> colors;
     if (state == ScreenState::on) {
-        colors = {Palette::vpnButtonEnabledBackgroundStartColor(scheme), Palette::vpnButtonEnabledBackgroundCenterColor(scheme),
+        colors = {Palette::vpnButtonEnabledBackgroundStartColor(scheme),
+                  Palette::vpnButtonEnabledBackgroundCenterColor(scheme),
                   Palette::vpnButtonEnabledBackgroundEndColor(scheme)};
     } else {
-        colors = {Palette::vpnButtonBackgroundStartColor(scheme), Palette::vpnButtonBackgroundEndColor(scheme)};
+        colors = {Palette::vpnButtonBackgroundStartColor(scheme),
+                  Palette::vpnButtonBackgroundEndColor(scheme)};
     }
     if (!highlighted) return colors;
     // Blending toward white or black always gives a variant, so no position is left without one.

@@ -24,9 +24,12 @@ TitleBarButton::TitleBarButton(Kind kind, QWidget* parent) : QAbstractButton(par
 // The colours desktops give these buttons: red close, amber minimise, green zoom.
 QColor titleBarButtonFill(TitleBarButton::Kind kind) {
     switch (kind) {
-        case TitleBarButton::Kind::close: return {255, 95, 87};
-        case TitleBarButton::Kind::minimize: return {254, 188, 46};
-        case TitleBarButton::Kind::zoom: return {40, 200, 64};
+        case TitleBarButton::Kind::close:
+            return {255, 95, 87};
+        case TitleBarButton::Kind::minimize:
+            return {254, 188, 46};
+        case TitleBarButton::Kind::zoom:
+            return {40, 200, 64};
     }
     return {255, 95, 87};
 }

@@ -74,8 +74,9 @@ ColorAssets readColorAssets() {
         if (auto asset = parseAsset(value)) {
             assets.emplace(name, *asset);
         } else {
-            bedrune::Logger::log("Palette: colour asset " + name +
-                                 " is not #RRGGBB, #RRGGBBAA or {\"any\", \"dark\"} of those; it takes its fallback");
+            bedrune::Logger::log(
+                "Palette: colour asset " + name +
+                " is not #RRGGBB, #RRGGBBAA or {\"any\", \"dark\"} of those; it takes its fallback");
         }
     }
     return assets;
@@ -109,14 +110,16 @@ QColor Palette::fromComponents(int red, int green, int blue, double alpha) {
 
 QColor Palette::named(std::string_view asset, const QColor& fallback) {
     const auto& assets = colorAssets();
-    if (auto found = assets.find(asset); found != assets.end() && found->second.any) return *found->second.any;
+    if (auto found = assets.find(asset); found != assets.end() && found->second.any)
+        return *found->second.any;
     return fallback;
 }
 
 QColor Palette::named(std::string_view asset, const QColor& fallback, platform::ColorScheme scheme) {
     if (scheme == platform::ColorScheme::dark) {
         const auto& assets = colorAssets();
-        if (auto found = assets.find(asset); found != assets.end() && found->second.dark) return *found->second.dark;
+        if (auto found = assets.find(asset); found != assets.end() && found->second.dark)
+            return *found->second.dark;
     }
     return named(asset, fallback);
 }
@@ -130,9 +133,9 @@ FACETTA_PALETTE(FACETTA_PALETTE_DEFINE)
 #undef FACETTA_PALETTE_DEFINE
 
 #define FACETTA_PALETTE_DEFINE_VARIANT(member, asset, red, green, blue, alpha) \
-    QColor Palette::member(platform::ColorScheme scheme) {                    \
-        const char* name = asset;                                             \
-        return name != nullptr ? named(name, member(), scheme) : member();    \
+    QColor Palette::member(platform::ColorScheme scheme) {                     \
+        const char* name = asset;                                              \
+        return name != nullptr ? named(name, member(), scheme) : member();     \
     }
 FACETTA_PALETTE(FACETTA_PALETTE_DEFINE_VARIANT)
 #undef FACETTA_PALETTE_DEFINE_VARIANT

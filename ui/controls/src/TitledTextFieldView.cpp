@@ -84,7 +84,9 @@ void TitledTextFieldView::alignToLeadingEdge() {
     title->setContentsMargins(0, 0, 0, 0);
     const QRect field(textField->mapTo(title->parentWidget(), QPoint()), textField->size());
     const QMargins margins = textField->textMargins();
-    const int frame = textField->hasFrame() ? textField->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, textField) : 0;
+    const int frame = textField->hasFrame()
+                          ? textField->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, textField)
+                          : 0;
     const int left = field.left() + frame + kLineEditTextInset + margins.left();
     const int right = field.right() - frame - kLineEditTextInset - margins.right();
     title->setGeometry(left, title->y(), std::max(0, right - left + 1), title->height());
@@ -93,7 +95,8 @@ void TitledTextFieldView::alignToLeadingEdge() {
 
 void TitledTextFieldView::changeEvent(QEvent* event) {
     CustomContentView::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange && textField != nullptr && title != nullptr && !isTitlePresented_) {
+    if (event->type() == QEvent::LayoutDirectionChange && textField != nullptr && title != nullptr &&
+        !isTitlePresented_) {
         alignToLeadingEdge();
     }
 }

@@ -6,8 +6,8 @@
 
 #include "facetta/Checkbox.h"
 #include "facetta/Palette.h"
-#include "testbed_desktop/PixelProbe.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
+#include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -174,7 +174,8 @@ TEST(Checkbox, TitleShowsInThePrimaryTextColour) {
     bool titleShown = false;
     for (int y = 0; y < image.height() && !titleShown; ++y) {
         for (int x = titleStart; x < image.width() && !titleShown; ++x) {
-            titleShown = testbed_desktop::nearColor(testbed_desktop::pixelAt(image, x, y), facetta::Palette::regularTextColor(), 40);
+            titleShown = testbed_desktop::nearColor(testbed_desktop::pixelAt(image, x, y),
+                                                    facetta::Palette::regularTextColor(), 40);
         }
     }
     EXPECT_TRUE(titleShown);

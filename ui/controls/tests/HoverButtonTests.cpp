@@ -112,7 +112,8 @@ TEST(FavoriteStar, ActiveStarIsFilledOpaque) {
         for (int x = 1; x + 1 < star.width(); ++x) {
             bool surrounded = true;  // nothing faint around: not on the antialiased outline
             for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) surrounded = surrounded && qAlpha(star.pixel(x + dx, y + dy)) >= 64;
+                for (int dx = -1; dx <= 1; ++dx)
+                    surrounded = surrounded && qAlpha(star.pixel(x + dx, y + dy)) >= 64;
             }
             if (!surrounded) continue;
             ++inside;

@@ -111,7 +111,8 @@ TEST(PaletteDeathTest, AssetReplacesBothPulseEnabledColoursOnly) {
 TEST(PaletteDeathTest, DarkVariantsServeTheDarkSchemeOnly) {
     testbed::TempDir folder;
     std::filesystem::create_directories(folder.path() / "facetta");
-    std::ofstream(folder.path() / "facetta" / "Info.json") << R"({"CFBundleIdentifier": "com.tavrin.macos.Facetta"})";
+    std::ofstream(folder.path() / "facetta" / "Info.json")
+        << R"({"CFBundleIdentifier": "com.tavrin.macos.Facetta"})";
     std::ofstream(folder.path() / "facetta" / "colors.json")
         << R"({"VPNButtonBackgroundStart": {"dark": "#102030"}, "VPNButtonBackgroundEnd": {"any": "#010203", "dark": "#405060"},)"
         << R"( "PowerEnabled": {"sepia": "#405060"}})";
@@ -119,12 +120,15 @@ TEST(PaletteDeathTest, DarkVariantsServeTheDarkSchemeOnly) {
         {
             platform::ScopedMainBundle bundle(platform::Bundle::create({}, folder.path()));
             using platform::ColorScheme;
-            const bool start = Palette::vpnButtonBackgroundStartColor() == Palette::fromComponents(255, 255, 255, 1) &&
-                               Palette::vpnButtonBackgroundStartColor(ColorScheme::light) == Palette::vpnButtonBackgroundStartColor() &&
-                               Palette::vpnButtonBackgroundStartColor(ColorScheme::dark) == QColor(16, 32, 48);
+            const bool start =
+                Palette::vpnButtonBackgroundStartColor() == Palette::fromComponents(255, 255, 255, 1) &&
+                Palette::vpnButtonBackgroundStartColor(ColorScheme::light) ==
+                    Palette::vpnButtonBackgroundStartColor() &&
+                Palette::vpnButtonBackgroundStartColor(ColorScheme::dark) == QColor(16, 32, 48);
             const bool end = Palette::vpnButtonBackgroundEndColor() == QColor(1, 2, 3) &&
                              Palette::vpnButtonBackgroundEndColor(ColorScheme::dark) == QColor(64, 80, 96);
-            const bool malformed = Palette::powerEnabledColor(ColorScheme::dark) == Palette::fromComponents(2, 177, 117, 1);
+            const bool malformed =
+                Palette::powerEnabledColor(ColorScheme::dark) == Palette::fromComponents(2, 177, 117, 1);
             const bool unnamed = Palette::focusColor(ColorScheme::dark) == Palette::focusColor();
             std::exit(start && end && malformed && unnamed ? 0 : 1);
         },

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ViewsTestContents.h"
+#include "ViewsTestSupport.h"
 #include "facetta/AppearancePalette.h"
 #include "facetta/ContentRegistry.h"
 #include "facetta/CursorColorTextField.h"
@@ -15,8 +17,6 @@
 #include "facetta/SearchView.h"
 #include "facetta/TextFieldGeometry.h"
 #include "facetta/TitledTextFieldView.h"
-#include "ViewsTestContents.h"
-#include "ViewsTestSupport.h"
 #include "platform/animation/AnimationValue.h"
 #include "platform/desktop/Appearance.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
@@ -205,8 +205,10 @@ TEST_F(TitledField, TextAndPlaceholderTakeTheInterfaceColoursInBothAppearances) 
         testbed_desktop::drainUi();
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {
             const QPalette palette = view->textField->palette();
-            EXPECT_EQ(palette.color(group, QPalette::Text), facetta::Palette::regularTextColor()) << static_cast<int>(scheme);
-            EXPECT_EQ(palette.color(group, QPalette::PlaceholderText), QColor(200, 100, 50)) << static_cast<int>(scheme);
+            EXPECT_EQ(palette.color(group, QPalette::Text), facetta::Palette::regularTextColor())
+                << static_cast<int>(scheme);
+            EXPECT_EQ(palette.color(group, QPalette::PlaceholderText), QColor(200, 100, 50))
+                << static_cast<int>(scheme);
         }
     }
     QApplication::setPalette(original);
@@ -253,7 +255,8 @@ TEST(TitledFieldDirection, TextPlaceholderCaretAndTitleStartAtTheLeadingEdge) {
         EXPECT_NEAR(titleStart, textStart, 2) << "risen title, rtl " << rtl;
         EXPECT_LE(titleText.width(), title.width());
         EXPECT_LT(title.bottom(), field.top() + 4) << "the title rose above the text";
-        EXPECT_EQ(view->title->alignment() & (Qt::AlignLeft | Qt::AlignRight), rtl ? Qt::AlignRight : Qt::AlignLeft);
+        EXPECT_EQ(view->title->alignment() & (Qt::AlignLeft | Qt::AlignRight),
+                  rtl ? Qt::AlignRight : Qt::AlignLeft);
     }
     ContentRegistry::shared().remove(kFacetta, "TitledTextFieldView");
 }
@@ -358,10 +361,13 @@ TEST(SearchView, ShowsItsNotEditingBorderBeforeAnyFocusAndAfterAnAppearanceChang
     ASSERT_TRUE(testbed_desktop::waitForUi([&] { return other->hasFocus(); }));
     ASSERT_FALSE(view->searchTextField->hasFocus());
     const auto topEdge = [&] { return testbed_desktop::pixelAt(view->grab().toImage(), 100, 4); };
-    EXPECT_TRUE(testbed_desktop::nearColor(topEdge(), placeholder, 8)) << testbed_desktop::rgbaText(topEdge());
-    QApplication::setPalette(facetta::applicationPalette(platform::ColorScheme::dark, original.color(QPalette::Highlight)));
+    EXPECT_TRUE(testbed_desktop::nearColor(topEdge(), placeholder, 8))
+        << testbed_desktop::rgbaText(topEdge());
+    QApplication::setPalette(
+        facetta::applicationPalette(platform::ColorScheme::dark, original.color(QPalette::Highlight)));
     testbed_desktop::drainUi();
-    EXPECT_TRUE(testbed_desktop::nearColor(topEdge(), placeholder, 8)) << testbed_desktop::rgbaText(topEdge());
+    EXPECT_TRUE(testbed_desktop::nearColor(topEdge(), placeholder, 8))
+        << testbed_desktop::rgbaText(topEdge());
     QApplication::setPalette(original);
     ContentRegistry::shared().remove(kFacetta, "SearchView");
 }

@@ -239,7 +239,8 @@ TEST_F(ConnectButton, DarkSymbolStandsOutOfItsFaceInEveryState) {
     platform::Appearance::shared().set(platform::ColorScheme::dark);
     show();
     for (const bool pressed : {false, true}) {
-        for (const auto state : {ScreenState::off, ScreenState::enabling, ScreenState::on, ScreenState::disabling}) {
+        for (const auto state :
+             {ScreenState::off, ScreenState::enabling, ScreenState::on, ScreenState::disabling}) {
             button_->applyState(state);
             if (pressed) mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton);
             advance(500ms);
@@ -249,8 +250,8 @@ TEST_F(ConnectButton, DarkSymbolStandsOutOfItsFaceInEveryState) {
             const QColor symbol = testbed_desktop::pixelAt(image, 100, 75);
             const QColor face = testbed_desktop::pixelAt(image, 40, 100);
             EXPECT_GE(contrast(symbol, face), 3.0)
-                << static_cast<int>(state) << (pressed ? " pressed: " : ": ") << testbed_desktop::rgbaText(symbol)
-                << " on " << testbed_desktop::rgbaText(face);
+                << static_cast<int>(state) << (pressed ? " pressed: " : ": ")
+                << testbed_desktop::rgbaText(symbol) << " on " << testbed_desktop::rgbaText(face);
             if (pressed) {
                 // Dragged out before the release, so that no click follows.
                 mouse(QEvent::MouseMove, QPointF(260, 260), Qt::LeftButton);

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "ViewsTestSupport.h"
 #include "facetta/BorderlessWindow.h"
 #include "facetta/MovableButtonsWindow.h"
 #include "facetta/TitleButtonsPlacement.h"
-#include "ViewsTestSupport.h"
 #include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 

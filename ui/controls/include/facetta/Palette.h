@@ -62,7 +62,7 @@ struct Palette {
     Palette() = delete;
 
 #define FACETTA_PALETTE_DECLARE(member, asset, red, green, blue, alpha) \
-    static const QColor& member();                                     \
+    static const QColor& member();                                      \
     static QColor member(platform::ColorScheme scheme);
     FACETTA_PALETTE(FACETTA_PALETTE_DECLARE)
 #undef FACETTA_PALETTE_DECLARE
