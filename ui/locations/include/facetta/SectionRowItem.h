@@ -2,11 +2,13 @@
 
 #include <QImage>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "facetta/CountryRowItem.h"
 #include "facetta/CustomActionRowItem.h"
+#include "facetta/LocationChildChange.h"
 #include "facetta/LocationRowItem.h"
 
 namespace placora {
@@ -47,7 +49,23 @@ public:
     // filtered countries; none when no country remains.
     std::shared_ptr<SectionRowItem> filtered(const SearchPhrase& phrase);
 
+    // Moves a country or a region of this section into the destination and says which rows
+    // changed; none when nothing moved (not a country or region, or not in this section). The
+    // items' marks stay as the caller set them.
+    std::optional<LocationChanges> move(const std::shared_ptr<LocationRowItem>& item,
+                                        const std::shared_ptr<SectionRowItem>& destination);
+    std::optional<LocationChanges> moveCountry(const CountryRowItem& country,
+                                               const std::shared_ptr<SectionRowItem>& destination);
+    // `position` is the region's position in `country`, a country of this section.
+    std::optional<LocationChanges> moveRegion(const std::shared_ptr<RegionRowItem>& region,
+                                              std::size_t position,
+                                              const std::shared_ptr<CountryRowItem>& country,
+                                              const std::shared_ptr<SectionRowItem>& destination);
+
 private:
+    // The child position of the first child with this identifier, if any.
+    std::optional<std::size_t> childPosition(const std::string& identifier) const;
+
     std::vector<std::shared_ptr<CustomActionRowItem>> customActions_;
     std::vector<std::shared_ptr<CountryRowItem>> countries_;
 };
