@@ -16,8 +16,6 @@ std::string orderKey(const QString& text) {
     return text.normalized(QString::NormalizationForm_C).toStdString();
 }
 
-constexpr std::string_view kDoubleVPNCountryCode = "A1";
-
 // Each key is computed once, not at every comparison.
 template <class Item, class KeyOf>
 void stableSortByKey(std::vector<std::shared_ptr<Item>>& items, KeyOf keyOf) {
@@ -35,7 +33,7 @@ void stableSortByKey(std::vector<std::shared_ptr<Item>>& items, KeyOf keyOf) {
 void sortCountries(std::vector<std::shared_ptr<CountryRowItem>>& countries) {
     if (countries.empty()) return;
     stableSortByKey(countries, [](const CountryRowItem& country) {
-        return std::pair(country.countryCode() != kDoubleVPNCountryCode,
+        return std::pair(country.countryCode() != CountryRowItem::kDoubleVPNCountryCode,
                          orderKey(QString::fromStdString(country.name()).toLower()));
     });
 }

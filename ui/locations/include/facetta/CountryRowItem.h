@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "facetta/FavoritesObserver.h"
@@ -24,6 +25,9 @@ class CountryRowItem final : public LocationRowItem, public FavoritesObserver {
     };
 
 public:
+    // The double-VPN country's code.
+    static constexpr std::string_view kDoubleVPNCountryCode = "A1";
+
     static std::shared_ptr<CountryRowItem> create(const placora::CountryDescription& description);
 
     CountryRowItem(Private, std::string identifier, std::string name, std::vector<std::string> phrases,
