@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bedrune/Logger.h"
 #include "facetta/CountryRowItem.h"
 #include "facetta/LocationsTreeBuilder.h"
 #include "facetta/RegionRowItem.h"
 #include "facetta/SectionRowItem.h"
 #include "facetta_testing/LocationFixtures.h"
 #include "placora/LocationDescriptions.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainLoop.h"
+#include "testbed/ScopedHome.h"
 
 namespace {
 
@@ -104,6 +108,37 @@ TEST_F(LocationsTreeBuilderTest, Nodes) {
         const auto forest = c.forest;
         c.check(LocationsTreeBuilder().build(forest));
     }
+}
+
+// The log of a private home, on for the test and reset after it.
+struct ScopedLog {
+    ScopedLog() {
+        platform::UserDefaults::resetForTesting();
+        bedrune::Logger::resetForTesting();
+        bedrune::Logger::makeLogging(true);
+    }
+    ~ScopedLog() {
+        bedrune::Logger::resetForTesting();
+        platform::UserDefaults::resetForTesting();
+    }
+    std::size_t linesWith(const std::string& text) const {
+        std::ifstream file(*bedrune::Logger::shared()->filePath());
+        std::size_t count = 0;
+        for (std::string line; std::getline(file, line);)
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    testbed::ScopedHome home;
+};
+
+TEST_F(LocationsTreeBuilderTest, ARegionWithoutACountryIsKeptAndLoggedOnce) {
+    ScopedLog log;
+    const auto items =
+        LocationsTreeBuilder().build({placora::Tree::node("r", {}), placora::Tree::node("s", {})},
+                                     {region("r", "FR"), region("s", "DE")}, {country("c", "DE")}, {});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(log.linesWith("[LocationsTreeBuilder]: Region r has no country FR"), 1u);
+    EXPECT_EQ(log.linesWith("[LocationsTreeBuilder]"), 1u);
 }
 
 TEST_F(LocationsTreeBuilderTest, TheFixtureForest) {

@@ -225,6 +225,18 @@ TEST_F(LocationsViewModelTest, ALocationsNoticeFromAWorkerRebuildsOnTheMainQueue
     EXPECT_EQ(analytics->traces(), Strings{"Locations reloaded"});
 }
 
+TEST_F(LocationsViewModelTest, AQualitiesNoticeFromAWorkerReachesObserversOnTheMainQueue) {
+    started();
+    std::thread worker([this] {
+        viewModel->qualitiesDidChange(*placora);
+        viewModel->qualityDidChange(*placora, std::string(Fixtures::paris));
+    });
+    worker.join();
+    EXPECT_TRUE(observer->notices.empty());
+    EXPECT_EQ(drainedNotices(), Strings{"reload"});
+    EXPECT_EQ(analytics->traces(), Strings{"Qualities reloaded"});
+}
+
 TEST_F(LocationsViewModelTest, APreferencesWriteFromAWorkerChangesTheItemsOnTheMainQueue) {
     started();
     std::thread worker([this] { settora->setConnectionProtocolString("sws"); });
