@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "PlacoraTestSupport.h"
 #include "placora/ProvidedLocationsForest.h"
+#include "placora_testing/PlacoraFakes.h"
 
 namespace placora {
 namespace {
@@ -35,18 +35,20 @@ TEST(ProvidedLocationsForestTest, TheCatalogueAsItIs) {
         {.name = "a section with two countries and no regions",
          .catalogue = parlon::LocationResponse::create(
              {withLogo}, {germany, france}, {},
-             {Relation{NodeType::category, "G1",
+             {Relation{NodeType::category,
+                       "G1",
                        {Relation{NodeType::country, "C1", {}}, Relation{NodeType::country, "C2", {}}}}}),
          .relations = {Tree::node("G1", {Tree::node("C1", {}), Tree::node("C2", {})})},
          .sections = {"G1"},
          .countries = {"C1", "C2"}},
-        {.name = "an empty catalogue",
-         .catalogue = parlon::LocationResponse::create({}, {}, {}, {})},
+        {.name = "an empty catalogue", .catalogue = parlon::LocationResponse::create({}, {}, {}, {})},
         {.name = "a data file that cannot be read", .catalogue = nullptr},
         {.name = "a region missing from the forest, a group without logo",
          .catalogue = parlon::LocationResponse::create(
-             {withoutLogo}, {germany}, {placora_test::region("R1", "de-1"), placora_test::region("R2", "de-2")},
-             {Relation{NodeType::category, "G2",
+             {withoutLogo}, {germany},
+             {placora::testing::region("R1", "de-1"), placora::testing::region("R2", "de-2")},
+             {Relation{NodeType::category,
+                       "G2",
                        {Relation{NodeType::country, "C1", {Relation{NodeType::region, "R1", {}}}}}}}),
          .relations = {Tree::node("G2", {Tree::node("C1", {Tree::node("R1", {})})})},
          .sections = {"G2"},
@@ -55,7 +57,7 @@ TEST(ProvidedLocationsForestTest, TheCatalogueAsItIs) {
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        auto provider = std::make_shared<placora_test::FakeLocationsProvider>();
+        auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();
         provider->setCatalogue(testCase.catalogue);
         const auto forest = ProvidedLocationsForest(provider).provideData();
         EXPECT_EQ(forest.relations, testCase.relations);
@@ -66,12 +68,19 @@ TEST(ProvidedLocationsForestTest, TheCatalogueAsItIs) {
 }
 
 TEST(ProvidedLocationsForestTest, DescriptionsReadTheirModelsFields) {
-    auto provider = std::make_shared<placora_test::FakeLocationsProvider>();
-    parlon::Region region{.name = "Frankfurt", .region = "de-fra", .countryCode = "DE", .id = "R1",
-                          .phrases = {"main"}, .type = 1, .via = "nl-ams", .target = "de-ber"};
+    auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();
+    parlon::Region region{.name = "Frankfurt",
+                          .region = "de-fra",
+                          .countryCode = "DE",
+                          .id = "R1",
+                          .phrases = {"main"},
+                          .type = 1,
+                          .via = "nl-ams",
+                          .target = "de-ber"};
     provider->setCatalogue(parlon::LocationResponse::create(
         {parlon::Group{.name = "All", .logo = std::nullopt, .id = "G", .phrases = {"every"}}},
-        {parlon::Country{.name = "Germany", .code = "DE", .id = "C", .phrases = {"deutschland"}}}, {region}, {}));
+        {parlon::Country{.name = "Germany", .code = "DE", .id = "C", .phrases = {"deutschland"}}}, {region},
+        {}));
     const auto forest = ProvidedLocationsForest(provider).provideData();
     ASSERT_EQ(forest.regions.size(), 1u);
     const auto& described = *forest.regions[0];

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "GorvathTestSupport.h"
-#include "PlacoraTestSupport.h"
 #include "ScriptedAccess.h"
 #include "ScriptedFetcher.h"
 #include "gorvath/GorvathProvider.h"
 #include "placora/GorvathLocationsProvider.h"
 #include "placora/Placora.h"
+#include "placora_testing/PlacoraFakes.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed/Recorder.h"
 
@@ -43,8 +43,8 @@ protected:
     platform::ScopedVirtualClock clock;
     std::shared_ptr<gorvath::test::ScriptedAccess> access = std::make_shared<gorvath::test::ScriptedAccess>();
     std::shared_ptr<gorvath::GorvathProvider> provider = gorvath::GorvathProvider::configured(
-        access, gorvath::Referrer::tavrin,
-        gorvath::test::fakeKeychain(bedrune::FakeSecretStore::create()), builtSeeds());
+        access, gorvath::Referrer::tavrin, gorvath::test::fakeKeychain(bedrune::FakeSecretStore::create()),
+        builtSeeds());
     std::shared_ptr<placora::GorvathLocationsProvider> adapter =
         std::make_shared<placora::GorvathLocationsProvider>(provider);
 };
@@ -75,8 +75,8 @@ TEST_F(GorvathLocationsProviderTest, FetchesServeTheSeededCatalogueAndAddresses)
 }
 
 TEST_F(GorvathLocationsProviderTest, ModuleLooksUpSeededRegionsThroughTheAdapter) {
-    auto module = placora::Placora::create({adapter, std::make_shared<placora_test::FakeLocationAccess>(),
-                                            std::make_shared<placora_test::NoFavorites>()});
+    auto module = placora::Placora::create({adapter, std::make_shared<placora::testing::FakeLocationAccess>(),
+                                            std::make_shared<placora::testing::NoFavorites>()});
     for (const auto& seeded : kSeeded) {
         SCOPED_TRACE(seeded.identifier);
         const auto region = module->region(seeded.identifier);
@@ -91,7 +91,8 @@ TEST_F(GorvathLocationsProviderTest, ModuleLooksUpSeededRegionsThroughTheAdapter
 }
 
 TEST_F(GorvathLocationsProviderTest, ReloadThroughTheAdapterStoresWhatTheBackendSends) {
-    access->addresses.answerWith(std::vector<parlon::LocationAddress>{{.region = "de-fra", .address = "203.0.113.5"}});
+    access->addresses.answerWith(
+        std::vector<parlon::LocationAddress>{{.region = "de-fra", .address = "203.0.113.5"}});
     testbed::Recorder<bool> reloaded;
     adapter->reloadLocationsAddress([&reloaded](bool stored) { reloaded.record(stored); });
     ASSERT_TRUE(reloaded.waitForCount(1));

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "PlacoraTestSupport.h"
 #include "placora/FavoritesStorage.h"
 #include "placora/Placora.h"
+#include "placora_testing/PlacoraFakes.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "platform_icmp_testing/FakeIcmpEchoClients.h"
 
@@ -33,16 +33,16 @@ void onThreadsAtOnce(Body body) {
 TEST(PlacoraConcurrencyTest, ReloadsCalledFromEightThreadsAtOnceStartOneBatch) {
     platform::ScopedVirtualClock clock;
     platform_icmp_testing::FakeIcmpEchoClients clients;
-    auto provider = std::make_shared<placora_test::FakeLocationsProvider>();
-    provider->setRegions({placora_test::region("A", "a"), placora_test::region("B", "b")});
+    auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();
+    provider->setRegions({placora::testing::region("A", "a"), placora::testing::region("B", "b")});
     provider->setAddresses(std::vector<parlon::LocationAddress>{{"a", "a.example"}, {"b", "b.example"}});
     // Many rounds, because a race that lets two through does not show every time.
     for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
         const int readsBefore = provider->catalogueReads;
-        auto placora = Placora::create(
-            {provider, std::make_shared<placora_test::FakeLocationAccess>(), std::make_shared<placora_test::NoFavorites>()},
-            {.pingClients = clients.factory()});
+        auto placora = Placora::create({provider, std::make_shared<placora::testing::FakeLocationAccess>(),
+                                        std::make_shared<placora::testing::NoFavorites>()},
+                                       {.pingClients = clients.factory()});
         const auto sentBefore = clients.sent().count();
 
         onThreadsAtOnce([&](int) { placora->reloadQualities(); });

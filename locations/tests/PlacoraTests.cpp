@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "PlacoraTestSupport.h"
 #include "placora/Placora.h"
+#include "placora_testing/PlacoraFakes.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "platform_icmp_testing/FakeIcmpEchoClients.h"
@@ -21,11 +21,11 @@ namespace placora {
 namespace {
 
 using namespace std::chrono_literals;
+using placora::testing::FakeLocationAccess;
+using placora::testing::FakeLocationsProvider;
+using placora::testing::region;
 using platform_icmp_testing::FakeHost;
 using platform_icmp_testing::FakeIcmpEchoClients;
-using placora_test::FakeLocationAccess;
-using placora_test::FakeLocationsProvider;
-using placora_test::region;
 
 // One notice an observer heard: a region's result, or the end of a reload (no item).
 struct Notice {
@@ -50,7 +50,7 @@ public:
 class PlacoraTest : public ::testing::Test {
 protected:
     std::shared_ptr<Placora> makePlacora(Placora::IndexDraw draw = {}) {
-        return Placora::create({provider_, access_, std::make_shared<placora_test::NoFavorites>()},
+        return Placora::create({provider_, access_, std::make_shared<placora::testing::NoFavorites>()},
                                {.pingClients = clients_.factory(), .indexDraw = std::move(draw)});
     }
 
@@ -63,13 +63,16 @@ protected:
     }
 
     // Waits until the observer's queue has delivered what was posted to it so far.
-    void settle() { observerQueue_->sync([] {}); }
+    void settle() {
+        observerQueue_->sync([] {});
+    }
 
     platform::ScopedVirtualClock clock_;
     FakeIcmpEchoClients clients_;
     std::shared_ptr<FakeLocationsProvider> provider_ = std::make_shared<FakeLocationsProvider>();
     std::shared_ptr<FakeLocationAccess> access_ = std::make_shared<FakeLocationAccess>();
-    std::shared_ptr<platform::DispatchQueue> observerQueue_ = platform::DispatchQueue::serial("placora test observers");
+    std::shared_ptr<platform::DispatchQueue> observerQueue_ =
+        platform::DispatchQueue::serial("placora test observers");
 };
 
 TEST_F(PlacoraTest, OptimalLocationTakesTheFirstRuleThatGivesAValue) {
@@ -143,7 +146,8 @@ TEST_F(PlacoraTest, OptimalLocationTakesTheFirstRuleThatGivesAValue) {
             ASSERT_EQ(answered.values(), std::vector<bool>{true});
         }
         std::vector<std::string> reads;
-        for (std::size_t read = 0; read < testCase.expected.size(); ++read) reads.push_back(placora->optimalLocation());
+        for (std::size_t read = 0; read < testCase.expected.size(); ++read)
+            reads.push_back(placora->optimalLocation());
         EXPECT_EQ(reads, testCase.expected);
     }
 }
@@ -153,8 +157,8 @@ TEST_F(PlacoraTest, TheDefaultDrawGivesOneOfTheRegions) {
     auto placora = makePlacora();
     std::set<std::string> seen;
     for (int read = 0; read < 64; ++read) seen.insert(placora->optimalLocation());
-    EXPECT_TRUE(std::includes(std::set<std::string>{"A", "B", "C"}.begin(), std::set<std::string>{"A", "B", "C"}.end(),
-                              seen.begin(), seen.end()));
+    EXPECT_TRUE(std::includes(std::set<std::string>{"A", "B", "C"}.begin(),
+                              std::set<std::string>{"A", "B", "C"}.end(), seen.begin(), seen.end()));
     EXPECT_GT(seen.size(), 1u) << "64 reads over three regions all gave the same one";
 }
 
@@ -165,7 +169,7 @@ TEST_F(PlacoraTest, AFailedOptimalRequestKeepsThePreviousRegionAndAGoneModuleHea
     placora->setupOptimal([&](bool succeeded) { answered.record(succeeded); });
     access_->answer(region("S", "s"));
     placora->setupOptimal([&](bool succeeded) { answered.record(succeeded); });
-    access_->answer(std::unexpected(std::vector<platform::Error>{placora_test::providerError()}));
+    access_->answer(std::unexpected(std::vector<platform::Error>{placora::testing::providerError()}));
     EXPECT_EQ(answered.values(), (std::vector<bool>{true, false}));
     EXPECT_EQ(placora->optimalLocation(), "S");
 
@@ -178,7 +182,8 @@ TEST_F(PlacoraTest, AFailedOptimalRequestKeepsThePreviousRegionAndAGoneModuleHea
 
 TEST_F(PlacoraTest, QualitiesReloadAtMostOnceEveryTenMinutesFromTheStartOfTheLast) {
     threeRegions();
-    for (const char* host : {"a.example", "b.example", "c.example"}) clients_.setHost(host, FakeHost{.replyAfter = 10ms});
+    for (const char* host : {"a.example", "b.example", "c.example"})
+        clients_.setHost(host, FakeHost{.replyAfter = 10ms});
     auto placora = makePlacora();
     const auto observer = std::make_shared<RecordingQualitiesObserver>();
     placora->addObserver(observer, observerQueue_);
@@ -278,7 +283,8 @@ TEST_F(PlacoraTest, ARegionWithoutAddressIsNeitherMeasuredNorReported) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.identifier);
         testbed::Recorder<std::optional<double>> completed;
-        placora->connectionQuality(testCase.identifier, [&](std::optional<double> ms) { completed.record(ms); });
+        placora->connectionQuality(testCase.identifier,
+                                   [&](std::optional<double> ms) { completed.record(ms); });
         if (testCase.expected) {
             ASSERT_TRUE(clients_.sent().waitForCount(3));
             clock_.advance(30ms);
@@ -354,9 +360,10 @@ TEST_F(PlacoraDeathTest, AContextFieldLeftEmptyStopsTheProgram) {
         {"favoritesContainer", [](Placora::Context& context) { context.favoritesContainer = nullptr; }},
     };
     for (const auto& testCase : cases) {
-        Placora::Context context{provider_, access_, std::make_shared<placora_test::NoFavorites>()};
+        Placora::Context context{provider_, access_, std::make_shared<placora::testing::NoFavorites>()};
         testCase.clear(context);
-        EXPECT_DEATH((void)Placora::create(context), std::string("context's ") + testCase.field + " is missing");
+        EXPECT_DEATH((void)Placora::create(context),
+                     std::string("context's ") + testCase.field + " is missing");
     }
 }
 

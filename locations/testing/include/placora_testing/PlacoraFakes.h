@@ -15,14 +15,22 @@
 #include "placora/LocationsProvider.h"
 #include "platform/error/Error.h"
 
-namespace placora_test {
+namespace placora::testing {
 
 inline parlon::Region region(std::string id, std::string code) {
-    return parlon::Region{.name = "Name " + id, .region = std::move(code), .countryCode = "CC", .id = std::move(id),
-                          .phrases = {}, .type = 0, .via = "", .target = ""};
+    return parlon::Region{.name = "Name " + id,
+                          .region = std::move(code),
+                          .countryCode = "CC",
+                          .id = std::move(id),
+                          .phrases = {},
+                          .type = 0,
+                          .via = "",
+                          .target = ""};
 }
 
-inline platform::Error providerError() { return platform::Error("Fake.Provider", 1, "cannot read the data file"); }
+inline platform::Error providerError() {
+    return platform::Error("Fake.Provider", 1, "cannot read the data file");
+}
 
 // A provider that serves the catalogue and addresses the test sets, counting the reads and
 // recording the reloads asked for.
@@ -41,7 +49,8 @@ public:
         addresses_ = std::move(addresses);
     }
 
-    std::expected<std::shared_ptr<const parlon::LocationResponse>, platform::Error> fetchLocationsCategories() override {
+    std::expected<std::shared_ptr<const parlon::LocationResponse>, platform::Error> fetchLocationsCategories()
+        override {
         ++catalogueReads;
         std::lock_guard lock(mutex_);
         if (!catalogue_) return std::unexpected(providerError());
@@ -58,7 +67,9 @@ public:
     void reloadLocationsCategories(ReloadCompletion completion) override {
         reloaded("categories", std::move(completion));
     }
-    void reloadLocationsAddress(ReloadCompletion completion) override { reloaded("addresses", std::move(completion)); }
+    void reloadLocationsAddress(ReloadCompletion completion) override {
+        reloaded("addresses", std::move(completion));
+    }
 
     std::vector<std::string> reloads() const {
         std::lock_guard lock(mutex_);
@@ -110,14 +121,16 @@ public:
         return pending_.size();
     }
 
-    parlon::RequestId fetchLocations(parlon::AccessCompletion<std::vector<parlon::Location>> completion) override {
+    parlon::RequestId fetchLocations(
+        parlon::AccessCompletion<std::vector<parlon::Location>> completion) override {
         return unused(std::move(completion));
     }
     parlon::RequestId fetchLocationsCategories(
         parlon::AccessCompletion<std::shared_ptr<const parlon::LocationResponse>> completion) override {
         return unused(std::move(completion));
     }
-    parlon::RequestId locationsLastChange(parlon::AccessCompletion<parlon::LocationTimestamp> completion) override {
+    parlon::RequestId locationsLastChange(
+        parlon::AccessCompletion<parlon::LocationTimestamp> completion) override {
         return unused(std::move(completion));
     }
     parlon::RequestId fetchLocationsAddress(
@@ -144,4 +157,4 @@ public:
     bool isFavoriteRegion(const std::string&) override { return false; }
 };
 
-}  // namespace placora_test
+}  // namespace placora::testing

@@ -1,0 +1,50 @@
+#include "facetta/LocationRowItem.h"
+
+#include <QLocale>
+#include <functional>
+#include <utility>
+
+namespace facetta {
+
+SearchPhrase::SearchPhrase(std::string_view text) : folded_(fold(text)) {}
+
+QString SearchPhrase::fold(std::string_view text) {
+    return QLocale().toLower(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+LocationRowItem::LocationRowItem(std::string identifier, std::string name, std::vector<std::string> phrases,
+                                 std::optional<QImage> icon)
+    : identifier_(std::move(identifier)), name_(std::move(name)), icon_(std::move(icon)) {
+    setPhrases(std::move(phrases));
+}
+
+void LocationRowItem::setPhrases(std::vector<std::string> phrases) {
+    phrases_ = std::move(phrases);
+    foldedPhrases_.clear();
+    foldedPhrases_.reserve(phrases_.size());
+    for (const auto& phrase : phrases_) foldedPhrases_.push_back(SearchPhrase::fold(phrase));
+}
+
+bool LocationRowItem::matches(const SearchPhrase& phrase) const {
+    if (phrase.isEmpty()) return false;
+    for (const auto& folded : foldedPhrases_) {
+        if (folded.contains(phrase.folded())) return true;
+    }
+    return false;
+}
+
+std::size_t LocationRowItemHash::operator()(const LocationRowItem& item) const {
+    return std::hash<std::string>{}(item.identifier());
+}
+
+std::size_t LocationRowItemHash::operator()(const std::shared_ptr<const LocationRowItem>& item) const {
+    return item ? (*this)(*item) : 0;
+}
+
+bool LocationRowItemEqual::operator()(const std::shared_ptr<const LocationRowItem>& left,
+                                      const std::shared_ptr<const LocationRowItem>& right) const {
+    if (!left || !right) return !left && !right;
+    return left->isEqual(*right);
+}
+
+}  // namespace facetta

@@ -1,0 +1,153 @@
+#include "facetta/OutlineShadow.h"
+
+#include <algorithm>
+#include <ranges>
+#include <utility>
+
+#include "facetta/LocationRowItem.h"
+
+namespace facetta {
+namespace {
+
+using Node = OutlineShadow::Node;
+
+std::unique_ptr<Node> makeNode(std::shared_ptr<LocationRowItem> item, Node* parent,
+                               const OutlineShadow::Source& source) {
+    auto node = std::make_unique<Node>();
+    node->item = std::move(item);
+    node->parent = parent;
+    node->expandable = node->item == nullptr || source.isExpandable(*node->item);
+    if (node->expandable) {
+        for (auto& child : source.children(node->item.get())) {
+            node->children.push_back(makeNode(std::move(child), node.get(), source));
+        }
+    }
+    return node;
+}
+
+Node* findIn(Node& node, const LocationRowItem* item) {
+    if (!node.expandable) return nullptr;  // a leaf is no parent
+    if (node.item.get() == item) return &node;
+    for (const auto& child : node.children) {
+        if (Node* found = findIn(*child, item)) return found;
+    }
+    return nullptr;
+}
+
+bool isWithin(const Node* node, const std::set<const Node*>& reloaded) {
+    for (; node != nullptr; node = node->parent) {
+        if (reloaded.contains(node)) return true;
+    }
+    return false;
+}
+
+void write(const Node& node, int depth, std::string& text) {
+    for (const auto& child : node.children) {
+        text.append(static_cast<std::size_t>(depth) * 2, ' ');
+        text.append(child->item->identifier());
+        text.push_back('\n');
+        write(*child, depth + 1, text);
+    }
+}
+
+}  // namespace
+
+std::size_t Node::row() const {
+    if (parent == nullptr) return 0;
+    const auto& siblings = parent->children;
+    const auto found =
+        std::ranges::find_if(siblings, [this](const auto& sibling) { return sibling.get() == this; });
+    return static_cast<std::size_t>(found - siblings.begin());
+}
+
+OutlineShadow::OutlineShadow() : root_(std::make_unique<Node>()) {}
+OutlineShadow::OutlineShadow(OutlineShadow&&) noexcept = default;
+OutlineShadow& OutlineShadow::operator=(OutlineShadow&&) noexcept = default;
+OutlineShadow::~OutlineShadow() = default;
+
+OutlineShadow OutlineShadow::capture(const Source& source) {
+    OutlineShadow shadow;
+    shadow.root_ = makeNode(nullptr, nullptr, source);
+    return shadow;
+}
+
+Node* OutlineShadow::findNode(const LocationRowItem* item) const { return findIn(*root_, item); }
+
+const Node* OutlineShadow::find(const LocationRowItem* item) const { return findNode(item); }
+
+bool OutlineShadow::removeRow(Node& parent, std::size_t row, Listener* listener) {
+    if (row >= parent.children.size()) return false;
+    if (listener != nullptr) listener->willRemoveRow(parent, row);
+    parent.children.erase(parent.children.begin() + static_cast<std::ptrdiff_t>(row));
+    if (listener != nullptr) listener->didRemoveRow();
+    return true;
+}
+
+bool OutlineShadow::insertRow(Node& parent, std::size_t row, const Source& source, Listener* listener) {
+    const auto current = source.children(parent.item.get());
+    if (row > parent.children.size() || row >= current.size()) return false;
+    if (listener != nullptr) listener->willInsertRow(parent, row);
+    parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(row),
+                           makeNode(current[row], &parent, source));
+    if (listener != nullptr) listener->didInsertRow();
+    return true;
+}
+
+bool OutlineShadow::removeRows(const LocationRowItem* parent, const std::set<std::size_t>& rows,
+                               Listener* listener) {
+    Node* node = findNode(parent);
+    if (node == nullptr) return true;
+    bool inRange = true;
+    for (const auto row : rows | std::views::reverse) inRange = removeRow(*node, row, listener) && inRange;
+    return inRange;
+}
+
+bool OutlineShadow::insertRows(const LocationRowItem* parent, const std::set<std::size_t>& rows,
+                               const Source& source, Listener* listener) {
+    Node* node = findNode(parent);
+    if (node == nullptr) return true;
+    bool inRange = true;
+    for (const auto row : rows) inRange = insertRow(*node, row, source, listener) && inRange;
+    return inRange;
+}
+
+bool OutlineShadow::apply(const LocationChanges& changes, const Source& source, Listener* listener) {
+    // Rows inserted again with their current subtree; entries under them are already applied.
+    std::set<const Node*> reloaded;
+    bool inRange = true;
+    // Parents are looked up at their step: a reload replaces the nodes under it.
+    const auto applicable = [&](const LocationChildChange& entry) -> Node* {
+        Node* node = findNode(entry.parent.get());
+        if (node == nullptr || isWithin(node, reloaded)) return nullptr;
+        return node;
+    };
+    if (changes.updated) {
+        for (const auto& entry : *changes.updated) {
+            Node* node = applicable(entry);
+            if (node == nullptr) continue;
+            for (const auto row : entry.indexSet) {
+                inRange = removeRow(*node, row, listener) && inRange;
+                inRange = insertRow(*node, row, source, listener) && inRange;
+                if (row < node->children.size()) reloaded.insert(node->children[row].get());
+            }
+        }
+    }
+    if (Node* node = changes.added ? applicable(*changes.added) : nullptr) {
+        for (const auto row : changes.added->indexSet)
+            inRange = insertRow(*node, row, source, listener) && inRange;
+    }
+    if (Node* node = changes.removed ? applicable(*changes.removed) : nullptr) {
+        for (const auto row : changes.removed->indexSet | std::views::reverse) {
+            inRange = removeRow(*node, row, listener) && inRange;
+        }
+    }
+    return inRange;
+}
+
+std::string OutlineShadow::outline() const {
+    std::string text;
+    write(*root_, 0, text);
+    return text;
+}
+
+}  // namespace facetta

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <any>
+#include <optional>
+#include <vector>
+
+namespace facetta {
+
+// One entry of a menu as its controller builds it, without widgets. An entry with a payload is
+// a choice: choosing it calls its menu's handler with the entry. A submenu, even an empty one,
+// makes the entry open it.
+struct MenuEntry {
+    QString title;
+    bool enabled = true;
+    bool checked = false;
+    bool separator = false;
+    bool header = false;
+    std::optional<QImage> icon;
+    std::optional<std::vector<MenuEntry>> submenu;
+    std::any payload;
+
+    static MenuEntry makeSeparator() {
+        MenuEntry entry;
+        entry.separator = true;
+        return entry;
+    }
+};
+
+}  // namespace facetta
