@@ -1,7 +1,5 @@
 #include "platform/animation/Layer.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -24,11 +22,7 @@ constexpr std::array<std::string_view, 27> kAnimatableKeyPaths = {
     "transform.scale.xy", "transform.scale.x", "transform.scale.y", "transform.rotation",
     "transform.rotation.z", "transform.translation.x", "transform.translation.y"};
 
-void checkGuiThread() {
-    auto* application = QCoreApplication::instance();
-    const bool onGui = application != nullptr ? QThread::currentThread() == application->thread() : MainLoop::isMainThread();
-    if (!onGui) fatal("UI touched off the main thread: Layer");
-}
+void checkGuiThread() { requireMainThread("Layer"); }
 
 void checkKeyPath(std::string_view keyPath) {
     if (!Layer::isAnimatable(keyPath)) fatal("Layer: \"" + std::string(keyPath) + "\" is no animatable key path");

@@ -8,11 +8,10 @@
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QThread>
 #include <string>
 
 #include "AppearanceFollower.h"
-#include "platform/error/Fatal.h"
+#include "platform/dispatch/MainLoop.h"
 
 namespace platform {
 namespace {
@@ -30,12 +29,7 @@ void reportLine(const std::string& text) {
     [[maybe_unused]] auto written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-void checkGuiThread() {
-    auto* application = QCoreApplication::instance();
-    if (application != nullptr && QThread::currentThread() != application->thread()) {
-        fatal("UI touched off the main thread: Appearance");
-    }
-}
+void checkGuiThread() { requireMainThread("Appearance"); }
 
 // The portal wraps its value in one variant, older portals in two.
 std::optional<unsigned> unwrapUnsigned(QVariant value) {
@@ -67,7 +61,8 @@ ObserverToken Appearance::addObserver(std::function<void(ColorScheme)> observer)
     const auto id = nextObserver_++;
     observers_->emplace_back(id, std::move(observer));
     return ObserverToken([weak = std::weak_ptr(observers_), id] {
-        if (auto observers = weak.lock()) std::erase_if(*observers, [&](const auto& each) { return each.first == id; });
+        if (auto observers = weak.lock())
+            std::erase_if(*observers, [&](const auto& each) { return each.first == id; });
     });
 }
 

@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include "TimedWait.h"
+#include "platform/error/Fatal.h"
 
 namespace platform {
 namespace {
@@ -128,6 +130,10 @@ bool MainLoop::isMainThread() {
     auto id = state().mainThread.load();
     if (id == std::thread::id()) return ::gettid() == ::getpid();  // the process's first thread
     return id == std::this_thread::get_id();
+}
+
+void requireMainThread(std::string_view what) {
+    if (!MainLoop::isMainThread()) fatal("UI touched off the main thread: " + std::string(what));
 }
 
 }  // namespace platform

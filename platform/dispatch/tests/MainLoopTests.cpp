@@ -121,4 +121,10 @@ TEST(MainLoopDeathTest, SyncOntoTheMainQueueFromTheMainThreadIsFatal) {
     EXPECT_DEATH(DispatchQueue::main()->sync([] {}), "queue \"main\".*would deadlock");
 }
 
+TEST(MainLoopDeathTest, InterfaceWorkOffTheMainThreadIsFatalNamingWhatWasTouched) {
+    platform::requireMainThread("Layer");  // the main thread passes
+    EXPECT_DEATH(std::thread([] { platform::requireMainThread("LocationsWidget"); }).join(),
+                 "UI touched off the main thread: LocationsWidget");
+}
+
 }  // namespace

@@ -136,6 +136,7 @@ TEST(Storyboards, RawValuesAreTheLibrarysStoryboardNames) {
 
 struct LocationsViewController : pantrel::ViewController {
     static constexpr std::string_view storyboardIdentifier = "locationsViewController";
+    std::string_view typeName() const override { return "LocationsViewController"; }
 };
 static_assert(facetta::StoryboardIdentifiable<LocationsViewController>);
 static_assert(!facetta::StoryboardIdentifiable<pantrel::ViewController>);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include "facetta/QualityLayers.h"
 #include "facetta/QualityLayout.h"
 #include "facetta/QualityView.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
@@ -153,6 +154,35 @@ TEST_F(QualityIndicator, DestroyedBeforeTheWaveEnds) {
     view_.reset();
     advance(500ms);  // the pending starts of the destroyed view find nothing (the sanitizers watch)
     EXPECT_NE(other.dots()[2]->animation("pulse"), nullptr) << "the other view's wave went on";
+}
+
+// A location row hosts the indicator in a layer of its own, with no quality view around it.
+TEST(QualityLayersTest, AHostLayerShowsThePartsPlacedForItsSizeAndOutlivesThem) {
+    platform::ScopedVirtualClock clock;
+    const auto host = platform::Layer::create();
+    auto layers = facetta::QualityLayers::create(host, Qt::red, Qt::blue);
+    layers->resize(QSizeF(44, 12));
+    const Quality unreachable(QualityFillLevel::first, true);
+    layers->setup(&unreachable);
+    const auto layout = facetta::qualityLayout(QSizeF(44, 12), layers->unavailableImage()->contents.deviceIndependentSize(), false);
+    for (int bar = 0; bar < 3; ++bar) {
+        EXPECT_EQ(layers->bars()[bar]->superlayer(), host.get());
+        EXPECT_EQ(layers->bars()[bar]->model().position, layout.bars[bar].center()) << bar;
+    }
+    EXPECT_EQ(layers->bars()[0]->model().locations, (std::vector<double>{1, 1}));
+    EXPECT_EQ(layers->bars()[1]->model().locations, (std::vector<double>{0, 0}));
+    EXPECT_FALSE(layers->unavailableImage()->model().hidden);
+
+    layers->setup(nullptr);
+    EXPECT_EQ(layers->dots()[2]->superlayer(), host.get());
+    EXPECT_EQ(layers->bars()[0]->superlayer(), nullptr);
+    const auto dot = layers->dots()[2];
+    layers.reset();  // the row goes away while its wave is pending
+    for (int step = 0; step < 50; ++step) {
+        clock.advance(10ms);
+        testbed_desktop::drainUi();
+    }
+    EXPECT_EQ(dot->animation("pulse"), nullptr) << "a pending start finds its layers gone and does nothing";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "pantrel/Storyboard.h"
+#include "pantrel/ViewLifetime.h"
 #include "platform/bundle/Bundle.h"
 
 namespace {
@@ -14,9 +16,11 @@ using pantrel::WindowController;
 
 struct LocationsViewController : ViewController {
     static constexpr std::string_view kTypeName = "LocationsViewController";
+    std::string_view typeName() const override { return kTypeName; }
 };
 struct OtherViewController : ViewController {
     static constexpr std::string_view kTypeName = "OtherViewController";
+    std::string_view typeName() const override { return kTypeName; }
 };
 
 enum class TestStoryboard { locations, empty };
@@ -90,6 +94,29 @@ TEST_F(Storyboards, OneNameInTwoBundlesIsTwoEntries) {
                   ControllerRegistry::shared().makeInitial(std::nullopt, "TestLocations")),
               nullptr);
     ControllerRegistry::shared().remove(std::string("com.tavrin.tests.Other"), "TestLocations");
+}
+
+// A controller outliving its widget must find neither the view nor a loaded view.
+TEST(ViewLifetime, TheControllersViewExpiresWithTheWidgetWhileTheControllerLives) {
+    struct View {
+        int shown = 0;
+    };
+    auto controller = std::make_shared<LocationsViewController>();
+    std::weak_ptr<View> held;
+    EXPECT_FALSE(controller->isViewLoaded());
+    {
+        View view;
+        const pantrel::ViewLifetime<View> lifetime(view);
+        held = lifetime.view();
+        controller->setLoadedView(lifetime.view());
+        ASSERT_EQ(held.lock().get(), &view);
+        held.lock()->shown = 1;
+        EXPECT_EQ(view.shown, 1);
+        EXPECT_TRUE(controller->isViewLoaded());
+    }
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(held.lock(), nullptr);
+    EXPECT_FALSE(controller->isViewLoaded());
 }
 
 }  // namespace

@@ -2,102 +2,129 @@
 
 #include <QImageReader>
 #include <QPainter>
+#include <QPen>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "facetta/FrameworkBundle.h"
+#include "pantrel/Geometry.h"
 #include "pantrel/ImageOperations.h"
 
 namespace facetta {
 namespace {
 
+// Flags are kept small: decoding the bundle's 320 × 240 pictures at full size for thousands of
+// regions would cost memory for nothing.
 constexpr QSize kFlagPixels(60, 45);
-constexpr qreal kPixelRatio = 2;
+constexpr qreal kFlagPixelRatio = 2;
+constexpr qreal kRegionCornerRadius = 2;
+constexpr std::string_view kDoubleVPNCountry = "A1";
 
-struct Cache {
+using CodePair = std::pair<std::string, std::string>;
+
+struct FlagCache {
     std::mutex mutex;
-    std::map<std::string, std::optional<QImage>> flags;
-    std::map<std::string, std::optional<QImage>> regionFlags;
-    std::map<std::pair<std::string, std::string>, std::optional<QImage>> doubleFlags;
+    std::map<std::string, std::optional<QImage>, std::less<>> flags;
+    std::map<std::string, std::optional<QImage>, std::less<>> regionFlags;
+    std::map<CodePair, std::optional<QImage>> doubleFlags;
 };
 
-Cache& cache() {
-    static auto* instance = new Cache;
-    return *instance;
+FlagCache& flagCache() {
+    static FlagCache shared;
+    return shared;
 }
 
-std::optional<QImage> load(const std::string& countryCode) {
-    const auto file = frameworkBundle()->path(countryCode, "png", "flags");
-    if (!file) return std::nullopt;
-    QImageReader reader(QString::fromStdString(file->string()));
-    reader.setScaledSize(kFlagPixels);
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    image.setDevicePixelRatio(kPixelRatio);
+// Made outside the lock (a double flag asks for two flags); when two threads make the same image,
+// the first one stored wins, so every caller shares its buffer.
+template <class Map, class Key>
+std::optional<QImage> cachedFlag(Map& map, const Key& key,
+                                 const std::function<std::optional<QImage>()>& make) {
+    {
+        std::lock_guard lock(flagCache().mutex);
+        if (auto found = map.find(key); found != map.end()) return found->second;
+    }
+    auto made = make();
+    std::lock_guard lock(flagCache().mutex);
+    return map.try_emplace(key, std::move(made)).first->second;
+}
+
+QImage blankFlagCanvas(const QSizeF& size) {
+    QImage image((size * kFlagPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(kFlagPixelRatio);
+    image.fill(Qt::transparent);
     return image;
 }
 
-// The back flag at the bottom left, faded, under the front flag at the top right.
-QImage compose(const QImage& front, const QImage& back) {
-    const int width = front.width() + 2 * front.width() / 3;
-    const int height = front.height() + 2 * front.height() / 3;
-    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    {
-        QPainter painter(&canvas);
-        painter.setOpacity(0.5);
-        painter.drawImage(QRect(0, height - back.height(), back.width(), back.height()), back);
-        painter.setOpacity(1);
-        painter.drawImage(QRect(width - front.width(), 0, front.width(), front.height()), front);
-    }
-    canvas.setDevicePixelRatio(front.devicePixelRatio());
-    return canvas;
+std::optional<QImage> loadFlag(const std::string& countryCode) {
+    // The bundle refuses names that would leave its flags folder.
+    const auto path = frameworkBundle()->path(countryCode, "png", "flags");
+    if (!path) return std::nullopt;
+    QImageReader reader(QString::fromStdString(path->string()));
+    reader.setScaledSize(kFlagPixels);
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    image.setDevicePixelRatio(kFlagPixelRatio);
+    return image;
+}
+
+QImage ringedFlag(const QImage& flag) {
+    QImage image = blankFlagCanvas(flag.deviceIndependentSize());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(QPointF(0, 0), flag.deviceIndependentSize());
+    painter.drawImage(bounds, flag);
+    painter.setPen(QPen(Qt::white, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+    return image;
 }
 
 }  // namespace
 
-std::optional<QImage> CountryResolver::flag(const std::string& countryCode) {
-    auto& shared = cache();
-    {
-        std::lock_guard lock(shared.mutex);
-        if (const auto found = shared.flags.find(countryCode); found != shared.flags.end())
-            return found->second;
-    }
-    auto image = load(countryCode);
-    std::lock_guard lock(shared.mutex);
-    return shared.flags.try_emplace(countryCode, std::move(image)).first->second;
+DoubleFlagPlacement doubleFlagPlacement(const QSizeF& front, const QSizeF& back) {
+    constexpr qreal kOverlap = 2.0 / 3.0;
+    return DoubleFlagPlacement{
+        .size = QSizeF(front.width() + back.width() * kOverlap, front.height() + back.height() * kOverlap),
+        .back = QRectF(QPointF(0, 0), front),
+        .front = QRectF(QPointF(back.width() * kOverlap, back.height() * kOverlap), back),
+    };
 }
 
-std::optional<QImage> CountryResolver::regionFlag(const std::string& countryCode) {
-    auto& shared = cache();
-    {
-        std::lock_guard lock(shared.mutex);
-        if (const auto found = shared.regionFlags.find(countryCode); found != shared.regionFlags.end()) {
-            return found->second;
-        }
-    }
-    auto plain = flag(countryCode);
-    std::optional<QImage> rounded;
-    if (plain) rounded = pantrel::withCornerRadius(*plain, 2);
-    std::lock_guard lock(shared.mutex);
-    return shared.regionFlags.try_emplace(countryCode, std::move(rounded)).first->second;
+std::optional<QImage> CountryResolver::flag(const std::string& countryCode) {
+    return cachedFlag(flagCache().flags, countryCode, [&]() -> std::optional<QImage> {
+        auto image = loadFlag(countryCode);
+        if (!image || countryCode == kDoubleVPNCountry) return image;
+        return ringedFlag(*image);
+    });
 }
 
 std::optional<QImage> CountryResolver::doubleFlag(const std::string& frontCode, const std::string& backCode) {
-    auto& shared = cache();
-    const auto key = std::pair(frontCode, backCode);
-    {
-        std::lock_guard lock(shared.mutex);
-        if (const auto found = shared.doubleFlags.find(key); found != shared.doubleFlags.end())
-            return found->second;
-    }
-    const auto front = flag(frontCode);
-    const auto back = flag(backCode);
-    std::optional<QImage> composed;
-    if (front && back) composed = compose(*front, *back);
-    std::lock_guard lock(shared.mutex);
-    return shared.doubleFlags.try_emplace(key, std::move(composed)).first->second;
+    return cachedFlag(flagCache().doubleFlags, CodePair(frontCode, backCode), [&]() -> std::optional<QImage> {
+        const auto front = flag(frontCode);
+        auto back = flag(backCode);
+        if (!front || !back) return std::nullopt;
+        if (auto resized = pantrel::resized(*back, front->deviceIndependentSize())) back = std::move(resized);
+        const auto placement =
+            doubleFlagPlacement(front->deviceIndependentSize(), back->deviceIndependentSize());
+        QImage image = blankFlagCanvas(placement.size);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setOpacity(0.5);
+        painter.drawImage(pantrel::flipped(placement.back, placement.size.height()), *back);
+        painter.setOpacity(1.0);
+        painter.drawImage(pantrel::flipped(placement.front, placement.size.height()), *front);
+        return image;
+    });
+}
+
+std::optional<QImage> CountryResolver::regionFlag(const std::string& countryCode) {
+    return cachedFlag(flagCache().regionFlags, countryCode, [&]() -> std::optional<QImage> {
+        auto image = flag(countryCode);
+        if (!image) return std::nullopt;
+        return pantrel::withCornerRadius(*image, kRegionCornerRadius);
+    });
 }
 
 }  // namespace facetta

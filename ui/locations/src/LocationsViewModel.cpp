@@ -19,16 +19,13 @@
 #include "placora/Placora.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainLoop.h"
-#include "platform/error/Fatal.h"
 #include "settora/Settora.h"
 
 namespace facetta {
 namespace {
 
 void requireMainThreadFor(std::string_view what) {
-    if (!platform::MainLoop::isMainThread()) {
-        platform::fatal("UI touched off the main thread: LocationsViewModel." + std::string(what));
-    }
+    platform::requireMainThread("LocationsViewModel." + std::string(what));
 }
 
 std::string trimmedOfBlanks(const std::string& text) {

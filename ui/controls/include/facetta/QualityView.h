@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "facetta/LayerCanvas.h"
+#include "facetta/QualityLayers.h"
 #include "facetta/QualityLayout.h"
 #include "facetta/QualityRepresentable.h"
 
@@ -27,25 +28,17 @@ public:
     // Shows the quality, or the loading dots without one; called again on every change.
     void setup(const QualityRepresentable* quality);
 
-    bool showsBars() const { return showsBars_; }
-    const std::array<std::shared_ptr<platform::Layer>, 3>& bars() const { return bars_; }
-    const std::array<std::shared_ptr<platform::Layer>, 3>& dots() const { return dots_; }
-    const std::shared_ptr<platform::Layer>& unavailableImage() const { return unavailableImage_; }
+    bool showsBars() const { return layers_ && layers_->showsBars(); }
+    // Empty before the first `setup`.
+    const std::array<std::shared_ptr<platform::Layer>, 3>& bars() const;
+    const std::array<std::shared_ptr<platform::Layer>, 3>& dots() const;
+    const std::shared_ptr<platform::Layer>& unavailableImage() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void makeLayers();
-    void showBars();
-    void showLoading();
-    void layOut();
-    void startPulse(std::size_t dot, unsigned wave);
-
-    std::array<std::shared_ptr<platform::Layer>, 3> bars_;
-    std::array<std::shared_ptr<platform::Layer>, 3> dots_;
-    std::shared_ptr<platform::Layer> unavailableImage_;
-    bool showsBars_ = false;
-    unsigned loadingWave_ = 0;  // a dot's delayed start belongs to the wave that scheduled it
+    std::shared_ptr<QualityLayers> layers_;
 };
 
 }  // namespace facetta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "platform/dispatch/DispatchTime.h"
 
@@ -31,5 +32,9 @@ public:
     // Used by the main queue: queues a job for the loop.
     static void post(std::function<void()> job);
 };
+
+// Stops the program, naming what was touched, unless called on the main thread: interface
+// objects (widgets, layers, the appearance) live on that thread alone.
+void requireMainThread(std::string_view what);
 
 }  // namespace platform

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "facetta/CountryResolver.h"
+#include "facetta/FrameworkBundle.h"
+#include "testbed_desktop/PixelProbe.h"
+
+namespace {
+
+using facetta::CountryResolver;
+using testbed_desktop::nearColor;
+using testbed_desktop::pixelAt;
+using testbed_desktop::rgbaText;
+
+// The bundle's picture itself, scaled as the resolver scales it.
+QImage asset(const std::string& code) {
+    QImageReader reader(
+        QString::fromStdString(facetta::frameworkBundle()->path(code, "png", "flags")->string()));
+    reader.setScaledSize(QSize(60, 45));
+    return reader.read();
+}
+
+TEST(CountryResolver, CodesWithoutAFlagOrLeavingTheFlagsFolderGiveNone) {
+    for (const std::string code : {"QQ", "", "de", "../images/Pin", "flags/DE"}) {
+        EXPECT_FALSE(CountryResolver::flag(code)) << code;
+        EXPECT_FALSE(CountryResolver::regionFlag(code)) << code;
+    }
+}
+
+TEST(CountryResolver, FlagsAreSmallAtRatioTwoAndRingedInWhiteExceptTheDoubleVPNCountry) {
+    struct Case {
+        std::string code;
+        bool ringed;
+    };
+    for (const Case& c : {Case{.code = "DE", .ringed = true}, Case{.code = "A1", .ringed = false}}) {
+        const auto flag = CountryResolver::flag(c.code);
+        ASSERT_TRUE(flag) << c.code;
+        EXPECT_EQ(flag->size(), QSize(60, 45)) << c.code;
+        EXPECT_EQ(flag->devicePixelRatio(), 2) << c.code;
+        // The ring passes through the top edge's middle; there both flags are dark.
+        const QColor top = pixelAt(*flag, 30, 1);
+        const QColor plain = pixelAt(asset(c.code), 30, 1);
+        EXPECT_FALSE(nearColor(plain, Qt::white, 60)) << c.code;
+        EXPECT_TRUE(nearColor(top, c.ringed ? QColor(Qt::white) : plain, c.ringed ? 40 : 3))
+            << c.code << " " << rgbaText(top);
+        // Inside the ring, the flag itself.
+        EXPECT_TRUE(nearColor(pixelAt(*flag, 20, 30), pixelAt(asset(c.code), 20, 30), 8)) << c.code;
+    }
+}
+
+TEST(CountryResolver, DoubleFlagPlacementIsYUpWithTheFrontTwoThirdsUpAndRight) {
+    const auto placement = facetta::doubleFlagPlacement(QSizeF(30, 30), QSizeF(30, 30));
+    EXPECT_EQ(placement.size, QSizeF(50, 50));
+    EXPECT_EQ(placement.back, QRectF(0, 0, 30, 30));
+    EXPECT_EQ(placement.front, QRectF(20, 20, 30, 30));
+}
+
+TEST(CountryResolver, DoubleFlagShowsTheFrontTopRightOverTheFadedBackBottomLeft) {
+    const auto front = CountryResolver::flag("NL");
+    const auto back = CountryResolver::flag("DE");
+    const auto both = CountryResolver::doubleFlag("NL", "DE");
+    ASSERT_TRUE(front && back && both);
+    EXPECT_EQ(both->size(), QSize(60 + 40, 45 + 30));
+    EXPECT_EQ(both->devicePixelRatio(), 2);
+    // Inside each flag's upper-right or lower-left part (the package's flags have rounded corners).
+    const QColor topRight = pixelAt(*both, 40 + 45, 10);
+    EXPECT_TRUE(nearColor(topRight, pixelAt(*front, 45, 10), 8)) << rgbaText(topRight);
+    QColor faded = pixelAt(*back, 12, 36);
+    faded.setAlpha(128);
+    const QColor bottomLeft = pixelAt(*both, 12, 30 + 36);
+    EXPECT_TRUE(nearColor(bottomLeft, faded, 8)) << rgbaText(bottomLeft) << " for " << rgbaText(faded);
+
+    EXPECT_FALSE(CountryResolver::doubleFlag("NL", "QQ"));
+    EXPECT_FALSE(CountryResolver::doubleFlag("QQ", "NL"));
+}
+
+TEST(CountryResolver, EveryRegionOfACountrySharesOneImage) {
+    std::set<qint64> buffers;
+    for (int region = 0; region < 5000; ++region) {
+        const std::string code = region % 2 == 0 ? "FR" : "ES";
+        buffers.insert(CountryResolver::flag(code)->cacheKey());
+        buffers.insert(CountryResolver::regionFlag(code)->cacheKey());
+        buffers.insert(CountryResolver::doubleFlag(code, "SE")->cacheKey());
+    }
+    EXPECT_EQ(buffers.size(), 6U);
+}
+
+TEST(CountryResolver, ThreadsAskingFirstAllGetTheSameImage) {
+    constexpr int kThreads = 4;
+    std::vector<qint64> buffers(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back(
+            [&buffers, thread] { buffers[thread] = CountryResolver::regionFlag("IT")->cacheKey(); });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::set<qint64>(buffers.begin(), buffers.end()).size(), 1U);
+}
+
+}  // namespace
