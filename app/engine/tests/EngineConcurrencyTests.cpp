@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConnectionCommunicatiorFixture.h"
 #include "haltren/KillSwitchModule.h"
 #include "helper_testing/FakeKillSwitchControl.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
@@ -101,6 +102,56 @@ TEST(EngineConcurrencyTest, AvailabilitySourcesReplacedWhileRead) {
     std::size_t registered = 0;
     for (const auto& source : sources) registered += source->observerSet().allObjects().size();
     EXPECT_EQ(registered, 1u);
+}
+
+class CommunicatorConcurrencyTest : public testing::ConnectionCommunicatiorTest {};
+
+// Statuses from two threads, connect presses, settings writes and autoconnect at once: nothing
+// races, and afterwards a connect still brings the tunnel up.
+TEST_F(CommunicatorConcurrencyTest, StatusesPressesAndSettingsWritesAtOnce) {
+    settings->setIsAutoconnectEnabled(true);
+    constexpr int kRounds = 30;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    const auto spin = [&go] {
+        while (!go) std::this_thread::yield();
+    };
+    threads.emplace_back([&] {
+        spin();
+        for (int i = 0; i < kRounds; ++i) {
+            communicator->vpnStatusDidChange(i % 2 ? tessary::VPNStatus::connected
+                                                   : tessary::VPNStatus::connecting);
+        }
+    });
+    threads.emplace_back([&] {
+        spin();
+        for (int i = 0; i < kRounds; ++i) communicator->proxyStatusDidChange(tessary::ProxyStatus::stopped);
+    });
+    threads.emplace_back([&] {
+        spin();
+        for (int i = 0; i < kRounds; ++i) communicator->connect();
+    });
+    threads.emplace_back([&] {
+        spin();
+        for (int i = 0; i < kRounds; ++i) settings->setConnectionProtocolString(i % 2 ? "wg" : "udp");
+    });
+    threads.emplace_back([&] {
+        spin();
+        for (int i = 0; i < kRounds; ++i) communicator->validateAutoconnect();
+    });
+    go = true;
+    for (auto& thread : threads) thread.join();
+    EXPECT_TRUE(communicator->autoconnectValidated());
+
+    // Background steps of the storm still carry their protocols: let them land first.
+    testbed::waitFor([] { return false; }, std::chrono::seconds(1));
+    settings->setConnectionProtocolString("wg");
+    communicator->connect();
+    EXPECT_TRUE(testbed::waitFor(
+        [&] {
+            return backends.at(partola::VPNProtocol::wireguard)->status() == tessary::VPNStatus::connected;
+        },
+        std::chrono::seconds(10)));
 }
 
 }  // namespace
