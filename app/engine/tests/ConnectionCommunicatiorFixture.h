@@ -125,8 +125,8 @@ protected:
                 core.managerProvider = managers;
                 core.publicKeyProvider = std::make_shared<conduxa::testing::FixedPublicKey>();
             });
-            context.proxyModule = sorvex::ProxyModule::create(
-                {std::make_shared<sorvex::test::FakeServerAccess>(), tessary::NetworkErrorHandler::create()});
+            context.proxyModule =
+                sorvex::ProxyModule::create({proxyAccess, tessary::NetworkErrorHandler::create()});
             context.settora = settings;
             context.placora = placora::Placora::configured([this](placora::Placora::Context& places) {
                 places.locationsProvider = locations;
@@ -143,6 +143,12 @@ protected:
     }
     ~ConnectionCommunicatiorTest() override {
         communicator->invalidate();
+        // The proxy's time-outs and its stop's delay wait on the virtual clock: let them run out
+        // here, so that no timer outlives the case.
+        for (int round = 0; round < 3; ++round) {
+            clock.advance(std::chrono::seconds(60));
+            testbed::waitFor([] { return false; }, std::chrono::milliseconds(50));
+        }
         managers->backends.clear();
         communicator.reset();
         std::weak_ptr<settora::Settora> saving = settings;
@@ -169,6 +175,9 @@ protected:
     std::shared_ptr<conduxa::testing::ScriptedManagerProvider> managers =
         std::make_shared<conduxa::testing::ScriptedManagerProvider>();
     std::map<VPNProtocol, std::shared_ptr<conduxa::testing::ScriptedBackend>> backends;
+    // The proxy's backend: its requests are recorded and never answered.
+    std::shared_ptr<sorvex::test::FakeServerAccess> proxyAccess =
+        std::make_shared<sorvex::test::FakeServerAccess>();
     std::shared_ptr<helper::testing::FakeKillSwitchControl> control =
         helper::testing::FakeKillSwitchControl::create();
     std::shared_ptr<haltren::KillSwitchModule> killSwitchModule = haltren::KillSwitchModule::create();

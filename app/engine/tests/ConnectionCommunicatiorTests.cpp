@@ -86,6 +86,44 @@ TEST_F(ConnectionCommunicatiorTest, ARefusedHelperBringsTheLastChoiceBackWithout
     EXPECT_EQ(starts(VPNProtocol::udp), 0u);
 }
 
+TEST_F(ConnectionCommunicatiorTest, FromAConnectedVPNTheProxyStartsOnlyOnceTheVPNHasStopped) {
+    communicator->connect();
+    ASSERT_TRUE(connected(VPNProtocol::wireguard));
+    const auto& backend = backends[VPNProtocol::wireguard];
+    conduxa::testing::BackendScript holding;
+    holding.holdStops = true;
+    backend->setScript(holding);
+
+    settings->setConnectionProtocolString("sws");
+    ASSERT_TRUE(testbed::waitFor([&] { return lines("Connect After stop") == 1; }, 5s));
+    ASSERT_TRUE(testbed::waitFor([&] { return backend->status() == VPNStatus::disconnected; }, 5s));
+    // Two engines are never up together: nothing of the proxy before the stop completes.
+    testbed::waitFor([] { return false; }, 200ms);
+    EXPECT_TRUE(proxyAccess->requests().empty());
+    EXPECT_EQ(lines("proxyConnectBlock"), 0u);
+
+    backend->releaseStops();
+    ASSERT_TRUE(testbed::waitFor([&] { return proxyAccess->requests().size() == 1; }, 5s));
+    EXPECT_EQ(proxyAccess->requests()[0].region, "de");
+    EXPECT_EQ(lines("Start connect Proxy"), 1u);
+}
+
+TEST_F(ConnectionCommunicatiorTest, WithTheVPNDownTheProxyStartsAtOnceAndNoVPNStatusIsHeard) {
+    settings->setConnectionProtocolString("sws");
+    const auto statesBefore = observer->states.count();
+    communicator->connect();
+    ASSERT_TRUE(testbed::waitFor([&] { return proxyAccess->requests().size() == 1; }, 5s));
+    EXPECT_EQ(lines("Connect After stop"), 0u);
+    testbed::waitFor([] { return false; }, 200ms);
+    for (const auto& [state, enables] : observer->states.values()) {
+        // Only the proxy's own "enabling" reaches the observers.
+        EXPECT_EQ(state, tessary::ConnectionState::connecting);
+    }
+    EXPECT_GE(observer->states.count(), statesBefore);
+    // The kill switch stays out of the proxy's way.
+    EXPECT_FALSE(communicator->killSwitchCommunicator()->isCommunicatorEnabled());
+}
+
 TEST_F(ConnectionCommunicatiorTest, AutoconnectIsConsideredOnce) {
     settings->setIsAutoconnectEnabled(true);
     settings->setAutoconnectProtocolString("tcp");
