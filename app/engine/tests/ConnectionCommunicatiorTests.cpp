@@ -124,6 +124,43 @@ TEST_F(ConnectionCommunicatiorTest, WithTheVPNDownTheProxyStartsAtOnceAndNoVPNSt
     EXPECT_FALSE(communicator->killSwitchCommunicator()->isCommunicatorEnabled());
 }
 
+TEST_F(ConnectionCommunicatiorTest, BlockingTurnedOnDuringIKEv2AsksForTheHelperAndARefusalTurnsItOff) {
+    settings->setConnectionProtocolString("ipsec");
+    communicator->connect();
+    ASSERT_TRUE(connected(VPNProtocol::ikev2));
+    EXPECT_EQ(helperState->checks.count(), 0u);
+
+    helperState->installed = false;
+    settora::AdblockStatus blocking;
+    blocking.isTrackingBlockEnabled = true;
+    settings->setAdblockStatus(blocking);
+    ASSERT_TRUE(helperState->checks.waitForCount(1));
+    EXPECT_TRUE(testbed::waitFor([&] { return !settings->adblockStatus().shouldUseAdblock(); }, 5s));
+    // Turning them off again is its own write: no reconnect follows.
+    testbed::waitFor([] { return false; }, 200ms);
+    EXPECT_EQ(lines("Prepare connect"), 1u);
+
+    helperState->installed = true;
+    settings->setAdblockStatus(blocking);
+    // Agreed: connect again, so that the guard-DNS choice is applied.
+    EXPECT_TRUE(testbed::waitFor([&] { return lines("Prepare connect") == 2; }, 5s));
+}
+
+TEST_F(ConnectionCommunicatiorTest, TheAutoEnableSettingReachesTheKillSwitch) {
+    communicator->connect();
+    ASSERT_TRUE(connected(VPNProtocol::wireguard));
+    const auto enables = control->enables.count();
+    settings->setAutoenableKillSwitch(true);
+    // Connected: the block is narrowed to the current server once the helper is confirmed.
+    ASSERT_TRUE(control->enables.waitForCount(enables + 1));
+    const auto narrowed = control->enables.values().back().serverAddresses;
+    ASSERT_FALSE(narrowed.empty());
+    for (const auto& address : narrowed) EXPECT_EQ(address, "198.51.100.7");
+    const auto disables = control->disables.count();
+    settings->setAutoenableKillSwitch(false);
+    EXPECT_TRUE(control->disables.waitForCount(disables + 1));
+}
+
 TEST_F(ConnectionCommunicatiorTest, AutoconnectIsConsideredOnce) {
     settings->setIsAutoconnectEnabled(true);
     settings->setAutoconnectProtocolString("tcp");
