@@ -160,8 +160,15 @@ protected:
         return logs.lines("[ConnectionCommunicatior]: " + text).size();
     }
     std::size_t starts(VPNProtocol protocol) const { return backends.at(protocol)->startedWith.count(); }
+    // The back-end is up and the communicator's state says so (the core's runner follows the
+    // back-end on its own queue).
     bool connected(VPNProtocol protocol) {
-        return testbed::waitFor([&] { return backends.at(protocol)->status() == VPNStatus::connected; }, 5s);
+        return testbed::waitFor(
+            [&] {
+                return backends.at(protocol)->status() == VPNStatus::connected &&
+                       communicator->connectionState() == tessary::ConnectionState::connected;
+            },
+            5s);
     }
 
     testbed::LogCapture logs;
