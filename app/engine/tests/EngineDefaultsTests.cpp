@@ -13,6 +13,7 @@
 #include "tavrin/CertificateNames.h"
 #include "tavrin/DeviceManufacturer.h"
 #include "tavrin/ServerDefaults.h"
+#include "tavrin/SettoraWLANPreferences.h"
 #include "tavrin/VPNProtocolMapping.h"
 #include "tessary/DeviceInfo.h"
 #include "testbed/LogCapture.h"
@@ -146,6 +147,37 @@ TEST(ServerDefaultsTest, OnlyWhatTheUserHasNotChosenIsFilledIn) {
         settings.reset();
         ASSERT_TRUE(testbed::waitFor([&] { return saving.expired(); }));
     }
+}
+
+TEST(SettoraWLANPreferencesTest, StoredRuleTextsOnlyAnExactMatchCounts) {
+    testbed::LogCapture home;
+    auto settings = settora::Settora::create({.identifier = "300"});
+    const SettoraWLANPreferences preferences(settings);
+    // Nothing stored: ask for both.
+    EXPECT_EQ(preferences.securedWiFiRule(), skyvet::WiFiRule::ask);
+    EXPECT_EQ(preferences.unsecuredWiFiRule(), skyvet::WiFiRule::ask);
+    const std::pair<std::string, skyvet::WiFiRule> rows[] = {
+        {"connect", skyvet::WiFiRule::connect}, {"disconnect", skyvet::WiFiRule::disconnect},
+        {"skip", skyvet::WiFiRule::skip},       {"ask", skyvet::WiFiRule::ask},
+        {"Skip", skyvet::WiFiRule::ask},        {" connect", skyvet::WiFiRule::ask},
+    };
+    for (const auto& [text, rule] : rows) {
+        SCOPED_TRACE(text);
+        settings->setSecuredWiFiRuleString(text);
+        settings->setUnsecuredWiFiRuleString(text);
+        EXPECT_EQ(preferences.securedWiFiRule(), rule);
+        EXPECT_EQ(preferences.unsecuredWiFiRule(), rule);
+    }
+    settings->setSecuredWiFiRuleString("skip");
+    settings->setUnsecuredWiFiRuleString("disconnect");
+    EXPECT_EQ(preferences.securedWiFiRule(), skyvet::WiFiRule::skip);
+    EXPECT_EQ(preferences.unsecuredWiFiRule(), skyvet::WiFiRule::disconnect);
+
+    std::weak_ptr<settora::Settora> saving = settings;
+    settings.reset();
+    ASSERT_TRUE(testbed::waitFor([&] { return saving.expired(); }));
+    // Settings gone: ask.
+    EXPECT_EQ(preferences.securedWiFiRule(), skyvet::WiFiRule::ask);
 }
 
 }  // namespace
