@@ -69,9 +69,10 @@ public:
 class SilentWiFi : public skyvet::WiFiWatcher {
 public:
     void setListener(std::weak_ptr<skyvet::SkyvetListener>) override {}
-    void startMonitoring(platform::WifiClient::EventType) override {}
+    void startMonitoring(platform::WifiClient::EventType) override { ++starts; }
     void stopMonitoring() override {}
     std::optional<skyvet::WiFiInterface> interface() const override { return std::nullopt; }
+    std::atomic<int> starts{0};
     std::expected<std::shared_ptr<skyvet::WLANRecord>, skyvet::WLANError> currentRecord() override {
         return std::unexpected(skyvet::WLANError::emptyIdentifier);
     }
@@ -192,9 +193,10 @@ protected:
     std::shared_ptr<AgreementService> agreement = AgreementService::create(helperState);
     std::shared_ptr<skyvet::WLANStorage> wlanStorage =
         skyvet::WLANStorage::create(std::make_shared<skyvet_test::InMemoryWLANRecordStore>());
+    std::shared_ptr<SilentWiFi> wifi = std::make_shared<SilentWiFi>();
     std::shared_ptr<skyvet::WLANModule> wlan = skyvet::WLANModule::create(
         {.settora = nullptr, .storage = wlanStorage},
-        {.skyvet = std::make_shared<SilentWiFi>(),
+        {.skyvet = wifi,
          .primaryInterfaceMonitor = std::make_shared<SilentInterfaces>(),
          .sandman = tessary::Sandman::create(platform::PowerEventSource::create())});
     std::shared_ptr<StateObserver> observer = std::make_shared<StateObserver>(control);

@@ -161,6 +161,26 @@ TEST_F(ConnectionCommunicatiorTest, TheAutoEnableSettingReachesTheKillSwitch) {
     EXPECT_TRUE(control->disables.waitForCount(disables + 1));
 }
 
+TEST_F(ConnectionCommunicatiorTest, PassLANAndWiFiProtectionSettingsReachTheirParts) {
+    settings->setAutoenableKillSwitch(true);
+    communicator->connect();
+    ASSERT_TRUE(connected(VPNProtocol::wireguard));
+    ASSERT_TRUE(
+        testbed::waitFor([&] { return !communicator->killSwitchCommunicator()->lastServers().empty(); }));
+    const auto enables = control->enables.count();
+    control->answerQuery(true);
+    settings->setShouldPassLAN(true);
+    // The running block is sent again with the new flag.
+    ASSERT_TRUE(control->enables.waitForCount(enables + 1));
+    EXPECT_TRUE(control->enables.values().back().shouldPassLAN);
+
+    settings->setIsWLANProtectionEnabled(false);
+    testbed::waitFor([] { return false; }, 200ms);
+    const int starts = wifi->starts;
+    settings->setIsWLANProtectionEnabled(true);
+    EXPECT_TRUE(testbed::waitFor([&] { return wifi->starts == starts + 1; }, 5s));
+}
+
 TEST_F(ConnectionCommunicatiorTest, AutoconnectIsConsideredOnce) {
     settings->setIsAutoconnectEnabled(true);
     settings->setAutoconnectProtocolString("tcp");
