@@ -1,0 +1,155 @@
+#include "tavrin/KillSwitchCommunicator.h"
+
+#include <utility>
+
+#include "haltren/KillSwitchModule.h"
+#include "platform/error/Fatal.h"
+#include "settora/Settora.h"
+#include "tavrin/Constants.h"
+#include "tavrin/HostName.h"
+#include "tavrin/PreferenceAccessors.h"
+#include "tessary/AddressResolver.h"
+
+namespace tavrin {
+
+std::shared_ptr<KillSwitchCommunicator> KillSwitchCommunicator::create(Context context) {
+    if (!context.killSwitchModule || !context.allServersHandler || !context.currentServersHandler) {
+        platform::fatal("KillSwitchCommunicator needs a kill-switch module and both server handlers");
+    }
+    return std::make_shared<KillSwitchCommunicator>(Private{}, std::move(context));
+}
+
+KillSwitchCommunicator::KillSwitchCommunicator(Private, Context context)
+    : killSwitchModule_(std::move(context.killSwitchModule)),
+      allServersHandler_(std::move(context.allServersHandler)),
+      currentServersHandler_(std::move(context.currentServersHandler)),
+      settora_(context.settora),
+      apiDomain_(context.apiDomain.empty() ? std::string(APIEnvironment::apiDomain)
+                                           : std::move(context.apiDomain)),
+      resolveHost_(context.resolveHost ? std::move(context.resolveHost)
+                                       : &tessary::AddressResolver::resolve) {}
+
+bool KillSwitchCommunicator::isHelperRequired() const { return autoenables(); }
+
+bool KillSwitchCommunicator::autoenables() const {
+    const auto settings = settora_.lock();
+    return settings && settings->autoenableKillSwitch();
+}
+
+void KillSwitchCommunicator::handle(ConnectionEvent event) {
+    if (!isCommunicatorEnabled()) return;
+    switch (event) {
+        case ConnectionEvent::connectRequested:
+        case ConnectionEvent::disconnectRequested:
+            killSwitchModule_->disable(nullptr);
+            return;
+        case ConnectionEvent::vpnStartStage:
+            enableForAllServers();
+            return;
+        case ConnectionEvent::connected:
+            enableForCurrentServers();
+            return;
+        case ConnectionEvent::connecting:
+        case ConnectionEvent::disconnecting:
+        case ConnectionEvent::disconnected:
+            return;
+    }
+}
+
+void KillSwitchCommunicator::start() {
+    applyAutoenable();
+    reapplyIfEnabled();
+}
+
+void KillSwitchCommunicator::invalidate() { killSwitchModule_->invalidate(); }
+
+bool KillSwitchCommunicator::isCommunicatorEnabled() const {
+    std::lock_guard lock(mutex_);
+    return isCommunicatorEnabled_;
+}
+
+void KillSwitchCommunicator::setIsCommunicatorEnabled(bool enabled) {
+    {
+        std::lock_guard lock(mutex_);
+        if (isCommunicatorEnabled_ == enabled) return;
+        isCommunicatorEnabled_ = enabled;
+    }
+    applyAutoenable();
+}
+
+std::shared_ptr<KillSwitchCommunicatorDelegate> KillSwitchCommunicator::delegate() const {
+    std::lock_guard lock(mutex_);
+    return delegate_.lock();
+}
+
+void KillSwitchCommunicator::setDelegate(std::weak_ptr<KillSwitchCommunicatorDelegate> delegate) {
+    std::lock_guard lock(mutex_);
+    delegate_ = std::move(delegate);
+}
+
+std::vector<std::string> KillSwitchCommunicator::lastServers() const {
+    std::lock_guard lock(mutex_);
+    return lastServers_;
+}
+
+void KillSwitchCommunicator::enableForAllServers() {
+    if (!autoenables()) return;
+    auto servers = allServersHandler_();
+    // The parsed host, so that an address with a path or a port still names the backend.
+    if (const auto host = hostName(apiDomain_)) {
+        if (const auto address = resolveHost_(*host)) servers.push_back(*address);
+    }
+    for (const auto fixed : kFixedAddresses) servers.emplace_back(fixed);
+    enable(servers);
+}
+
+void KillSwitchCommunicator::enableForCurrentServers() {
+    if (!autoenables()) return;
+    auto servers = currentServersHandler_();
+    if (!servers) return;
+    const auto validator = delegate();
+    if (!validator) {
+        enable(*servers);
+        return;
+    }
+    validator->validateHelper([weak = weak_from_this(), servers = std::move(*servers)](bool valid) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (valid) {
+            self->enable(servers);
+            return;
+        }
+        self->log("Helper refused: kill-switch auto-enable turned off");
+        if (const auto settings = self->settora_.lock()) settings->setAutoenableKillSwitch(false);
+    });
+}
+
+void KillSwitchCommunicator::enable(const std::vector<std::string>& servers) {
+    const auto settings = settora_.lock();
+    if (!settings) return;
+    const auto protocol = connectionProtocol(*settings);
+    if (!protocol) return;
+    const bool isIKEv2 = *protocol == tessary::ConnectionProtocol::ipsec;
+    killSwitchModule_->enable(servers, isIKEv2, settings->shouldPassLAN(), nullptr);
+    std::lock_guard lock(mutex_);
+    lastServers_ = servers;
+}
+
+void KillSwitchCommunicator::applyAutoenable() {
+    if (autoenables() && isCommunicatorEnabled()) {
+        enableForCurrentServers();
+        return;
+    }
+    killSwitchModule_->disable(nullptr);
+}
+
+void KillSwitchCommunicator::reapplyIfEnabled() {
+    killSwitchModule_->isEnabled([weak = weak_from_this()](bool enabled) {
+        const auto self = weak.lock();
+        if (!self || !enabled) return;
+        const auto servers = self->lastServers();
+        if (!servers.empty()) self->enable(servers);
+    });
+}
+
+}  // namespace tavrin
