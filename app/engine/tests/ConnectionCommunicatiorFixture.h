@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ConduxaFixture.h"
-#include "PlacoraTestSupport.h"
+#include "placora_testing/PlacoraFakes.h"
 #include "ProxyFakes.h"
 #include "WLANTestSupport.h"
 #include "haltren/KillSwitchModule.h"
@@ -105,7 +105,7 @@ private:
 class ConnectionCommunicatiorTest : public ::testing::Test {
 protected:
     ConnectionCommunicatiorTest() {
-        locations->setRegions({placora_test::region("de-1", "de"), placora_test::region("us-1", "us")});
+        locations->setRegions({placora::testing::region("de-1", "de"), placora::testing::region("us-1", "us")});
         locations->setAddresses(std::vector<parlon::LocationAddress>{});
         source->answerEach([](const std::string& region) {
             return conduxa::testing::server(region, "any", {"198.51.100.7"}, "198.51.100.7");
@@ -131,8 +131,8 @@ protected:
             context.settora = settings;
             context.placora = placora::Placora::configured([this](placora::Placora::Context& places) {
                 places.locationsProvider = locations;
-                places.locationAccessor = std::make_shared<placora_test::FakeLocationAccess>();
-                places.favoritesContainer = std::make_shared<placora_test::NoFavorites>();
+                places.locationAccessor = std::make_shared<placora::testing::FakeLocationAccess>();
+                places.favoritesContainer = std::make_shared<placora::testing::NoFavorites>();
             });
             context.killSwitchModule = killSwitchModule;
             context.agreementService = agreement;
@@ -176,8 +176,8 @@ protected:
     platform::ScopedVirtualClock clock;
     conduxa::testing::ScriptedReachability reachability;
     std::shared_ptr<settora::Settora> settings = settora::Settora::create({.identifier = "5"});
-    std::shared_ptr<placora_test::FakeLocationsProvider> locations =
-        std::make_shared<placora_test::FakeLocationsProvider>();
+    std::shared_ptr<placora::testing::FakeLocationsProvider> locations =
+        std::make_shared<placora::testing::FakeLocationsProvider>();
     std::shared_ptr<conduxa::testing::ScriptedServerSource> source =
         std::make_shared<conduxa::testing::ScriptedServerSource>();
     std::shared_ptr<conduxa::testing::ScriptedManagerProvider> managers =
