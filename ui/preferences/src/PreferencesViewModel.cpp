@@ -9,13 +9,12 @@
 #include "facetta/CustomActionRowItem.h"
 #include "facetta/Localized.h"
 #include "facetta/LocationsViewModel.h"
+#include "facetta/MainThreadOnly.h"
 #include "facetta/RegionRowItem.h"
 #include "facetta/SettoraAccessors.h"
 #include "facetta/UIAnalitycsManagement.h"
 #include "pantrel/ImageOperations.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/dispatch/MainLoop.h"
-#include "platform/error/Fatal.h"
 #include "settora/Settora.h"
 #include "tessary/ProtocolsAvailabilityService.h"
 
@@ -27,12 +26,6 @@ using tessary::ConnectionProtocol;
 
 constexpr std::string_view kOptimalLocation = "optimalLocation";
 constexpr qreal kMenuIconWidth = 18;
-
-void requireMainThreadFor(std::string_view what) {
-    if (!platform::MainLoop::isMainThread()) {
-        platform::fatal("UI touched off the main thread: PreferencesViewModel." + std::string(what));
-    }
-}
 
 std::optional<QImage> menuIcon(const std::optional<QImage>& icon) {
     if (!icon) return std::nullopt;
@@ -64,7 +57,7 @@ std::shared_ptr<LocationRowItem> rowOf(const MenuEntry& entry) {
 std::shared_ptr<PreferencesViewModel> PreferencesViewModel::create(
     std::weak_ptr<settora::Settora> settora, std::shared_ptr<LocationsViewModel> locationsViewModel,
     std::weak_ptr<skyvet::WLANStorage> storage, std::weak_ptr<UIAnalitycsManagement> analitycsManager) {
-    requireMainThreadFor("create");
+    requireMainThread("PreferencesViewModel.create");
     auto viewModel =
         std::make_shared<PreferencesViewModel>(Private(), std::move(settora), std::move(locationsViewModel),
                                                std::move(storage), std::move(analitycsManager));
@@ -97,20 +90,20 @@ void PreferencesViewModel::removeObserver(const PreferencesViewModelObserver* ob
 }
 
 bool PreferencesViewModel::shouldUseOptimalLocation() const {
-    requireMainThreadFor("shouldUseOptimalLocation");
+    requireMainThread("PreferencesViewModel.shouldUseOptimalLocation");
     const auto module = settora_.lock();
     return module && module->shouldUseOptimalLocation();
 }
 
 std::optional<std::string> PreferencesViewModel::selectedLocationIdentifier() const {
-    requireMainThreadFor("selectedLocationIdentifier");
+    requireMainThread("PreferencesViewModel.selectedLocationIdentifier");
     const auto module = settora_.lock();
     if (!module) return std::nullopt;
     return module->currentLocation();
 }
 
 ConnectionProtocol PreferencesViewModel::connectionProtocol() const {
-    requireMainThreadFor("connectionProtocol");
+    requireMainThread("PreferencesViewModel.connectionProtocol");
     const auto module = settora_.lock();
     if (!module) return ConnectionProtocol::ipsec;
     return facetta::connectionProtocol(*module).value_or(ConnectionProtocol::ipsec);
@@ -131,7 +124,7 @@ std::optional<PreferencesViewModel::LocationMove> PreferencesViewModel::moveOffD
 }
 
 void PreferencesViewModel::setConnectionProtocol(ConnectionProtocol protocol) {
-    requireMainThreadFor("setConnectionProtocol");
+    requireMainThread("PreferencesViewModel.setConnectionProtocol");
     const auto module = settora_.lock();
     if (!module) return;
     const auto current = facetta::connectionProtocol(*module).value_or(ConnectionProtocol::ipsec);
@@ -148,14 +141,14 @@ void PreferencesViewModel::setConnectionProtocol(ConnectionProtocol protocol) {
 }
 
 PreferencesViewModel::KillSwitchStatus PreferencesViewModel::killSwitchStatus() const {
-    requireMainThreadFor("killSwitchStatus");
+    requireMainThread("PreferencesViewModel.killSwitchStatus");
     const auto module = settora_.lock();
     if (!module) return {};
     return {module->autoenableKillSwitch(), module->shouldPassLAN()};
 }
 
 void PreferencesViewModel::setKillSwitchStatus(const KillSwitchStatus& status) {
-    requireMainThreadFor("setKillSwitchStatus");
+    requireMainThread("PreferencesViewModel.setKillSwitchStatus");
     if (const auto module = settora_.lock()) {
         module->update([&](settora::Settora& s) {
             s.setAutoenableKillSwitch(status.isEnabled);
@@ -165,48 +158,48 @@ void PreferencesViewModel::setKillSwitchStatus(const KillSwitchStatus& status) {
 }
 
 bool PreferencesViewModel::shouldShowNotifications() const {
-    requireMainThreadFor("shouldShowNotifications");
+    requireMainThread("PreferencesViewModel.shouldShowNotifications");
     const auto module = settora_.lock();
     return module && module->shouldShowNotifications();
 }
 
 void PreferencesViewModel::setShouldShowNotifications(bool value) {
-    requireMainThreadFor("setShouldShowNotifications");
+    requireMainThread("PreferencesViewModel.setShouldShowNotifications");
     if (const auto module = settora_.lock()) module->setShouldShowNotifications(value);
 }
 
 bool PreferencesViewModel::shouldLaunchOnStartup() const {
-    requireMainThreadFor("shouldLaunchOnStartup");
+    requireMainThread("PreferencesViewModel.shouldLaunchOnStartup");
     const auto module = settora_.lock();
     return module && module->shouldLaunchOnStartup();
 }
 
 void PreferencesViewModel::setShouldLaunchOnStartup(bool value) {
-    requireMainThreadFor("setShouldLaunchOnStartup");
+    requireMainThread("PreferencesViewModel.setShouldLaunchOnStartup");
     if (const auto module = settora_.lock()) module->setShouldLaunchOnStartup(value);
 }
 
 bool PreferencesViewModel::isAdblockEnabled() const {
-    requireMainThreadFor("isAdblockEnabled");
+    requireMainThread("PreferencesViewModel.isAdblockEnabled");
     const auto module = settora_.lock();
     return module && module->adblockStatus().isAdblockEnabled;
 }
 
 bool PreferencesViewModel::isMaliciousWebsitesBlockEnabled() const {
-    requireMainThreadFor("isMaliciousWebsitesBlockEnabled");
+    requireMainThread("PreferencesViewModel.isMaliciousWebsitesBlockEnabled");
     const auto module = settora_.lock();
     return module && module->adblockStatus().isMaliciousWebsitesBlockEnabled;
 }
 
 bool PreferencesViewModel::isTrackingBlockEnabled() const {
-    requireMainThreadFor("isTrackingBlockEnabled");
+    requireMainThread("PreferencesViewModel.isTrackingBlockEnabled");
     const auto module = settora_.lock();
     return module && module->adblockStatus().isTrackingBlockEnabled;
 }
 
 void PreferencesViewModel::setupAdblockStatus(bool isAdblockEnabled, bool isMaliciousWebsitesBlockEnabled,
                                               bool isTrackingBlockEnabled) {
-    requireMainThreadFor("setupAdblockStatus");
+    requireMainThread("PreferencesViewModel.setupAdblockStatus");
     if (const auto module = settora_.lock()) {
         module->update([&](settora::Settora& s) {
             s.setAdblockStatus({isAdblockEnabled, isMaliciousWebsitesBlockEnabled, isTrackingBlockEnabled});
@@ -215,7 +208,7 @@ void PreferencesViewModel::setupAdblockStatus(bool isAdblockEnabled, bool isMali
 }
 
 PreferencesViewModel::AutoconnectPreferences PreferencesViewModel::autoconnectPreferences() const {
-    requireMainThreadFor("autoconnectPreferences");
+    requireMainThread("PreferencesViewModel.autoconnectPreferences");
     const auto module = settora_.lock();
     if (!module) return {};
     return {module->isAutoconnectEnabled(), module->autoconnectToOptimal(), module->autoconnectLocation(),
@@ -223,7 +216,7 @@ PreferencesViewModel::AutoconnectPreferences PreferencesViewModel::autoconnectPr
 }
 
 void PreferencesViewModel::setAutoconnectPreferences(const AutoconnectPreferences& preferences) {
-    requireMainThreadFor("setAutoconnectPreferences");
+    requireMainThread("PreferencesViewModel.setAutoconnectPreferences");
     if (const auto module = settora_.lock()) {
         module->update([&](settora::Settora& s) {
             s.setIsAutoconnectEnabled(preferences.isEnabled);
@@ -236,7 +229,7 @@ void PreferencesViewModel::setAutoconnectPreferences(const AutoconnectPreference
 }
 
 QString PreferencesViewModel::currentProtocolTitle() const {
-    requireMainThreadFor("currentProtocolTitle");
+    requireMainThread("PreferencesViewModel.currentProtocolTitle");
     const auto module = settora_.lock();
     if (!module) return {};
     const auto protocol = facetta::connectionProtocol(*module);
@@ -244,14 +237,14 @@ QString PreferencesViewModel::currentProtocolTitle() const {
 }
 
 QString PreferencesViewModel::currentAutoconnectProtocolTitle() const {
-    requireMainThreadFor("currentAutoconnectProtocolTitle");
+    requireMainThread("PreferencesViewModel.currentAutoconnectProtocolTitle");
     const auto module = settora_.lock();
     if (!module) return {};
     return name(autoconnectProtocol(*module));
 }
 
 std::optional<QString> PreferencesViewModel::currentAutoconnectLocationTitle() const {
-    requireMainThreadFor("currentAutoconnectLocationTitle");
+    requireMainThread("PreferencesViewModel.currentAutoconnectLocationTitle");
     const auto module = settora_.lock();
     if (!module) return std::nullopt;
     const auto location = module->autoconnectLocation();
@@ -264,26 +257,26 @@ std::optional<QString> PreferencesViewModel::currentAutoconnectLocationTitle() c
 }
 
 skyvet::WiFiRule PreferencesViewModel::securedWiFiRule() const {
-    requireMainThreadFor("securedWiFiRule");
+    requireMainThread("PreferencesViewModel.securedWiFiRule");
     const auto module = settora_.lock();
     return module ? facetta::securedWiFiRule(*module) : skyvet::WiFiRule::skip;
 }
 
 void PreferencesViewModel::setSecuredWiFiRule(skyvet::WiFiRule rule) {
-    requireMainThreadFor("setSecuredWiFiRule");
+    requireMainThread("PreferencesViewModel.setSecuredWiFiRule");
     if (const auto module = settora_.lock()) facetta::setSecuredWiFiRule(*module, rule);
     if (const auto sink = analitycsManager_.lock())
         sink->send(CoreEvent::secureRuleChange(std::string(rawValue(rule))));
 }
 
 skyvet::WiFiRule PreferencesViewModel::unsecuredWiFiRule() const {
-    requireMainThreadFor("unsecuredWiFiRule");
+    requireMainThread("PreferencesViewModel.unsecuredWiFiRule");
     const auto module = settora_.lock();
     return module ? facetta::unsecuredWiFiRule(*module) : skyvet::WiFiRule::skip;
 }
 
 void PreferencesViewModel::setUnsecuredWiFiRule(skyvet::WiFiRule rule) {
-    requireMainThreadFor("setUnsecuredWiFiRule");
+    requireMainThread("PreferencesViewModel.setUnsecuredWiFiRule");
     if (const auto module = settora_.lock()) facetta::setUnsecuredWiFiRule(*module, rule);
     if (const auto sink = analitycsManager_.lock()) {
         sink->send(CoreEvent::unsecureRuleChange(std::string(rawValue(rule))));
@@ -291,19 +284,19 @@ void PreferencesViewModel::setUnsecuredWiFiRule(skyvet::WiFiRule rule) {
 }
 
 bool PreferencesViewModel::isWLANProtectionEnabled() const {
-    requireMainThreadFor("isWLANProtectionEnabled");
+    requireMainThread("PreferencesViewModel.isWLANProtectionEnabled");
     const auto module = settora_.lock();
     return module ? module->isWLANProtectionEnabled() : true;
 }
 
 void PreferencesViewModel::setIsWLANProtectionEnabled(bool enabled) {
-    requireMainThreadFor("setIsWLANProtectionEnabled");
+    requireMainThread("PreferencesViewModel.setIsWLANProtectionEnabled");
     if (const auto module = settora_.lock()) module->setIsWLANProtectionEnabled(enabled);
     if (const auto sink = analitycsManager_.lock()) sink->send(CoreEvent::toggleWiFiPtotection(enabled));
 }
 
 std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
-    requireMainThreadFor("prepareLocationsItems");
+    requireMainThread("PreferencesViewModel.prepareLocationsItems");
     std::vector<MenuEntry> entries;
     const auto module = settora_.lock();
     if (!module) return entries;
@@ -327,7 +320,7 @@ std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
 }
 
 bool PreferencesViewModel::changeAutoconnectLocation(const MenuEntry& entry) {
-    requireMainThreadFor("changeAutoconnectLocation");
+    requireMainThread("PreferencesViewModel.changeAutoconnectLocation");
     const auto module = settora_.lock();
     const auto row = rowOf(entry);
     if (!module || !row) return false;
@@ -345,7 +338,7 @@ bool PreferencesViewModel::changeAutoconnectLocation(const MenuEntry& entry) {
 }
 
 std::vector<MenuEntry> PreferencesViewModel::prepareProtocolItems() const {
-    requireMainThreadFor("prepareProtocolItems");
+    requireMainThread("PreferencesViewModel.prepareProtocolItems");
     std::vector<MenuEntry> entries;
     const auto vpn = tessary::ProtocolsAvailabilityService::vpnProtocols();
     const auto proxy = tessary::ProtocolsAvailabilityService::proxyProtocols();
@@ -363,7 +356,7 @@ std::vector<MenuEntry> PreferencesViewModel::prepareProtocolItems() const {
 
 void PreferencesViewModel::changeAutoconnectProtocol(const MenuEntry& entry,
                                                      std::function<void(bool)> shouldRebuildLocations) {
-    requireMainThreadFor("changeAutoconnectProtocol");
+    requireMainThread("PreferencesViewModel.changeAutoconnectProtocol");
     const auto module = settora_.lock();
     const auto* chosen = std::any_cast<ConnectionProtocol>(&entry.payload);
     if (!module || !chosen) {

@@ -12,6 +12,7 @@
 #include "facetta/LocationRowItem.h"
 #include "facetta/LocationsViewModel.h"
 #include "facetta/PreferencesViewModel.h"
+#include "facetta/ViewModelProvider.h"
 #include "facetta_testing/LocationFixtures.h"
 #include "facetta_testing/RecordingAnalytics.h"
 #include "placora/Placora.h"
@@ -22,6 +23,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "settora/Settora.h"
 #include "tessary/ProtocolsAvailabilityService.h"
+#include "testbed/LogCapture.h"
 #include "testbed/ScopedHome.h"
 #include "testbed/WaitFor.h"
 #include "testbed_desktop/WaitForUi.h"
@@ -417,6 +419,60 @@ TEST_F(PreferencesViewModelTest, StopsOffTheMainThread) {
     make();
     EXPECT_DEATH(std::thread([&] { viewModel->setConnectionProtocol(ConnectionProtocol::sws); }).join(),
                  "off the main thread: PreferencesViewModel.setConnectionProtocol");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreferencesViewModelTest, EveryProvidedViewModelHasItsOwnLocationsAndHearsTheSharedModule) {
+    const auto provider = facetta::ViewModelProvider::create();
+    provider->setup({}, placora, settora, analytics);
+    auto first = provider->providePreferencesViewModel();
+    auto second = provider->providePreferencesViewModel();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->locationsViewModel(), second->locationsViewModel());
+    const auto firstObserver = std::make_shared<RecordingObserver>();
+    const auto secondObserver = std::make_shared<RecordingObserver>();
+    first->addObserver(firstObserver, platform::DispatchQueue::main());
+    second->addObserver(secondObserver, platform::DispatchQueue::main());
+    testbed_desktop::drainUi();
+
+    settora->setConnectionProtocolString("wg");
+    testbed_desktop::drainUi();
+    EXPECT_EQ(firstObserver->calls, Strings{"protocol wg"});
+    EXPECT_EQ(secondObserver->calls, Strings{"protocol wg"});
+
+    first.reset();
+    settora->setConnectionProtocolString("tcp");
+    testbed_desktop::drainUi();
+    EXPECT_EQ(secondObserver->calls, (Strings{"protocol wg", "protocol tcp"}));
+    EXPECT_NE(provider->provideLocationsViewModel(), nullptr);
+}
+
+TEST_F(PreferencesViewModelTest, TheProviderKeepsNoModuleAliveAndStillMakesViewModelsWithout) {
+    testbed::LogCapture log;
+    const auto provider = facetta::ViewModelProvider::create();
+    const auto unset = provider->providePreferencesViewModel();
+    ASSERT_NE(unset, nullptr);
+    EXPECT_EQ(unset->connectionProtocol(), ConnectionProtocol::ipsec);
+    EXPECT_TRUE(unset->prepareLocationsItems().empty());
+    EXPECT_NE(provider->provideLocationsViewModel(), nullptr);
+    EXPECT_EQ(log.lines("[ViewModelProvider]: A view model was made without the user's modules").size(), 1u);
+
+    provider->setup({}, placora, settora, analytics);
+    std::weak_ptr<settora::Settora> module = settora;
+    settora.reset();
+    ASSERT_TRUE(testbed::waitFor([&] { return module.expired(); }));
+    EXPECT_EQ(provider->providePreferencesViewModel()->connectionProtocol(), ConnectionProtocol::ipsec);
+}
+
+TEST_F(PreferencesViewModelTest, TheProviderStopsOffTheMainThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto provider = facetta::ViewModelProvider::create();
+    EXPECT_DEATH(std::thread([&] { provider->providePreferencesViewModel(); }).join(),
+                 "off the main thread: ViewModelProvider");
 }
 
 }  // namespace

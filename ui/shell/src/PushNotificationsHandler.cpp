@@ -4,8 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/dispatch/MainLoop.h"
-#include "platform/error/Fatal.h"
+#include "facetta/MainThreadOnly.h"
 
 namespace facetta {
 namespace {
@@ -51,9 +50,7 @@ std::shared_ptr<PushNotificationsHandler> PushNotificationsHandler::create() {
 }
 
 void PushNotificationsHandler::handleNotification(const nlohmann::json& userInfo) {
-    if (!platform::MainLoop::isMainThread()) {
-        platform::fatal("UI touched off the main thread: PushNotificationsHandler.handleNotification");
-    }
+    requireMainThread("PushNotificationsHandler.handleNotification");
     if (userInfo.is_object()) {
         const auto action = userInfo.find("action");
         if (action != userInfo.end() && action->is_string() &&
