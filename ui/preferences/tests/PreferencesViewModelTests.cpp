@@ -476,3 +476,25 @@ TEST_F(PreferencesViewModelTest, TheProviderStopsOffTheMainThread) {
 }
 
 }  // namespace
+
+namespace {
+
+class ReloadCounter : public facetta::LocationsViewModelReloadDataObserver {
+public:
+    void locationsViewModelDidReloadData(facetta::LocationsViewModel&) override { ++reloads; }
+    void locationsViewModel(facetta::LocationsViewModel&, std::size_t,
+                            const std::shared_ptr<facetta::LocationRowItem>&) override {}
+    int reloads = 0;
+};
+
+TEST_F(PreferencesViewModelTest, ANewViewModelStartsItsLocationsViewModelOnce) {
+    const auto locations = LocationsViewModel::create(placora, settora, analytics);
+    const auto reloads = std::make_shared<ReloadCounter>();
+    locations->addObserver(reloads, platform::DispatchQueue::main());
+    viewModel = PreferencesViewModel::create(settora, locations, {}, analytics);
+    testbed_desktop::drainUi();
+    EXPECT_EQ(reloads->reloads, 1);
+    EXPECT_FALSE(viewModel->locationsViewModel()->allRegions().empty());
+}
+
+}  // namespace
