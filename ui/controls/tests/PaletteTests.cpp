@@ -75,6 +75,8 @@ TEST(Palette, EveryEntryWithShippedAssets) {
         {"powerDisabledColor", &Palette::powerDisabledColor, 77, 102, 158, 1.0},
         {"powerConnectingColor", &Palette::powerConnectingColor, 254, 153, 1, 1.0},
         {"powerDisconnectingColor", &Palette::powerDisconnectingColor, 255, 22, 37, 1.0},
+        {"systemGreenColor", &Palette::systemGreenColor, 40, 167, 69, 1.0},
+        {"systemRedColor", &Palette::systemRedColor, 220, 53, 69, 1.0},
     };
     for (const auto& row : rows) {
         const QColor& color = row.member();

@@ -56,7 +56,9 @@ namespace facetta {
     X(powerEnabledColor, "PowerEnabled", 2, 177, 117, 1.0)                                  \
     X(powerDisabledColor, "PowerDisabled", 77, 102, 158, 1.0)                               \
     X(powerConnectingColor, "PowerConnecting", 254, 153, 1, 1.0)                            \
-    X(powerDisconnectingColor, "PowerDisconnecting", 255, 22, 37, 1.0)
+    X(powerDisconnectingColor, "PowerDisconnecting", 255, 22, 37, 1.0)                      \
+    X(systemGreenColor, "SystemGreen", 40, 167, 69, 1.0)                                    \
+    X(systemRedColor, "SystemRed", 220, 53, 69, 1.0)
 
 struct Palette {
     Palette() = delete;
