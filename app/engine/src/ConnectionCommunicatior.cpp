@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "conduxa/Conduxa.h"
+#include "facetta/SettoraAccessors.h"
 #include "haltren/KillSwitchModule.h"
 #include "placora/LocationDescriptions.h"
 #include "placora/Placora.h"
@@ -15,7 +16,6 @@
 #include "tavrin/AgreementService.h"
 #include "tavrin/ConnectionEventMapping.h"
 #include "tavrin/KillSwitchCommunicator.h"
-#include "tavrin/PreferenceAccessors.h"
 #include "tavrin/VPNProtocolMapping.h"
 #include "tavrin/WLANModulePart.h"
 #include "tessary/ReachabilityWaiter.h"
@@ -103,7 +103,7 @@ void ConnectionCommunicatior::invalidate() {
 }
 
 tessary::ConnectionState ConnectionCommunicatior::connectionState() const {
-    const auto protocol = connectionProtocol(*settora_).value_or(tessary::ConnectionProtocol::ipsec);
+    const auto protocol = facetta::connectionProtocol(*settora_).value_or(tessary::ConnectionProtocol::ipsec);
     if (isProxy(protocol)) return tessary::ConnectionState::with(proxyModule_->status());
     return tessary::ConnectionState::with(conduxa_->runner()->status());
 }
@@ -115,13 +115,13 @@ tessary::ConnectionState ConnectionCommunicatior::currentState() const {
         last = lastProtocol_;
     }
     const auto protocol =
-        last ? *last : connectionProtocol(*settora_).value_or(tessary::ConnectionProtocol::ipsec);
+        last ? *last : facetta::connectionProtocol(*settora_).value_or(tessary::ConnectionProtocol::ipsec);
     if (isProxy(protocol)) return tessary::ConnectionState::with(proxyModule_->status());
     return tessary::ConnectionState::with(conduxa_->runner()->status());
 }
 
 tessary::ConnectionProtocol ConnectionCommunicatior::lastProtocol() {
-    const auto stored = connectionProtocol(*settora_).value_or(tessary::ConnectionProtocol::ipsec);
+    const auto stored = facetta::connectionProtocol(*settora_).value_or(tessary::ConnectionProtocol::ipsec);
     std::lock_guard lock(mutex_);
     if (!lastProtocol_) lastProtocol_ = stored;
     return *lastProtocol_;
@@ -171,7 +171,7 @@ void ConnectionCommunicatior::connect() {
         log("Current region Absent");
         return;
     }
-    const auto protocol = connectionProtocol(*settora_);
+    const auto protocol = facetta::connectionProtocol(*settora_);
     if (!protocol) {
         log("Current Protocol Absent");
         return;
@@ -188,7 +188,7 @@ void ConnectionCommunicatior::connect() {
 
 void ConnectionCommunicatior::background(tessary::ConnectionProtocol protocol, Choice choice,
                                          std::string regionCode) {
-    const auto stored = connectionProtocol(*settora_);
+    const auto stored = facetta::connectionProtocol(*settora_);
     const bool needed =
         stored != tessary::ConnectionProtocol::ipsec || settora_->adblockStatus().shouldUseAdblock();
     if (!needed) {
@@ -210,7 +210,7 @@ void ConnectionCommunicatior::background(tessary::ConnectionProtocol protocol, C
         const auto last = self->lastProtocol();
         const auto location = self->lastLocation();
         self->updateSettings([&](settora::Settora& settings) {
-            setConnectionProtocol(settings, last);
+            facetta::setConnectionProtocol(settings, last);
             settings.setCurrentLocation(location.location);
             settings.setShouldUseOptimalLocation(location.shouldUseOptimalLocation);
         });
@@ -225,7 +225,7 @@ void ConnectionCommunicatior::helperCheck(std::function<void(bool)> completion) 
             break;
         }
     }
-    if (!ask) ask = connectionProtocol(*settora_) != tessary::ConnectionProtocol::ipsec;
+    if (!ask) ask = facetta::connectionProtocol(*settora_) != tessary::ConnectionProtocol::ipsec;
     if (!ask) ask = settora_->adblockStatus().shouldUseAdblock();
     if (ask) {
         agreementService_->checkHelper(std::move(completion));
@@ -377,7 +377,7 @@ void ConnectionCommunicatior::validateAutoconnect() {
 void ConnectionCommunicatior::autoconnect() {
     if (isActive(connectionState()) || !settora_->isAutoconnectEnabled()) return;
     updateSettings([](settora::Settora& settings) {
-        setConnectionProtocol(settings, autoconnectProtocol(settings));
+        facetta::setConnectionProtocol(settings, facetta::autoconnectProtocol(settings));
         const auto location = settings.autoconnectLocation().value_or(settings.currentLocation());
         settings.setShouldUseOptimalLocation(settings.autoconnectToOptimal());
         settings.setCurrentLocation(location);

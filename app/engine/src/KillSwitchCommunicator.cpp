@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "facetta/SettoraAccessors.h"
 #include "haltren/KillSwitchModule.h"
 #include "platform/error/Fatal.h"
 #include "settora/Settora.h"
 #include "tavrin/Constants.h"
 #include "tavrin/HostName.h"
-#include "tavrin/PreferenceAccessors.h"
 #include "tessary/AddressResolver.h"
 
 namespace tavrin {
@@ -127,7 +127,7 @@ void KillSwitchCommunicator::enableForCurrentServers() {
 void KillSwitchCommunicator::enable(const std::vector<std::string>& servers) {
     const auto settings = settora_.lock();
     if (!settings) return;
-    const auto protocol = connectionProtocol(*settings);
+    const auto protocol = facetta::connectionProtocol(*settings);
     if (!protocol) return;
     const bool isIKEv2 = *protocol == tessary::ConnectionProtocol::ipsec;
     killSwitchModule_->enable(servers, isIKEv2, settings->shouldPassLAN(), nullptr);

@@ -1,8 +1,8 @@
 #include "tavrin/ServerDefaults.h"
 
+#include "facetta/SettoraAccessors.h"
 #include "parlon/DefaultValues.h"
 #include "settora/Settora.h"
-#include "tavrin/PreferenceAccessors.h"
 
 namespace tavrin {
 
@@ -26,9 +26,9 @@ void applyServerDefaults(settora::Settora& settings, const parlon::DefaultValues
             batch.setCurrentLocation(location);
         });
     }
-    if (!connectionProtocol(settings)) {
+    if (!facetta::connectionProtocol(settings)) {
         const auto protocol = platform::fromRaw<tessary::ConnectionProtocol>(defaults.protocol);
-        setConnectionProtocol(settings, protocol.value_or(tessary::ConnectionProtocol::ipsec));
+        facetta::setConnectionProtocol(settings, protocol.value_or(tessary::ConnectionProtocol::ipsec));
     }
 }
 

@@ -13,11 +13,11 @@
 namespace facetta {
 namespace {
 
-constexpr qreal kMenuIconWidth = 22;
+constexpr qreal kTrayMenuIconWidth = 22;
 
-std::optional<QImage> menuIcon(const std::optional<QImage>& icon) {
+std::optional<QImage> trayMenuIcon(const std::optional<QImage>& icon) {
     if (!icon) return std::nullopt;
-    return pantrel::resizedProportionally(*icon, kMenuIconWidth);
+    return pantrel::resizedProportionally(*icon, kTrayMenuIconWidth);
 }
 
 std::shared_ptr<LocationRowItem> locationOf(const MenuEntry& entry) {
@@ -54,7 +54,7 @@ LocationsMenuManager::LocationsMenuManager(Private, std::optional<MenuEntry> loc
 MenuEntry LocationsMenuManager::menuItem(const std::shared_ptr<RegionRowItem>& region) {
     MenuEntry entry;
     entry.title = QString::fromStdString(region->definition());
-    entry.icon = menuIcon(region->icon());
+    entry.icon = trayMenuIcon(region->icon());
     entry.payload = std::shared_ptr<LocationRowItem>(region);
     return entry;
 }
@@ -64,7 +64,7 @@ MenuEntry LocationsMenuManager::menuItem(const CountryRowItem& country) {
     if (country.regions().size() == 1) return menuItem(country.regions().front());
     MenuEntry entry;
     entry.title = QString::fromStdString(country.name());
-    entry.icon = menuIcon(country.icon());
+    entry.icon = trayMenuIcon(country.icon());
     entry.enabled = country.isEnabled();
     entry.submenu.emplace();
     return entry;
@@ -92,7 +92,7 @@ void LocationsMenuManager::reloadMenu() {
         for (const auto node : model->customActions()) {
             MenuEntry entry;
             entry.title = localized("locations.optimal_location");
-            entry.icon = menuIcon(image(node));
+            entry.icon = trayMenuIcon(image(node));
             entry.payload = std::shared_ptr<LocationRowItem>(CustomActionRowItem::create(node));
             actions.push_back(std::move(entry));
         }

@@ -9,7 +9,7 @@
 #include "facetta/CustomActionRowItem.h"
 #include "facetta/Localized.h"
 #include "facetta/LocationsViewModel.h"
-#include "facetta/MainThreadOnly.h"
+#include "platform/dispatch/MainLoop.h"
 #include "facetta/RegionRowItem.h"
 #include "facetta/SettoraAccessors.h"
 #include "facetta/UIAnalitycsManagement.h"
@@ -25,11 +25,11 @@ using settora::PreferenceKey;
 using tessary::ConnectionProtocol;
 
 constexpr std::string_view kOptimalLocation = "optimalLocation";
-constexpr qreal kMenuIconWidth = 18;
+constexpr qreal kPopUpIconWidth = 18;
 
-std::optional<QImage> menuIcon(const std::optional<QImage>& icon) {
+std::optional<QImage> popUpIcon(const std::optional<QImage>& icon) {
     if (!icon) return std::nullopt;
-    return pantrel::resizedProportionally(*icon, kMenuIconWidth);
+    return pantrel::resizedProportionally(*icon, kPopUpIconWidth);
 }
 
 MenuEntry header(std::string_view key) {
@@ -57,7 +57,7 @@ std::shared_ptr<LocationRowItem> rowOf(const MenuEntry& entry) {
 std::shared_ptr<PreferencesViewModel> PreferencesViewModel::create(
     std::weak_ptr<settora::Settora> settora, std::shared_ptr<LocationsViewModel> locationsViewModel,
     std::weak_ptr<skyvet::WLANStorage> storage, std::weak_ptr<UIAnalitycsManagement> analitycsManager) {
-    requireMainThread("PreferencesViewModel.create");
+    platform::requireMainThread("PreferencesViewModel.create");
     auto viewModel =
         std::make_shared<PreferencesViewModel>(Private(), std::move(settora), std::move(locationsViewModel),
                                                std::move(storage), std::move(analitycsManager));
@@ -90,20 +90,20 @@ void PreferencesViewModel::removeObserver(const PreferencesViewModelObserver* ob
 }
 
 bool PreferencesViewModel::shouldUseOptimalLocation() const {
-    requireMainThread("PreferencesViewModel.shouldUseOptimalLocation");
+    platform::requireMainThread("PreferencesViewModel.shouldUseOptimalLocation");
     const auto module = settora_.lock();
     return module && module->shouldUseOptimalLocation();
 }
 
 std::optional<std::string> PreferencesViewModel::selectedLocationIdentifier() const {
-    requireMainThread("PreferencesViewModel.selectedLocationIdentifier");
+    platform::requireMainThread("PreferencesViewModel.selectedLocationIdentifier");
     const auto module = settora_.lock();
     if (!module) return std::nullopt;
     return module->currentLocation();
 }
 
 ConnectionProtocol PreferencesViewModel::connectionProtocol() const {
-    requireMainThread("PreferencesViewModel.connectionProtocol");
+    platform::requireMainThread("PreferencesViewModel.connectionProtocol");
     const auto module = settora_.lock();
     if (!module) return ConnectionProtocol::ipsec;
     return facetta::connectionProtocol(*module).value_or(ConnectionProtocol::ipsec);
@@ -124,7 +124,7 @@ std::optional<PreferencesViewModel::LocationMove> PreferencesViewModel::moveOffD
 }
 
 void PreferencesViewModel::setConnectionProtocol(ConnectionProtocol protocol) {
-    requireMainThread("PreferencesViewModel.setConnectionProtocol");
+    platform::requireMainThread("PreferencesViewModel.setConnectionProtocol");
     const auto module = settora_.lock();
     if (!module) return;
     const auto current = facetta::connectionProtocol(*module).value_or(ConnectionProtocol::ipsec);
@@ -141,14 +141,14 @@ void PreferencesViewModel::setConnectionProtocol(ConnectionProtocol protocol) {
 }
 
 PreferencesViewModel::KillSwitchStatus PreferencesViewModel::killSwitchStatus() const {
-    requireMainThread("PreferencesViewModel.killSwitchStatus");
+    platform::requireMainThread("PreferencesViewModel.killSwitchStatus");
     const auto module = settora_.lock();
     if (!module) return {};
     return {module->autoenableKillSwitch(), module->shouldPassLAN()};
 }
 
 void PreferencesViewModel::setKillSwitchStatus(const KillSwitchStatus& status) {
-    requireMainThread("PreferencesViewModel.setKillSwitchStatus");
+    platform::requireMainThread("PreferencesViewModel.setKillSwitchStatus");
     if (const auto module = settora_.lock()) {
         module->update([&](settora::Settora& s) {
             s.setAutoenableKillSwitch(status.isEnabled);
@@ -158,48 +158,48 @@ void PreferencesViewModel::setKillSwitchStatus(const KillSwitchStatus& status) {
 }
 
 bool PreferencesViewModel::shouldShowNotifications() const {
-    requireMainThread("PreferencesViewModel.shouldShowNotifications");
+    platform::requireMainThread("PreferencesViewModel.shouldShowNotifications");
     const auto module = settora_.lock();
     return module && module->shouldShowNotifications();
 }
 
 void PreferencesViewModel::setShouldShowNotifications(bool value) {
-    requireMainThread("PreferencesViewModel.setShouldShowNotifications");
+    platform::requireMainThread("PreferencesViewModel.setShouldShowNotifications");
     if (const auto module = settora_.lock()) module->setShouldShowNotifications(value);
 }
 
 bool PreferencesViewModel::shouldLaunchOnStartup() const {
-    requireMainThread("PreferencesViewModel.shouldLaunchOnStartup");
+    platform::requireMainThread("PreferencesViewModel.shouldLaunchOnStartup");
     const auto module = settora_.lock();
     return module && module->shouldLaunchOnStartup();
 }
 
 void PreferencesViewModel::setShouldLaunchOnStartup(bool value) {
-    requireMainThread("PreferencesViewModel.setShouldLaunchOnStartup");
+    platform::requireMainThread("PreferencesViewModel.setShouldLaunchOnStartup");
     if (const auto module = settora_.lock()) module->setShouldLaunchOnStartup(value);
 }
 
 bool PreferencesViewModel::isAdblockEnabled() const {
-    requireMainThread("PreferencesViewModel.isAdblockEnabled");
+    platform::requireMainThread("PreferencesViewModel.isAdblockEnabled");
     const auto module = settora_.lock();
     return module && module->adblockStatus().isAdblockEnabled;
 }
 
 bool PreferencesViewModel::isMaliciousWebsitesBlockEnabled() const {
-    requireMainThread("PreferencesViewModel.isMaliciousWebsitesBlockEnabled");
+    platform::requireMainThread("PreferencesViewModel.isMaliciousWebsitesBlockEnabled");
     const auto module = settora_.lock();
     return module && module->adblockStatus().isMaliciousWebsitesBlockEnabled;
 }
 
 bool PreferencesViewModel::isTrackingBlockEnabled() const {
-    requireMainThread("PreferencesViewModel.isTrackingBlockEnabled");
+    platform::requireMainThread("PreferencesViewModel.isTrackingBlockEnabled");
     const auto module = settora_.lock();
     return module && module->adblockStatus().isTrackingBlockEnabled;
 }
 
 void PreferencesViewModel::setupAdblockStatus(bool isAdblockEnabled, bool isMaliciousWebsitesBlockEnabled,
                                               bool isTrackingBlockEnabled) {
-    requireMainThread("PreferencesViewModel.setupAdblockStatus");
+    platform::requireMainThread("PreferencesViewModel.setupAdblockStatus");
     if (const auto module = settora_.lock()) {
         module->update([&](settora::Settora& s) {
             s.setAdblockStatus({isAdblockEnabled, isMaliciousWebsitesBlockEnabled, isTrackingBlockEnabled});
@@ -208,7 +208,7 @@ void PreferencesViewModel::setupAdblockStatus(bool isAdblockEnabled, bool isMali
 }
 
 PreferencesViewModel::AutoconnectPreferences PreferencesViewModel::autoconnectPreferences() const {
-    requireMainThread("PreferencesViewModel.autoconnectPreferences");
+    platform::requireMainThread("PreferencesViewModel.autoconnectPreferences");
     const auto module = settora_.lock();
     if (!module) return {};
     return {module->isAutoconnectEnabled(), module->autoconnectToOptimal(), module->autoconnectLocation(),
@@ -216,7 +216,7 @@ PreferencesViewModel::AutoconnectPreferences PreferencesViewModel::autoconnectPr
 }
 
 void PreferencesViewModel::setAutoconnectPreferences(const AutoconnectPreferences& preferences) {
-    requireMainThread("PreferencesViewModel.setAutoconnectPreferences");
+    platform::requireMainThread("PreferencesViewModel.setAutoconnectPreferences");
     if (const auto module = settora_.lock()) {
         module->update([&](settora::Settora& s) {
             s.setIsAutoconnectEnabled(preferences.isEnabled);
@@ -229,7 +229,7 @@ void PreferencesViewModel::setAutoconnectPreferences(const AutoconnectPreference
 }
 
 QString PreferencesViewModel::currentProtocolTitle() const {
-    requireMainThread("PreferencesViewModel.currentProtocolTitle");
+    platform::requireMainThread("PreferencesViewModel.currentProtocolTitle");
     const auto module = settora_.lock();
     if (!module) return {};
     const auto protocol = facetta::connectionProtocol(*module);
@@ -237,14 +237,14 @@ QString PreferencesViewModel::currentProtocolTitle() const {
 }
 
 QString PreferencesViewModel::currentAutoconnectProtocolTitle() const {
-    requireMainThread("PreferencesViewModel.currentAutoconnectProtocolTitle");
+    platform::requireMainThread("PreferencesViewModel.currentAutoconnectProtocolTitle");
     const auto module = settora_.lock();
     if (!module) return {};
     return name(autoconnectProtocol(*module));
 }
 
 std::optional<QString> PreferencesViewModel::currentAutoconnectLocationTitle() const {
-    requireMainThread("PreferencesViewModel.currentAutoconnectLocationTitle");
+    platform::requireMainThread("PreferencesViewModel.currentAutoconnectLocationTitle");
     const auto module = settora_.lock();
     if (!module) return std::nullopt;
     const auto location = module->autoconnectLocation();
@@ -257,26 +257,26 @@ std::optional<QString> PreferencesViewModel::currentAutoconnectLocationTitle() c
 }
 
 skyvet::WiFiRule PreferencesViewModel::securedWiFiRule() const {
-    requireMainThread("PreferencesViewModel.securedWiFiRule");
+    platform::requireMainThread("PreferencesViewModel.securedWiFiRule");
     const auto module = settora_.lock();
     return module ? facetta::securedWiFiRule(*module) : skyvet::WiFiRule::skip;
 }
 
 void PreferencesViewModel::setSecuredWiFiRule(skyvet::WiFiRule rule) {
-    requireMainThread("PreferencesViewModel.setSecuredWiFiRule");
+    platform::requireMainThread("PreferencesViewModel.setSecuredWiFiRule");
     if (const auto module = settora_.lock()) facetta::setSecuredWiFiRule(*module, rule);
     if (const auto sink = analitycsManager_.lock())
         sink->send(CoreEvent::secureRuleChange(std::string(rawValue(rule))));
 }
 
 skyvet::WiFiRule PreferencesViewModel::unsecuredWiFiRule() const {
-    requireMainThread("PreferencesViewModel.unsecuredWiFiRule");
+    platform::requireMainThread("PreferencesViewModel.unsecuredWiFiRule");
     const auto module = settora_.lock();
     return module ? facetta::unsecuredWiFiRule(*module) : skyvet::WiFiRule::skip;
 }
 
 void PreferencesViewModel::setUnsecuredWiFiRule(skyvet::WiFiRule rule) {
-    requireMainThread("PreferencesViewModel.setUnsecuredWiFiRule");
+    platform::requireMainThread("PreferencesViewModel.setUnsecuredWiFiRule");
     if (const auto module = settora_.lock()) facetta::setUnsecuredWiFiRule(*module, rule);
     if (const auto sink = analitycsManager_.lock()) {
         sink->send(CoreEvent::unsecureRuleChange(std::string(rawValue(rule))));
@@ -284,19 +284,19 @@ void PreferencesViewModel::setUnsecuredWiFiRule(skyvet::WiFiRule rule) {
 }
 
 bool PreferencesViewModel::isWLANProtectionEnabled() const {
-    requireMainThread("PreferencesViewModel.isWLANProtectionEnabled");
+    platform::requireMainThread("PreferencesViewModel.isWLANProtectionEnabled");
     const auto module = settora_.lock();
     return module ? module->isWLANProtectionEnabled() : true;
 }
 
 void PreferencesViewModel::setIsWLANProtectionEnabled(bool enabled) {
-    requireMainThread("PreferencesViewModel.setIsWLANProtectionEnabled");
+    platform::requireMainThread("PreferencesViewModel.setIsWLANProtectionEnabled");
     if (const auto module = settora_.lock()) module->setIsWLANProtectionEnabled(enabled);
     if (const auto sink = analitycsManager_.lock()) sink->send(CoreEvent::toggleWiFiPtotection(enabled));
 }
 
 std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
-    requireMainThread("PreferencesViewModel.prepareLocationsItems");
+    platform::requireMainThread("PreferencesViewModel.prepareLocationsItems");
     std::vector<MenuEntry> entries;
     const auto module = settora_.lock();
     if (!module) return entries;
@@ -312,7 +312,7 @@ std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
         } else {
             continue;
         }
-        entry.icon = menuIcon(row->icon());
+        entry.icon = popUpIcon(row->icon());
         entry.payload = row;
         entries.push_back(std::move(entry));
     }
@@ -320,7 +320,7 @@ std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
 }
 
 bool PreferencesViewModel::changeAutoconnectLocation(const MenuEntry& entry) {
-    requireMainThread("PreferencesViewModel.changeAutoconnectLocation");
+    platform::requireMainThread("PreferencesViewModel.changeAutoconnectLocation");
     const auto module = settora_.lock();
     const auto row = rowOf(entry);
     if (!module || !row) return false;
@@ -338,7 +338,7 @@ bool PreferencesViewModel::changeAutoconnectLocation(const MenuEntry& entry) {
 }
 
 std::vector<MenuEntry> PreferencesViewModel::prepareProtocolItems() const {
-    requireMainThread("PreferencesViewModel.prepareProtocolItems");
+    platform::requireMainThread("PreferencesViewModel.prepareProtocolItems");
     std::vector<MenuEntry> entries;
     const auto vpn = tessary::ProtocolsAvailabilityService::vpnProtocols();
     const auto proxy = tessary::ProtocolsAvailabilityService::proxyProtocols();
@@ -356,7 +356,7 @@ std::vector<MenuEntry> PreferencesViewModel::prepareProtocolItems() const {
 
 void PreferencesViewModel::changeAutoconnectProtocol(const MenuEntry& entry,
                                                      std::function<void(bool)> shouldRebuildLocations) {
-    requireMainThread("PreferencesViewModel.changeAutoconnectProtocol");
+    platform::requireMainThread("PreferencesViewModel.changeAutoconnectProtocol");
     const auto module = settora_.lock();
     const auto* chosen = std::any_cast<ConnectionProtocol>(&entry.payload);
     if (!module || !chosen) {

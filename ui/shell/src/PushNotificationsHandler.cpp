@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "facetta/MainThreadOnly.h"
+#include "platform/dispatch/MainLoop.h"
 
 namespace facetta {
 namespace {
@@ -50,7 +50,7 @@ std::shared_ptr<PushNotificationsHandler> PushNotificationsHandler::create() {
 }
 
 void PushNotificationsHandler::handleNotification(const nlohmann::json& userInfo) {
-    requireMainThread("PushNotificationsHandler.handleNotification");
+    platform::requireMainThread("PushNotificationsHandler.handleNotification");
     if (userInfo.is_object()) {
         const auto action = userInfo.find("action");
         if (action != userInfo.end() && action->is_string() &&

@@ -3,7 +3,7 @@
 #include "facetta/AlertBanner.h"
 #include "facetta/CoreEvent.h"
 #include "facetta/Localized.h"
-#include "facetta/MainThreadOnly.h"
+#include "platform/dispatch/MainLoop.h"
 #include "facetta/SupportViewsPresenter.h"
 #include "facetta/UIAnalitycsManagement.h"
 #include "facetta/UpdateChecking.h"
@@ -24,13 +24,13 @@ std::shared_ptr<SupportViewsManager> SupportViewsManager::create() {
 }
 
 void SupportViewsManager::setIsOnline(bool online) {
-    requireMainThread("SupportViewsManager.setIsOnline");
+    platform::requireMainThread("SupportViewsManager.setIsOnline");
     isOnline_ = online;
     validateBanners(false);
 }
 
 void SupportViewsManager::validateBanners(bool) {
-    requireMainThread("SupportViewsManager.validateBanners");
+    platform::requireMainThread("SupportViewsManager.validateBanners");
     const auto presenter = supportViewsPresenter_.lock();
     if (!presenter) return;
     if (!isOnline_) {
@@ -42,7 +42,7 @@ void SupportViewsManager::validateBanners(bool) {
 }
 
 void SupportViewsManager::validateUpdate() {
-    requireMainThread("SupportViewsManager.validateUpdate");
+    platform::requireMainThread("SupportViewsManager.validateUpdate");
     if (!updater_) return;
     const auto presenter = supportViewsPresenter_.lock();
     if (!updater_->isUpdateAvailable()) {

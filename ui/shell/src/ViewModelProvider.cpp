@@ -2,7 +2,7 @@
 
 #include "bedrune/Loggable.h"
 #include "facetta/LocationsViewModel.h"
-#include "facetta/MainThreadOnly.h"
+#include "platform/dispatch/MainLoop.h"
 #include "facetta/PreferencesViewModel.h"
 
 namespace facetta {
@@ -22,7 +22,7 @@ void ViewModelProvider::setup(std::weak_ptr<skyvet::WLANStorage> wlanStorage,
                               std::weak_ptr<placora::Placora> placora,
                               std::weak_ptr<settora::Settora> settora,
                               std::weak_ptr<UIAnalitycsManagement> analitycsManager) {
-    requireMainThread("ViewModelProvider.setup");
+    platform::requireMainThread("ViewModelProvider.setup");
     wlanStorage_ = std::move(wlanStorage);
     placora_ = std::move(placora);
     settora_ = std::move(settora);
@@ -36,13 +36,13 @@ void ViewModelProvider::noteMissingModules() {
 }
 
 std::shared_ptr<LocationsViewModel> ViewModelProvider::provideLocationsViewModel() {
-    requireMainThread("ViewModelProvider.provideLocationsViewModel");
+    platform::requireMainThread("ViewModelProvider.provideLocationsViewModel");
     noteMissingModules();
     return LocationsViewModel::create(placora_, settora_, analitycsManager_);
 }
 
 std::shared_ptr<PreferencesViewModel> ViewModelProvider::providePreferencesViewModel() {
-    requireMainThread("ViewModelProvider.providePreferencesViewModel");
+    platform::requireMainThread("ViewModelProvider.providePreferencesViewModel");
     noteMissingModules();
     return PreferencesViewModel::create(settora_,
                                         LocationsViewModel::create(placora_, settora_, analitycsManager_),
