@@ -93,26 +93,25 @@ void LocationsViewController::viewWillAppear() {
 
 // --- data source
 
-std::size_t LocationsViewController::numberOfChildren(const std::shared_ptr<LocationRowItem>& item) const {
+std::size_t LocationsViewController::numberOfChildren(const LocationRowItem* item) const {
     if (!locationsViewModel_) return 0;
     if (!item) return locationsViewModel_->rootItems().size();
-    if (const auto* country = dynamic_cast<const CountryRowItem*>(item.get()))
-        return country->regions().size();
-    if (const auto* section = dynamic_cast<const SectionRowItem*>(item.get())) return section->childCount();
+    if (const auto* country = dynamic_cast<const CountryRowItem*>(item)) return country->regions().size();
+    if (const auto* section = dynamic_cast<const SectionRowItem*>(item)) return section->childCount();
     return 0;
 }
 
-std::shared_ptr<LocationRowItem> LocationsViewController::child(
-    std::size_t index, const std::shared_ptr<LocationRowItem>& item) const {
+std::shared_ptr<LocationRowItem> LocationsViewController::child(std::size_t index,
+                                                                const LocationRowItem* item) const {
     if (!locationsViewModel_) return nullptr;
     if (!item) {
         auto roots = locationsViewModel_->rootItems();
         return index < roots.size() ? roots[index] : nullptr;
     }
-    if (const auto* country = dynamic_cast<const CountryRowItem*>(item.get())) {
+    if (const auto* country = dynamic_cast<const CountryRowItem*>(item)) {
         return index < country->regions().size() ? country->regions()[index] : nullptr;
     }
-    if (const auto* section = dynamic_cast<const SectionRowItem*>(item.get())) {
+    if (const auto* section = dynamic_cast<const SectionRowItem*>(item)) {
         const auto& actions = section->customActions();
         if (index < actions.size()) return actions[index];
         index -= actions.size();
@@ -121,12 +120,11 @@ std::shared_ptr<LocationRowItem> LocationsViewController::child(
     return nullptr;
 }
 
-bool LocationsViewController::isItemExpandable(const std::shared_ptr<LocationRowItem>& item) const {
-    if (const auto* country = dynamic_cast<const CountryRowItem*>(item.get())) {
+bool LocationsViewController::isItemExpandable(const LocationRowItem* item) const {
+    if (const auto* country = dynamic_cast<const CountryRowItem*>(item)) {
         return country->regions().size() >= 2 && country->isEnabled();
     }
-    if (const auto* section = dynamic_cast<const SectionRowItem*>(item.get()))
-        return section->childCount() > 0;
+    if (const auto* section = dynamic_cast<const SectionRowItem*>(item)) return section->childCount() > 0;
     return false;
 }
 

@@ -62,10 +62,19 @@ public:
     void viewWillAppear() override;
 
     // --- outline data source; an item of none is the top level
-    std::size_t numberOfChildren(const std::shared_ptr<LocationRowItem>& item) const;
+    std::size_t numberOfChildren(const LocationRowItem* item) const;
+    std::shared_ptr<LocationRowItem> child(std::size_t index, const LocationRowItem* item) const;
+    bool isItemExpandable(const LocationRowItem* item) const;
+    std::size_t numberOfChildren(const std::shared_ptr<LocationRowItem>& item) const {
+        return numberOfChildren(item.get());
+    }
     std::shared_ptr<LocationRowItem> child(std::size_t index,
-                                           const std::shared_ptr<LocationRowItem>& item) const;
-    bool isItemExpandable(const std::shared_ptr<LocationRowItem>& item) const;
+                                           const std::shared_ptr<LocationRowItem>& item) const {
+        return child(index, item.get());
+    }
+    bool isItemExpandable(const std::shared_ptr<LocationRowItem>& item) const {
+        return isItemExpandable(item.get());
+    }
 
     // --- outline delegate
     double heightOfRow(const LocationRowItem& item) const;
