@@ -1,0 +1,5 @@
+set(TAVRIN_API_DOMAIN "https://api.tavrin.test")
+set(TAVRIN_AUTHORIZATION_DOMAINS "https://api.tavrin.test" "https://auth1.tavrin.test" "https://auth2.tavrin.test")
+set(TAVRIN_SITE_ENDPOINT "www.tavrin.test")
+set(TAVRIN_REPORT_CLIENT_KEY "not-a-uuid")
+set(TAVRIN_USAGE_ANALYTICS_KEY "")
