@@ -1,6 +1,8 @@
 # Build conventions shared by every target of the tree.
 include_guard(GLOBAL)
 include(GoogleTest)
+include(GNUInstallDirs)
+include(SelfContained)
 
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
@@ -148,7 +150,7 @@ endif()
 function(_tavrin_common target kind)
     target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS})
     set(pch ${TAVRIN_${kind}_PCH})
-    if(pch AND kind MATCHES "^QT_")
+    if(pch AND kind MATCHES "^QT_" AND TARGET gtest)
         # The Qt headers carry the test frameworks' headers too: a library that maps it needs
         # their folders only should the compiler refuse the header and read its text.
         target_include_directories(${target} SYSTEM PRIVATE
@@ -202,6 +204,50 @@ function(tavrin_library target)
         _tavrin_link_qt(${target} ${ARG_QT})
     endif()
     _tavrin_common(${target} ${kind})
+    # Installed beside the other libraries of the tree, which it finds there.
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# tavrin_program(<executable>)
+# A program the installation ships in <prefix>/bin: it finds the tree's libraries in
+# <prefix>/lib/tavrin, where exactly the libraries the installed programs load are installed.
+function(tavrin_program target)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/tavrin")
+    install(TARGETS ${target} RUNTIME DESTINATION bin)
+    get_property(programs GLOBAL PROPERTY TAVRIN_INSTALLED_PROGRAMS)
+    if(NOT programs)
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _tavrin_install_program_libraries)")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TAVRIN_INSTALLED_PROGRAMS ${target})
+endfunction()
+
+# Read once every program and its links are known: the shared libraries of the programs' closure,
+# found by the walk that makes self-contained programs.
+function(_tavrin_install_program_libraries)
+    get_property(programs GLOBAL PROPERTY TAVRIN_INSTALLED_PROGRAMS)
+    set(_visited "")
+    set(_closure "")
+    set(_outside "")
+    foreach(program IN LISTS programs)
+        get_property(links TARGET ${program} PROPERTY LINK_LIBRARIES)
+        foreach(link IN LISTS links)
+            if(NOT link MATCHES "^::@")
+                _tavrin_closure_visit(${link} ${program})
+            endif()
+        endforeach()
+    endforeach()
+    set(libraries "")
+    foreach(library IN LISTS _closure)
+        get_target_property(type ${library} TYPE)
+        if(type STREQUAL "SHARED_LIBRARY")
+            list(APPEND libraries ${library})
+        endif()
+    endforeach()
+    if(libraries)
+        install(TARGETS ${libraries} LIBRARY DESTINATION lib/tavrin
+                PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
 endfunction()
 
 # tavrin_library_sources(<target> SOURCES ...)
