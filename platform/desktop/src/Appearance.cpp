@@ -67,7 +67,8 @@ ObserverToken Appearance::addObserver(std::function<void(ColorScheme)> observer)
     const auto id = nextObserver_++;
     observers_->emplace_back(id, std::move(observer));
     return ObserverToken([weak = std::weak_ptr(observers_), id] {
-        if (auto observers = weak.lock()) std::erase_if(*observers, [&](const auto& each) { return each.first == id; });
+        if (auto observers = weak.lock())
+            std::erase_if(*observers, [&](const auto& each) { return each.first == id; });
     });
 }
 
