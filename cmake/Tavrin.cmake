@@ -325,7 +325,9 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
     "TAVRIN_GALLERY_DIR=${CMAKE_BINARY_DIR}/gallery"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
 
-# tavrin_tests(<target> [UI|X11] [OWN_MAIN] [CASES] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
+# tavrin_tests(<target> [UI|X11] [OWN_MAIN] [CASES] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>]
+#              [FIXTURE <name>])
+# FIXTURE: every test of the executable requires that CTest fixture (run after its set-up).
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
 # X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",
@@ -343,7 +345,7 @@ function(tavrin_tests target)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "UI;X11;OWN_MAIN;CASES" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;X11;OWN_MAIN;CASES" "TIMEOUT;FIXTURE" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     set(environment ${TAVRIN_TEST_ENVIRONMENT})
     set(kind TEST)
@@ -383,7 +385,8 @@ function(tavrin_tests target)
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
         math(EXPR batch_timeout "${ARG_TIMEOUT} * 5")
         set_tests_properties(${target} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
-                             ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:" TIMEOUT ${batch_timeout})
+                             ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:" TIMEOUT ${batch_timeout}
+                             FIXTURES_REQUIRED "${ARG_FIXTURE}")
         return()
     endif()
     gtest_discover_tests(${target}
@@ -397,7 +400,7 @@ function(tavrin_tests target)
     file(GENERATE OUTPUT ${properties_file} CONTENT
 "foreach(test IN LISTS ${target}_TESTS)
     set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${environment}\"
-                         ENVIRONMENT_MODIFICATION \"WAYLAND_DISPLAY=unset:\")
+                         ENVIRONMENT_MODIFICATION \"WAYLAND_DISPLAY=unset:\" FIXTURES_REQUIRED \"${ARG_FIXTURE}\")
 endforeach()
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
