@@ -1,6 +1,8 @@
 # Build conventions shared by every target of the tree.
 include_guard(GLOBAL)
 include(GoogleTest)
+include(GNUInstallDirs)
+include(SelfContained)
 
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
@@ -116,8 +118,11 @@ if(TARGET gtest)
     list(APPEND _test_pch_headers <gtest/gtest.h> <gmock/gmock.h>)
 endif()
 if(TAVRIN_PCH STREQUAL "tests")
-    _tavrin_pch(tavrin_test_pch ${_test_pch_headers})
-    set(TAVRIN_TEST_PCH tavrin_test_pch)
+    # Nothing maps it in a tree without tests.
+    if(TARGET gtest)
+        _tavrin_pch(tavrin_test_pch ${_test_pch_headers})
+        set(TAVRIN_TEST_PCH tavrin_test_pch)
+    endif()
 elseif(TAVRIN_PCH STREQUAL "split")
     _tavrin_pch(tavrin_library_pch ${_library_pch_headers})
     _tavrin_pch(tavrin_test_pch ${_test_pch_headers})
@@ -148,7 +153,7 @@ endif()
 function(_tavrin_common target kind)
     target_compile_options(${target} PRIVATE ${TAVRIN_WARNINGS})
     set(pch ${TAVRIN_${kind}_PCH})
-    if(pch AND kind MATCHES "^QT_")
+    if(pch AND kind MATCHES "^QT_" AND TARGET gtest)
         # The Qt headers carry the test frameworks' headers too: a library that maps it needs
         # their folders only should the compiler refuse the header and read its text.
         target_include_directories(${target} SYSTEM PRIVATE
@@ -202,6 +207,50 @@ function(tavrin_library target)
         _tavrin_link_qt(${target} ${ARG_QT})
     endif()
     _tavrin_common(${target} ${kind})
+    # Installed beside the other libraries of the tree, which it finds there.
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# tavrin_program(<executable>)
+# A program the installation ships in <prefix>/bin: it finds the tree's libraries in
+# <prefix>/lib/tavrin, where exactly the libraries the installed programs load are installed.
+function(tavrin_program target)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/tavrin")
+    install(TARGETS ${target} RUNTIME DESTINATION bin)
+    get_property(programs GLOBAL PROPERTY TAVRIN_INSTALLED_PROGRAMS)
+    if(NOT programs)
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _tavrin_install_program_libraries)")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TAVRIN_INSTALLED_PROGRAMS ${target})
+endfunction()
+
+# Read once every program and its links are known: the shared libraries of the programs' closure,
+# found by the walk that makes self-contained programs.
+function(_tavrin_install_program_libraries)
+    get_property(programs GLOBAL PROPERTY TAVRIN_INSTALLED_PROGRAMS)
+    set(_visited "")
+    set(_closure "")
+    set(_outside "")
+    foreach(program IN LISTS programs)
+        get_property(links TARGET ${program} PROPERTY LINK_LIBRARIES)
+        foreach(link IN LISTS links)
+            if(NOT link MATCHES "^::@")
+                _tavrin_closure_visit(${link} ${program})
+            endif()
+        endforeach()
+    endforeach()
+    set(libraries "")
+    foreach(library IN LISTS _closure)
+        get_target_property(type ${library} TYPE)
+        if(type STREQUAL "SHARED_LIBRARY")
+            list(APPEND libraries ${library})
+        endif()
+    endforeach()
+    if(libraries)
+        install(TARGETS ${libraries} LIBRARY DESTINATION lib/tavrin
+                PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    endif()
 endfunction()
 
 # tavrin_library_sources(<target> SOURCES ...)
@@ -228,7 +277,7 @@ set(TAVRIN_FOLDER_LABELS
     vpn/core=conduxa vpn/core/partola=partola vpn/ikev2=nevari vpn/wireguard=grelwin
     vpn/openvpn=tarnel vpn/killswitch=haltren helperclient=helper helpertool=helpertool
     proxy=sorvex quality=echovan locations=placora preferences=settora account=acctora wlan=skyvet
-    ui/kit=pantrel ui=facetta app=tavrin app/engine=app launcher=startel testbed=testbed)
+    ui/kit=pantrel ui=facetta app=tavrin app/engine=app launcher=startel packaging=package testbed=testbed)
 
 function(_tavrin_component_labels out)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -276,7 +325,9 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
     "TAVRIN_GALLERY_DIR=${CMAKE_BINARY_DIR}/gallery"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
 
-# tavrin_tests(<target> [UI|X11] [OWN_MAIN] [CASES] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>])
+# tavrin_tests(<target> [UI|X11] [OWN_MAIN] [CASES] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>]
+#              [FIXTURE <name>])
+# FIXTURE: every test of the executable requires that CTest fixture (run after its set-up).
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
 # X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",
@@ -294,7 +345,7 @@ function(tavrin_tests target)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "UI;X11;OWN_MAIN;CASES" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;X11;OWN_MAIN;CASES" "TIMEOUT;FIXTURE" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     set(environment ${TAVRIN_TEST_ENVIRONMENT})
     set(kind TEST)
@@ -334,7 +385,8 @@ function(tavrin_tests target)
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
         math(EXPR batch_timeout "${ARG_TIMEOUT} * 5")
         set_tests_properties(${target} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
-                             ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:" TIMEOUT ${batch_timeout})
+                             ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:" TIMEOUT ${batch_timeout}
+                             FIXTURES_REQUIRED "${ARG_FIXTURE}")
         return()
     endif()
     gtest_discover_tests(${target}
@@ -348,7 +400,7 @@ function(tavrin_tests target)
     file(GENERATE OUTPUT ${properties_file} CONTENT
 "foreach(test IN LISTS ${target}_TESTS)
     set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${environment}\"
-                         ENVIRONMENT_MODIFICATION \"WAYLAND_DISPLAY=unset:\")
+                         ENVIRONMENT_MODIFICATION \"WAYLAND_DISPLAY=unset:\" FIXTURES_REQUIRED \"${ARG_FIXTURE}\")
 endforeach()
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})

@@ -22,8 +22,11 @@ void ChildWatcher::start(asio::io_context& context, std::shared_ptr<ChildState> 
     auto watcher =
         std::make_shared<ChildWatcher>(Private(), context, std::move(state), child, std::move(handlers));
     asio::post(watcher->strand_, [watcher] {
-        watcher->read(watcher->output_);
-        watcher->read(watcher->error_);
+        for (Stream* stream : {&watcher->output_, &watcher->error_}) {
+            if (stream->open) {
+                watcher->read(*stream);
+            }
+        }
         watcher->waitForExit();
     });
 }

@@ -34,13 +34,18 @@ public:
 
 private:
     struct Stream {
+        // A stream without a descriptor (a detached child's) starts closed.
         Stream(const asio::any_io_executor& executor, OwnedDescriptor owned, LineSplitter::Sink sink)
-            : descriptor(executor, owned.release()), splitter(std::move(sink)) {}
+            : descriptor(executor), splitter(std::move(sink)), open(owned.get() >= 0) {
+            if (open) {
+                descriptor.assign(owned.release());
+            }
+        }
 
         asio::posix::stream_descriptor descriptor;
         LineSplitter splitter;
         std::array<char, 4096> buffer{};
-        bool open = true;
+        bool open;
     };
 
     void read(Stream& stream);

@@ -96,7 +96,7 @@ private:
 
 class SpawnAttributes {
 public:
-    SpawnAttributes() {
+    explicit SpawnAttributes(bool newSession) {
         ::posix_spawnattr_init(&attributes_);
         sigset_t none;
         sigemptyset(&none);
@@ -104,7 +104,11 @@ public:
         sigfillset(&all);
         ::posix_spawnattr_setsigmask(&attributes_, &none);
         ::posix_spawnattr_setsigdefault(&attributes_, &all);
-        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (newSession) {
+            flags |= POSIX_SPAWN_SETSID;
+        }
+        ::posix_spawnattr_setflags(&attributes_, flags);
     }
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -131,13 +135,19 @@ std::expected<SpawnedChild, Error> spawnChild(const ProcessLaunch& launch) {
     if (launch.path.empty() || launch.path.front() != '/') {
         return std::unexpected(Error::posix(EINVAL));
     }
-    auto output = makePipe();
-    if (!output) {
-        return std::unexpected(output.error());
-    }
-    auto error = makePipe();
-    if (!error) {
-        return std::unexpected(error.error());
+    Pipe output;
+    Pipe error;
+    if (!launch.detached) {
+        auto outputPipe = makePipe();
+        if (!outputPipe) {
+            return std::unexpected(outputPipe.error());
+        }
+        auto errorPipe = makePipe();
+        if (!errorPipe) {
+            return std::unexpected(errorPipe.error());
+        }
+        output = std::move(*outputPipe);
+        error = std::move(*errorPipe);
     }
     OwnedDescriptor input;
     if (launch.standardInput) {
@@ -154,10 +164,12 @@ std::expected<SpawnedChild, Error> spawnChild(const ProcessLaunch& launch) {
     } else {
         ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
-    ::posix_spawn_file_actions_adddup2(actions.get(), output->writeEnd.get(), STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(actions.get(), error->writeEnd.get(), STDERR_FILENO);
+    if (!launch.detached) {
+        ::posix_spawn_file_actions_adddup2(actions.get(), output.writeEnd.get(), STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(actions.get(), error.writeEnd.get(), STDERR_FILENO);
+    }
     ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-    SpawnAttributes attributes;
+    SpawnAttributes attributes(launch.detached);
 
     std::vector<std::string> argumentTexts{launch.path};
     argumentTexts.insert(argumentTexts.end(), launch.arguments.begin(), launch.arguments.end());
@@ -187,8 +199,8 @@ std::expected<SpawnedChild, Error> spawnChild(const ProcessLaunch& launch) {
         }
         return std::unexpected(Error::posix(reason));
     }
-    return SpawnedChild{pid, std::move(pidfd), std::move(exitNotice), std::move(output->readEnd),
-                        std::move(error->readEnd)};
+    return SpawnedChild{pid, std::move(pidfd), std::move(exitNotice), std::move(output.readEnd),
+                        std::move(error.readEnd)};
 }
 
 }  // namespace platform::detail

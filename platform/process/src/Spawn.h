@@ -10,7 +10,8 @@
 
 namespace platform::detail {
 
-// A started child: its pid, two pidfds for it, and our ends of its output pipes.
+// A started child: its pid, two pidfds for it, and our ends of its output pipes (none for a
+// detached child).
 struct SpawnedChild {
     pid_t pid = -1;
     OwnedDescriptor pidfd;

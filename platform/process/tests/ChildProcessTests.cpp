@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
@@ -215,10 +216,9 @@ TEST(ChildProcessTest, ReportsAfterTheHandleIsDropped) {
 TEST(ChildProcessTest, AHandlerThatBlocksHoldsUpNoOtherChild) {
     testbed::Recorder<int> secondEnded;
     testbed::Recorder<bool> firstSawTheSecondEnd;
-    auto first = ChildProcess::spawn({"/usr/bin/true"}, {nullptr, nullptr, [&](int) {
-                                                             firstSawTheSecondEnd.record(
-                                                                 secondEnded.waitForCount(1, kBound));
-                                                         }});
+    auto first = ChildProcess::spawn(
+        {"/usr/bin/true"},
+        {nullptr, nullptr, [&](int) { firstSawTheSecondEnd.record(secondEnded.waitForCount(1, kBound)); }});
     ASSERT_TRUE(first.has_value());
     auto second = ChildProcess::spawn({"/usr/bin/true"},
                                       {nullptr, nullptr, [&](int status) { secondEnded.record(status); }});
@@ -239,6 +239,37 @@ TEST(ChildProcessTest, LinesAndTheEndComeInOrderOnTheGivenQueue) {
     ASSERT_TRUE(child.has_value());
     ASSERT_TRUE(heard.waitForCount(3, kBound));
     EXPECT_THAT(heard.values(), ElementsAre("out one", "out two", "end 0"));
+}
+
+std::string linkTarget(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::read_symlink(path, error).string();
+}
+
+TEST(ChildProcessTest, ADetachedChildLeadsASessionOfItsOwnAndWritesToOurOutput) {
+    ProcessLaunch launch{"/usr/bin/sleep", {"30"}};
+    launch.detached = true;
+    std::promise<int> ended;
+    auto child =
+        ChildProcess::spawn(launch, {nullptr, nullptr, [&](int status) { ended.set_value(status); }});
+    ASSERT_TRUE(child.has_value()) << child.error().description();
+    const std::string own = "/proc/" + std::to_string(child->pid()) + "/fd/";
+
+    EXPECT_EQ(::getsid(child->pid()), child->pid());
+    EXPECT_EQ(linkTarget(own + "0"), "/dev/null");
+    EXPECT_EQ(linkTarget(own + "1"), linkTarget("/proc/self/fd/1"));
+    EXPECT_EQ(linkTarget(own + "2"), linkTarget("/proc/self/fd/2"));
+    std::vector<std::string> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator(own)) {
+        descriptors.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(descriptors, testing::UnorderedElementsAre("0", "1", "2"));
+
+    // Still ours: watched, signalled and reaped like any child.
+    EXPECT_TRUE(child->signal(SIGTERM));
+    auto status = ended.get_future();
+    ASSERT_EQ(status.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(status.get(), SIGTERM);
 }
 
 TEST(ChildProcessTest, RefusesWhatCannotBeStarted) {

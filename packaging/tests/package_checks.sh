@@ -1,0 +1,144 @@
+#!/bin/sh
+# Checks of the package the fixture made:
+#   package_checks.sh CHECK PACKAGE_FOLDER PREFIX VERSION
+#   package_checks.sh Control PACKAGE_FOLDER PROGRAM
+set -u
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+check=$1 folder=$2
+deb=$(ls "$folder"/tavrin_*.deb 2>/dev/null | head -n 1)
+[ "$check" = Control ] || [ -f "$deb" ] || fail "no package in $folder"
+
+# The package's files under a scratch root of this check's own.
+extracted() {
+    root=$(mktemp -d "$folder/root.XXXXXX")
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x $deb"
+}
+
+elf_files() {
+    find "$1" -type f -exec file -N --mime-type {} + |
+        sed -n -E 's#^(.*): application/x-(pie-executable|sharedlib|executable)$#\1#p'
+}
+
+# Prints each library the FILES load that neither lies under ROOT nor belongs to an installed
+# package, and each one not found; fails when there is any. dpkg is asked once for all of them.
+check_libraries() {
+    root=$1
+    shift
+    pairs=$(for file in "$@"; do
+                env -u LD_LIBRARY_PATH -u LD_PRELOAD ldd "$file" |
+                    awk -v file="$file" '$2 == "=>" { print file, ($3 == "not" ? "not-found:" $1 : $3) }
+                                         $1 ~ /^\// { print file, $1 }'
+            done)
+    # Merged /usr: dpkg knows each file by the path its package ships it under.
+    owned=$(printf '%s\n' "$pairs" | awk '{ print $2 }' | grep '^/' | grep -v "^$root/" | sort -u |
+            while read -r library; do printf '%s\n' "$library" "/usr$library" "${library#/usr}"; done |
+            xargs -r dpkg -S 2>/dev/null | sed -n 's|^.*: \(/.*\)$|\1|p')
+    printf '%s\n' "$pairs" | while read -r file library; do
+        case $library in
+        '') ;;
+        not-found:*) echo "$file: ${library#not-found:} not found" ;;
+        "$root"/*) ;;
+        *) printf '%s\n' "$owned" | grep -qxF -e "$library" -e "/usr$library" -e "${library#/usr}" ||
+               echo "$file loads $library, which no package owns" ;;
+        esac
+    done | grep . && return 1
+    return 0
+}
+
+case $check in
+OwnersAndModes)
+    listing=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --numeric-owner) || fail "cannot list $deb"
+    echo "$listing" | awk -v prefix="${3#/}" '
+        { mode = $1; owner = $2; path = $6; sub(/^\.\//, "", path); sub(/\/$/, "", path) }
+        owner != "0/0" { print "owner " owner ": " path; bad = 1 }
+        mode ~ /^l/ { next }
+        mode ~ /[sStT]/ || substr(mode, 6, 1) == "w" || substr(mode, 9, 1) == "w" { print "mode " mode ": " path; bad = 1 }
+        mode ~ /^d/ && mode != "drwxr-xr-x" { print "folder " mode ": " path; bad = 1 }
+        mode ~ /^-/ {
+            program = path ~ ("^" prefix "/(bin/[^/]+|libexec/tavrin/tavrin-helper)$")
+            if (program && mode != "-rwxr-xr-x" || !program && mode != "-rw-r--r--") { print "file " mode ": " path; bad = 1 }
+        }
+        path ~ /^(usr\/local|etc|lib\/systemd|usr\/lib\/systemd|var|home)(\/|$)/ { print "outside its place: " path; bad = 1 }
+        END { exit bad }' || fail "owners or modes above"
+    ;;
+SearchPaths)
+    extracted
+    prefix=$root$3 bad=0
+    [ -x "$prefix/bin/startel" ] && [ -x "$prefix/libexec/tavrin/tavrin-helper" ] || fail "programs missing"
+    for file in $(elf_files "$root"); do
+        paths=$(readelf -d "$file" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]$/\1 \2/p')
+        case $file in
+        "$prefix"/libexec/tavrin/tavrin-helper) expected= ;;
+        "$prefix"/bin/*) expected='RUNPATH $ORIGIN/../lib/tavrin' ;;
+        "$prefix"/lib/tavrin/*) expected='RUNPATH $ORIGIN' ;;
+        *) echo "unexpected program or library: $file"; bad=1; continue ;;
+        esac
+        [ "$paths" = "$expected" ] || { echo "$file: '$paths', not '$expected'"; bad=1; }
+    done
+    [ $bad = 0 ] || fail "search paths above"
+    ;;
+Libraries)
+    extracted
+    prefix=$root$3 bad=0
+    # shellcheck disable=SC2046
+    check_libraries "$root" $(elf_files "$root") || bad=1
+    # The helper loads only packaged system libraries; lib/tavrin holds exactly what the
+    # programs load.
+    check_libraries /nonexistent "$prefix/libexec/tavrin/tavrin-helper" || bad=1
+    needed=$(for program in "$prefix"/bin/*; do env -u LD_LIBRARY_PATH ldd "$program"; done |
+             awk '$3 ~ /\/lib\/tavrin\/[^\/]*$/ { sub(/.*\//, "", $3); print $3 }' | sort -u)
+    shipped=$(ls "$prefix/lib/tavrin" | sort)
+    [ "$needed" = "$shipped" ] || { echo "lib/tavrin holds: $shipped"; echo "the programs load: $needed"; bad=1; }
+    [ $bad = 0 ] || fail "libraries above"
+    ;;
+Control)
+    program=$3
+    copy=$(mktemp -d "$folder/control.XXXXXX")
+    trap 'rm -rf "$copy"' EXIT
+    cp "$program" "$copy/"
+    ! check_libraries "$copy" "$copy/$(basename "$program")" > /dev/null ||
+        fail "a program loading the build tree's libraries passed the check"
+    ;;
+Metadata)
+    extracted
+    prefix=$root$3 version=$4 bad=0
+    field() { dpkg-deb -f "$deb" "$1"; }
+    [ "$(field Package)" = tavrin ] || { echo "Package: $(field Package)"; bad=1; }
+    [ "$(field Version)" = "$version" ] || { echo "Version: $(field Version), not $version"; bad=1; }
+    [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || { echo "Architecture: $(field Architecture)"; bad=1; }
+    depends=$(field Depends)
+    for package in charon-systemd libcharon-extra-plugins libcharon-extauth-plugins libstrongswan-standard-plugins \
+                   wireguard-go wireguard-tools openvpn nftables iproute2 v2ray xdg-utils lsof procps pkexec \
+                   'libqt6core6' 'libqt6dbus6' 'libc6' 'libstdc++6'; do
+        echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$package" ||
+            echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -q "^$package" ||
+            { echo "Depends lacks $package: $depends"; bad=1; }
+    done
+    for package in gnome-keyring libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend fonts-lato; do
+        field Recommends | tr ',' '\n' | sed 's/^ *//' | grep -qx "$package" || { echo "Recommends lacks $package"; bad=1; }
+    done
+    desktop-file-validate "$prefix/share/applications/com.tavrin.macos.direct.desktop" || bad=1
+    grep -qx "Exec=$3/bin/tavrin %u" "$prefix/share/applications/com.tavrin.macos.direct.desktop" ||
+        { echo "the desktop entry does not start $3/bin/tavrin"; bad=1; }
+    appstreamcli validate --no-net "$prefix/share/metainfo/com.tavrin.macos.direct.metainfo.xml" || bad=1
+    grep -q '<glob pattern="\*\.morvik"/>' "$prefix/share/mime/packages/com.tavrin.macos.direct.xml" ||
+        { echo "no *.morvik glob"; bad=1; }
+    exec_path=$(sed -n 's|.*"org.freedesktop.policykit.exec.path">\(.*\)</annotate>.*|\1|p' \
+                "$prefix/share/polkit-1/actions/com.tavrin.macos.direct.helper.policy")
+    [ "$exec_path" = "$3/libexec/tavrin/tavrin-helper" ] && [ -x "$root$exec_path" ] ||
+        { echo "the action runs '$exec_path', not the package's helper"; bad=1; }
+    [ $bad = 0 ] || fail "metadata above"
+    ;;
+Lintian)
+    lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+    ;;
+*)
+    fail "no check $check"
+    ;;
+esac
