@@ -134,6 +134,13 @@ ConnectionCommunicatior::Choice ConnectionCommunicatior::lastLocation() {
     return *lastLocation_;
 }
 
+bool ConnectionCommunicatior::startedWithStoredChoice() const {
+    const auto protocol = connectionProtocol(*settora_);
+    const Choice stored{settora_->shouldUseOptimalLocation(), settora_->currentLocation()};
+    std::lock_guard lock(mutex_);
+    return protocol == lastProtocol_ && lastLocation_ == stored;
+}
+
 void ConnectionCommunicatior::record(tessary::ConnectionProtocol protocol, Choice choice) {
     std::lock_guard lock(mutex_);
     lastProtocol_ = protocol;
@@ -343,7 +350,9 @@ void ConnectionCommunicatior::reactToSettings(const std::vector<settora::Prefere
     if ((contains(keys, Key::vpnProtocol) || contains(keys, Key::currentLocation) ||
          contains(keys, Key::shouldUseOptimalLocation)) &&
         isActive(state)) {
-        connect();
+        // The reaction may run after a connect that already took the change in: only a choice
+        // the running connection does not follow starts it again.
+        if (!startedWithStoredChoice()) connect();
         return;
     }
     if (contains(keys, Key::adblockStatus) && !isProxy(lastProtocol()) && isActive(state)) {

@@ -78,12 +78,28 @@ TEST_F(ConnectionCommunicatiorTest, ARefusedHelperBringsTheLastChoiceBackWithout
         batch.setCurrentLocation("us-1");
         batch.setShouldUseOptimalLocation(false);
     });
-    ASSERT_TRUE(testbed::waitFor([&] { return settings->connectionProtocolString() == "wg"; }, 5s));
-    EXPECT_EQ(settings->currentLocation(), "de-1");
+    // The choice comes back in one batch whose keys are written one by one: wait for all of it.
+    ASSERT_TRUE(testbed::waitFor(
+        [&] { return settings->connectionProtocolString() == "wg" && settings->currentLocation() == "de-1"; },
+        5s));
     // Its own write back is not heard as a change: no third connect follows.
     testbed::waitFor([] { return false; }, 300ms);
     EXPECT_EQ(lines("Prepare connect"), 2u);
     EXPECT_EQ(starts(VPNProtocol::udp), 0u);
+}
+
+// A change's reaction runs on the pool and may come after a connect that already took it in (the
+// change made just before connecting): it must not connect a second time.
+TEST_F(ConnectionCommunicatiorTest, ALateNoticeOfAChoiceTheConnectionFollowsDoesNotReconnect) {
+    communicator->connect();
+    ASSERT_TRUE(connected(VPNProtocol::wireguard));
+    for (const auto key : {settora::PreferenceKey::vpnProtocol, settora::PreferenceKey::currentLocation,
+                           settora::PreferenceKey::shouldUseOptimalLocation}) {
+        communicator->settora(*settings, {key});
+    }
+    testbed::waitFor([] { return false; }, 300ms);
+    EXPECT_EQ(lines("Prepare connect"), 1u);
+    EXPECT_EQ(starts(VPNProtocol::wireguard), 1u);
 }
 
 TEST_F(ConnectionCommunicatiorTest, FromAConnectedVPNTheProxyStartsOnlyOnceTheVPNHasStopped) {
@@ -97,6 +113,7 @@ TEST_F(ConnectionCommunicatiorTest, FromAConnectedVPNTheProxyStartsOnlyOnceTheVP
     settings->setConnectionProtocolString("sws");
     ASSERT_TRUE(testbed::waitFor([&] { return lines("Connect After stop") == 1; }, 5s));
     ASSERT_TRUE(testbed::waitFor([&] { return backend->status() == VPNStatus::disconnected; }, 5s));
+    ASSERT_TRUE(testbed::waitFor([&] { return backend->heldStops() == 1; }, 5s));
     // Two engines are never up together: nothing of the proxy before the stop completes.
     testbed::waitFor([] { return false; }, 200ms);
     EXPECT_TRUE(proxyAccess->requests().empty());
@@ -205,6 +222,8 @@ TEST_F(ConnectionCommunicatiorTest, DisconnectTellsThePartsBeforeTheStopComplete
     EXPECT_EQ(control->disables.count(), before + 1);
     // The back-end's stop is held until released: the parts were told before it completed.
     ASSERT_TRUE(testbed::waitFor([&] { return backend->calls.values().size() > stopsBefore; }, 5s));
+    // Released only once held: a release before the stop is stored would leave it held for good.
+    ASSERT_TRUE(testbed::waitFor([&] { return backend->heldStops() == 1; }, 5s));
     EXPECT_FALSE(stopped);
     backend->releaseStops();
     EXPECT_TRUE(testbed::waitFor([&] { return stopped.load(); }, 5s));

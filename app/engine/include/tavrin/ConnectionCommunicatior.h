@@ -123,6 +123,7 @@ private:
     struct Choice {
         bool shouldUseOptimalLocation = false;
         std::string location;
+        bool operator==(const Choice&) const = default;
     };
     enum class Observed { vpn, proxy };
 
@@ -133,6 +134,8 @@ private:
     tessary::ConnectionState currentState() const;
     tessary::ConnectionProtocol lastProtocol();
     Choice lastLocation();
+    // Whether the connection last started already follows the stored protocol and location.
+    bool startedWithStoredChoice() const;
     void record(tessary::ConnectionProtocol protocol, Choice choice);
     void helperCheck(std::function<void(bool)> completion);
     void background(tessary::ConnectionProtocol protocol, Choice choice, std::string regionCode);

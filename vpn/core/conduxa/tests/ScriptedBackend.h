@@ -71,6 +71,12 @@ public:
         calls.record("stop completion");
         if (completion) completion();
     }
+    // The stops whose completions wait for `releaseStops()`: "stop" is recorded before its
+    // statuses are reported, so only this says that a release will reach it.
+    std::size_t heldStops() const {
+        std::lock_guard lock(mutex_);
+        return heldStops_.size();
+    }
     // Runs the held stop completions in the order of their stops.
     void releaseStops() {
         std::vector<std::function<void()>> held;
