@@ -135,7 +135,7 @@ ConnectionCommunicatior::Choice ConnectionCommunicatior::lastLocation() {
 }
 
 bool ConnectionCommunicatior::startedWithStoredChoice() const {
-    const auto protocol = connectionProtocol(*settora_);
+    const auto protocol = facetta::connectionProtocol(*settora_);
     const Choice stored{settora_->shouldUseOptimalLocation(), settora_->currentLocation()};
     std::lock_guard lock(mutex_);
     return protocol == lastProtocol_ && lastLocation_ == stored;

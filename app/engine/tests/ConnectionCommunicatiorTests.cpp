@@ -187,9 +187,13 @@ TEST_F(ConnectionCommunicatiorTest, PassLANAndWiFiProtectionSettingsReachTheirPa
     const auto enables = control->enables.count();
     control->answerQuery(true);
     settings->setShouldPassLAN(true);
-    // The running block is sent again with the new flag.
-    ASSERT_TRUE(control->enables.waitForCount(enables + 1));
-    EXPECT_TRUE(control->enables.values().back().shouldPassLAN);
+    // The running block is sent again with the new flag. An enable from the connection's own
+    // narrowing may still be in flight with the old one: what counts is that the last one sent
+    // carries the new flag.
+    EXPECT_TRUE(testbed::waitFor([&] {
+        const auto sent = control->enables.values();
+        return sent.size() > enables && sent.back().shouldPassLAN;
+    }));
 
     settings->setIsWLANProtectionEnabled(false);
     testbed::waitFor([] { return false; }, 200ms);
