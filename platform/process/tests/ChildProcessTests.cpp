@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,11 +260,19 @@ TEST(ChildProcessTest, ADetachedChildLeadsASessionOfItsOwnAndWritesToOurOutput) 
     EXPECT_EQ(linkTarget(own + "0"), "/dev/null");
     EXPECT_EQ(linkTarget(own + "1"), linkTarget("/proc/self/fd/1"));
     EXPECT_EQ(linkTarget(own + "2"), linkTarget("/proc/self/fd/2"));
-    std::vector<std::string> descriptors;
-    for (const auto& entry : std::filesystem::directory_iterator(own)) {
-        descriptors.push_back(entry.path().filename().string());
-    }
-    EXPECT_THAT(descriptors, testing::UnorderedElementsAre("0", "1", "2"));
+    // `sleep` opens its locale files for a moment while it starts: an inherited descriptor would
+    // stay, one of its own goes.
+    const auto descriptors = [&] {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(own, error)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    };
+    const std::set<std::string> standardOnly{"0", "1", "2"};
+    EXPECT_TRUE(testbed::waitFor([&] { return descriptors() == standardOnly; }, kBound))
+        << testing::PrintToString(descriptors());
 
     // Still ours: watched, signalled and reaped like any child.
     EXPECT_TRUE(child->signal(SIGTERM));
