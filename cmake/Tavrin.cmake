@@ -370,6 +370,12 @@ function(tavrin_tests target)
     string(REPLACE "_" "-" identifier ${target})
     tavrin_bundle_info(${target} NAME ${target} DISPLAY_NAME ${target} IDENTIFIER com.tavrin.tests.${identifier})
     _tavrin_common(${target} ${kind})
+    if(TAVRIN_SANITIZE MATCHES "undefined")
+        # A test's own code is built with AddressSanitizer only: UndefinedBehaviorSanitizer's checks
+        # of gtest's and gmock's expansions cost a third of a test batch's compile time, and the code
+        # under test, every library and program, keeps both.
+        target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
     _tavrin_component_labels(labels)
     list(APPEND labels ${ARG_LABELS})
     if(ARG_UI)
