@@ -13,16 +13,16 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "LocationCatalogue.h"
 #include "bedrune/KeychainManager.h"
 #include "gorvath/GorvathProvider.h"
 #include "parlon/LocationAccess.h"
-#include "parlon/ProviderAccess.h"
 #include "parlon/LocationResponse.h"
+#include "parlon/ProviderAccess.h"
 #include "placora/FavoriteLocationsManagement.h"
 #include "placora/GorvathLocationsProvider.h"
 #include "placora/LocationsProvider.h"
@@ -33,116 +33,18 @@
 
 namespace {
 
-constexpr int kGroups = 5;
-constexpr int kCountriesPerGroup = 20;
-constexpr int kRegionsPerCountry = 50;
+using tavrin_bench::CatalogueBackend;
+using tavrin_bench::generatedCatalogue;
+using tavrin_bench::InMemoryProvider;
+
 constexpr int kLookups = 100;
 // The strict decode may cost at most this many bare parses.
 constexpr double kDecodeRatioBar = 2.0;
-
-std::shared_ptr<const parlon::LocationResponse> generatedCatalogue() {
-    std::vector<parlon::Group> groups;
-    std::vector<parlon::Country> countries;
-    std::vector<parlon::Region> regions;
-    std::vector<parlon::Relation> forest;
-    for (int group = 0; group < kGroups; ++group) {
-        const std::string groupId = "g" + std::to_string(group);
-        groups.push_back({.name = "Group " + std::to_string(group), .logo = "logo" + std::to_string(group) + ".png",
-                          .id = groupId, .phrases = {"section"}});
-        parlon::Relation groupNode{parlon::NodeType::category, groupId, {}};
-        for (int country = 0; country < kCountriesPerGroup; ++country) {
-            const std::string code = "C" + std::to_string(group * kCountriesPerGroup + country);
-            const std::string countryId = groupId + "." + code;
-            countries.push_back({.name = "Country " + code, .code = code, .id = countryId, .phrases = {code, "land"}});
-            parlon::Relation countryNode{parlon::NodeType::country, countryId, {}};
-            for (int region = 0; region < kRegionsPerCountry; ++region) {
-                const std::string regionCode = code + "-" + std::to_string(region);
-                const std::string regionId = countryId + "." + std::to_string(region);
-                regions.push_back({.name = "City " + regionCode, .region = regionCode, .countryCode = code,
-                                   .id = regionId, .phrases = {"city", regionCode}, .type = region % 3,
-                                   .via = region % 10 == 0 ? "C0-0" : "", .target = ""});
-                countryNode.items.push_back({parlon::NodeType::region, regionId, {}});
-            }
-            groupNode.items.push_back(std::move(countryNode));
-        }
-        forest.push_back(std::move(groupNode));
-    }
-    return parlon::LocationResponse::create(std::move(groups), std::move(countries), std::move(regions),
-                                            std::move(forest));
-}
 
 const std::vector<std::uint8_t>& catalogueBytes() {
     static const auto bytes = platform::json::encode(*generatedCatalogue()).value();
     return bytes;
 }
-
-// The decoded catalogue held in memory, as the provider serves it once read.
-class InMemoryProvider : public placora::LocationsProvider {
-public:
-    explicit InMemoryProvider(std::shared_ptr<const parlon::LocationResponse> catalogue)
-        : catalogue_(std::move(catalogue)) {}
-    std::expected<std::shared_ptr<const parlon::LocationResponse>, platform::Error> fetchLocationsCategories() override {
-        return catalogue_;
-    }
-    std::expected<std::vector<parlon::LocationAddress>, platform::Error> fetchLocationsAddresses() override {
-        return std::vector<parlon::LocationAddress>{};
-    }
-    void reloadConfigs(ReloadCompletion) override {}
-    void reloadLocationsCategories(ReloadCompletion) override {}
-    void reloadLocationsAddress(ReloadCompletion) override {}
-
-private:
-    const std::shared_ptr<const parlon::LocationResponse> catalogue_;
-};
-
-// The backend as the benchmark needs it: it serves the generated catalogue and fails every other
-// call, so the provider stores that catalogue in its file and nothing else reaches the network.
-class CatalogueBackend : public parlon::ProviderAccess {
-public:
-    // Answers on the global pool, as the backend client does.
-    template <class T>
-    static parlon::RequestId answer(parlon::AccessCompletion<T> completion, parlon::NetworkEngineTypes::Result<T> result) {
-        platform::DispatchQueue::global()->async([completion = std::move(completion), result = std::move(result)]() mutable {
-            if (completion) completion(std::move(result));
-        });
-        return parlon::RequestId::next();
-    }
-    template <class T>
-    static parlon::RequestId refuse(parlon::AccessCompletion<T> completion) {
-        return answer(std::move(completion),
-                      parlon::NetworkEngineTypes::Result<T>(std::unexpected(std::vector<platform::Error>{platform::Error("Bench", 1, "no backend")})));
-    }
-    std::shared_ptr<parlon::EventsMonitor> eventsMonitor() const override { return nullptr; }
-    parlon::RequestId fetchLocationsCategories(parlon::AccessCompletion<std::shared_ptr<const parlon::LocationResponse>> c) override {
-        return answer(std::move(c), parlon::NetworkEngineTypes::Result<std::shared_ptr<const parlon::LocationResponse>>(
-                                        generatedCatalogue()));
-    }
-    parlon::RequestId fetchLocations(parlon::AccessCompletion<std::vector<parlon::Location>> c) override { return refuse(std::move(c)); }
-    parlon::RequestId locationsLastChange(parlon::AccessCompletion<parlon::LocationTimestamp> c) override { return refuse(std::move(c)); }
-    parlon::RequestId fetchLocationsAddress(parlon::AccessCompletion<std::vector<parlon::LocationAddress>> c) override {
-        return refuse(std::move(c));
-    }
-    parlon::RequestId fetchOptimalLocation(parlon::AccessCompletion<parlon::Region> c) override { return refuse(std::move(c)); }
-    parlon::RequestId obtainVPNServer(const std::string&, const std::string&, int, parlon::AccessCompletion<parlon::VPNServer> c) override {
-        return refuse(std::move(c));
-    }
-    parlon::RequestId obtainConfigs(const std::vector<parlon::ServerConfigType>&, parlon::AccessCompletion<parlon::ConfigsResponse> c) override {
-        return refuse(std::move(c));
-    }
-    parlon::RequestId obtainProxyServer(const std::string&, const std::string&, int, parlon::AccessCompletion<parlon::ProxyServer> c) override {
-        return refuse(std::move(c));
-    }
-    parlon::RequestId obtainWireGuardServer(const std::string&, const std::string&, int, const std::string&,
-                                            parlon::AccessCompletion<parlon::VPNServer> c) override {
-        return refuse(std::move(c));
-    }
-    parlon::RequestId credential(parlon::AccessCompletion<parlon::Credential> c) override { return refuse(std::move(c)); }
-    parlon::RequestId obtainDNSGuardDomains(parlon::AccessCompletion<parlon::DNSGuard> c) override { return refuse(std::move(c)); }
-    parlon::RequestId defaults(parlon::AccessCompletion<parlon::DefaultValues> c) override { return refuse(std::move(c)); }
-    parlon::RequestId account(parlon::AccessCompletion<parlon::Account> c) override { return refuse(std::move(c)); }
-    parlon::RequestId version(parlon::AccessCompletion<parlon::AppVersion> c) override { return refuse(std::move(c)); }
-    void cancel(parlon::RequestId) override {}
-};
 
 class NoFavorites : public placora::FavoriteLocationsManagement {
 public:
@@ -175,8 +77,9 @@ BENCHMARK(provideData)->Unit(benchmark::kMillisecond);
 // 100 look-ups by identifier and 100 by region code, spread over the catalogue.
 void lookups(benchmark::State& state) {
     const auto catalogue = generatedCatalogue();
-    auto placora = placora::Placora::create(
-        {std::make_shared<InMemoryProvider>(catalogue), std::make_shared<CatalogueBackend>(), std::make_shared<NoFavorites>()});
+    auto placora =
+        placora::Placora::create({std::make_shared<InMemoryProvider>(catalogue),
+                                  std::make_shared<CatalogueBackend>(), std::make_shared<NoFavorites>()});
     std::vector<const parlon::Region*> probes;
     for (int index = 0; index < kLookups; ++index) {
         probes.push_back(&catalogue->regions()[index * catalogue->regions().size() / kLookups]);
@@ -193,12 +96,13 @@ BENCHMARK(lookups)->Unit(benchmark::kMillisecond);
 
 // One look-up by identifier through the real provider. The provider keeps the catalogue from its
 // first read of the enciphered file (read, deciphered, decoded) until a reload, so after the first
-// iteration this times the look-up against that kept catalogue and its scan. The provider's files live in a private data folder, removed at the
-// end; the catalogue reaches the file through the provider's own reload.
+// iteration this times the look-up against that kept catalogue and its scan. The provider's files live in a
+// private data folder, removed at the end; the catalogue reaches the file through the provider's own reload.
 void regionThroughProvider(benchmark::State& state) {
     const auto backend = std::make_shared<CatalogueBackend>();
     const auto provider = gorvath::GorvathProvider::configured(
-        backend, gorvath::Referrer::tavrin, bedrune::KeychainManager::with([](bedrune::KeychainSettings& settings) {
+        backend, gorvath::Referrer::tavrin,
+        bedrune::KeychainManager::with([](bedrune::KeychainSettings& settings) {
             settings.setService("com.tavrin.bench.locations");
             settings.setSynchronizable(false);
             settings.setAccessibility(bedrune::Accessibility::unlocked(false));
@@ -209,8 +113,8 @@ void regionThroughProvider(benchmark::State& state) {
         state.SkipWithError("the provider did not store the catalogue");
         return;
     }
-    auto placora = placora::Placora::create({std::make_shared<placora::GorvathLocationsProvider>(provider), backend,
-                                             std::make_shared<NoFavorites>()});
+    auto placora = placora::Placora::create({std::make_shared<placora::GorvathLocationsProvider>(provider),
+                                             backend, std::make_shared<NoFavorites>()});
     // The last region: the scan walks the whole catalogue.
     const std::string identifier = generatedCatalogue()->regions().back().id;
     for (auto _ : state) {
@@ -240,7 +144,9 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::printf("catalogue: %d regions, %zu bytes of JSON\n", kGroups * kCountriesPerGroup * kRegionsPerCountry,
+    std::printf("catalogue: %d regions, %zu bytes of JSON\n",
+                tavrin_bench::kCatalogueGroups * tavrin_bench::kCatalogueCountriesPerGroup *
+                    tavrin_bench::kCatalogueRegionsPerCountry,
                 catalogueBytes().size());
     // The provider keeps its files under the data home: a private one, removed at the end.
     char folder[] = "/tmp/locations-bench-XXXXXX";

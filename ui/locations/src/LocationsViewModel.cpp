@@ -330,14 +330,15 @@ void LocationsViewModel::toggleFavorite(const std::shared_ptr<LocationRowItem>& 
     const bool favoritesShown = showsFavoriteSection();
     outline.beginUpdates();
     if (!favoritesEmpty && favoritesShown) {
-        if (changes->updated) {
-            for (const auto& entry : *changes->updated) {
+        const auto batch = outlineBatch(*changes);
+        if (batch.updated) {
+            for (const auto& entry : *batch.updated) {
                 outline.removeRows(entry.indexSet, entry.parent);
                 outline.insertRows(entry.indexSet, entry.parent);
             }
         }
-        if (changes->added) outline.insertRows(changes->added->indexSet, changes->added->parent);
-        if (changes->removed) outline.removeRows(changes->removed->indexSet, changes->removed->parent);
+        if (batch.added) outline.insertRows(batch.added->indexSet, batch.added->parent);
+        if (batch.removed) outline.removeRows(batch.removed->indexSet, batch.removed->parent);
     } else if (!favoritesEmpty) {
         outline.removeRows(firstRows(topLevelRows), nullptr);
         sections_->insert(sections_->begin(), favoriteSection_);

@@ -34,13 +34,6 @@ Node* findIn(Node& node, const LocationRowItem* item) {
     return nullptr;
 }
 
-bool isWithin(const Node* node, const std::set<const Node*>& reloaded) {
-    for (; node != nullptr; node = node->parent) {
-        if (reloaded.contains(node)) return true;
-    }
-    return false;
-}
-
 void write(const Node& node, int depth, std::string& text) {
     for (const auto& child : node.children) {
         text.append(static_cast<std::size_t>(depth) * 2, ' ');
@@ -112,35 +105,20 @@ bool OutlineShadow::insertRows(const LocationRowItem* parent, const std::set<std
 }
 
 bool OutlineShadow::apply(const LocationChanges& changes, const Source& source, Listener* listener) {
-    // Rows inserted again with their current subtree; entries under them are already applied.
-    std::set<const Node*> reloaded;
+    // The steps the view model sends to its outline, each finding its parent as it stands then.
+    const auto batch = outlineBatch(changes);
     bool inRange = true;
-    // Parents are looked up at their step: a reload replaces the nodes under it.
-    const auto applicable = [&](const LocationChildChange& entry) -> Node* {
-        Node* node = findNode(entry.parent.get());
-        if (node == nullptr || isWithin(node, reloaded)) return nullptr;
-        return node;
-    };
-    if (changes.updated) {
-        for (const auto& entry : *changes.updated) {
-            Node* node = applicable(entry);
-            if (node == nullptr) continue;
-            for (const auto row : entry.indexSet) {
-                inRange = removeRow(*node, row, listener) && inRange;
-                inRange = insertRow(*node, row, source, listener) && inRange;
-                if (row < node->children.size()) reloaded.insert(node->children[row].get());
-            }
+    if (batch.updated) {
+        for (const auto& entry : *batch.updated) {
+            inRange = removeRows(entry.parent.get(), entry.indexSet, listener) && inRange;
+            inRange = insertRows(entry.parent.get(), entry.indexSet, source, listener) && inRange;
         }
     }
-    if (Node* node = changes.added ? applicable(*changes.added) : nullptr) {
-        for (const auto row : changes.added->indexSet)
-            inRange = insertRow(*node, row, source, listener) && inRange;
+    if (batch.added) {
+        inRange = insertRows(batch.added->parent.get(), batch.added->indexSet, source, listener) && inRange;
     }
-    if (Node* node = changes.removed ? applicable(*changes.removed) : nullptr) {
-        for (const auto row : changes.removed->indexSet | std::views::reverse) {
-            inRange = removeRow(*node, row, listener) && inRange;
-        }
-    }
+    if (batch.removed)
+        inRange = removeRows(batch.removed->parent.get(), batch.removed->indexSet, listener) && inRange;
     return inRange;
 }
 

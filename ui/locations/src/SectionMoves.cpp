@@ -22,6 +22,20 @@ LocationChildChange change(std::shared_ptr<LocationRowItem> parent, std::size_t 
     return LocationChildChange{std::move(parent), {position}};
 }
 
+std::vector<std::shared_ptr<LocationRowItem>> childrenOf(const LocationRowItem& item) {
+    if (const auto* section = dynamic_cast<const SectionRowItem*>(&item)) return section->children();
+    if (const auto* country = dynamic_cast<const CountryRowItem*>(&item))
+        return {country->regions().begin(), country->regions().end()};
+    return {};
+}
+
+// Whether `parent` is `row` or lies below it.
+bool isUnder(const LocationRowItem& row, const LocationRowItem* parent) {
+    if (&row == parent) return true;
+    return std::ranges::any_of(childrenOf(row),
+                               [parent](const auto& child) { return isUnder(*child, parent); });
+}
+
 }  // namespace
 
 std::optional<std::size_t> SectionRowItem::childPosition(const std::string& identifier) const {
@@ -145,6 +159,30 @@ std::optional<LocationChanges> SectionRowItem::moveRegion(
     }
     return LocationChanges{
         .removed = change(country, position), .added = change(destination, d), .updated = std::nullopt};
+}
+
+LocationChanges outlineBatch(const LocationChanges& changes) {
+    std::vector<std::shared_ptr<LocationRowItem>> reloaded;
+    const auto underReloaded = [&reloaded](const LocationChildChange& entry) {
+        return std::ranges::any_of(reloaded,
+                                   [&entry](const auto& row) { return isUnder(*row, entry.parent.get()); });
+    };
+    LocationChanges batch;
+    if (changes.updated) {
+        batch.updated.emplace();
+        for (const auto& entry : *changes.updated) {
+            if (underReloaded(entry)) continue;
+            batch.updated->push_back(entry);
+            // Updated rows keep their positions: the row there now is the one reloaded.
+            const auto children = childrenOf(*entry.parent);
+            for (const auto row : entry.indexSet) {
+                if (row < children.size()) reloaded.push_back(children[row]);
+            }
+        }
+    }
+    if (changes.added && !underReloaded(*changes.added)) batch.added = changes.added;
+    if (changes.removed && !underReloaded(*changes.removed)) batch.removed = changes.removed;
+    return batch;
 }
 
 }  // namespace facetta

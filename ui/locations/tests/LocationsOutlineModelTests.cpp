@@ -101,13 +101,7 @@ protected:
                 const auto index = model->index(row, 0, parent);
                 pending.push_back(index);
                 const auto item = model->item(index);
-                // Double-VPN rows are left out: its three regions reach the one move whose batch
-                // ends unlike the controller's tree (see the test below), survived by a reset.
-                const auto* region = dynamic_cast<RegionRowItem*>(item.get());
-                const auto* country = dynamic_cast<CountryRowItem*>(item.get());
-                if (region && region->countryCode() == CountryRowItem::kDoubleVPNCountryCode) continue;
-                if (country && country->countryCode() == CountryRowItem::kDoubleVPNCountryCode) continue;
-                if (region || country) {
+                if (dynamic_cast<RegionRowItem*>(item.get()) || dynamic_cast<CountryRowItem*>(item.get())) {
                     items.push_back(item);
                 }
             }
@@ -194,16 +188,26 @@ TEST_F(LocationsOutlineModelTest, SeededRandomTogglesKeepTheModelInStep) {
     EXPECT_EQ(disagreements(), 0u);
 }
 
-// A region moved into a one-region country while its own country keeps one (both countries
-// updated) is replayed to another outline than the controller's: the model shows the tree anew,
-// and Qt sees a consistent model throughout.
-TEST_F(LocationsOutlineModelTest, ARegionMoveUpdatingBothCountriesIsShownAnew) {
+// A region moved into a one-region country while its own country keeps one reloads both country
+// rows; the reloaded rows come back with their regions, and the batch says no more about them.
+TEST_F(LocationsOutlineModelTest, ARegionMoveReloadingBothCountriesReplaysWithoutAReset) {
     toggle(shown(Fixtures::doubleE), true);
     expectInStep("one double-VPN region starred");
-    ASSERT_EQ(disagreements(), 0u);
+    resets = 0;
     toggle(under(1, Fixtures::doubleFRDE), true);
     expectInStep("a second one starred");
-    EXPECT_EQ(disagreements(), 1u);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(disagreements(), 0u);
+    const auto favorite = model->index(0, 0);
+    ASSERT_EQ(model->rowCount(favorite), 1);
+    EXPECT_EQ(model->rowCount(model->index(0, 0, favorite)), 2) << "the favourite country expands";
+    const auto kept = model->indexOf(under(1, Fixtures::doubleVPN).get());
+    EXPECT_EQ(model->rowCount(kept), 0) << "the country left with one region is a leaf";
+
+    toggle(under(0, Fixtures::doubleE), false);  // and back: the same move the other way
+    expectInStep("one unstarred");
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(disagreements(), 0u);
 }
 
 TEST_F(LocationsOutlineModelTest, ABatchThatDisagreesShowsTheControllersTreeAnew) {

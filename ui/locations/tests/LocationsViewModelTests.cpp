@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +88,17 @@ TEST_F(LocationsViewModelTest, Stars) {
          {"begin", "reload", "end"},
          {"ALL LOCATIONS"},
          {}},
+        // Both country rows are reloaded with their regions: nothing is inserted or removed under them.
+        {"a region into a one-region favourite, its country keeping one",
+         {std::string(Fixtures::doubleE)},
+         "all",
+         Fixtures::doubleVPN,
+         Fixtures::doubleFRDE,
+         true,
+         {"begin", "remove 1, in ALL LOCATIONS", "insert 1, in ALL LOCATIONS", "remove 0, in FAVORITES",
+          "insert 0, in FAVORITES", "end"},
+         {"FAVORITES", "ALL LOCATIONS"},
+         {"a1-frde"}},
         {"starring a favourite",
          {paris},
          "favorites",
@@ -109,8 +121,10 @@ TEST_F(LocationsViewModelTest, Stars) {
         const auto holder = country(section, c.country);
         ASSERT_NE(holder, nullptr);
         std::shared_ptr<LocationRowItem> item = holder;
+        Strings starred;  // the regions the star marks
         for (const auto& region : holder->regions()) {
             if (region->identifier() == c.region) item = region;
+            if (c.region.empty() || region->identifier() == c.region) starred.push_back(region->identifier());
         }
         RecordingOutline outline(viewModel->rootItems().size());
         viewModel->toggleFavorite(item, c.mark, outline);
@@ -124,7 +138,13 @@ TEST_F(LocationsViewModelTest, Stars) {
         EXPECT_EQ(events, c.events);
         EXPECT_TRUE(markingsLanded(2));
         EXPECT_EQ(favorites->markings().back().asFavorite, c.mark);
-        EXPECT_EQ(favorites->isFavoriteRegion(paris), c.mark || c.region != Fixtures::paris);
+        // The starred regions take the mark; the other favourites stay.
+        for (const auto& region : starred) EXPECT_EQ(favorites->isFavoriteRegion(region), c.mark) << region;
+        for (const auto& region : c.favoritesBefore) {
+            if (std::ranges::find(starred, region) == starred.end()) {
+                EXPECT_TRUE(favorites->isFavoriteRegion(region)) << region;
+            }
+        }
     }
 }
 

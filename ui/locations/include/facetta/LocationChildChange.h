@@ -26,4 +26,10 @@ struct LocationChanges {
     std::optional<std::vector<LocationChildChange>> updated;
 };
 
+// The changes as one outline batch takes them, on the items after the move: each `updated` row
+// removed and inserted again, then `added`, then `removed`. A row inserted again comes back with
+// its current children, so the entries under it (the regions a move took from or brought to a
+// reloaded country) are left out: applied as well, they would count those rows twice.
+LocationChanges outlineBatch(const LocationChanges& changes);
+
 }  // namespace facetta

@@ -54,10 +54,10 @@ public:
 
     static OutlineShadow capture(const Source& source);
 
-    // Each `updated` row removed and inserted again with its current subtree; then `added` in
-    // increasing, `removed` in decreasing order. Entries under a row reloaded in the same batch,
-    // and entries under a parent the shadow lacks, are skipped. False when a position was out
-    // of range: the shadow no longer follows the outline and must be captured again.
+    // The changes' outline batch (outlineBatch): each `updated` row removed and inserted again
+    // with its current subtree; then `added` in increasing, `removed` in decreasing order. Entries
+    // under a parent the shadow lacks are skipped. False when a position was out of range: the
+    // shadow no longer follows the outline and must be captured again.
     bool apply(const LocationChanges& changes, const Source& source, Listener* listener = nullptr);
     // Single steps, as an outline batch names them; a parent of none is the top level.
     bool removeRows(const LocationRowItem* parent, const std::set<std::size_t>& rows,

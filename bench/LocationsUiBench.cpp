@@ -1,0 +1,335 @@
+// The locations list over the generated 5,000-region catalogue, countries at the top as the list
+// reads them: a view model's setup() with the flags already loaded (and once, first, with none
+// loaded yet); and, in a 340 x 575 pane, a search keystroke matching a tenth of the regions, one
+// matching nothing, clearing the search and a country star while favourites are shown, each up to
+// one frame painted at 2x. The pane is the controller and the outline model in the outline view
+// the list uses, its rows painted by the view's default delegate. Medians are printed against
+// their bars at the end.
+//
+//   locations_ui_bench [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LocationCatalogue.h"
+#include "QtPlatformChoice.h"
+#include "facetta/CountryRowItem.h"
+#include "facetta/HiddenArrowOutlineView.h"
+#include "facetta/LocationsOutlineModel.h"
+#include "facetta/LocationsView.h"
+#include "facetta/LocationsViewController.h"
+#include "facetta/LocationsViewModel.h"
+#include "facetta/SectionRowItem.h"
+#include "placora/FavoriteLocationsManagement.h"
+#include "placora/Placora.h"
+#include "platform/qtmain/QtMainQueue.h"
+#include "testbed_desktop/WaitForUi.h"
+
+namespace {
+
+using namespace facetta;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSetupBarMs = 50;
+constexpr double kFrameBarMs = 16;
+// Region codes end in their number below 50: the ones with a 7 are 7, 17, 27, 37 and 47 of every
+// country, and no other phrase holds a digit.
+constexpr const char* kTenthPhrase = "7";
+constexpr const char* kNoMatchPhrase = "no such place";
+// The favourite that keeps the favourites section shown.
+const std::string kStandingFavorite = "g0.AD.0";
+
+// Each timed step's milliseconds, by benchmark, for the medians.
+std::map<std::string, std::vector<double>>& samples() {
+    static std::map<std::string, std::vector<double>> all;
+    return all;
+}
+
+// Times one step for the benchmark's own clock and for the medians under `name`.
+void timed(benchmark::State& state, const std::string& name, const std::function<void()>& step) {
+    const auto start = Clock::now();
+    step();
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    samples()[name].push_back(elapsed.count() * 1e3);
+}
+
+class MemoryFavorites : public placora::FavoriteLocationsManagement {
+public:
+    void markRegions(bool asFavorite, const std::vector<std::string>& identifiers) override {
+        std::lock_guard lock(mutex_);
+        for (const auto& identifier : identifiers) {
+            if (asFavorite) {
+                marked_.insert(identifier);
+            } else {
+                marked_.erase(identifier);
+            }
+        }
+    }
+    bool isFavoriteRegion(const std::string& identifier) override {
+        std::lock_guard lock(mutex_);
+        return marked_.contains(identifier);
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> marked_;
+};
+
+std::shared_ptr<placora::Placora> makePlacora(const std::vector<std::string>& favorites = {}) {
+    auto favoritesStore = std::make_shared<MemoryFavorites>();
+    favoritesStore->markRegions(true, favorites);
+    return placora::Placora::create(
+        {std::make_shared<tavrin_bench::InMemoryProvider>(
+             tavrin_bench::generatedCatalogue(tavrin_bench::CatalogueForest::countriesAtTop)),
+         std::make_shared<tavrin_bench::CatalogueBackend>(), std::move(favoritesStore)});
+}
+
+std::shared_ptr<LocationsViewModel> makeViewModel(const std::shared_ptr<placora::Placora>& placora) {
+    return LocationsViewModel::create(placora, std::weak_ptr<settora::Settora>(),
+                                      std::weak_ptr<UIAnalitycsManagement>());
+}
+
+// Both setups: a view model made, then its setup() timed.
+void setUp(benchmark::State& state, const std::string& name) {
+    const auto placora = makePlacora();
+    for (auto _ : state) {
+        auto viewModel = makeViewModel(placora);
+        timed(state, name, [&] { viewModel->setup(); });
+        const auto& countries = viewModel->allSection()->countries();
+        if (countries.empty() || !countries.front()->icon()) {
+            state.SkipWithError("no flags: the interface library's bundle was not found");
+            break;
+        }
+        state.PauseTiming();
+        viewModel.reset();
+        testbed_desktop::drainUi();
+        state.ResumeTiming();
+    }
+    placora->invalidate();
+}
+
+// The outline view and its model over a controller, passing what the controller asks of its view
+// on to them; every expansion asks the controller first, as the list's widget does.
+class Pane : public LocationsView {
+public:
+    explicit Pane(const std::vector<std::string>& favorites) : placora_(makePlacora(favorites)) {
+        window_.resize(340, 575);
+        outline_ = new HiddenArrowOutlineView(&window_);
+        outline_->setGeometry(0, 0, 340, 575);
+    }
+    ~Pane() override { placora_->invalidate(); }
+
+    // After it is held by a shared pointer: the controller keeps its view weakly.
+    void start(const std::shared_ptr<Pane>& self) {
+        controller_->setView(self);
+        controller_->setLoadedView(self);
+        controller_->setLocationsViewModel(makeViewModel(placora_));
+        testbed_desktop::drainUi();
+        model_ = std::make_unique<LocationsOutlineModel>(controller_);
+        model_->setExpandHandler([this](const auto& item, bool children) { expandItem(item, children); });
+        outline_->setModel(model_.get());
+        window_.show();
+        testbed_desktop::drainUi();
+        controller_->viewWillAppear();
+        frame();
+    }
+
+    void search(const std::string& phrase) {
+        controller_->searchPhraseDidChange(phrase);
+        testbed_desktop::drainUi();  // the view model's notice comes through the main queue
+        frame();
+    }
+    void star(const std::shared_ptr<LocationRowItem>& item, bool mark) {
+        viewModel()->toggleFavorite(item, mark, *model_);
+        testbed_desktop::drainUi();
+        frame();
+    }
+    const std::shared_ptr<LocationsViewModel>& viewModel() const { return controller_->locationsViewModel(); }
+    // The rows the outline shows, expanded ones' children included; none while it is hidden.
+    int shownRows(const QModelIndex& parent = QModelIndex()) const {
+        if (!outline_->isVisible()) return 0;
+        int rows = 0;
+        for (int row = 0; row < model_->rowCount(parent); ++row) {
+            const auto index = model_->index(row, 0, parent);
+            rows += 1 + (outline_->isExpanded(index) ? shownRows(index) : 0);
+        }
+        return rows;
+    }
+
+    // Until the model is made, it has nothing to forget.
+    void reloadData() override {
+        if (model_) model_->reloadData();
+    }
+    void reloadRow(std::size_t, const std::shared_ptr<LocationRowItem>&) override {
+        outline_->viewport()->update();
+    }
+    void expandItem(const std::shared_ptr<LocationRowItem>& item, bool expandChildren) override {
+        if (!model_) return;
+        if (!item) {
+            expandUnder(QModelIndex(), expandChildren);
+            return;
+        }
+        const auto index = model_->indexOf(item.get());
+        if (!index.isValid() || !controller_->shouldExpandItem(item)) return;
+        outline_->expand(index);
+        if (expandChildren) expandUnder(index, true);
+    }
+    void collapseItem(const std::shared_ptr<LocationRowItem>& item, bool collapseChildren) override {
+        if (!model_) return;
+        const auto index = model_->indexOf(item.get());
+        if (!index.isValid() || !controller_->shouldCollapseItem(item)) return;
+        outline_->collapse(index);
+        if (!collapseChildren) return;
+        for (int row = 0; row < model_->rowCount(index); ++row) {
+            const auto child = model_->index(row, 0, index);
+            if (model_->rowCount(child) > 0) collapseItem(model_->item(child), true);
+        }
+    }
+    bool isItemExpanded(const std::shared_ptr<LocationRowItem>& item) const override {
+        return model_ && outline_->isExpanded(model_->indexOf(item.get()));
+    }
+    void deselectAll() override { outline_->clearSelection(); }
+    bool turnCountryArrow(const std::shared_ptr<LocationRowItem>&, bool) override { return true; }
+    void showProcessing(bool) override {}
+    void setSearchEnabled(bool) override {}
+    void showNoMatches(bool noMatches) override { outline_->setVisible(!noMatches); }
+    void setSearchPlaceholder(const std::string&) override {}
+    void setSeparatorHidden(bool) override {}
+    double scrollOffset() const override { return outline_->verticalScrollBar()->value(); }
+
+private:
+    void expandUnder(const QModelIndex& parent, bool expandChildren) {
+        for (int row = 0; row < model_->rowCount(parent); ++row) {
+            const auto index = model_->index(row, 0, parent);
+            if (model_->rowCount(index) == 0) continue;
+            expandItem(model_->item(index), expandChildren);
+        }
+    }
+    // One frame of the pane at 2x, as a screen of that density shows it.
+    void frame() {
+        frame_.fill(Qt::transparent);
+        QPainter painter(&frame_);
+        window_.render(&painter);
+    }
+
+    std::shared_ptr<placora::Placora> placora_;
+    std::shared_ptr<LocationsViewController> controller_ = LocationsViewController::create();
+    QWidget window_;
+    HiddenArrowOutlineView* outline_ = nullptr;
+    std::unique_ptr<LocationsOutlineModel> model_;
+    QImage frame_ = [] {
+        QImage image(680, 1150, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        return image;
+    }();
+};
+
+std::shared_ptr<Pane> openPane(const std::vector<std::string>& favorites = {}) {
+    auto pane = std::make_shared<Pane>(favorites);
+    pane->start(pane);
+    return pane;
+}
+
+// The search field's text goes from `before` (untimed) to `after` (timed).
+void searchStep(benchmark::State& state, const std::string& name, const std::string& before,
+                const std::string& after) {
+    const auto pane = openPane();
+    for (auto _ : state) {
+        state.PauseTiming();
+        pane->search(before);
+        state.ResumeTiming();
+        timed(state, name, [&] { pane->search(after); });
+    }
+    state.counters["rows"] = pane->shownRows();
+}
+
+void BM_SetupColdFlags(benchmark::State& state) { setUp(state, "setup, cold flags"); }
+// Runs first and once: the flags are loaded by the first setup() only.
+BENCHMARK(BM_SetupColdFlags)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SetupWarmFlags(benchmark::State& state) { setUp(state, "setup, warm flags"); }
+BENCHMARK(BM_SetupWarmFlags)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SearchMatchingATenth(benchmark::State& state) {
+    searchStep(state, "search matching a tenth", "", kTenthPhrase);
+}
+BENCHMARK(BM_SearchMatchingATenth)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SearchMatchingNothing(benchmark::State& state) {
+    searchStep(state, "search matching nothing", "", kNoMatchPhrase);
+}
+BENCHMARK(BM_SearchMatchingNothing)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SearchCleared(benchmark::State& state) { searchStep(state, "search cleared", kTenthPhrase, ""); }
+BENCHMARK(BM_SearchCleared)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A country of all locations starred (timed) and unstarred again (untimed), with another
+// favourite keeping the favourites section shown throughout.
+void BM_CountryStarWithFavoritesShown(benchmark::State& state) {
+    const auto pane = openPane({kStandingFavorite});
+    const auto& viewModel = pane->viewModel();
+    const auto& countries = viewModel->allSection()->countries();
+    const std::shared_ptr<LocationRowItem> country = countries[countries.size() / 2];
+    if (viewModel->sections().size() != 2) state.SkipWithError("the favourites section is not shown");
+    for (auto _ : state) {
+        timed(state, "country star, favourites shown", [&] { pane->star(country, true); });
+        state.PauseTiming();
+        pane->star(country, false);
+        state.ResumeTiming();
+    }
+    pane->star(country, true);
+    state.counters["rows"] = pane->shownRows();
+}
+BENCHMARK(BM_CountryStarWithFavoritesShown)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values) {
+    std::ranges::sort(values);
+    const auto middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    drawOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    auto mainQueue = platform::installQtMainQueue();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const std::map<std::string, double> bars = {{"setup, warm flags", kSetupBarMs},
+                                                {"search matching a tenth", kFrameBarMs},
+                                                {"search matching nothing", kFrameBarMs},
+                                                {"search cleared", kFrameBarMs},
+                                                {"country star, favourites shown", kFrameBarMs}};
+    std::printf("\nmedians over %d regions:\n", tavrin_bench::kCatalogueGroups *
+                                                    tavrin_bench::kCatalogueCountriesPerGroup *
+                                                    tavrin_bench::kCatalogueRegionsPerCountry);
+    for (const auto& [name, values] : samples()) {
+        if (values.empty()) continue;
+        const double value = median(values);
+        const auto bar = bars.find(name);
+        if (bar == bars.end()) {
+            std::printf("  %-34s %8.2f ms (%zu samples)\n", name.c_str(), value, values.size());
+        } else {
+            std::printf("  %-34s %8.2f ms (%zu samples), bar %.0f ms: %s\n", name.c_str(), value,
+                        values.size(), bar->second, value < bar->second ? "met" : "NOT met");
+        }
+    }
+    return 0;
+}
