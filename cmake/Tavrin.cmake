@@ -226,7 +226,7 @@ function(tavrin_program target)
 endfunction()
 
 # Read once every program and its links are known: the shared libraries of the programs' closure,
-# found by the walk that makes self-contained programs.
+# found by the walk that makes self-contained programs, less those the linked programs do not load.
 function(_tavrin_install_program_libraries)
     get_property(programs GLOBAL PROPERTY TAVRIN_INSTALLED_PROGRAMS)
     set(_visited "")
@@ -247,10 +247,24 @@ function(_tavrin_install_program_libraries)
             list(APPEND libraries ${library})
         endif()
     endforeach()
-    if(libraries)
-        install(TARGETS ${libraries} LIBRARY DESTINATION lib/tavrin
-                PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    if(NOT libraries)
+        return()
     endif()
+    install(TARGETS ${libraries} LIBRARY DESTINATION lib/tavrin
+            PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}")
+    set(executables "")
+    foreach(program IN LISTS programs)
+        list(APPEND executables "${installed}/bin/$<TARGET_FILE_NAME:${program}>")
+    endforeach()
+    set(names "")
+    foreach(library IN LISTS libraries)
+        list(APPEND names "$<TARGET_FILE_NAME:${library}>")
+    endforeach()
+    install(CODE "set(TAVRIN_PROGRAMS \"${executables}\")
+        set(TAVRIN_LIBRARY_FOLDER \"${installed}/lib/tavrin\")
+        set(TAVRIN_LIBRARIES \"${names}\")
+        include([[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/InstalledProgramLibraries.cmake]])")
 endfunction()
 
 # tavrin_library_sources(<target> SOURCES ...)

@@ -123,6 +123,9 @@ Metadata)
     for package in gnome-keyring libglib2.0-bin gsettings-desktop-schemas dconf-gsettings-backend fonts-lato; do
         field Recommends | tr ',' '\n' | sed 's/^ *//' | grep -qx "$package" || { echo "Recommends lacks $package"; bad=1; }
     done
+    # prerm alone: dpkg's triggers refresh the desktop's caches, and nothing else runs at install.
+    scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v -x -e '' -e control -e md5sums)
+    [ "$scripts" = prerm ] || { echo "maintainer scripts:" $scripts; bad=1; }
     desktop-file-validate "$prefix/share/applications/com.tavrin.macos.direct.desktop" || bad=1
     grep -qx "Exec=$3/bin/tavrin %u" "$prefix/share/applications/com.tavrin.macos.direct.desktop" ||
         { echo "the desktop entry does not start $3/bin/tavrin"; bad=1; }

@@ -1,0 +1,43 @@
+# Run by CPack once the package's files are staged: adds to Depends what dpkg-shlibdeps finds for
+# the package's ELF files. CPack's own search (CPACK_DEBIAN_PACKAGE_SHLIBDEPS) starts two processes
+# for every staged file, several hundred with the flags, which costs more than the rest of the
+# packaging; here an ELF file is told by its first four bytes. CPack's search would also add
+# ldconfig calls in a postinst and a postrm for the libraries in lib/tavrin, which are found
+# through the programs' run path and never through the linker's cache.
+cmake_policy(VERSION 3.25)
+set(staged "${CPACK_TEMPORARY_DIRECTORY}")
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${staged}/*")
+set(elf_files "")
+foreach(file IN LISTS files)
+    # Links point outside the package (the bundle's tools).
+    if(NOT IS_SYMLINK "${file}")
+        file(READ "${file}" magic LIMIT 4 HEX)
+        if(magic STREQUAL "7f454c46")
+            list(APPEND elf_files "${file}")
+        endif()
+    endif()
+endforeach()
+if(NOT elf_files)
+    return()
+endif()
+if(NOT CPACK_TAVRIN_SHLIBDEPS)
+    message(FATAL_ERROR "dpkg-shlibdeps (package dpkg-dev) was not found when the tree was configured")
+endif()
+
+# dpkg-shlibdeps wants a source package's debian/control, and finds the package's root (for
+# $ORIGIN) by its DEBIAN folder.
+file(MAKE_DIRECTORY "${staged}/debian" "${staged}/DEBIAN")
+file(WRITE "${staged}/debian/control" "")
+execute_process(COMMAND ${CPACK_TAVRIN_SHLIBDEPS} --ignore-missing-info -O ${elf_files}
+    WORKING_DIRECTORY "${staged}"
+    OUTPUT_VARIABLE found
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(REMOVE_RECURSE "${staged}/debian" "${staged}/DEBIAN")
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "dpkg-shlibdeps failed on ${elf_files}:\n${errors}")
+endif()
+string(REGEX REPLACE "^.*Depends=" "" found "${found}")
+list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ${found})
+list(JOIN CPACK_DEBIAN_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
