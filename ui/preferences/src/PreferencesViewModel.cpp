@@ -9,12 +9,12 @@
 #include "facetta/CustomActionRowItem.h"
 #include "facetta/Localized.h"
 #include "facetta/LocationsViewModel.h"
-#include "platform/dispatch/MainLoop.h"
 #include "facetta/RegionRowItem.h"
 #include "facetta/SettoraAccessors.h"
 #include "facetta/UIAnalitycsManagement.h"
 #include "pantrel/ImageOperations.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/MainLoop.h"
 #include "settora/Settora.h"
 #include "tessary/ProtocolsAvailabilityService.h"
 
@@ -305,6 +305,8 @@ std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
         MenuEntry entry;
         if (std::dynamic_pointer_cast<CustomActionRowItem>(row)) {
             entry.title = QString::fromStdString(row->name());
+            // An interface image, where the regions show flags.
+            entry.templateIcon = true;
         } else if (const auto region = std::dynamic_pointer_cast<RegionRowItem>(row)) {
             // Double-VPN regions are not offered with the proxy.
             if (proxy && region->targetIdentifier()) continue;

@@ -317,6 +317,8 @@ TEST_F(PreferencesViewModelTest, AutoconnectLocationEntriesAndTitles) {
     ASSERT_GE(entries.size(), 3u);
     EXPECT_EQ(entries[0].title, localized("locations.optimal_location"));
     for (const auto& entry : entries) {
+        // Only the optimal location's image is a shape for the menu to colour; flags keep theirs.
+        EXPECT_EQ(entry.templateIcon, &entry == &entries.front()) << entry.title.toStdString();
         if (!entry.icon) continue;
         EXPECT_EQ(entry.icon->width() / entry.icon->devicePixelRatio(), 18) << entry.title.toStdString();
     }
