@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <string_view>
+#include <unordered_map>
 
 #include "facetta/ConnectionProtocolName.h"
 #include "facetta/CoreEvent.h"
@@ -301,6 +302,8 @@ std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
     const auto module = settora_.lock();
     if (!module) return entries;
     const bool proxy = tessary::isProxy(autoconnectProtocol(*module));
+    // The regions of a country share one flag image: each is resized once, not once a region.
+    std::unordered_map<qint64, std::optional<QImage>> icons;
     for (const auto& row : locationsViewModel_->flatLocations()) {
         MenuEntry entry;
         if (std::dynamic_pointer_cast<CustomActionRowItem>(row)) {
@@ -314,7 +317,11 @@ std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
         } else {
             continue;
         }
-        entry.icon = popUpIcon(row->icon());
+        if (const auto& icon = row->icon()) {
+            auto [resized, added] = icons.try_emplace(icon->cacheKey());
+            if (added) resized->second = popUpIcon(icon);
+            entry.icon = resized->second;
+        }
         entry.payload = row;
         entries.push_back(std::move(entry));
     }
