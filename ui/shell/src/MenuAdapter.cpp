@@ -55,7 +55,8 @@ void MenuAdapter::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
             continue;
         }
         if (entry.header) {
-            menu.addSection(entry.title);
+            // A disabled header is drawn greyed, apart from the choices under it.
+            menu.addSection(entry.title)->setEnabled(entry.enabled);
             continue;
         }
         QAction* action = nullptr;

@@ -65,6 +65,23 @@ TEST(MenuAdapterTests, ARebuildLeavesOneActionAndOneConnectionPerEntry) {
     EXPECT_TRUE(menu.actions().isEmpty()) << "the adapter takes its entries with it";
 }
 
+// A disabled header is drawn greyed (Qt's style greys a disabled section's title); an enabled one
+// is not.
+TEST(MenuAdapterTests, AHeaderIsEnabledAsItsEntrySays) {
+    for (const bool enabled : {true, false}) {
+        QMenu menu;
+        MenuAdapter adapter(menu);
+        MenuEntry header;
+        header.header = true;
+        header.title = "VPN";
+        header.enabled = enabled;
+        adapter.rebuild({header, choice("WireGuard", 1)}, [](const MenuEntry&) {});
+        ASSERT_EQ(menu.actions().size(), 2);
+        EXPECT_EQ(menu.actions()[0]->isEnabled(), enabled);
+        EXPECT_TRUE(menu.actions()[1]->isEnabled()) << "the choices under it stay enabled";
+    }
+}
+
 // An interface image is white; drawn as it is, it vanishes on a light menu. It takes the menu's
 // title colours instead, while a flag keeps its own.
 TEST(MenuAdapterTests, TemplateIconsTakeTheMenuTitleColoursAndFlagsKeepTheirs) {
