@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <any>
 #include <string_view>
+#include <unordered_map>
 
 #include "facetta/ConnectionProtocolName.h"
 #include "facetta/CoreEvent.h"
 #include "facetta/CustomActionRowItem.h"
 #include "facetta/Localized.h"
 #include "facetta/LocationsViewModel.h"
-#include "platform/dispatch/MainLoop.h"
 #include "facetta/RegionRowItem.h"
 #include "facetta/SettoraAccessors.h"
 #include "facetta/UIAnalitycsManagement.h"
 #include "pantrel/ImageOperations.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/MainLoop.h"
 #include "settora/Settora.h"
 #include "tessary/ProtocolsAvailabilityService.h"
 
@@ -301,10 +302,14 @@ std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
     const auto module = settora_.lock();
     if (!module) return entries;
     const bool proxy = tessary::isProxy(autoconnectProtocol(*module));
+    // The regions of a country share one flag image: each is resized once, not once a region.
+    std::unordered_map<qint64, std::optional<QImage>> icons;
     for (const auto& row : locationsViewModel_->flatLocations()) {
         MenuEntry entry;
         if (std::dynamic_pointer_cast<CustomActionRowItem>(row)) {
             entry.title = QString::fromStdString(row->name());
+            // An interface image, where the regions show flags.
+            entry.templateIcon = true;
         } else if (const auto region = std::dynamic_pointer_cast<RegionRowItem>(row)) {
             // Double-VPN regions are not offered with the proxy.
             if (proxy && region->targetIdentifier()) continue;
@@ -312,7 +317,11 @@ std::vector<MenuEntry> PreferencesViewModel::prepareLocationsItems() const {
         } else {
             continue;
         }
-        entry.icon = popUpIcon(row->icon());
+        if (const auto& icon = row->icon()) {
+            auto [resized, added] = icons.try_emplace(icon->cacheKey());
+            if (added) resized->second = popUpIcon(icon);
+            entry.icon = resized->second;
+        }
         entry.payload = row;
         entries.push_back(std::move(entry));
     }

@@ -12,9 +12,11 @@
 #include "facetta/LocationRowItem.h"
 #include "facetta/LocationsViewModel.h"
 #include "facetta/PreferencesViewModel.h"
+#include "facetta/UIAnalitycsManagement.h"
 #include "facetta/ViewModelProvider.h"
 #include "facetta_testing/LocationFixtures.h"
 #include "facetta_testing/RecordingAnalytics.h"
+#include "parlon/LocationResponse.h"
 #include "placora/Placora.h"
 #include "placora_testing/InMemoryFavorites.h"
 #include "placora_testing/PlacoraFakes.h"
@@ -317,6 +319,8 @@ TEST_F(PreferencesViewModelTest, AutoconnectLocationEntriesAndTitles) {
     ASSERT_GE(entries.size(), 3u);
     EXPECT_EQ(entries[0].title, localized("locations.optimal_location"));
     for (const auto& entry : entries) {
+        // Only the optimal location's image is a shape for the menu to colour; flags keep theirs.
+        EXPECT_EQ(entry.templateIcon, &entry == &entries.front()) << entry.title.toStdString();
         if (!entry.icon) continue;
         EXPECT_EQ(entry.icon->width() / entry.icon->devicePixelRatio(), 18) << entry.title.toStdString();
     }
@@ -412,6 +416,42 @@ TEST_F(PreferencesViewModelTest, WiFiSettersSendTheirEventsAlsoUnchangedAndWithT
               (std::vector{CoreEvent::secureRuleChange("ask"), CoreEvent::secureRuleChange("ask"),
                            CoreEvent::unsecureRuleChange("skip"), CoreEvent::toggleWiFiPtotection(false),
                            CoreEvent::secureRuleChange("connect"), CoreEvent::toggleWiFiPtotection(true)}));
+}
+
+// Without an analytics sink, or with one already released, the Wi-Fi setters still store.
+TEST_F(PreferencesViewModelTest, WiFiSettersStoreWithoutASinkAndWithAReleasedOne) {
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "released sink" : "no sink");
+        auto sink = std::make_shared<facetta_testing::RecordingAnalytics>();
+        viewModel = PreferencesViewModel::create(
+            settora, LocationsViewModel::create(placora, settora, {}), {},
+            released ? std::weak_ptr<UIAnalitycsManagement>(sink) : std::weak_ptr<UIAnalitycsManagement>());
+        sink.reset();
+        const auto secured = released ? skyvet::WiFiRule::connect : skyvet::WiFiRule::skip;
+        viewModel->setSecuredWiFiRule(secured);
+        viewModel->setUnsecuredWiFiRule(secured);
+        viewModel->setIsWLANProtectionEnabled(released);
+        EXPECT_EQ(viewModel->securedWiFiRule(), secured);
+        EXPECT_EQ(viewModel->unsecuredWiFiRule(), secured);
+        EXPECT_EQ(viewModel->isWLANProtectionEnabled(), released);
+    }
+    EXPECT_TRUE(analytics->events().empty());
+}
+
+// The optimal location's title needs no tree: it shows on an empty one, where a region has none.
+TEST_F(PreferencesViewModelTest, TheOptimalLocationHasItsTitleOnAnEmptyTree) {
+    provider->setCatalogue(parlon::LocationResponse::create({}, {}, {}, {}));
+    viewModel =
+        PreferencesViewModel::create(settora, LocationsViewModel::create(placora, settora, {}), {}, {});
+    settora->update([](settora::Settora& s) {
+        s.setAutoconnectToOptimal(true);
+        s.setAutoconnectLocation("optimalLocation");
+    });
+    testbed_desktop::drainUi();
+    ASSERT_TRUE(viewModel->locationsViewModel()->allRegions().empty());
+    EXPECT_EQ(viewModel->currentAutoconnectLocationTitle(), localized("locations.optimal_location"));
+    settora->setAutoconnectLocation(std::string(Fixtures::paris));
+    EXPECT_EQ(viewModel->currentAutoconnectLocationTitle(), std::nullopt);
 }
 
 TEST_F(PreferencesViewModelTest, StopsOffTheMainThread) {

@@ -2,9 +2,32 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPalette>
 #include <QPixmap>
 
+#include "pantrel/ImageOperations.h"
+
 namespace facetta {
+namespace {
+
+// A shape in the colour of the menu's titles, and of a title under the pointer; greyed the way Qt
+// greys every icon of a disabled entry.
+QIcon shapeIcon(const QImage& shape, const QPalette& palette) {
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(pantrel::withTintColor(shape, palette.color(QPalette::Text))),
+                   QIcon::Normal);
+    icon.addPixmap(
+        QPixmap::fromImage(pantrel::withTintColor(shape, palette.color(QPalette::HighlightedText))),
+        QIcon::Active);
+    return icon;
+}
+
+QIcon menuIcon(const MenuEntry& entry, const QMenu& menu) {
+    return entry.templateIcon ? shapeIcon(*entry.icon, menu.palette())
+                              : QIcon(QPixmap::fromImage(*entry.icon));
+}
+
+}  // namespace
 
 MenuAdapter::MenuAdapter(QMenu& menu) : menu_(menu) {}
 
@@ -32,7 +55,8 @@ void MenuAdapter::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
             continue;
         }
         if (entry.header) {
-            menu.addSection(entry.title);
+            // A disabled header is drawn greyed, apart from the choices under it.
+            menu.addSection(entry.title)->setEnabled(entry.enabled);
             continue;
         }
         QAction* action = nullptr;
@@ -46,7 +70,7 @@ void MenuAdapter::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
             action = menu.addAction(entry.title);
         }
         action->setEnabled(entry.enabled);
-        if (entry.icon) action->setIcon(QIcon(QPixmap::fromImage(*entry.icon)));
+        if (entry.icon) action->setIcon(menuIcon(entry, menu));
         if (entry.checked) {
             action->setCheckable(true);
             action->setChecked(true);

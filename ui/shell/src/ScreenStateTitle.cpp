@@ -24,15 +24,20 @@ std::string_view key(ScreenState state) {
 
 bool isGreen(ScreenState state) { return state == ScreenState::on || state == ScreenState::enabling; }
 
+StatusTitle titled(const QString& text, const QColor& color) {
+    return {text, color, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight};
+}
+
 }  // namespace
 
 StatusTitle statusAttributedTitle(ScreenState state) {
-    return {localized(key(state)), isGreen(state) ? Palette::systemGreenColor() : Palette::systemRedColor()};
+    return titled(localized(key(state)),
+                  isGreen(state) ? Palette::systemGreenColor() : Palette::systemRedColor());
 }
 
 StatusTitle statusAttributedTitle(ScreenState state, platform::ColorScheme scheme) {
-    return {localized(key(state)),
-            isGreen(state) ? Palette::systemGreenColor(scheme) : Palette::systemRedColor(scheme)};
+    return titled(localized(key(state)),
+                  isGreen(state) ? Palette::systemGreenColor(scheme) : Palette::systemRedColor(scheme));
 }
 
 ScreenState screenState(tessary::ConnectionState state) {

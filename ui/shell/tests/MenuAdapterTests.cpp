@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <string>
 #include <vector>
 
+#include "facetta/AppearancePalette.h"
 #include "facetta/MenuAdapter.h"
+#include "platform/desktop/Appearance.h"
+#include "testbed_desktop/PixelProbe.h"
 
 namespace {
 
@@ -59,6 +63,63 @@ TEST(MenuAdapterTests, ARebuildLeavesOneActionAndOneConnectionPerEntry) {
         EXPECT_EQ(chosen, (std::vector{1, 2}));
     }
     EXPECT_TRUE(menu.actions().isEmpty()) << "the adapter takes its entries with it";
+}
+
+// A disabled header is drawn greyed (Qt's style greys a disabled section's title); an enabled one
+// is not.
+TEST(MenuAdapterTests, AHeaderIsEnabledAsItsEntrySays) {
+    for (const bool enabled : {true, false}) {
+        QMenu menu;
+        MenuAdapter adapter(menu);
+        MenuEntry header;
+        header.header = true;
+        header.title = "VPN";
+        header.enabled = enabled;
+        adapter.rebuild({header, choice("WireGuard", 1)}, [](const MenuEntry&) {});
+        ASSERT_EQ(menu.actions().size(), 2);
+        EXPECT_EQ(menu.actions()[0]->isEnabled(), enabled);
+        EXPECT_TRUE(menu.actions()[1]->isEnabled()) << "the choices under it stay enabled";
+    }
+}
+
+// An interface image is white; drawn as it is, it vanishes on a light menu. It takes the menu's
+// title colours instead, while a flag keeps its own.
+TEST(MenuAdapterTests, TemplateIconsTakeTheMenuTitleColoursAndFlagsKeepTheirs) {
+    QImage shape(QSize(18, 12) * 2, QImage::Format_ARGB32_Premultiplied);
+    shape.setDevicePixelRatio(2);
+    shape.fill(Qt::white);
+    QImage flag = shape;
+    flag.fill(QColor(200, 16, 46));
+    MenuEntry optimal = choice("Optimal Location", 1);
+    optimal.icon = shape;
+    optimal.templateIcon = true;
+    MenuEntry region = choice("France - Paris", 2);
+    region.icon = flag;
+
+    for (const auto scheme : {platform::ColorScheme::light, platform::ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == platform::ColorScheme::dark ? "dark" : "light");
+        const QPalette palette = facetta::applicationPalette(scheme, QColor(40, 90, 200));
+        QMenu menu;
+        menu.setPalette(palette);
+        MenuAdapter adapter(menu);
+        adapter.rebuild({optimal, region}, [](const MenuEntry&) {});
+        const auto actions = menu.actions();
+        ASSERT_EQ(actions.size(), 2);
+        const auto middle = [](const QIcon& icon, QIcon::Mode mode) {
+            const QImage image = icon.pixmap(QSize(18, 12), 2.0, mode).toImage();
+            EXPECT_EQ(image.devicePixelRatio(), 2.0);
+            return testbed_desktop::pixelAt(image, image.width() / 2, image.height() / 2);
+        };
+        const QColor plain = middle(actions[0]->icon(), QIcon::Normal);
+        EXPECT_TRUE(testbed_desktop::nearColor(plain, palette.color(QPalette::Text)))
+            << testbed_desktop::rgbaText(plain);
+        const QColor pointed = middle(actions[0]->icon(), QIcon::Active);
+        EXPECT_TRUE(testbed_desktop::nearColor(pointed, palette.color(QPalette::HighlightedText)))
+            << testbed_desktop::rgbaText(pointed);
+        const QColor flagColour = middle(actions[1]->icon(), QIcon::Normal);
+        EXPECT_TRUE(testbed_desktop::nearColor(flagColour, QColor(200, 16, 46)))
+            << testbed_desktop::rgbaText(flagColour);
+    }
 }
 
 }  // namespace

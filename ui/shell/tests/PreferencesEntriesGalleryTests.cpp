@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
+#include <QTextOption>
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "facetta/AppearancePalette.h"
 #include "facetta/LocationsViewModel.h"
@@ -31,32 +36,75 @@ QImage statusTitles(platform::ColorScheme scheme, const QPalette& palette, Qt::L
     image.setDevicePixelRatio(2);
     image.fill(palette.color(QPalette::Window));
     QPainter painter(&image);
-    painter.setLayoutDirection(direction);
     int y = 6;
     for (const auto state :
          {ScreenState::on, ScreenState::enabling, ScreenState::off, ScreenState::disabling}) {
         const auto title = statusAttributedTitle(state, scheme);
         painter.setPen(title.color);
-        painter.drawText(QRect(8, y, 204, 22), Qt::AlignVCenter | Qt::AlignLeading, title.text);
+        // At the program's leading edge, in the text's own direction.
+        QTextOption option(QStyle::visualAlignment(direction, Qt::AlignLeading | Qt::AlignVCenter));
+        option.setTextDirection(title.direction);
+        painter.drawText(QRectF(8, y, 204, 22), title.text, option);
         y += 25;
     }
     return image;
 }
 
-QImage menuPicture(const std::vector<MenuEntry>& entries, const QPalette& palette,
-                   Qt::LayoutDirection direction) {
+struct MenuPicture {
+    QImage image;
+    // Blank columns (in pixels) on either side of the title of the menu's first choice.
+    int leftGap = 0;
+    int rightGap = 0;
+};
+
+// The columns of a band that differ from its commonest colour, the menu's background.
+std::pair<int, int> inkColumns(const QImage& image, const QRect& band) {
+    std::map<QRgb, int> counts;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) ++counts[image.pixel(x, y)];
+    }
+    const QRgb background = std::ranges::max_element(counts, {}, &std::pair<const QRgb, int>::second)->first;
+    int first = band.right();
+    int last = band.left();
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            if (image.pixel(x, y) == background) continue;
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    }
+    return {first, last};
+}
+
+// Drawn as the program shows it: a menu takes the program's direction, and the painter that
+// renders it into a picture is given that direction too, since Qt's style aligns a menu's
+// titles by its painter's direction (on screen, the program's).
+MenuPicture menuPicture(const std::vector<MenuEntry>& entries, const QPalette& palette) {
     QMenu menu;
     menu.setPalette(palette);
-    menu.setLayoutDirection(direction);
     MenuAdapter adapter(menu);
     adapter.rebuild(entries, [](const MenuEntry&) {});
     menu.adjustSize();
-    QImage image(menu.sizeHint() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
+    MenuPicture picture{QImage(menu.sizeHint() * 2, QImage::Format_ARGB32_Premultiplied)};
+    picture.image.setDevicePixelRatio(2);
+    picture.image.fill(Qt::transparent);
     menu.resize(menu.sizeHint());
-    menu.render(&image);
-    return image;
+    {
+        QPainter painter(&picture.image);
+        painter.setLayoutDirection(menu.layoutDirection());
+        menu.render(&painter);
+    }
+    const auto actions = menu.actions();
+    const auto choice = std::ranges::find_if(actions, [](QAction* a) { return !a->isSeparator(); });
+    if (choice != actions.end()) {
+        const QRect band = menu.actionGeometry(*choice);
+        // Inside the menu's frame.
+        const QRect pixels = QRect(band.topLeft() * 2, band.size() * 2).adjusted(4, 2, -4, -2);
+        const auto [first, last] = inkColumns(picture.image, pixels);
+        picture.leftGap = first - pixels.left();
+        picture.rightGap = pixels.right() - last;
+    }
+    return picture;
 }
 
 // The status line and the pop-ups' entries, light and dark, left to right and right to left.
@@ -76,7 +124,9 @@ TEST(Gallery, PreferencesEntries) {
 
     const QPalette original = QApplication::palette();
     testbed_desktop::GallerySheet sheet(3);
+    std::pair<int, int> leftToRightGaps[2];  // light, dark
     for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
         for (const auto scheme : {platform::ColorScheme::light, platform::ColorScheme::dark}) {
             platform::Appearance::shared().set(scheme);
             const QPalette palette = applicationPalette(scheme, original.color(QPalette::Highlight));
@@ -84,12 +134,21 @@ TEST(Gallery, PreferencesEntries) {
             QString suffix = scheme == platform::ColorScheme::dark ? " dark" : " light";
             suffix += direction == Qt::RightToLeft ? " RTL" : " LTR";
             sheet.add("status" + suffix, statusTitles(scheme, palette, direction));
-            sheet.add("locations" + suffix,
-                      menuPicture(viewModel->prepareLocationsItems(), palette, direction));
-            sheet.add("protocols" + suffix,
-                      menuPicture(viewModel->prepareProtocolItems(), palette, direction));
+            sheet.add("locations" + suffix, menuPicture(viewModel->prepareLocationsItems(), palette).image);
+            const auto protocols = menuPicture(viewModel->prepareProtocolItems(), palette);
+            sheet.add("protocols" + suffix, protocols.image);
+            // Right to left, the first protocol's title sits where left to right puts it, mirrored
+            // (give or take the glyphs' side bearings).
+            auto& leftToRight = leftToRightGaps[scheme == platform::ColorScheme::dark];
+            if (direction == Qt::LeftToRight) {
+                leftToRight = {protocols.leftGap, protocols.rightGap};
+            } else {
+                EXPECT_NEAR(protocols.rightGap, leftToRight.first, 8) << suffix.toStdString();
+                EXPECT_NEAR(protocols.leftGap, leftToRight.second, 8) << suffix.toStdString();
+            }
         }
     }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     QApplication::setPalette(original);
     platform::Appearance::shared().set(platform::ColorScheme::light);
 

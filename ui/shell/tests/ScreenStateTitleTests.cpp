@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <memory>
+
 #include "facetta/Localized.h"
 #include "facetta/Palette.h"
 #include "facetta/ScreenStateTitle.h"
@@ -33,6 +36,32 @@ TEST(ScreenStateTitleTests, OnTheWayUpIsGreenAndOnTheWayDownRed) {
         // Bright enough to read on a dark menu.
         EXPECT_GT(dark.color.lightnessF(), title.color.lightnessF());
     }
+}
+
+// The line reads in its own script's direction whatever the program's: an English "VPN is
+// connecting…" in a right-to-left program keeps its "…" at its end.
+TEST(ScreenStateTitleTests, TheLineReadsInTheDirectionOfItsOwnScript) {
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const struct {
+        const char* name;
+        facetta::StringTable::Texts texts;
+        Qt::LayoutDirection direction;
+    } cases[] = {
+        {"the English table", {}, Qt::LeftToRight},
+        {"an Arabic text", {{"status_item.vpn_status.connecting", "جارٍ الاتصال…"}}, Qt::RightToLeft},
+        {"an Arabic table without the text", {{"status_item.vpn_status.connected", "متصل"}}, Qt::LeftToRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        facetta::ScopedStringTable table(std::make_shared<const facetta::StringTable>(
+            c.texts.empty() ? std::nullopt : std::optional<std::string>("ar"), c.texts,
+            facetta::StringTable::Texts{{"status_item.vpn_status.connecting", "VPN is connecting…"}}));
+        EXPECT_EQ(facetta::statusAttributedTitle(ScreenState::enabling).direction, c.direction);
+        EXPECT_EQ(
+            facetta::statusAttributedTitle(ScreenState::enabling, platform::ColorScheme::dark).direction,
+            c.direction);
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST(ScreenStateTitleTests, ConnectionStatesMapCaseForCase) {

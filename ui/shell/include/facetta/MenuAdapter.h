@@ -12,7 +12,7 @@ namespace facetta {
 
 // Fills a QMenu from entries. Every rebuild replaces the menu's actions and submenus, so an
 // entry never gets two actions or two connections; choosing an entry with a payload calls the
-// handler with a copy of that entry.
+// handler with a copy of that entry. Template icons take the menu's palette as it is at the rebuild.
 class MenuAdapter {
 public:
     using Handler = std::function<void(const MenuEntry&)>;

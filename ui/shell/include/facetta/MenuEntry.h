@@ -18,6 +18,9 @@ struct MenuEntry {
     bool separator = false;
     bool header = false;
     std::optional<QImage> icon;
+    // The icon is a shape in one colour (an interface image, not a flag): whatever shows the
+    // entry draws it in its own text colour, so it reads on light and dark menus alike.
+    bool templateIcon = false;
     std::optional<std::vector<MenuEntry>> submenu;
     std::any payload;
 

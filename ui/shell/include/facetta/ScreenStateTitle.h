@@ -12,10 +12,13 @@ enum class ColorScheme;
 
 namespace facetta {
 
-// The status line of the tray menu: a text and its colour.
+// The status line of the tray menu: a text, its colour and the direction its own script reads
+// in. An English line stays left to right in a right-to-left program, so that its "…" stays at
+// its end; it is still placed at the program's leading edge.
 struct StatusTitle {
     QString text;
     QColor color;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
     friend bool operator==(const StatusTitle&, const StatusTitle&) = default;
 };
 
