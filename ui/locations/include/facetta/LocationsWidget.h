@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
+#include <QStackedWidget>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -10,9 +12,6 @@
 #include "facetta/LocationsView.h"
 #include "facetta/SearchView.h"
 #include "platform/animation/LayerHost.h"
-
-class QLabel;
-class QStackedWidget;
 
 namespace facetta {
 
