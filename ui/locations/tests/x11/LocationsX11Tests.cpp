@@ -15,20 +15,15 @@
 #include "facetta/LocationsViewController.h"
 #include "facetta/LocationsWidget.h"
 #include "facetta/SearchView.h"
-#include "testbed/RunProgram.h"
 #include "testbed_desktop/WaitForUi.h"
+#include "testbed_desktop/Xdotool.h"
 
 namespace facetta_locations_test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Runs xdotool, bounded, and tells whether it succeeded.
-bool xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"timeout", "10", "xdotool"});
-    const auto result = testbed::runProgram(arguments);
-    return result && result->exitStatus == 0;
-}
+using testbed_desktop::xdotool;
 
 // The pane as a window of its own at a known place on the screen.
 class LocationsOnX : public LocationsViewModelTest {
