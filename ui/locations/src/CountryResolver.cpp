@@ -2,7 +2,9 @@
 
 #include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -57,24 +59,51 @@ QImage blankFlagCanvas(const QSizeF& size) {
     return image;
 }
 
+// The packaged flags sit inside a transparent margin with rounded corners; only the opaque picture
+// counts, so the ring drawn along the inscribed oval runs on the flag's rim.
+QRect opaqueBounds(const QImage& image) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 std::optional<QImage> loadFlag(const std::string& countryCode) {
     // The bundle refuses names that would leave its flags folder.
     const auto path = frameworkBundle()->path(countryCode, "png", "flags");
     if (!path) return std::nullopt;
-    QImageReader reader(QString::fromStdString(path->string()));
-    reader.setScaledSize(kFlagPixels);
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    image.setDevicePixelRatio(kFlagPixelRatio);
+    // Read whole, as the margin is known only once decoded; kept small after that.
+    QImage picture = QImageReader(QString::fromStdString(path->string())).read();
+    if (picture.isNull()) return std::nullopt;
+    picture.convertTo(QImage::Format_ARGB32);
+    const QRect opaque = opaqueBounds(picture);
+    if (opaque.isEmpty()) return std::nullopt;
+    QImage scaled = picture.copy(opaque).scaled(kFlagPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Clipped to the oval inscribed in the flag: the shape every flag of the lists has.
+    QImage image = blankFlagCanvas(QSizeF(kFlagPixels) / kFlagPixelRatio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(QPointF(0, 0), image.deviceIndependentSize());
+    QPainterPath oval;
+    oval.addEllipse(bounds);
+    painter.setClipPath(oval);
+    painter.drawImage(bounds, scaled);
     return image;
 }
 
 QImage ringedFlag(const QImage& flag) {
-    QImage image = blankFlagCanvas(flag.deviceIndependentSize());
+    QImage image = flag.copy();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(QPointF(0, 0), flag.deviceIndependentSize());
-    painter.drawImage(bounds, flag);
     painter.setPen(QPen(Qt::white, 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(bounds.adjusted(0.5, 0.5, -0.5, -0.5));

@@ -424,4 +424,9 @@ void LocationsViewModel::settora(settora::Settora&,
     });
 }
 
+std::optional<echovan::ConnectionQuality> LocationsViewModel::quality(const std::string& identifier) const {
+    const auto module = placora_.lock();
+    return module ? module->quality(identifier) : std::nullopt;
+}
+
 }  // namespace facetta

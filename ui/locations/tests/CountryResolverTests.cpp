@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImageReader>
+#include <QRect>
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,7 +19,8 @@ using testbed_desktop::nearColor;
 using testbed_desktop::pixelAt;
 using testbed_desktop::rgbaText;
 
-// The bundle's picture itself, scaled as the resolver scales it.
+// The bundle's picture itself, scaled to the flags' size. Its transparent margin is as wide on
+// every side, so its centre is the flag's centre.
 QImage asset(const std::string& code) {
     QImageReader reader(
         QString::fromStdString(facetta::frameworkBundle()->path(code, "png", "flags")->string()));
@@ -44,12 +47,38 @@ TEST(CountryResolver, FlagsAreSmallAtRatioTwoAndRingedInWhiteExceptTheDoubleVPNC
         EXPECT_EQ(flag->devicePixelRatio(), 2) << c.code;
         // The ring passes through the top edge's middle; there both flags are dark.
         const QColor top = pixelAt(*flag, 30, 1);
-        const QColor plain = pixelAt(asset(c.code), 30, 1);
-        EXPECT_FALSE(nearColor(plain, Qt::white, 60)) << c.code;
-        EXPECT_TRUE(nearColor(top, c.ringed ? QColor(Qt::white) : plain, c.ringed ? 40 : 3))
+        EXPECT_TRUE(c.ringed ? nearColor(top, Qt::white, 40) : !nearColor(top, Qt::white, 60))
             << c.code << " " << rgbaText(top);
         // Inside the ring, the flag itself.
-        EXPECT_TRUE(nearColor(pixelAt(*flag, 20, 30), pixelAt(asset(c.code), 20, 30), 8)) << c.code;
+        EXPECT_TRUE(nearColor(pixelAt(*flag, 30, 22), pixelAt(asset(c.code), 30, 22), 8)) << c.code;
+    }
+}
+
+// The packaged flags have a transparent margin with rounded corners. The flag fills the oval the
+// ring is drawn along: just inside the ring there is flag all around, just outside nothing.
+TEST(CountryResolver, TheRingIsTheRimOfAFlagCutToTheInscribedOval) {
+    for (const std::string code : {"DE", "A1"}) {
+        const auto flag = CountryResolver::flag(code);
+        ASSERT_TRUE(flag) << code;
+        const QPointF centre(30, 22.5);
+        for (int step = 0; step < 16; ++step) {
+            const double angle = step * M_PI / 8;
+            const auto onOval = [&](double inset) {
+                return QPointF(centre.x() + (30 - inset) * std::cos(angle),
+                               centre.y() + (22.5 - inset) * std::sin(angle))
+                    .toPoint();
+            };
+            const QPoint inside = onOval(3.5);
+            EXPECT_GT(pixelAt(*flag, inside.x(), inside.y()).alpha(), 200) << code << " at " << step;
+            const QPoint outside = onOval(-3);
+            if (QRect(0, 0, 60, 45).contains(outside)) {
+                EXPECT_EQ(pixelAt(*flag, outside.x(), outside.y()).alpha(), 0) << code << " at " << step;
+            }
+        }
+        // The corners of the picture are outside the oval.
+        for (const QPoint corner : {QPoint(6, 6), QPoint(53, 6), QPoint(6, 38), QPoint(53, 38)}) {
+            EXPECT_EQ(pixelAt(*flag, corner.x(), corner.y()).alpha(), 0) << code;
+        }
     }
 }
 

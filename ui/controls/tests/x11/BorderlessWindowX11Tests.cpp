@@ -13,19 +13,14 @@
 #include "facetta/BorderlessWindow.h"
 #include "testbed/ChildProcess.h"
 #include "testbed/FirstLine.h"
-#include "testbed/RunProgram.h"
 #include "testbed_desktop/WaitForUi.h"
+#include "testbed_desktop/Xdotool.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Runs xdotool, bounded, and tells whether it succeeded.
-bool xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"timeout", "10", "xdotool"});
-    const auto result = testbed::runProgram(arguments);
-    return result && result->exitStatus == 0;
-}
+using testbed_desktop::xdotool;
 
 // This executable again as a second X client showing one window; its X window id.
 struct OtherClient {
@@ -35,9 +30,10 @@ struct OtherClient {
     static std::expected<OtherClient, std::string> start() {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected("no pipe");
-        auto process = testbed::ChildProcess::spawn({.arguments = {"/proc/self/exe", "--tavrin-x11-window=other-client"},
-                                                     .environment = testbed::environmentWith({}),
-                                                     .standardOutput = ends[1]});
+        auto process =
+            testbed::ChildProcess::spawn({.arguments = {"/proc/self/exe", "--tavrin-x11-window=other-client"},
+                                          .environment = testbed::environmentWith({}),
+                                          .standardOutput = ends[1]});
         ::close(ends[1]);
         if (!process) {
             ::close(ends[0]);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "echovan/ConnectionQuality.h"
 #include "facetta/CustomActionNode.h"
 #include "facetta/LocationsViewModelObservers.h"
 #include "placora/LocationsObservers.h"
@@ -103,6 +104,8 @@ public:
     void selectLocation(const std::string& identifier);
     void selectOptimalLocation();
     std::optional<std::string> currentLocation() const;
+    // The locations module's measurement for the region; none without one or without the module.
+    std::optional<echovan::ConnectionQuality> quality(const std::string& identifier) const;
 
     // --- module notices
     void locationsDidChange(placora::Placora& placora) override;
