@@ -22,9 +22,9 @@ class URLSession;
 // Changes to the user properties of this device, sent with `identify`.
 struct UsageIdentify {
     // Written only where the property has no value yet.
-    std::vector<std::pair<std::string, std::int64_t>> setOnce;
+    std::vector<std::pair<std::string, std::int64_t>> setOnce{};
     // Added to the property's value (0 when it has none).
-    std::vector<std::pair<std::string, std::int64_t>> add;
+    std::vector<std::pair<std::string, std::int64_t>> add{};
 };
 
 // A usage-analytics client: events and property changes queue up and go out in batches, as JSON
