@@ -117,7 +117,7 @@ void UsageClient::enqueue(std::string type, std::optional<Properties> properties
         };
         if (self->trackSessions_ && !self->sessionStarted_) {
             self->sessionStarted_ = true;
-            self->events_.push_back(event("session_start").dump());
+            self->events_.push_back({++self->lastSequence_, event("session_start").dump()});
         }
         nlohmann::json json = event(type);
         if (properties) {
@@ -127,7 +127,7 @@ void UsageClient::enqueue(std::string type, std::optional<Properties> properties
             json["event_properties"] = std::move(values);
         }
         if (identify) json["user_properties"] = identifyJSON(*identify);
-        self->events_.push_back(json.dump());
+        self->events_.push_back({++self->lastSequence_, json.dump()});
         if (self->events_.size() > kMaxQueuedEvents) {
             self->events_.erase(
                 self->events_.begin(),
@@ -151,9 +151,9 @@ bool UsageClient::mayQueue() {
 void UsageClient::upload() {
     if (uploading_ || events_.empty() || !mayQueue()) return;
     const auto url = URL::parse(endpoint_);
-    const std::size_t count = events_.size();
+    const std::uint64_t lastSent = events_.back().sequence;
     std::string body = "{\"api_key\":" + nlohmann::json(apiKey_).dump() + ",\"events\":[";
-    for (std::size_t i = 0; i < count; ++i) body += (i > 0 ? "," : "") + events_[i];
+    for (std::size_t i = 0; i < events_.size(); ++i) body += (i > 0 ? "," : "") + events_[i].json;
     body += "]}";
     URLRequest request(*url);
     request.setHTTPMethod("POST");
@@ -162,20 +162,21 @@ void UsageClient::upload() {
     std::weak_ptr<UsageClient> weak = weak_from_this();
     auto task = session_->uploadTask(
         request, std::vector<std::uint8_t>(body.begin(), body.end()),
-        [weak, count](std::optional<std::vector<std::uint8_t>>, std::optional<HTTPURLResponse> response,
-                      std::optional<Error> error) {
+        [weak, lastSent](std::optional<std::vector<std::uint8_t>>, std::optional<HTTPURLResponse> response,
+                         std::optional<Error> error) {
             const bool accepted = !error && response && response->statusCode() / 100 == 2;
             auto self = weak.lock();
             if (!self) return;
-            self->queue_->async([weak, accepted, count] {
+            self->queue_->async([weak, accepted, lastSent] {
                 auto client = weak.lock();
                 if (!client) return;
                 client->uploading_ = false;
-                // Consent withdrawn meanwhile has already emptied the queue.
+                // Only the events of this batch that are still queued go: the queue may have
+                // dropped some meanwhile (its bound, withdrawn consent) and gained others.
                 if (accepted) {
-                    client->events_.erase(client->events_.begin(),
-                                          client->events_.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                        count, client->events_.size())));
+                    std::erase_if(client->events_, [lastSent](const QueuedEvent& event) {
+                        return event.sequence <= lastSent;
+                    });
                 }
             });
         });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "platform/usage/UsageClient.h"
 #include "testbed/TestCertificateAuthority.h"
 #include "testbed/TlsTestServer.h"
+#include "testbed/WaitFor.h"
 
 namespace platform {
 namespace {
@@ -133,6 +135,36 @@ TEST_F(UsageClientTest, WithdrawnConsentDropsWhatIsQueued) {
     const auto events = receivedEvents();
     ASSERT_EQ(events.size(), 1u) << events.dump();
     EXPECT_EQ(events[0].at("event_type"), "after");
+}
+
+// Events queued while a batch is on its way, enough to push that batch's events out of the queue,
+// all go with the next batch.
+TEST_F(UsageClientTest, AcceptedBatchTakesOnlyItsOwnEventsOutOfTheQueue) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    testbed::TlsTestServer collector(authority_);
+    collector.on("POST", "/batch", [released](const testbed::RecordedRequest&) {
+        released.wait();
+        return testbed::TestResponse{};
+    });
+    auto client = makeClient(collector.url("/batch"));
+    client->initialize(kKey);
+    client->setSendingAllowed(true);
+    client->logEvent("first", std::nullopt);
+    client->uploadNow();
+    ASSERT_TRUE(collector.waitForRequests(1));
+    for (std::size_t i = 0; i < UsageClient::kMaxQueuedEvents; ++i) {
+        client->logEvent("later " + std::to_string(i), std::nullopt);
+    }
+    release.set_value();
+    // The next upload can start once the first one's answer is in.
+    ASSERT_TRUE(testbed::waitFor([&] {
+        client->uploadNow();
+        return collector.waitForRequests(2, std::chrono::milliseconds(50));
+    }));
+    const auto events = nlohmann::json::parse(collector.requests()[1].body).at("events");
+    ASSERT_EQ(events.size(), UsageClient::kMaxQueuedEvents);
+    EXPECT_EQ(events.front().at("event_type"), "later 0");
 }
 
 }  // namespace

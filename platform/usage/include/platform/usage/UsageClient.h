@@ -87,7 +87,12 @@ private:
     bool dropLogged_ = false;
     bool uploading_ = false;
     std::int64_t sessionId_ = 0;
-    std::vector<std::string> events_;  // each one JSON object, ready to send
+    struct QueuedEvent {
+        std::uint64_t sequence;
+        std::string json;  // one JSON object, ready to send
+    };
+    std::uint64_t lastSequence_ = 0;
+    std::vector<QueuedEvent> events_;
     TimerHandle timer_;
 };
 
