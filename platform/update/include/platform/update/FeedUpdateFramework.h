@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/update/Appcast.h"
+#include "platform/update/UpdateFramework.h"
+
+namespace platform {
+
+class URLSession;
+
+// The update framework over a signed RSS feed read over HTTPS: the feed counts only under the
+// deployment's Ed25519 key, only a strictly newer release that the user has not skipped is
+// offered, and a package is handed on only once its length and signature check out. Results
+// reach the delegate on the main queue.
+class FeedUpdateFramework final : public UpdateFramework,
+                                  public std::enable_shared_from_this<FeedUpdateFramework> {
+    struct Private {
+        explicit Private() = default;
+    };
+
+public:
+    struct Settings {
+        std::vector<std::uint8_t> publicKey;  // 32 raw bytes
+        std::int64_t currentBuild = 0;
+        // Downloads go into fresh private folders here ($XDG_CACHE_HOME/tavrin/updates).
+        std::filesystem::path updatesFolder;
+        std::function<std::string()> skippedVersion;
+        // Installs a verified package (or opens the release page); called on the main queue.
+        std::function<void(const std::filesystem::path& package, const AppcastItem& item)> install;
+    };
+
+    static std::shared_ptr<FeedUpdateFramework> create(Settings settings, std::shared_ptr<URLSession> session,
+                                                       std::weak_ptr<UpdateFrameworkDelegate> delegate);
+
+    FeedUpdateFramework(Private, Settings settings, std::shared_ptr<URLSession> session,
+                        std::weak_ptr<UpdateFrameworkDelegate> delegate);
+
+    void setFeedURL(std::optional<std::string> feedURL) override;
+    void checkForUpdateInformation() override;
+    void checkForUpdatesInBackground() override;
+    void checkForUpdates() override;
+
+private:
+    enum class CheckKind { information, install };
+
+    void check(CheckKind kind);
+    void fetch(const std::string& url, std::function<void(std::optional<std::vector<std::uint8_t>>)> done);
+    void found(std::vector<std::uint8_t> feed, std::string signature, CheckKind kind);
+    void download(const AppcastItem& item);
+    void abort(std::string description);
+
+    const Settings settings_;
+    const std::shared_ptr<URLSession> session_;
+    const std::weak_ptr<UpdateFrameworkDelegate> delegate_;
+    // Confined to the main queue.
+    std::optional<std::string> feedURL_;
+};
+
+}  // namespace platform

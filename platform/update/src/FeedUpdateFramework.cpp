@@ -1,0 +1,128 @@
+#include "platform/update/FeedUpdateFramework.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/update/VerifiedDownload.h"
+#include "platform/urlsession/URL.h"
+#include "platform/urlsession/URLRequest.h"
+#include "platform/urlsession/URLSession.h"
+
+namespace platform {
+namespace {
+
+// A feed and its signature are small; anything larger is not ours.
+constexpr std::size_t kMaxFeedSize = 1024 * 1024;
+
+bool isSecure(const std::string& address) {
+    const auto url = URL::parse(address);
+    return url && url->scheme() == "https" && !url->host().empty();
+}
+
+std::string trimmed(const std::vector<std::uint8_t>& bytes) {
+    std::string text(bytes.begin(), bytes.end());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<FeedUpdateFramework> FeedUpdateFramework::create(
+    Settings settings, std::shared_ptr<URLSession> session, std::weak_ptr<UpdateFrameworkDelegate> delegate) {
+    return std::make_shared<FeedUpdateFramework>(Private{}, std::move(settings), std::move(session),
+                                                 std::move(delegate));
+}
+
+FeedUpdateFramework::FeedUpdateFramework(Private, Settings settings, std::shared_ptr<URLSession> session,
+                                         std::weak_ptr<UpdateFrameworkDelegate> delegate)
+    : settings_(std::move(settings)), session_(std::move(session)), delegate_(std::move(delegate)) {}
+
+void FeedUpdateFramework::setFeedURL(std::optional<std::string> feedURL) { feedURL_ = std::move(feedURL); }
+
+void FeedUpdateFramework::checkForUpdateInformation() { check(CheckKind::information); }
+
+void FeedUpdateFramework::checkForUpdatesInBackground() { check(CheckKind::install); }
+
+void FeedUpdateFramework::checkForUpdates() { check(CheckKind::install); }
+
+// Only an https feed is read: a local file or plain http would let anyone on the way or on the
+// machine offer an "update".
+void FeedUpdateFramework::check(CheckKind kind) {
+    if (!feedURL_ || !isSecure(*feedURL_)) return abort("The update feed is not an https address");
+    const std::string feedURL = *feedURL_;
+    std::weak_ptr<FeedUpdateFramework> weak = weak_from_this();
+    fetch(feedURL, [weak, feedURL, kind](std::optional<std::vector<std::uint8_t>> feed) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!feed) return self->abort("The update feed could not be read");
+        self->fetch(feedURL + ".sig", [weak, feed = std::move(*feed), kind](auto signature) mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!signature) return self->abort("The update feed's signature could not be read");
+            self->found(std::move(feed), trimmed(*signature), kind);
+        });
+    });
+}
+
+// Answers on the main queue: the bytes of a 2xx answer within the size bound, or none.
+void FeedUpdateFramework::fetch(const std::string& url,
+                                std::function<void(std::optional<std::vector<std::uint8_t>>)> done) {
+    const auto parsed = URL::parse(url);
+    if (!parsed) return done(std::nullopt);
+    auto task = session_->dataTask(
+        URLRequest(*parsed),
+        [done = std::move(done)](std::optional<std::vector<std::uint8_t>> data,
+                                 std::optional<HTTPURLResponse> response, std::optional<Error> error) {
+            std::optional<std::vector<std::uint8_t>> body;
+            if (!error && response && response->statusCode() / 100 == 2 && data) body = std::move(data);
+            DispatchQueue::main()->async([done, body = std::move(body)] { done(body); });
+        });
+    task->resume();
+}
+
+void FeedUpdateFramework::found(std::vector<std::uint8_t> feed, std::string signature, CheckKind kind) {
+    if (feed.size() > kMaxFeedSize) return abort("The update feed is too large");
+    auto items = readSignedAppcast(feed, signature, settings_.publicKey);
+    if (!items) return abort(items.error().description());
+    const std::string skipped = settings_.skippedVersion ? settings_.skippedVersion() : std::string();
+    const auto update = newerUpdate(*items, settings_.currentBuild, skipped);
+    auto delegate = delegate_.lock();
+    if (!update) {
+        if (delegate) delegate->updaterDidNotFindUpdate();
+        if (delegate) delegate->updateDriverDidFinish();
+        return;
+    }
+    if (delegate) delegate->updaterDidFindValidUpdate();
+    if (kind == CheckKind::information) {
+        if (delegate) delegate->updateDriverDidFinish();
+        return;
+    }
+    download(*update);
+}
+
+void FeedUpdateFramework::download(const AppcastItem& item) {
+    if (item.length > kMaxUpdateSize) return abort("The update is larger than allowed");
+    std::weak_ptr<FeedUpdateFramework> weak = weak_from_this();
+    fetch(item.url, [weak, item](std::optional<std::vector<std::uint8_t>> package) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!package) return self->abort("The update could not be downloaded");
+        auto stored =
+            storeVerifiedDownload(*package, item, self->settings_.publicKey, self->settings_.updatesFolder);
+        if (!stored) return self->abort(stored.error().description());
+        if (auto delegate = self->delegate_.lock()) delegate->updaterWillInstallUpdate();
+        if (self->settings_.install) self->settings_.install(*stored, item);
+        if (auto delegate = self->delegate_.lock()) delegate->updateDriverDidFinish();
+    });
+}
+
+void FeedUpdateFramework::abort(std::string description) {
+    const Error error(std::string(kUpdateErrorDomain),
+                      static_cast<std::int64_t>(UpdateErrorCode::badDownload), std::move(description));
+    std::weak_ptr<UpdateFrameworkDelegate> delegate = delegate_;
+    // Always later, on the main queue, never from inside the caller's call.
+    DispatchQueue::main()->async([delegate, error] {
+        if (auto target = delegate.lock()) target->updaterDidAbort(error);
+    });
+}
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "UpdateFeedFixtures.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/update/FeedUpdateFramework.h"
+#include "platform/update/VerifiedDownload.h"
+#include "platform/urlsession/URLSession.h"
+#include "platform/urlsession/URLSessionConfiguration.h"
+#include "testbed/HttpTestServer.h"
+#include "testbed/TempDir.h"
+#include "testbed/TestCertificateAuthority.h"
+#include "testbed/TlsTestServer.h"
+
+namespace platform {
+namespace {
+
+using namespace platform::update_testing;
+
+struct RecordingUpdateDelegate final : UpdateFrameworkDelegate {
+    void updaterWillInstallUpdate() override { events.push_back("will install"); }
+    void updaterDidNotFindUpdate() override { events.push_back("not found"); }
+    void updaterDidFindValidUpdate() override { events.push_back("found"); }
+    void updaterDidAbort(const Error&) override { events.push_back("aborted"); }
+    void updateDriverDidFinish() override { events.push_back("finished"); }
+    std::vector<std::string> events;
+};
+
+// A feed host on loopback with the throw-away authority; the feed, its signature and the package
+// are what each case puts there.
+class FeedUpdateFrameworkTest : public ::testing::Test {
+protected:
+    void serve(const std::string& path, std::string body, int status = 200) {
+        server_.on("GET", path, [body = std::move(body), status](const testbed::RecordedRequest&) {
+            return testbed::TestResponse{.status = status, .body = body};
+        });
+    }
+    void serveFeed(const Bytes& feed, const std::string& signature) {
+        serve("/appcast.xml", std::string(feed.begin(), feed.end()));
+        serve("/appcast.xml.sig", signature + "\n");
+    }
+    std::string packageEnclosure(std::int64_t build, const std::string& version, std::uint64_t length,
+                                 const std::string& signature) const {
+        return enclosure(build, version, server_.url("/tavrin_" + version + ".deb"), length, signature);
+    }
+
+    // Runs one check to its end and answers what the delegate heard.
+    std::vector<std::string> run(bool install, std::optional<std::string> feedURL = std::nullopt) {
+        auto framework =
+            FeedUpdateFramework::create({.publicKey = key_.publicKey(),
+                                         .currentBuild = 100,
+                                         .updatesFolder = updates_,
+                                         .skippedVersion = [] { return std::string("3.5"); },
+                                         .install = [this](const std::filesystem::path& package,
+                                                           const AppcastItem&) { installed_ = package; }},
+                                        session_, delegate_);
+        framework->setFeedURL(feedURL.value_or(server_.url("/appcast.xml")));
+        install ? framework->checkForUpdates() : framework->checkForUpdateInformation();
+        MainLoop::runUntil(
+            [&] {
+                const auto& events = delegate_->events;
+                return !events.empty() && (events.back() == "finished" || events.back() == "aborted");
+            },
+            std::chrono::seconds(10));
+        return std::exchange(delegate_->events, {});
+    }
+    // A signed feed of a newer release over plain HTTP.
+    std::string plainFeed() {
+        const Bytes feed =
+            feedWith(enclosure(101, "3.1", "https://127.0.0.1:1/x.deb", 19, key_.sign(package_)));
+        const std::string signature = key_.sign(feed);
+        plain_.on("GET", "/appcast.xml", [feed](const testbed::RecordedRequest&) {
+            return testbed::TestResponse{.body = std::string(feed.begin(), feed.end())};
+        });
+        plain_.on("GET", "/appcast.xml.sig", [signature](const testbed::RecordedRequest&) {
+            return testbed::TestResponse{.body = signature};
+        });
+        return plain_.url("/appcast.xml");
+    }
+    // A signed feed of a newer release as a local file.
+    std::filesystem::path localFeed() const {
+        const Bytes feed =
+            feedWith(enclosure(101, "3.1", "https://127.0.0.1:1/x.deb", 19, key_.sign(package_)));
+        const auto path = cache_.path() / "appcast.xml";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(feed.data()), static_cast<std::streamsize>(feed.size()));
+        std::ofstream(cache_.path() / "appcast.xml.sig") << key_.sign(feed);
+        return path;
+    }
+    bool updatesFolderEmpty() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(updates_)) {
+            if (entry.is_regular_file()) return false;
+        }
+        return true;
+    }
+
+    TestSigningKey key_;
+    testbed::TestCertificateAuthority authority_;
+    testbed::TlsTestServer server_{authority_};
+    testbed::HttpTestServer plain_;
+    std::shared_ptr<URLSession> session_ = [this] {
+        auto configuration = URLSessionConfiguration::ephemeral();
+        configuration.setTrustAnchorFile(authority_.root().pemPath.string());
+        return URLSession::create(configuration);
+    }();
+    testbed::TempDir cache_;
+    const std::filesystem::path updates_ = cache_.path() / "updates";
+    std::shared_ptr<RecordingUpdateDelegate> delegate_ = std::make_shared<RecordingUpdateDelegate>();
+    std::optional<std::filesystem::path> installed_;
+    const Bytes package_ = bytesOf("the package's bytes");
+};
+
+TEST_F(FeedUpdateFrameworkTest, SignedNewerReleaseIsFoundDownloadedVerifiedAndHandedOn) {
+    const Bytes feed = feedWith(packageEnclosure(101, "3.1", package_.size(), key_.sign(package_)));
+    serveFeed(feed, key_.sign(feed));
+    serve("/tavrin_3.1.deb", std::string(package_.begin(), package_.end()));
+
+    EXPECT_EQ(run(false), (std::vector<std::string>{"found", "finished"}));
+    EXPECT_FALSE(installed_);
+    EXPECT_EQ(run(true), (std::vector<std::string>{"found", "will install", "finished"}));
+    ASSERT_TRUE(installed_);
+    std::ifstream file(*installed_, std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(file), {}), package_);
+}
+
+TEST_F(FeedUpdateFrameworkTest, FeedsThatAreNotOursOfferNothing) {
+    const TestSigningKey other;
+    struct Case {
+        const char* name;
+        std::string items;
+        bool tamper = false;
+        bool otherKey = false;
+        bool noSignature = false;
+        std::optional<std::string> feedURL{};
+        std::vector<std::string> heard{"aborted"};
+    };
+    const std::string signature = key_.sign(package_);
+    const Case cases[] = {
+        {.name = "tampered feed", .items = packageEnclosure(101, "3.1", 19, signature), .tamper = true},
+        {.name = "signature of another key",
+         .items = packageEnclosure(101, "3.1", 19, signature),
+         .otherKey = true},
+        {.name = "no signature", .items = packageEnclosure(101, "3.1", 19, signature), .noSignature = true},
+        // A local file, signed even: any process of the user could have put it there.
+        {.name = "file feed", .items = "", .feedURL = "file://" + localFeed().string()},
+        // Signed, but anyone on the way could hold it back or replay an old one.
+        {.name = "plain http feed", .items = "", .feedURL = plainFeed()},
+        {.name = "equal build",
+         .items = packageEnclosure(100, "3.0", 19, signature),
+         .heard = {"not found", "finished"}},
+        {.name = "older build",
+         .items = packageEnclosure(99, "2.9", 19, signature),
+         .heard = {"not found", "finished"}},
+        {.name = "skipped build",
+         .items = packageEnclosure(105, "3.5", 19, signature),
+         .heard = {"not found", "finished"}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        Bytes feed = feedWith(item.items);
+        const std::string feedSignature = (item.otherKey ? other : key_).sign(feed);
+        if (item.tamper) feed[feed.size() - 12] ^= 0x01;
+        serveFeed(feed, feedSignature);
+        if (item.noSignature) serve("/appcast.xml.sig", "", 404);
+        EXPECT_EQ(run(true, item.feedURL), item.heard);
+        EXPECT_FALSE(installed_);
+    }
+}
+
+TEST_F(FeedUpdateFrameworkTest, PackageThatIsNotOursIsNeitherKeptNorHandedOn) {
+    Bytes tampered = package_;
+    tampered[0] ^= 0x01;
+    struct Case {
+        const char* name;
+        Bytes served;
+        std::uint64_t length;
+    };
+    for (const Case& item : {Case{"tampered package", tampered, package_.size()},
+                             Case{"wrong length", package_, package_.size() + 1},
+                             Case{"beyond the cap", package_, kMaxUpdateSize + 1}}) {
+        SCOPED_TRACE(item.name);
+        const Bytes feed = feedWith(packageEnclosure(101, "3.1", item.length, key_.sign(package_)));
+        serveFeed(feed, key_.sign(feed));
+        serve("/tavrin_3.1.deb", std::string(item.served.begin(), item.served.end()));
+        EXPECT_EQ(run(true), (std::vector<std::string>{"found", "aborted"}));
+        EXPECT_FALSE(installed_);
+        EXPECT_TRUE(!std::filesystem::exists(updates_) || updatesFolderEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace platform
