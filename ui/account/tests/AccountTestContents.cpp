@@ -8,6 +8,7 @@
 #include "facetta/Box.h"
 #include "facetta/ContentRegistry.h"
 #include "facetta/CursorColorTextField.h"
+#include "facetta/ErrorBox.h"
 #include "facetta/HoverButton.h"
 #include "facetta/TextFieldView.h"
 
@@ -79,12 +80,26 @@ std::unique_ptr<QObject> secureFieldContent(QObject* owner) {
     return content;
 }
 
+std::unique_ptr<QObject> errorBoxContent(QObject* owner) {
+    auto* view = dynamic_cast<facetta::ErrorBox*>(owner);
+    auto content = std::make_unique<QWidget>();
+    auto* box = new facetta::Box(content.get());
+    box->setGeometry(0, 0, 240, 32);
+    auto* text = new QLabel(box);
+    text->setGeometry(10, 6, 220, 20);
+    view->errorBox = box;
+    view->errorTextField = text;
+    return content;
+}
+
 ScopedFieldContents::ScopedFieldContents() {
+    facetta::ContentRegistry::shared().add(kFacetta, "ErrorBox", errorBoxContent);
     facetta::ContentRegistry::shared().add(kFacetta, "TextFieldView", textFieldContent);
     facetta::ContentRegistry::shared().add(kFacetta, "SecureTextFieldView", secureFieldContent);
 }
 
 ScopedFieldContents::~ScopedFieldContents() {
+    facetta::ContentRegistry::shared().remove(kFacetta, "ErrorBox");
     facetta::ContentRegistry::shared().remove(kFacetta, "TextFieldView");
     facetta::ContentRegistry::shared().remove(kFacetta, "SecureTextFieldView");
 }

@@ -16,7 +16,10 @@ std::unique_ptr<QObject> textFieldContent(QObject* owner);
 // The same with the two password fields stacked on the box and the eye at its trailing end.
 std::unique_ptr<QObject> secureFieldContent(QObject* owner);
 
-// Registers both contents for one scope.
+// An error box 240 × 32 with its text.
+std::unique_ptr<QObject> errorBoxContent(QObject* owner);
+
+// Registers the three contents for one scope.
 struct ScopedFieldContents {
     ScopedFieldContents();
     ~ScopedFieldContents();
