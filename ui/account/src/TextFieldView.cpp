@@ -115,6 +115,8 @@ void SecureTextFieldView::showPassword(bool readable) {
         // The hidden field would otherwise stay enabled while the screen has disabled the shown
         // one, and take edits in the middle of a request.
         next->setEnabled(shown->isEnabled());
+        // The base keeps the shown field's text at the leading edge; the other follows it.
+        next->setAlignment(shown->alignment());
     }
     textField = next;
     fieldStack->setCurrentWidget(next);

@@ -127,6 +127,14 @@ TEST_F(FieldViews, ToggleKeepsTextFocusCursorAndSelectionEitherWay) {
     EXPECT_EQ(secure->textField->text(), QStringLiteral("secret!"));
 }
 
+TEST_F(FieldViews, ThePlainPasswordKeepsTheDottedFieldsLeadingEdge) {
+    secure->secureTextField->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    secure->secureTextField->setText(QStringLiteral("secret"));
+    secure->validate();
+    secure->eyeClick();
+    EXPECT_EQ(secure->unsecureTextField->alignment(), Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+}
+
 TEST_F(FieldViews, ToggledWhileTheShownFieldIsDisabledTheOtherStaysDisabled) {
     secure->secureTextField->setText(QStringLiteral("secret"));
     secure->validate();
