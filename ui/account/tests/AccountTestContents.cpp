@@ -68,6 +68,8 @@ std::unique_ptr<QObject> secureFieldContent(QObject* owner) {
     clearGround(*plain);
     stack->addWidget(secure);
     stack->addWidget(plain);
+    // Placed now: the view lines its title up with the field as it takes the content.
+    stack->setGeometry(fields->rect());
     auto* eye = new facetta::HoverButton(box);
     eye->setGeometry(leading(QRect(210, 10, 20, 20)));
     view->box = box;
