@@ -24,13 +24,6 @@ void setTextColor(QWidget& widget, const QColor& color) {
     widget.setPalette(palette);
 }
 
-void showPlaceholder(QLineEdit& field, const PlaceholderText& placeholder) {
-    QPalette palette = field.palette();
-    palette.setColor(QPalette::PlaceholderText, placeholder.color);
-    field.setPalette(palette);
-    field.setPlaceholderText(placeholder.text);
-}
-
 QColor titleColor() {
     QColor color = Palette::regularTextColor();
     color.setAlphaF(0.6F);
@@ -43,6 +36,13 @@ PlaceholderText placeholderOf(const QString& text, const QColor& color) {
 }
 
 }  // namespace
+
+void showPlaceholder(QLineEdit& field, const PlaceholderText& placeholder) {
+    QPalette palette = field.palette();
+    palette.setColor(QPalette::PlaceholderText, placeholder.color);
+    field.setPalette(palette);
+    field.setPlaceholderText(placeholder.text);
+}
 
 TitledTextFieldView::TitledTextFieldView(Construction construction, QWidget* parent)
     : CustomContentView(construction, parent) {}
@@ -63,8 +63,12 @@ void TitledTextFieldView::customInit() {
         titleLayer_->setValue("hidden", true);
         overlay_->root()->addSublayer(titleLayer_);
     });
-    textField->installEventFilter(this);
-    QObject::connect(textField, &QLineEdit::textEdited, this, [this] {
+    observeField(*textField);
+}
+
+void TitledTextFieldView::observeField(QLineEdit& field) {
+    field.installEventFilter(this);
+    QObject::connect(&field, &QLineEdit::textEdited, this, [this] {
         if (!editingBegun_) {
             editingBegun_ = true;
             textShouldBeginEditing();

@@ -25,6 +25,9 @@ struct PlaceholderText {
     bool operator==(const PlaceholderText&) const = default;
 };
 
+// Shows the placeholder in the field, in its colour.
+void showPlaceholder(QLineEdit& field, const PlaceholderText& placeholder);
+
 // A boxed text field whose placeholder rises into a small title above the text at the first
 // character and falls back when the text is emptied, animated each way. Its content sets `box`
 // (may be absent), `textField` and `title` (required); the title is placed by the content outside
@@ -78,6 +81,9 @@ protected:
     // editing, which ends the accented look; each edit then validates.
     virtual void textShouldBeginEditing();
     virtual void controlTextDidChange();
+    // Makes the view the delegate of a field: `customInit()` does so for `textField`; a view that
+    // swaps fields does so for the others.
+    void observeField(QLineEdit& field);
 
 private:
     void restTitle();
