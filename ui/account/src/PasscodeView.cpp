@@ -1,5 +1,6 @@
 #include "facetta/PasscodeView.h"
 
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,6 +1,7 @@
 #include "facetta/SlideTabWidget.h"
 
 #include <QLayout>
+#include <QPointer>
 #include <utility>
 
 #include "facetta/LayerOverlay.h"
