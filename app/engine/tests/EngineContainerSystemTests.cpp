@@ -21,15 +21,18 @@
 #include "platform_keychain_testing/KeyringTest.h"
 #include "settora/Settora.h"
 #include "tavrin/ConnectionCommunicatior.h"
+#include "tavrin/Constants.h"
 #include "tavrin/EngineContainer.h"
 #include "tavrin/WireguardKeyStorage.h"
 #include "tessary/ErrorsTracking.h"
+#include "tessary/StandardKeychainManager.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
 #include "testbed/PinnedBackendBundle.h"
 #include "testbed/Recorder.h"
 #include "testbed/SharedSessionTrust.h"
 #include "testbed/TempDir.h"
+#include "testbed/WaitFor.h"
 
 namespace tavrin {
 namespace {
@@ -95,6 +98,19 @@ protected:
         return outcomes.values().front();
     }
 
+    std::size_t hits(std::string_view path) const {
+        std::size_t count = 0;
+        for (const auto& request : backend_.requests()) count += request.path == path;
+        return count;
+    }
+
+    // The VPN credential the server configuration keeps in the keyring.
+    bool credentialStored() const {
+        auto secret = platform::Keychain::create()->lookup(
+            {{"service", std::string(Constants::serviceID)}, {"account", "credential"}});
+        return secret && *secret && !(*secret)->empty();
+    }
+
     testbed::PinnedBackendBundle bundle_{testbed::sharedSessionAuthority()};
     testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
     testbed::FakeTokenIssuer issuer_{backend_};
@@ -104,7 +120,16 @@ protected:
 };
 
 TEST_F(EngineContainerTest, WithoutAUserTheLoadReportsFalseAndBuildsNothing) {
+    // A credential left from an earlier user.
+    const std::string stale = "stale-credential";
+    ASSERT_TRUE(tessary::standardKeychainManager(false, bedrune::Accessibility::always(true),
+                                                 std::string(Constants::groupBundleID),
+                                                 std::string(Constants::serviceID))
+                    ->insert("credential", std::vector<std::uint8_t>(stale.begin(), stale.end())));
+    ASSERT_TRUE(credentialStored());
     EXPECT_EQ(load(), false);
+    // Signing the user service out reached the server configuration, which forgot it.
+    EXPECT_TRUE(testbed::waitFor([&] { return !credentialStored(); }));
     EXPECT_FALSE(container_->isLoaded());
     EXPECT_EQ(container_->settora(), nullptr);
     EXPECT_EQ(container_->connectionCommunicator(), nullptr);
@@ -119,6 +144,9 @@ TEST_F(EngineContainerTest, SignInLoadSignOutAndInAgainKeepsTheWholeRunServices)
     const auto provider = container_->gorvathProvider();
 
     ASSERT_TRUE(signIn());
+    // A new user has the server configuration fetch the VPN credential into the keyring.
+    EXPECT_TRUE(testbed::waitFor([&] { return credentialStored(); }));
+    EXPECT_EQ(hits("/api/v2/credential/"), 1u);
     ASSERT_EQ(load(), true);
     EXPECT_TRUE(container_->isLoaded());
     EXPECT_TRUE(container_->engineState().wasLoaded);
@@ -133,7 +161,9 @@ TEST_F(EngineContainerTest, SignInLoadSignOutAndInAgainKeepsTheWholeRunServices)
     EXPECT_NE(container_->killSwitchMonitor(), nullptr);
     const auto firstCommunicator = container_->connectionCommunicator();
 
+    // Signing out forgets the credential and ends only the per-user modules.
     container_->userService()->invalidate();
+    EXPECT_TRUE(testbed::waitFor([&] { return !credentialStored(); }));
     container_->invalidate();
     EXPECT_FALSE(container_->isLoaded());
     EXPECT_TRUE(container_->engineState().wasLoaded);
