@@ -145,6 +145,8 @@ protected:
                           [](const testbed::RecordedRequest&) { return testbed::TestResponse{}; });
     }
 
+    void connectWireGuard();
+
     bool signInAndLoad() {
         testbed::Recorder<bool> signedIn;
         container_->userService()->login(
@@ -190,7 +192,8 @@ protected:
     std::shared_ptr<EngineContainer> container_;
 };
 
-TEST_F(EngineBedTest, WireGuardConnectsAndDisconnectsThroughTheCommunicator) {
+// Signs in, loads and connects; the tunnel is up and carries traffic.
+void EngineBedTest::connectWireGuard() {
     ASSERT_TRUE(signInAndLoad());
     // The server lists that name the session server are in place before the connection asks.
     ASSERT_TRUE(testbed::waitFor([&] {
@@ -208,6 +211,11 @@ TEST_F(EngineBedTest, WireGuardConnectsAndDisconnectsThroughTheCommunicator) {
         << logText();
     EXPECT_TRUE(linkExists());
     EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
+}
+
+TEST_F(EngineBedTest, WireGuardConnectsAndDisconnectsThroughTheCommunicator) {
+    ASSERT_NO_FATAL_FAILURE(connectWireGuard());
+    auto communicator = container_->connectionCommunicator();
 
     testbed::Recorder<bool> stopped;
     communicator->disconnect([&] { stopped.record(true); });
@@ -216,6 +224,24 @@ TEST_F(EngineBedTest, WireGuardConnectsAndDisconnectsThroughTheCommunicator) {
     EXPECT_TRUE(testbed::waitFor(
         [&] { return communicator->connectionState() == tessary::ConnectionState::disconnected; },
         kTunnelBound));
+}
+
+// Signing out disconnects first, then ends the user's modules: no interface is left, and the
+// whole-run services stay for the next user.
+TEST_F(EngineBedTest, SignOutWhileConnectedLeavesNoTunnel) {
+    ASSERT_NO_FATAL_FAILURE(connectWireGuard());
+    const auto helperClient = container_->helperCommunicator();
+
+    testbed::Recorder<bool> stopped;
+    container_->connectionCommunicator()->disconnect([&] { stopped.record(true); });
+    ASSERT_TRUE(stopped.waitForCount(1, kTunnelBound));
+    container_->userService()->invalidate();
+    container_->invalidate();
+
+    EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(); }, kTunnelBound));
+    EXPECT_FALSE(pings(NetworkBed::kWireguardServerAddress));
+    EXPECT_EQ(container_->connectionCommunicator(), nullptr);
+    EXPECT_EQ(container_->helperCommunicator(), helperClient);
 }
 
 }  // namespace
