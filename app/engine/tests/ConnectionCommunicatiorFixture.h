@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "ConduxaFixture.h"
-#include "placora_testing/PlacoraFakes.h"
 #include "ProxyFakes.h"
+#include "SilentWatchers.h"
 #include "WLANTestSupport.h"
 #include "haltren/KillSwitchModule.h"
 #include "helper/HelperControls.h"
 #include "helper_testing/FakeKillSwitchControl.h"
 #include "placora/Placora.h"
+#include "placora_testing/PlacoraFakes.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "platform/power/PowerEventSource.h"
 #include "settora/Settora.h"
@@ -66,28 +67,6 @@ public:
     }
 };
 
-class SilentWiFi : public skyvet::WiFiWatcher {
-public:
-    void setListener(std::weak_ptr<skyvet::SkyvetListener>) override {}
-    void startMonitoring(platform::WifiClient::EventType) override { ++starts; }
-    void stopMonitoring() override {}
-    std::optional<skyvet::WiFiInterface> interface() const override { return std::nullopt; }
-    std::atomic<int> starts{0};
-    std::expected<std::shared_ptr<skyvet::WLANRecord>, skyvet::WLANError> currentRecord() override {
-        return std::unexpected(skyvet::WLANError::emptyIdentifier);
-    }
-};
-
-class SilentInterfaces : public skyvet::PrimaryInterfaceWatcher {
-public:
-    void setListener(std::weak_ptr<skyvet::PrimaryInterfaceListener>) override {}
-    void startMonitoring() override {}
-    void stopMonitoring() override {}
-    std::string primaryInterface() override { return "eth0"; }
-    std::vector<std::string> excludedRouteInterfaces() override { return {}; }
-    bool isNonVPNInterface(const std::string&) override { return true; }
-};
-
 // Records each state with how many kill-switch enables the parts had asked for by then.
 class StateObserver : public tessary::ConnectionStateObserver {
 public:
@@ -105,7 +84,8 @@ private:
 class ConnectionCommunicatiorTest : public ::testing::Test {
 protected:
     ConnectionCommunicatiorTest() {
-        locations->setRegions({placora::testing::region("de-1", "de"), placora::testing::region("us-1", "us")});
+        locations->setRegions(
+            {placora::testing::region("de-1", "de"), placora::testing::region("us-1", "us")});
         locations->setAddresses(std::vector<parlon::LocationAddress>{});
         source->answerEach([](const std::string& region) {
             return conduxa::testing::server(region, "any", {"198.51.100.7"}, "198.51.100.7");

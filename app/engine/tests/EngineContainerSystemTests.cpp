@@ -1,0 +1,185 @@
+// The container over the real backend client, account services, server configuration, settings
+// and locations, speaking pinned TLS to the fake backend on loopback, with its secrets in a
+// private keyring. The helper program is absent: the container must build and load without it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SilentWatchers.h"
+#include "acctora/UserService.h"
+#include "facetta/SettoraAccessors.h"
+#include "helper/HelperAuthorization.h"
+#include "placora/Placora.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/power/PowerEventSource.h"
+#include "platform_keychain_testing/KeyringTest.h"
+#include "settora/Settora.h"
+#include "tavrin/ConnectionCommunicatior.h"
+#include "tavrin/Constants.h"
+#include "tavrin/EngineContainer.h"
+#include "tavrin/WireguardKeyStorage.h"
+#include "tessary/ErrorsTracking.h"
+#include "tessary/StandardKeychainManager.h"
+#include "testbed/FakeBackend.h"
+#include "testbed/FakeTokenIssuer.h"
+#include "testbed/PinnedBackendBundle.h"
+#include "testbed/Recorder.h"
+#include "testbed/SharedSessionTrust.h"
+#include "testbed/TempDir.h"
+#include "testbed/WaitFor.h"
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SilentTracker : public tessary::ErrorsTracking {
+public:
+    void record(const platform::Error&, const std::optional<Data>&) override {}
+    void addInfo(const std::string&, tessary::EventCategory, const std::optional<Data>&) override {}
+};
+
+class EngineContainerTest : public platform_keychain_testing::KeyringTest {
+protected:
+    void SetUp() override {
+        KeyringTest::SetUp();
+        EngineSurroundings surroundings;
+        surroundings.apiDomain = backend_.domain();
+        surroundings.authorizationDomains = {backend_.domain()};
+        surroundings.helperLocations = {
+            .socketPath = helperFolder_.path() / "absent.sock",
+            .helperCopy = std::nullopt,
+            .root = std::nullopt,
+            .createElevator =
+                []() -> std::expected<std::shared_ptr<helper::Elevator>, helper::HelperAuthorizationError> {
+                return std::unexpected(helper::HelperAuthorizationError{"no elevation in tests"});
+            }};
+        surroundings.keyStorage = WireguardKeyStorage::create(platform::Keychain::create());
+        surroundings.timeSources = std::vector<std::string>{};
+        surroundings.powerEvents = platform::PowerEventSource::create();
+        surroundings.wlanWatchers = {.skyvet = std::make_shared<testing::SilentWiFi>(),
+                                     .primaryInterfaceMonitor = std::make_shared<testing::SilentInterfaces>(),
+                                     .sandman = nullptr};
+        surroundings.gorvathSettings.bundle = [] {
+            return *platform::Bundle::at(std::filesystem::path(GORVATH_BUNDLE_DIR));
+        };
+        surroundings.randomIndex = [](std::size_t) { return std::size_t{0}; };
+        auto made = EngineContainer::create(
+            {.userAgent = "engine-tests", .exceptionTracker = tracker_, .eventsTracker = nullptr},
+            std::move(surroundings));
+        ASSERT_TRUE(made.has_value()) << made.error().description();
+        container_ = *made;
+    }
+
+    void TearDown() override {
+        if (container_) container_->invalidate();
+        container_.reset();
+        KeyringTest::TearDown();
+    }
+
+    bool signIn() {
+        testbed::Recorder<bool> outcomes;
+        container_->userService()->login(
+            "alex@example.test", "correct-horse-battery",
+            [&](bool success, std::optional<platform::Error>) { outcomes.record(success); });
+        return outcomes.waitForCount(1) && outcomes.values().front();
+    }
+
+    std::optional<bool> load() {
+        testbed::Recorder<bool> outcomes;
+        container_->load([&](bool loaded) { outcomes.record(loaded); });
+        if (!outcomes.waitForCount(1, 20s)) return std::nullopt;
+        return outcomes.values().front();
+    }
+
+    std::size_t hits(std::string_view path) const {
+        std::size_t count = 0;
+        for (const auto& request : backend_.requests()) count += request.path == path;
+        return count;
+    }
+
+    // The VPN credential the server configuration keeps in the keyring.
+    bool credentialStored() const {
+        auto secret = platform::Keychain::create()->lookup(
+            {{"service", std::string(Constants::serviceID)}, {"account", "credential"}});
+        return secret && *secret && !(*secret)->empty();
+    }
+
+    testbed::PinnedBackendBundle bundle_{testbed::sharedSessionAuthority()};
+    testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
+    testbed::FakeTokenIssuer issuer_{backend_};
+    testbed::TempDir helperFolder_;
+    std::shared_ptr<SilentTracker> tracker_ = std::make_shared<SilentTracker>();
+    std::shared_ptr<EngineContainer> container_;
+};
+
+TEST_F(EngineContainerTest, WithoutAUserTheLoadReportsFalseAndBuildsNothing) {
+    // A credential left from an earlier user.
+    const std::string stale = "stale-credential";
+    ASSERT_TRUE(tessary::standardKeychainManager(false, bedrune::Accessibility::always(true),
+                                                 std::string(Constants::groupBundleID),
+                                                 std::string(Constants::serviceID))
+                    ->insert("credential", std::vector<std::uint8_t>(stale.begin(), stale.end())));
+    ASSERT_TRUE(credentialStored());
+    EXPECT_EQ(load(), false);
+    // Signing the user service out reached the server configuration, which forgot it.
+    EXPECT_TRUE(testbed::waitFor([&] { return !credentialStored(); }));
+    EXPECT_FALSE(container_->isLoaded());
+    EXPECT_EQ(container_->settora(), nullptr);
+    EXPECT_EQ(container_->connectionCommunicator(), nullptr);
+    EXPECT_FALSE(container_->engineState().wasLoaded);
+}
+
+TEST_F(EngineContainerTest, SignInLoadSignOutAndInAgainKeepsTheWholeRunServices) {
+    const auto engine = container_->networkEngine();
+    const auto helperClient = container_->helperCommunicator();
+    const auto wlanStorage = container_->modelStorage().wlanStorage;
+    const auto favorites = container_->modelStorage().favoritesStorage;
+    const auto provider = container_->gorvathProvider();
+
+    ASSERT_TRUE(signIn());
+    // A new user has the server configuration fetch the VPN credential into the keyring.
+    EXPECT_TRUE(testbed::waitFor([&] { return credentialStored(); }));
+    EXPECT_EQ(hits("/api/v2/credential/"), 1u);
+    ASSERT_EQ(load(), true);
+    EXPECT_TRUE(container_->isLoaded());
+    EXPECT_TRUE(container_->engineState().wasLoaded);
+    auto settings = container_->settora();
+    ASSERT_NE(settings, nullptr);
+    // The user's own settings, keyed by the decimal identifier, filled from the backend's defaults.
+    EXPECT_EQ(settings->identifier(), "4021");
+    EXPECT_EQ(facetta::connectionProtocol(*settings), tessary::ConnectionProtocol::wg);
+    EXPECT_TRUE(settings->shouldUseOptimalLocation());
+    EXPECT_NE(container_->placora(), nullptr);
+    EXPECT_NE(container_->connectionCommunicator(), nullptr);
+    EXPECT_NE(container_->killSwitchMonitor(), nullptr);
+    const auto firstCommunicator = container_->connectionCommunicator();
+
+    // Signing out forgets the credential and ends only the per-user modules.
+    container_->userService()->invalidate();
+    EXPECT_TRUE(testbed::waitFor([&] { return !credentialStored(); }));
+    container_->invalidate();
+    EXPECT_FALSE(container_->isLoaded());
+    EXPECT_TRUE(container_->engineState().wasLoaded);
+    EXPECT_EQ(container_->settora(), nullptr);
+    EXPECT_EQ(container_->placora(), nullptr);
+    EXPECT_EQ(container_->connectionCommunicator(), nullptr);
+
+    ASSERT_TRUE(signIn());
+    ASSERT_EQ(load(), true);
+    EXPECT_NE(container_->connectionCommunicator(), firstCommunicator);
+    EXPECT_EQ(container_->networkEngine(), engine);
+    EXPECT_EQ(container_->helperCommunicator(), helperClient);
+    EXPECT_EQ(container_->modelStorage().wlanStorage, wlanStorage);
+    EXPECT_EQ(container_->modelStorage().favoritesStorage, favorites);
+    EXPECT_EQ(container_->gorvathProvider(), provider);
+}
+
+}  // namespace
+}  // namespace tavrin
