@@ -68,6 +68,20 @@ Error SecretServiceOperation::failure(const BoundedCalls::Outcome& outcome, cons
 }
 
 std::expected<void, Error> SecretServiceOperation::openService() {
+    // GLib's shared session connection ends the process when the bus goes away; a lost bus is
+    // an error for the keychain, not a reason to stop the program. The flag is set as soon as the
+    // connection exists: its "closed" signal is dispatched by a later iteration of our context, so
+    // a bus that goes away while the service is being opened finds the flag already cleared.
+    auto connected = call([](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        g_bus_get(G_BUS_TYPE_SESSION, cancellable, callback, data);
+    });
+    GError* busError = nullptr;
+    glib::ObjectPtr<GDBusConnection> bus(
+        connected.result != nullptr ? g_bus_get_finish(connected.result.get(), &busError) : nullptr);
+    glib::ErrorPtr ownedBusError(busError);
+    if (bus == nullptr) return std::unexpected(failure(connected, busError));
+    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+
     // A proxy of our own rather than libsecret's cached one, which would keep the first bus
     // and service it met for the life of the process.
     auto outcome = call([](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
@@ -79,8 +93,8 @@ std::expected<void, Error> SecretServiceOperation::openService() {
     if (service_ == nullptr) return std::unexpected(failure(outcome, error));
     GDBusProxy* proxy = G_DBUS_PROXY(service_.get());
     g_dbus_proxy_set_default_timeout(proxy, static_cast<gint>(options_.callTimeout.count()));
-    // GLib's shared session connection ends the process when the bus goes away; a lost bus is
-    // an error for the keychain, not a reason to stop the program.
+    // The service may have met a newer shared connection than the one above, should that one
+    // have closed meanwhile.
     g_dbus_connection_set_exit_on_close(g_dbus_proxy_get_connection(proxy), FALSE);
     return {};
 }
