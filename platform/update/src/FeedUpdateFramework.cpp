@@ -1,5 +1,6 @@
 #include "platform/update/FeedUpdateFramework.h"
 
+#include "CappedDownload.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/update/VerifiedDownload.h"
 #include "platform/urlsession/URL.h"
@@ -99,20 +100,41 @@ void FeedUpdateFramework::found(std::vector<std::uint8_t> feed, std::string sign
     download(*update);
 }
 
+// The package comes through a session of its own whose delegate sees the body as it arrives, so
+// a transfer that runs past the announced length is cancelled there and then.
 void FeedUpdateFramework::download(const AppcastItem& item) {
     if (item.length > kMaxUpdateSize) return abort("The update is larger than allowed");
+    const auto url = URL::parse(item.url);
+    if (!url) return abort("The update could not be downloaded");
+    const std::uint64_t generation = ++downloadGeneration_;
     std::weak_ptr<FeedUpdateFramework> weak = weak_from_this();
-    fetch(item.url, [weak, item](std::optional<std::vector<std::uint8_t>> package) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (!package) return self->abort("The update could not be downloaded");
-        auto stored =
-            storeVerifiedDownload(*package, item, self->settings_.publicKey, self->settings_.updatesFolder);
-        if (!stored) return self->abort(stored.error().description());
-        if (auto delegate = self->delegate_.lock()) delegate->updaterWillInstallUpdate();
-        if (self->settings_.install) self->settings_.install(*stored, item);
-        if (auto delegate = self->delegate_.lock()) delegate->updateDriverDidFinish();
-    });
+    auto capped = std::make_shared<CappedDownload>(
+        item.length, session_->delegate(),
+        [weak, item, generation](CappedDownload::Outcome outcome, std::vector<std::uint8_t> package) {
+            DispatchQueue::main()->async([weak, item, generation, outcome, package = std::move(package)] {
+                auto self = weak.lock();
+                // A later download replaced this one.
+                if (!self || self->downloadGeneration_ != generation) return;
+                self->downloadSession_.reset();
+                if (outcome == CappedDownload::Outcome::tooLarge) {
+                    return self->abort("The update is larger than the feed said");
+                }
+                if (outcome != CappedDownload::Outcome::complete) {
+                    return self->abort("The update could not be downloaded");
+                }
+                self->downloaded(item, package);
+            });
+        });
+    downloadSession_ = URLSession::create(session_->configuration(), std::move(capped));
+    downloadSession_->dataTask(URLRequest(*url))->resume();
+}
+
+void FeedUpdateFramework::downloaded(const AppcastItem& item, const std::vector<std::uint8_t>& package) {
+    auto stored = storeVerifiedDownload(package, item, settings_.publicKey, settings_.updatesFolder);
+    if (!stored) return abort(stored.error().description());
+    if (auto delegate = delegate_.lock()) delegate->updaterWillInstallUpdate();
+    if (settings_.install) settings_.install(*stored, item);
+    if (auto delegate = delegate_.lock()) delegate->updateDriverDidFinish();
 }
 
 void FeedUpdateFramework::abort(std::string description) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "UpdateFeedFixtures.h"
 #include "platform/dispatch/MainLoop.h"
@@ -188,6 +190,43 @@ TEST_F(FeedUpdateFrameworkTest, PackageThatIsNotOursIsNeitherKeptNorHandedOn) {
         EXPECT_FALSE(installed_);
         EXPECT_TRUE(!std::filesystem::exists(updates_) || updatesFolderEmpty());
     }
+}
+
+// The server announces the package's length in the feed and then sends far more: the download
+// must end while the rest is still held back, not once the server gives up.
+TEST_F(FeedUpdateFrameworkTest, DownloadStopsAsSoonAsItPassesTheAnnouncedLength) {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        bool restSent = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    const Bytes feed = feedWith(packageEnclosure(101, "3.1", package_.size(), key_.sign(package_)));
+    serveFeed(feed, key_.sign(feed));
+    server_.on("GET", "/tavrin_3.1.deb", [hold](const testbed::RecordedRequest&) {
+        return testbed::TestResponse{.chunks = {std::string(64 * 1024, 'x'), std::string(64 * 1024, 'y')},
+                                     .beforeChunk = [hold](std::size_t index) {
+                                         if (index != 1) return;
+                                         std::unique_lock lock(hold->mutex);
+                                         hold->released.wait_for(lock, std::chrono::seconds(5),
+                                                                 [&] { return hold->release; });
+                                         hold->restSent = true;
+                                     }};
+    });
+
+    const auto heard = run(true);
+    bool restSent = false;
+    {
+        std::lock_guard lock(hold->mutex);
+        restSent = hold->restSent;
+        hold->release = true;
+    }
+    hold->released.notify_all();
+    EXPECT_EQ(heard, (std::vector<std::string>{"found", "aborted"}));
+    EXPECT_FALSE(restSent);
+    EXPECT_FALSE(installed_);
+    EXPECT_TRUE(!std::filesystem::exists(updates_) || updatesFolderEmpty());
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ private:
     void fetch(const std::string& url, std::function<void(std::optional<std::vector<std::uint8_t>>)> done);
     void found(std::vector<std::uint8_t> feed, std::string signature, CheckKind kind);
     void download(const AppcastItem& item);
+    void downloaded(const AppcastItem& item, const std::vector<std::uint8_t>& package);
     void abort(std::string description);
 
     const Settings settings_;
@@ -61,6 +62,9 @@ private:
     const std::weak_ptr<UpdateFrameworkDelegate> delegate_;
     // Confined to the main queue.
     std::optional<std::string> feedURL_;
+    // The running download's own session, and which download it is.
+    std::shared_ptr<URLSession> downloadSession_;
+    std::uint64_t downloadGeneration_ = 0;
 };
 
 }  // namespace platform
