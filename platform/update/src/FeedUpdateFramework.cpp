@@ -41,13 +41,14 @@ void FeedUpdateFramework::setFeedURL(std::optional<std::string> feedURL) { feedU
 
 void FeedUpdateFramework::checkForUpdateInformation() { check(CheckKind::information); }
 
-void FeedUpdateFramework::checkForUpdatesInBackground() { check(CheckKind::install); }
+void FeedUpdateFramework::checkForUpdatesInBackground() { check(CheckKind::background); }
 
-void FeedUpdateFramework::checkForUpdates() { check(CheckKind::install); }
+void FeedUpdateFramework::checkForUpdates() { check(CheckKind::user); }
 
 // Only an https feed is read: a local file or plain http would let anyone on the way or on the
 // machine offer an "update".
 void FeedUpdateFramework::check(CheckKind kind) {
+    running_ = kind;
     if (!feedURL_ || !isSecure(*feedURL_)) return abort("The update feed is not an https address");
     const std::string feedURL = *feedURL_;
     std::weak_ptr<FeedUpdateFramework> weak = weak_from_this();
@@ -89,15 +90,43 @@ void FeedUpdateFramework::found(std::vector<std::uint8_t> feed, std::string sign
     auto delegate = delegate_.lock();
     if (!update) {
         if (delegate) delegate->updaterDidNotFindUpdate();
-        if (delegate) delegate->updateDriverDidFinish();
-        return;
+        if (auto driver = settings_.userDriver.lock(); driver && kind == CheckKind::user)
+            driver->showUpToDate();
+        return finish();
     }
     if (delegate) delegate->updaterDidFindValidUpdate();
-    if (kind == CheckKind::information) {
-        if (delegate) delegate->updateDriverDidFinish();
-        return;
+    if (kind == CheckKind::information) return finish();
+    offer(*update);
+}
+
+// The user decides; without anyone to ask, the update goes on as the check asked.
+void FeedUpdateFramework::offer(const AppcastItem& item) {
+    auto driver = settings_.userDriver.lock();
+    if (!driver) return download(item);
+    std::weak_ptr<FeedUpdateFramework> weak = weak_from_this();
+    auto answered = std::make_shared<bool>(false);
+    driver->showUpdateFound(item, [weak, item, answered](UpdateChoice choice) {
+        if (std::exchange(*answered, true)) return;
+        if (auto self = weak.lock()) self->chosen(item, choice);
+    });
+}
+
+void FeedUpdateFramework::chosen(const AppcastItem& item, UpdateChoice choice) {
+    switch (choice) {
+        case UpdateChoice::install:
+            // The user asked for it now, whichever check offered it: a failure is theirs to see.
+            running_ = CheckKind::user;
+            return download(item);
+        case UpdateChoice::skipThisVersion:
+            if (settings_.skipVersion) settings_.skipVersion(item.version);
+            return finish();
+        case UpdateChoice::later:
+            return finish();
     }
-    download(*update);
+}
+
+void FeedUpdateFramework::finish() {
+    if (auto delegate = delegate_.lock()) delegate->updateDriverDidFinish();
 }
 
 // The package comes through a session of its own whose delegate sees the body as it arrives, so
@@ -141,8 +170,12 @@ void FeedUpdateFramework::abort(std::string description) {
     const Error error(std::string(kUpdateErrorDomain),
                       static_cast<std::int64_t>(UpdateErrorCode::badDownload), std::move(description));
     std::weak_ptr<UpdateFrameworkDelegate> delegate = delegate_;
+    // Only the check the user asked for shows its error; the others fail quietly.
+    std::weak_ptr<UpdateUserDriver> driver;
+    if (running_ == CheckKind::user) driver = settings_.userDriver;
     // Always later, on the main queue, never from inside the caller's call.
-    DispatchQueue::main()->async([delegate, error] {
+    DispatchQueue::main()->async([delegate, driver, error] {
+        if (auto target = driver.lock()) target->showUpdateError(error.description());
         if (auto target = delegate.lock()) target->updaterDidAbort(error);
     });
 }
