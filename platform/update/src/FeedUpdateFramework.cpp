@@ -162,8 +162,17 @@ void FeedUpdateFramework::downloaded(const AppcastItem& item, const std::vector<
     auto stored = storeVerifiedDownload(package, item, settings_.publicKey, settings_.updatesFolder);
     if (!stored) return abort(stored.error().description());
     if (auto delegate = delegate_.lock()) delegate->updaterWillInstallUpdate();
-    if (settings_.install) settings_.install(*stored, item);
-    if (auto delegate = delegate_.lock()) delegate->updateDriverDidFinish();
+    if (!settings_.install) return finish();
+    // A refused or failed installation is the user's to see, not a feed to rotate away from.
+    std::weak_ptr<FeedUpdateFramework> weak = weak_from_this();
+    settings_.install(*stored, item, [weak](std::expected<void, Error> installed) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto driver = self->settings_.userDriver.lock(); driver && !installed) {
+            driver->showUpdateError(installed.error().description());
+        }
+        self->finish();
+    });
 }
 
 void FeedUpdateFramework::abort(std::string description) {

@@ -73,8 +73,12 @@ protected:
              .currentBuild = 100,
              .updatesFolder = updates_,
              .skippedVersion = [] { return std::string("3.5"); },
-             .install = [this](const std::filesystem::path& package,
-                               const AppcastItem&) { installed_ = package; },
+             .install =
+                 [this](const std::filesystem::path& package, const AppcastItem&, auto done) {
+                     installed_ = package;
+                     if (installFails_) return done(std::unexpected(Error("test", 1, "dismissed")));
+                     done({});
+                 },
              .skipVersion = [this](const std::string& version) { skipped_ = version; },
              .userDriver = driver_},
             session_, delegate_);
@@ -142,6 +146,7 @@ protected:
     std::shared_ptr<RecordingUpdateDelegate> delegate_ = std::make_shared<RecordingUpdateDelegate>();
     std::optional<std::filesystem::path> installed_;
     std::optional<std::string> skipped_;
+    bool installFails_ = false;
     std::shared_ptr<RecordingUserDriver> driver_;
     const Bytes package_ = bytesOf("the package's bytes");
 };
@@ -272,6 +277,7 @@ TEST_F(FeedUpdateFrameworkTest, TheUserDecidesOnAnOfferAndSeesOnlyTheirOwnCheck)
         std::vector<std::string> shown;
         bool installs;
         std::optional<std::string> skips;
+        bool installFails = false;
     };
     const Case cases[] = {
         {"install",
@@ -283,6 +289,16 @@ TEST_F(FeedUpdateFrameworkTest, TheUserDecidesOnAnOfferAndSeesOnlyTheirOwnCheck)
          {"offer 3.1"},
          true,
          std::nullopt},
+        {"install fails",
+         Check::background,
+         true,
+         true,
+         UpdateChoice::install,
+         {"found", "will install", "finished"},
+         {"offer 3.1", "error"},
+         true,
+         std::nullopt,
+         true},
         {"skip this version",
          Check::user,
          true,
@@ -356,6 +372,7 @@ TEST_F(FeedUpdateFrameworkTest, TheUserDecidesOnAnOfferAndSeesOnlyTheirOwnCheck)
         driver_ = std::make_shared<RecordingUserDriver>(item.answer);
         installed_.reset();
         skipped_.reset();
+        installFails_ = item.installFails;
         EXPECT_EQ(runCheck(item.check), item.heard);
         EXPECT_EQ(driver_->shown, item.shown);
         EXPECT_EQ(installed_.has_value(), item.installs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,8 +34,11 @@ public:
         // Downloads go into fresh private folders here ($XDG_CACHE_HOME/tavrin/updates).
         std::filesystem::path updatesFolder;
         std::function<std::string()> skippedVersion;
-        // Installs a verified package (or opens the release page); called on the main queue.
-        std::function<void(const std::filesystem::path& package, const AppcastItem& item)> install;
+        // Installs a verified package (or opens the release page): PackageInstaller::install.
+        // Called on the main queue; `done` must come on the main queue too, once.
+        std::function<void(const std::filesystem::path& package, const AppcastItem& item,
+                           std::function<void(std::expected<void, Error>)> done)>
+            install;
         // Remembers the version the user chose to skip (the store `skippedVersion` reads).
         std::function<void(const std::string& version)> skipVersion;
         // Offers a found update and reports the user's check; without one, a found update is
