@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "UpdateFeedFixtures.h"
 #include "platform/dispatch/MainLoop.h"
@@ -28,6 +30,19 @@ struct RecordingUpdateDelegate final : UpdateFrameworkDelegate {
     std::vector<std::string> events;
 };
 
+// Answers every offer as the case says and records what the user would have seen.
+struct RecordingUserDriver final : UpdateUserDriver {
+    explicit RecordingUserDriver(UpdateChoice answer) : answer(answer) {}
+    void showUpdateFound(const AppcastItem& item, std::function<void(UpdateChoice)> reply) override {
+        shown.push_back("offer " + item.version);
+        reply(answer);
+    }
+    void showUpToDate() override { shown.push_back("up to date"); }
+    void showUpdateError(const std::string&) override { shown.push_back("error"); }
+    UpdateChoice answer;
+    std::vector<std::string> shown;
+};
+
 // A feed host on loopback with the throw-away authority; the feed, its signature and the package
 // are what each case puts there.
 class FeedUpdateFrameworkTest : public ::testing::Test {
@@ -46,18 +61,39 @@ protected:
         return enclosure(build, version, server_.url("/tavrin_" + version + ".deb"), length, signature);
     }
 
+    enum class Check { information, background, user };
+
     // Runs one check to its end and answers what the delegate heard.
     std::vector<std::string> run(bool install, std::optional<std::string> feedURL = std::nullopt) {
-        auto framework =
-            FeedUpdateFramework::create({.publicKey = key_.publicKey(),
-                                         .currentBuild = 100,
-                                         .updatesFolder = updates_,
-                                         .skippedVersion = [] { return std::string("3.5"); },
-                                         .install = [this](const std::filesystem::path& package,
-                                                           const AppcastItem&) { installed_ = package; }},
-                                        session_, delegate_);
+        return runCheck(install ? Check::user : Check::information, std::move(feedURL));
+    }
+    std::vector<std::string> runCheck(Check check, std::optional<std::string> feedURL = std::nullopt) {
+        auto framework = FeedUpdateFramework::create(
+            {.publicKey = key_.publicKey(),
+             .currentBuild = 100,
+             .updatesFolder = updates_,
+             .skippedVersion = [] { return std::string("3.5"); },
+             .install =
+                 [this](const std::filesystem::path& package, const AppcastItem&, auto done) {
+                     installed_ = package;
+                     if (installFails_) return done(std::unexpected(Error("test", 1, "dismissed")));
+                     done({});
+                 },
+             .skipVersion = [this](const std::string& version) { skipped_ = version; },
+             .userDriver = driver_},
+            session_, delegate_);
         framework->setFeedURL(feedURL.value_or(server_.url("/appcast.xml")));
-        install ? framework->checkForUpdates() : framework->checkForUpdateInformation();
+        switch (check) {
+            case Check::information:
+                framework->checkForUpdateInformation();
+                break;
+            case Check::background:
+                framework->checkForUpdatesInBackground();
+                break;
+            case Check::user:
+                framework->checkForUpdates();
+                break;
+        }
         MainLoop::runUntil(
             [&] {
                 const auto& events = delegate_->events;
@@ -109,6 +145,9 @@ protected:
     const std::filesystem::path updates_ = cache_.path() / "updates";
     std::shared_ptr<RecordingUpdateDelegate> delegate_ = std::make_shared<RecordingUpdateDelegate>();
     std::optional<std::filesystem::path> installed_;
+    std::optional<std::string> skipped_;
+    bool installFails_ = false;
+    std::shared_ptr<RecordingUserDriver> driver_;
     const Bytes package_ = bytesOf("the package's bytes");
 };
 
@@ -187,6 +226,157 @@ TEST_F(FeedUpdateFrameworkTest, PackageThatIsNotOursIsNeitherKeptNorHandedOn) {
         EXPECT_EQ(run(true), (std::vector<std::string>{"found", "aborted"}));
         EXPECT_FALSE(installed_);
         EXPECT_TRUE(!std::filesystem::exists(updates_) || updatesFolderEmpty());
+    }
+}
+
+// The server announces the package's length in the feed and then sends far more: the download
+// must end while the rest is still held back, not once the server gives up.
+TEST_F(FeedUpdateFrameworkTest, DownloadStopsAsSoonAsItPassesTheAnnouncedLength) {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool release = false;
+        bool restSent = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    const Bytes feed = feedWith(packageEnclosure(101, "3.1", package_.size(), key_.sign(package_)));
+    serveFeed(feed, key_.sign(feed));
+    server_.on("GET", "/tavrin_3.1.deb", [hold](const testbed::RecordedRequest&) {
+        return testbed::TestResponse{.chunks = {std::string(64 * 1024, 'x'), std::string(64 * 1024, 'y')},
+                                     .beforeChunk = [hold](std::size_t index) {
+                                         if (index != 1) return;
+                                         std::unique_lock lock(hold->mutex);
+                                         hold->released.wait_for(lock, std::chrono::seconds(5),
+                                                                 [&] { return hold->release; });
+                                         hold->restSent = true;
+                                     }};
+    });
+
+    const auto heard = run(true);
+    bool restSent = false;
+    {
+        std::lock_guard lock(hold->mutex);
+        restSent = hold->restSent;
+        hold->release = true;
+    }
+    hold->released.notify_all();
+    EXPECT_EQ(heard, (std::vector<std::string>{"found", "aborted"}));
+    EXPECT_FALSE(restSent);
+    EXPECT_FALSE(installed_);
+    EXPECT_TRUE(!std::filesystem::exists(updates_) || updatesFolderEmpty());
+}
+
+TEST_F(FeedUpdateFrameworkTest, TheUserDecidesOnAnOfferAndSeesOnlyTheirOwnCheck) {
+    struct Case {
+        const char* name;
+        Check check;
+        bool newer;
+        bool signedFeed;
+        UpdateChoice answer;
+        std::vector<std::string> heard;
+        std::vector<std::string> shown;
+        bool installs;
+        std::optional<std::string> skips;
+        bool installFails = false;
+    };
+    const Case cases[] = {
+        {"install",
+         Check::user,
+         true,
+         true,
+         UpdateChoice::install,
+         {"found", "will install", "finished"},
+         {"offer 3.1"},
+         true,
+         std::nullopt},
+        {"install fails",
+         Check::background,
+         true,
+         true,
+         UpdateChoice::install,
+         {"found", "will install", "finished"},
+         {"offer 3.1", "error"},
+         true,
+         std::nullopt,
+         true},
+        {"skip this version",
+         Check::user,
+         true,
+         true,
+         UpdateChoice::skipThisVersion,
+         {"found", "finished"},
+         {"offer 3.1"},
+         false,
+         "3.1"},
+        {"later",
+         Check::background,
+         true,
+         true,
+         UpdateChoice::later,
+         {"found", "finished"},
+         {"offer 3.1"},
+         false,
+         std::nullopt},
+        {"up to date",
+         Check::user,
+         false,
+         true,
+         UpdateChoice::install,
+         {"not found", "finished"},
+         {"up to date"},
+         false,
+         std::nullopt},
+        {"up to date in the background",
+         Check::background,
+         false,
+         true,
+         UpdateChoice::install,
+         {"not found", "finished"},
+         {},
+         false,
+         std::nullopt},
+        {"error",
+         Check::user,
+         true,
+         false,
+         UpdateChoice::install,
+         {"aborted"},
+         {"error"},
+         false,
+         std::nullopt},
+        {"error in the background",
+         Check::background,
+         true,
+         false,
+         UpdateChoice::install,
+         {"aborted"},
+         {},
+         false,
+         std::nullopt},
+        {"silent probe",
+         Check::information,
+         true,
+         true,
+         UpdateChoice::install,
+         {"found", "finished"},
+         {},
+         false,
+         std::nullopt},
+    };
+    serve("/tavrin_3.1.deb", std::string(package_.begin(), package_.end()));
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const Bytes feed = feedWith(packageEnclosure(item.newer ? 101 : 100, item.newer ? "3.1" : "3.0",
+                                                     package_.size(), key_.sign(package_)));
+        serveFeed(feed, item.signedFeed ? key_.sign(feed) : TestSigningKey().sign(feed));
+        driver_ = std::make_shared<RecordingUserDriver>(item.answer);
+        installed_.reset();
+        skipped_.reset();
+        installFails_ = item.installFails;
+        EXPECT_EQ(runCheck(item.check), item.heard);
+        EXPECT_EQ(driver_->shown, item.shown);
+        EXPECT_EQ(installed_.has_value(), item.installs);
+        EXPECT_EQ(skipped_, item.skips);
     }
 }
 

@@ -10,5 +10,8 @@ std::string_view psPath();
 std::string_view killPath();
 // Opens an address or file with the desktop's default program.
 std::string_view xdgOpenPath();
+// Runs a program as root once an administrator agrees; installs Debian packages.
+std::string_view pkexecPath();
+std::string_view aptGetPath();
 
 }  // namespace platform

@@ -28,7 +28,8 @@ enum class UpdateErrorCode : std::int64_t {
     badFeedSignature = 1,
     malformedFeed = 2,
     badDownload = 3,
-    tooLarge = 4
+    tooLarge = 4,
+    installFailed = 5
 };
 
 // The feed's items, read only after the feed's detached signature checks out under the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "platform/update/Appcast.h"
 #include "platform/update/UpdateFramework.h"
+#include "platform/update/UpdateUserDriver.h"
 
 namespace platform {
 
@@ -32,8 +34,16 @@ public:
         // Downloads go into fresh private folders here ($XDG_CACHE_HOME/tavrin/updates).
         std::filesystem::path updatesFolder;
         std::function<std::string()> skippedVersion;
-        // Installs a verified package (or opens the release page); called on the main queue.
-        std::function<void(const std::filesystem::path& package, const AppcastItem& item)> install;
+        // Installs a verified package (or opens the release page): PackageInstaller::install.
+        // Called on the main queue; `done` must come on the main queue too, once.
+        std::function<void(const std::filesystem::path& package, const AppcastItem& item,
+                           std::function<void(std::expected<void, Error>)> done)>
+            install;
+        // Remembers the version the user chose to skip (the store `skippedVersion` reads).
+        std::function<void(const std::string& version)> skipVersion;
+        // Offers a found update and reports the user's check; without one, a found update is
+        // installed at once.
+        std::weak_ptr<UpdateUserDriver> userDriver;
     };
 
     static std::shared_ptr<FeedUpdateFramework> create(Settings settings, std::shared_ptr<URLSession> session,
@@ -48,12 +58,16 @@ public:
     void checkForUpdates() override;
 
 private:
-    enum class CheckKind { information, install };
+    enum class CheckKind { information, background, user };
 
     void check(CheckKind kind);
     void fetch(const std::string& url, std::function<void(std::optional<std::vector<std::uint8_t>>)> done);
     void found(std::vector<std::uint8_t> feed, std::string signature, CheckKind kind);
+    void offer(const AppcastItem& item);
+    void chosen(const AppcastItem& item, UpdateChoice choice);
+    void finish();
     void download(const AppcastItem& item);
+    void downloaded(const AppcastItem& item, const std::vector<std::uint8_t>& package);
     void abort(std::string description);
 
     const Settings settings_;
@@ -61,6 +75,10 @@ private:
     const std::weak_ptr<UpdateFrameworkDelegate> delegate_;
     // Confined to the main queue.
     std::optional<std::string> feedURL_;
+    CheckKind running_ = CheckKind::information;
+    // The running download's own session, and which download it is.
+    std::shared_ptr<URLSession> downloadSession_;
+    std::uint64_t downloadGeneration_ = 0;
 };
 
 }  // namespace platform
