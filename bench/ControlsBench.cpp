@@ -9,12 +9,11 @@
 #include <chrono>
 #include <memory>
 
-#include "QtPlatformChoice.h"
+#include "WidgetBenchmarkMain.h"
 #include "facetta/VPNButton.h"
 #include "facetta/VPNButtonBackgroundView.h"
 #include "platform/desktop/Appearance.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
-#include "platform/qtmain/QtMainQueue.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -83,11 +82,6 @@ BENCHMARK(BM_ConnectingLightButtonAlone)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    drawOffscreenWithoutDisplay();
-    QApplication application(argc, argv);
-    auto mainQueue = platform::installQtMainQueue();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runWidgetBenchmarks(argc, argv);
     return 0;
 }

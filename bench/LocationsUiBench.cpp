@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "LocationCatalogue.h"
-#include "QtPlatformChoice.h"
+#include "WidgetBenchmarkMain.h"
 #include "facetta/CountryRowItem.h"
 #include "facetta/HiddenArrowOutlineView.h"
 #include "facetta/LocationsOutlineModel.h"
@@ -35,7 +35,6 @@
 #include "facetta/SectionRowItem.h"
 #include "placora/FavoriteLocationsManagement.h"
 #include "placora/Placora.h"
-#include "platform/qtmain/QtMainQueue.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -305,12 +304,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    drawOffscreenWithoutDisplay();
-    QApplication application(argc, argv);
-    auto mainQueue = platform::installQtMainQueue();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runWidgetBenchmarks(argc, argv);
 
     const std::map<std::string, double> bars = {{"setup, warm flags", kSetupBarMs},
                                                 {"search matching a tenth", kFrameBarMs},

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "QtPlatformChoice.h"
+#include "WidgetBenchmarkMain.h"
 #include "facetta/FrameworkBundle.h"
 #include "facetta/LocationsViewModel.h"
 #include "facetta/PreferencesViewModel.h"
@@ -23,7 +23,6 @@
 #include "placora/Placora.h"
 #include "placora_testing/PlacoraFakes.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/qtmain/QtMainQueue.h"
 #include "settora/Settora.h"
 #include "testbed/ScopedHome.h"
 #include "testbed_desktop/WaitForUi.h"
@@ -192,11 +191,6 @@ BENCHMARK(BM_ProxyChoiceOffDoubleVPN)->Args({5000, 50})->Args({300, 10})->Unit(b
 }  // namespace
 
 int main(int argc, char** argv) {
-    drawOffscreenWithoutDisplay();
-    QApplication application(argc, argv);
-    auto mainQueue = platform::installQtMainQueue();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runWidgetBenchmarks(argc, argv);
     return 0;
 }
