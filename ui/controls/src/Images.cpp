@@ -47,6 +47,7 @@ std::string_view rawValue(ImageName name) {
         case ImageName::statusItemConnecting: return "StatusItemConnecting";
         case ImageName::eye: return "Eye";
         case ImageName::openEye: return "OpenEye";
+        case ImageName::locationDisclosure: return "LocationDisclosure";
     }
     return {};
 }

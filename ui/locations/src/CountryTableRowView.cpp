@@ -108,7 +108,7 @@ void CountryTableRowView::paint(QPainter& painter, const QRectF& rect, const Pai
     }
     if (qualityShown()) paintQuality(painter, rect, state);
     if (showsArrow_) {
-        const QImage& arrow = rowImage(ImageName::locationArrow);
+        const QImage& arrow = rowImage(ImageName::locationDisclosure);
         const QRectF where = placed(rect, arrowRect(rect), rtl);
         painter.save();
         painter.translate(where.center());

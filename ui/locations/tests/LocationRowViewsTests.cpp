@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QStackedWidget>
+#include <climits>
 #include <numbers>
+#include <vector>
 
 #include "LocationsWidgetSupport.h"
 #include "facetta/CountryTableRowView.h"
@@ -155,6 +157,69 @@ TEST_F(LocationsWidgetTest, TheArrowTurnsAQuarterWithEaseOutTheOtherWayRightToLe
             << direction;
         advance(60ms);
         EXPECT_DOUBLE_EQ(france->arrowAngle(), sign * std::numbers::pi / 2);
+    }
+}
+
+enum class ChevronPoints { left, right, up, down };
+
+void PrintTo(ChevronPoints points, std::ostream* out) {
+    constexpr const char* kNames[] = {"left", "right", "up", "down"};
+    *out << kNames[static_cast<int>(points)];
+}
+
+// Where a chevron drawn in `box` points: to the side where its strokes meet, which spans the
+// least across the other axis.
+ChevronPoints chevronDirection(const QImage& shown, const QRect& box) {
+    const QColor ground = pixelAt(shown, box.left(), box.top());
+    QRect ink;
+    std::vector<QPoint> marks;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (nearColor(pixelAt(shown, x, y), ground, 60)) continue;
+            marks.emplace_back(x, y);
+            ink |= QRect(x, y, 1, 1);
+        }
+    }
+    // The spread across the other axis within two pixels of each edge of the ink.
+    const auto spread = [&](auto inBand, auto across) {
+        int low = INT_MAX, high = INT_MIN;
+        for (const QPoint& p : marks) {
+            if (!inBand(p)) continue;
+            low = std::min(low, across(p));
+            high = std::max(high, across(p));
+        }
+        return high - low;
+    };
+    const auto x = [](const QPoint& p) { return p.x(); };
+    const auto y = [](const QPoint& p) { return p.y(); };
+    const int left = spread([&](const QPoint& p) { return p.x() <= ink.left() + 1; }, y);
+    const int right = spread([&](const QPoint& p) { return p.x() >= ink.right() - 1; }, y);
+    const int top = spread([&](const QPoint& p) { return p.y() <= ink.top() + 1; }, x);
+    const int bottom = spread([&](const QPoint& p) { return p.y() >= ink.bottom() - 1; }, x);
+    if (std::abs(right - left) > std::abs(bottom - top)) {
+        return left < right ? ChevronPoints::left : ChevronPoints::right;
+    }
+    return top < bottom ? ChevronPoints::up : ChevronPoints::down;
+}
+
+// A country's chevron points to the leading side while closed and down once open, in both
+// directions (the turn is a quarter counter-clockwise left to right, clockwise right to left).
+TEST_F(LocationsWidgetTest, TheCountryChevronPointsLeadingWhenClosedAndDownWhenOpen) {
+    const struct {
+        Qt::LayoutDirection direction;
+        ChevronPoints closed;
+    } cases[] = {{Qt::LeftToRight, ChevronPoints::left}, {Qt::RightToLeft, ChevronPoints::right}};
+    for (const auto& c : cases) {
+        view.reset();
+        load(c.direction);
+        const QRect rect = rowRect(Fixtures::france);
+        const int side = 16;
+        const int boxLeft = c.direction == Qt::LeftToRight ? rect.right() + 1 - 16 - side : 16;
+        const QRect box(boxLeft, rect.center().y() - side / 2, side, side);
+        EXPECT_EQ(chevronDirection(picture(), box), c.closed) << c.direction;
+        pane->expandItem(topItemOf(Fixtures::france), false);
+        advance(200ms);
+        EXPECT_EQ(chevronDirection(picture(), box), ChevronPoints::down) << c.direction;
     }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <string>
+#include <vector>
 
 #include "LocationsWidgetSupport.h"
 #include "facetta/CoreEvent.h"
@@ -19,6 +22,18 @@ void type(LocationsWidget& pane, const QString& text) {
         QTest::keyClick(field, Qt::Key_Backspace);
     } else {
         QTest::keyClicks(field, text);
+    }
+}
+
+// What the model tester reports, kept apart from the other messages of the pane.
+std::vector<std::string>& modelTesterFindings() {
+    static std::vector<std::string> findings;
+    return findings;
+}
+
+void keepModelTesterFinding(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category && std::string_view(context.category) == "qt.modeltest") {
+        modelTesterFindings().push_back(message.toStdString());
     }
 }
 
@@ -81,6 +96,67 @@ TEST_F(LocationsWidgetTest, BusyCoverFadesInAndTakesSearchAndHover) {
     advance(350ms);
     EXPECT_FALSE(pane->cover().isVisible());
     EXPECT_TRUE(pane->searchView().searchTextField->isEnabled());
+}
+
+// The model the shown outline reads stays consistent through a search, its clearing and a star.
+TEST_F(LocationsWidgetTest, TheShownOutlinesModelStaysConsistentThroughSearchAndStar) {
+    load();
+    modelTesterFindings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepModelTesterFinding);
+    {
+        QAbstractItemModelTester tester(pane->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        pane->expandItem(topItemOf(Fixtures::france), false);
+        type(*pane, "ber");
+        settle();
+        EXPECT_TRUE(indexOf(Fixtures::germany).isValid());
+        type(*pane, "");
+        settle();
+        const QRect germany = rowRect(Fixtures::germany);
+        click(QPoint(germany.right() - 16 - 16 - 12 - 8, germany.center().y()));
+        ASSERT_TRUE(markingsLanded(1));
+        settle();
+        EXPECT_EQ(viewModel->sections().size(), 2u);
+        EXPECT_TRUE(pane->model()->followsController());
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(modelTesterFindings().empty()) << modelTesterFindings().front();
+}
+
+// Busy: rows are neither picked nor countries opened, by click or arrow; the section headers
+// still open and close.
+TEST_F(LocationsWidgetTest, WhileBusyOnlyTheSectionHeadersToggle) {
+    load();
+    const QRect germany = rowRect(Fixtures::germany);
+    click(QPoint(germany.right() - 16 - 16 - 12 - 8, germany.center().y()));
+    ASSERT_TRUE(markingsLanded(1));
+    settle();
+    const auto favorites = viewModel->favoriteSection();
+    ASSERT_TRUE(pane->isItemExpanded(favorites));
+    const auto before = viewModel->currentLocation();
+
+    controller->setProcessing(true);
+    advance(350ms);
+    click(rowRect(Fixtures::spain).center());
+    EXPECT_TRUE(pane->outlineView().selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(viewModel->currentLocation(), before);
+    const QRect france = rowRect(Fixtures::france);
+    click(QPoint(france.right() - 16 - 8, france.center().y()));
+    EXPECT_FALSE(pane->isItemExpanded(topItemOf(Fixtures::france)));
+    auto* arrow = row<CountryTableRowView>(Fixtures::france);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_DOUBLE_EQ(arrow->arrowAngle(), 0.0);
+
+    const QPoint header = rowRect(favorites->identifier()).center();
+    click(header);
+    EXPECT_FALSE(pane->isItemExpanded(favorites));
+    click(header);
+    EXPECT_TRUE(pane->isItemExpanded(favorites));
+
+    controller->setProcessing(false);
+    advance(350ms);
+    click(QPoint(france.right() - 16 - 8, france.center().y()));
+    EXPECT_TRUE(pane->isItemExpanded(topItemOf(Fixtures::france)));
 }
 
 TEST_F(LocationsWidgetTest, TheLineUnderTheSearchBoxShowsFromSixteenPointsOfScrolling) {

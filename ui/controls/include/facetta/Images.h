@@ -35,6 +35,7 @@ enum class ImageName {
     statusItemConnecting,
     eye,
     openEye,
+    locationDisclosure,
 };
 
 std::string_view rawValue(ImageName name);
@@ -61,5 +62,6 @@ struct platform::RawValues<facetta::ImageName> {
         N::pin,               N::wlanPopUpUp,      N::wlanPopUpDown,     N::regularPopUpUp,
         N::regularPopUpDown,  N::regularCheckbox,  N::emptyCheckbox,     N::checkboxArrow,
         N::generalSettings,   N::privacySettings,  N::securitySettings,  N::statusItemEnabled,
-        N::statusItemDisconnected, N::statusItemConnecting, N::eye,      N::openEye};
+        N::statusItemDisconnected, N::statusItemConnecting, N::eye,      N::openEye,
+        N::locationDisclosure};
 };
