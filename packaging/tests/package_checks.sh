@@ -129,6 +129,10 @@ Metadata)
     desktop-file-validate "$prefix/share/applications/com.tavrin.macos.direct.desktop" || bad=1
     grep -qx "Exec=$3/bin/tavrin %u" "$prefix/share/applications/com.tavrin.macos.direct.desktop" ||
         { echo "the desktop entry does not start $3/bin/tavrin"; bad=1; }
+    for size in 48 256; do
+        icon=$prefix/share/icons/hicolor/${size}x$size/apps/com.tavrin.macos.direct.png
+        file -b "$icon" | grep -q "^PNG image data, $size x $size," || { echo "no $size px icon: $icon"; bad=1; }
+    done
     appstreamcli validate --no-net "$prefix/share/metainfo/com.tavrin.macos.direct.metainfo.xml" || bad=1
     grep -q '<glob pattern="\*\.morvik"/>' "$prefix/share/mime/packages/com.tavrin.macos.direct.xml" ||
         { echo "no *.morvik glob"; bad=1; }

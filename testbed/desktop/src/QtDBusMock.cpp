@@ -1,9 +1,11 @@
 #include "testbed_desktop/QtDBusMock.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QUuid>
 #include <chrono>
+#include <filesystem>
 
 #include "testbed_desktop/WaitForUi.h"
 
@@ -18,13 +20,15 @@ constexpr int kCallTimeoutMs = 5000;
 std::string dbusMockTemplateFolder() { return TESTBED_DESKTOP_TEMPLATES; }
 
 std::expected<std::unique_ptr<QtDBusMock>, std::string> QtDBusMock::start(const std::string& busAddress,
-                                                                         const std::string& templateName,
-                                                                         const std::string& parametersJson,
-                                                                         const QString& busName) {
+                                                                          const std::string& templateName,
+                                                                          const std::string& parametersJson,
+                                                                          const QString& busName) {
+    const std::string ours = dbusMockTemplateFolder() + "/" + templateName + ".py";
+    const std::string templateArgument = std::filesystem::exists(ours) ? ours : templateName;
     // The interpreter that has python3-dbusmock, whatever comes first on the PATH.
     auto process = testbed::ChildProcess::spawn(
-        {.arguments = {"/usr/bin/python3", "-m", "dbusmock", "--template",
-                       dbusMockTemplateFolder() + "/" + templateName + ".py", "-p", parametersJson},
+        {.arguments = {"/usr/bin/python3", "-m", "dbusmock", "--template", templateArgument, "-p",
+                       parametersJson},
          .environment = testbed::environmentWith({"DBUS_SESSION_BUS_ADDRESS=" + busAddress})});
     if (!process) return std::unexpected(process.error());
     const QString connectionName = QUuid::createUuid().toString();
@@ -54,6 +58,39 @@ bool QtDBusMock::emitSignal(const QString& path, const QString& interface, const
     call << interface << member << signature << QVariant::fromValue(arguments);
     const QDBusMessage reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace testbed_desktop
+
+namespace testbed_desktop {
+
+std::vector<QVariantList> QtDBusMock::methodCalls(const QString& path, const QString& method) {
+    auto call = QDBusMessage::createMethodCall(busName_, path, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                               QStringLiteral("GetMethodCalls"));
+    call << method;
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
+    std::vector<QVariantList> calls;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return calls;
+    // a(tav): each call's time stamp and its arguments.
+    const auto list = qvariant_cast<QDBusArgument>(reply.arguments().front());
+    list.beginArray();
+    while (!list.atEnd()) {
+        quint64 stamp = 0;
+        QVariantList arguments;
+        list.beginStructure();
+        list >> stamp;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QDBusVariant argument;
+            list >> argument;
+            arguments.push_back(argument.variant());
+        }
+        list.endArray();
+        list.endStructure();
+        calls.push_back(std::move(arguments));
+    }
+    list.endArray();
+    return calls;
 }
 
 }  // namespace testbed_desktop

@@ -1,0 +1,123 @@
+#include "platform/desktop/Autostart.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <optional>
+
+#include "platform/files/AtomicFile.h"
+#include "platform/xdg/EnsureDirectory.h"
+#include "platform/xdg/XdgDirectories.h"
+
+namespace platform::autostart {
+namespace {
+
+constexpr mode_t kEntryMode = 0644;
+
+// A string value of a desktop entry: a backslash is the escape character.
+std::string escapedStringValue(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+bool hasControlCharacter(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) return true;
+    }
+    return false;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path entryPath(std::string_view id) {
+    return configHome() / "autostart" / (std::string(id) + ".desktop");
+}
+
+std::string execArgument(std::string_view argument) {
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (const char c : escapedStringValue(quoted)) {
+        if (c == '%') value += '%';
+        value += c;
+    }
+    return value;
+}
+
+std::expected<void, Error> add(std::string_view id, std::string_view name,
+                               const std::filesystem::path& executable) {
+    // A line break in a value would start a key of its own.
+    if (!executable.is_absolute() || hasControlCharacter(executable.native()) || hasControlCharacter(name))
+        return std::unexpected(Error::posix(EINVAL));
+    const auto file = entryPath(id);
+    if (auto folder = ensureDirectory(file.parent_path()); !folder) return std::unexpected(folder.error());
+    const std::string contents =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=" +
+        escapedStringValue(name) +
+        "\n"
+        "Exec=" +
+        execArgument(executable.native()) +
+        "\n"
+        "TryExec=" +
+        escapedStringValue(executable.native()) +
+        "\n"
+        "NoDisplay=true\n"
+        "X-GNOME-Autostart-enabled=true\n";
+    return writeFileAtomically(file, contents, kEntryMode);
+}
+
+std::expected<void, Error> remove(std::string_view id) {
+    if (::unlink(entryPath(id).c_str()) != 0 && errno != ENOENT) return std::unexpected(Error::posix(errno));
+    return {};
+}
+
+EntryState state(std::string_view id) {
+    std::ifstream file(entryPath(id));
+    if (!file) return EntryState::none;
+    bool inMainGroup = false;
+    bool sawMainGroup = false;
+    std::optional<std::string> type;
+    bool hidden = false;
+    bool gnomeDisabled = false;
+    for (std::string line; std::getline(file, line);) {
+        const std::string_view text = trimmed(line);
+        if (text.empty() || text.front() == '#') continue;
+        if (text.front() == '[') {
+            // Only the first group may be the main one; keys of later groups do not count.
+            inMainGroup = !sawMainGroup && text == "[Desktop Entry]";
+            sawMainGroup = true;
+            continue;
+        }
+        if (!inMainGroup) continue;
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = trimmed(text.substr(0, equals));
+        const std::string_view value = trimmed(text.substr(equals + 1));
+        if (key == "Type") type = std::string(value);
+        if (key == "Hidden") hidden = value == "true";
+        if (key == "X-GNOME-Autostart-enabled") gnomeDisabled = value == "false";
+    }
+    if (type != "Application") return EntryState::notApplication;
+    return hidden || gnomeDisabled ? EntryState::disabled : EntryState::enabled;
+}
+
+}  // namespace platform::autostart
