@@ -93,6 +93,8 @@ void LocationsMenuManager::reloadMenu() {
             MenuEntry entry;
             entry.title = localized("locations.optimal_location");
             entry.icon = trayMenuIcon(image(node));
+            // A white glyph: drawn in the menu's text colour, so it reads on a light menu too.
+            entry.templateIcon = true;
             entry.payload = std::shared_ptr<LocationRowItem>(CustomActionRowItem::create(node));
             actions.push_back(std::move(entry));
         }

@@ -26,6 +26,10 @@ QImage paneAt2x(QWidget& pane) {
 }
 
 QImage menuAt2x(const std::vector<MenuEntry>& entries, Qt::LayoutDirection direction) {
+    // Fusion lays a menu's text out by the application's direction, not the menu's own, and a
+    // render into an image keeps only its painter's.
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(direction);
     QMenu menu;
     menu.setLayoutDirection(direction);
     MenuAdapter adapter(menu);
@@ -34,7 +38,12 @@ QImage menuAt2x(const std::vector<MenuEntry>& entries, Qt::LayoutDirection direc
     QImage image(menu.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::transparent);
-    menu.render(&image);
+    {
+        QPainter painter(&image);
+        painter.setLayoutDirection(direction);
+        menu.render(&painter);
+    }
+    QGuiApplication::setLayoutDirection(before);
     return image;
 }
 

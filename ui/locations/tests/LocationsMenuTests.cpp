@@ -90,6 +90,9 @@ TEST_F(LocationsMenuTest, Entries) {
     EXPECT_EQ(berlin->identifier(), Fixtures::berlin);
     ASSERT_TRUE(entries[2].icon.has_value());
     EXPECT_DOUBLE_EQ(entries[2].icon->deviceIndependentSize().width(), 22);
+    // Only the optimal location's glyph takes the menu's text colour; flags keep theirs.
+    EXPECT_TRUE(entries[0].templateIcon);
+    EXPECT_FALSE(entries[2].templateIcon);
 }
 
 TEST_F(LocationsMenuTest, Choices) {
