@@ -92,6 +92,13 @@ parlon::DeviceMetadata deviceMetadata() {
         deviceManufacturer(), tessary::DeviceInfo::deviceModelName());
 }
 
+// The locations first, then the connection communicator with the modules under it.
+void endUserModules(const std::shared_ptr<placora::Placora>& places,
+                    const std::shared_ptr<ConnectionCommunicatior>& communicator) {
+    if (places) places->invalidate();
+    if (communicator) communicator->invalidate();
+}
+
 }  // namespace
 
 std::expected<std::shared_ptr<EngineContainer>, platform::Error> EngineContainer::create(Context context) {
@@ -177,14 +184,19 @@ std::expected<void, platform::Error> EngineContainer::build() {
 
 void EngineContainer::load(std::function<void(bool)> completion) {
     log("Load");
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        generation = generation_;
+    }
     std::weak_ptr<EngineContainer> weak = weak_from_this();
-    platform::DispatchQueue::global()->async([weak, completion = std::move(completion)] {
+    platform::DispatchQueue::global()->async([weak, generation, completion = std::move(completion)] {
         auto self = weak.lock();
         if (!self) return;
         self->sessionService_->validateSession([](bool valid) {
             if (!valid) log("Session is not valid");
         });
-        self->userService_->provideUser([weak, completion](std::optional<parlon::User> user) {
+        self->userService_->provideUser([weak, generation, completion](std::optional<parlon::User> user) {
             auto self = weak.lock();
             if (!self) return;
             if (!user) {
@@ -192,12 +204,23 @@ void EngineContainer::load(std::function<void(bool)> completion) {
                 completion(false);
                 return;
             }
-            self->loadUser(*user, completion);
+            self->loadUser(*user, generation, completion);
         });
     });
 }
 
-void EngineContainer::loadUser(const parlon::User& user, const std::function<void(bool)>& completion) {
+bool EngineContainer::isCurrent(std::uint64_t generation) const {
+    std::lock_guard lock(mutex_);
+    return generation_ == generation;
+}
+
+void EngineContainer::loadUser(const parlon::User& user, std::uint64_t generation,
+                               const std::function<void(bool)>& completion) {
+    if (!isCurrent(generation)) {
+        log("Load overtaken by invalidation");
+        completion(false);
+        return;
+    }
     auto settings = settora::Settora::configured(
         [&user](settora::Settora::Context& context) { context.identifier = std::to_string(user.id); });
     auto places = placora::Placora::configured([this](placora::Placora::Context& context) {
@@ -206,25 +229,16 @@ void EngineContainer::loadUser(const parlon::User& user, const std::function<voi
         context.favoritesContainer = modelStorage_.favoritesStorage;
     });
     auto wlanPreferences = facetta::SettoraWLANPreferences::create(settings);
-    {
-        std::lock_guard lock(mutex_);
-        settora_ = settings;
-        placora_ = places;
-        wlanPreferences_ = wlanPreferences;
-    }
     deviceInformationService_->registerForRemoteNotifications();
     places->reloadData();
     places->setupOptimal([](bool succeeded) {
         log(std::string("Finish Load optimal with status: ") + (succeeded ? "true" : "false"));
     });
 
-    auto communicator = makeConnectionCommunicator(settings, places, wlanPreferences);
-    {
-        std::lock_guard lock(mutex_);
-        connectionCommunicator_ = communicator;
-    }
+    std::weak_ptr<haltren::KillSwitchMonitoring> killSwitchMonitor;
+    auto communicator = makeConnectionCommunicator(settings, places, wlanPreferences, killSwitchMonitor);
     communicator->setup();
-    availabilityCommunicator_->setEventsMonitor(networkEngine_->eventsMonitor());
+    if (isCurrent(generation)) availabilityCommunicator_->setEventsMonitor(networkEngine_->eventsMonitor());
     helperCommunicator_->setup();
 
     std::weak_ptr<placora::Placora> weakPlaces = places;
@@ -246,9 +260,26 @@ void EngineContainer::loadUser(const parlon::User& user, const std::function<voi
              },
          .randomIndex = surroundings_.randomIndex});
 
+    // The modules become the container's in one step, unless an invalidation overtook the load:
+    // then they end here and the container stays as the invalidation left it.
+    bool installed = false;
     {
         std::lock_guard lock(mutex_);
-        isLoaded_ = true;
+        if (generation_ == generation) {
+            settora_ = settings;
+            placora_ = places;
+            wlanPreferences_ = wlanPreferences;
+            connectionCommunicator_ = communicator;
+            killSwitchMonitor_ = killSwitchMonitor;
+            isLoaded_ = true;
+            installed = true;
+        }
+    }
+    if (!installed) {
+        log("Load overtaken by invalidation");
+        endUserModules(places, communicator);
+        completion(false);
+        return;
     }
     places->reloadQualities();
     // Before the completion, so that whoever hears of the load also sees it recorded.
@@ -258,14 +289,12 @@ void EngineContainer::loadUser(const parlon::User& user, const std::function<voi
 
 std::shared_ptr<ConnectionCommunicatior> EngineContainer::makeConnectionCommunicator(
     const std::shared_ptr<settora::Settora>& settings, const std::shared_ptr<placora::Placora>& places,
-    const std::shared_ptr<facetta::SettoraWLANPreferences>& wlanPreferences) {
+    const std::shared_ptr<facetta::SettoraWLANPreferences>& wlanPreferences,
+    std::weak_ptr<haltren::KillSwitchMonitoring>& killSwitchMonitor) {
     return ConnectionCommunicatior::configured([&](ConnectionCommunicatior::Context& context) {
         auto killSwitch = haltren::KillSwitchModule::create();
         killSwitch->setKillSwitchControl(helperCommunicator_);
-        {
-            std::lock_guard lock(mutex_);
-            killSwitchMonitor_ = killSwitch;
-        }
+        killSwitchMonitor = killSwitch;
         context.killSwitchModule = killSwitch;
 
         context.proxyModule = sorvex::ProxyModule::configured([this](sorvex::ProxyModule::Context& proxy) {
@@ -298,20 +327,14 @@ void EngineContainer::invalidate() {
     std::shared_ptr<ConnectionCommunicatior> communicator;
     {
         std::lock_guard lock(mutex_);
+        ++generation_;
         settora_.reset();
         wlanPreferences_.reset();
         places = std::exchange(placora_, nullptr);
-    }
-    if (places) places->invalidate();
-    {
-        std::lock_guard lock(mutex_);
         communicator = std::exchange(connectionCommunicator_, nullptr);
-    }
-    if (communicator) communicator->invalidate();
-    {
-        std::lock_guard lock(mutex_);
         isLoaded_ = false;
     }
+    endUserModules(places, communicator);
     log("Invalidate");
 }
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SilentWatchers.h"
@@ -49,6 +51,12 @@ class EngineContainerTest : public platform_keychain_testing::KeyringTest {
 protected:
     void SetUp() override {
         KeyringTest::SetUp();
+        if (HasFatalFailure()) return;
+        container_ = makeContainer();
+    }
+
+    // A container over the fake backend, the private keyring and a helper that is not there.
+    std::shared_ptr<EngineContainer> makeContainer() {
         EngineSurroundings surroundings;
         surroundings.apiDomain = backend_.domain();
         surroundings.authorizationDomains = {backend_.domain()};
@@ -73,8 +81,8 @@ protected:
         auto made = EngineContainer::create(
             {.userAgent = "engine-tests", .exceptionTracker = tracker_, .eventsTracker = nullptr},
             std::move(surroundings));
-        ASSERT_TRUE(made.has_value()) << made.error().description();
-        container_ = *made;
+        EXPECT_TRUE(made.has_value()) << made.error().description();
+        return made.value_or(nullptr);
     }
 
     void TearDown() override {
@@ -91,9 +99,10 @@ protected:
         return outcomes.waitForCount(1) && outcomes.values().front();
     }
 
-    std::optional<bool> load() {
+    std::optional<bool> load() { return load(*container_); }
+    static std::optional<bool> load(EngineContainer& container) {
         testbed::Recorder<bool> outcomes;
-        container_->load([&](bool loaded) { outcomes.record(loaded); });
+        container.load([&](bool loaded) { outcomes.record(loaded); });
         if (!outcomes.waitForCount(1, 20s)) return std::nullopt;
         return outcomes.values().front();
     }
@@ -179,6 +188,54 @@ TEST_F(EngineContainerTest, SignInLoadSignOutAndInAgainKeepsTheWholeRunServices)
     EXPECT_EQ(container_->modelStorage().wlanStorage, wlanStorage);
     EXPECT_EQ(container_->modelStorage().favoritesStorage, favorites);
     EXPECT_EQ(container_->gorvathProvider(), provider);
+}
+
+// An answer of the backend held back until released; released at the latest when it goes, on every
+// way out of a test, before the backend waits for its handlers.
+struct HeldAnswer {
+    std::promise<void> gate;
+    std::shared_future<void> released = gate.get_future().share();
+    bool isReleased = false;
+    void release() {
+        if (!std::exchange(isReleased, true)) gate.set_value();
+    }
+    ~HeldAnswer() { release(); }
+};
+
+// The user signs out while the load still waits for the backend's word on him: the load installs
+// nothing, ends what it made and reports false, and the next load builds the modules as usual.
+TEST_F(EngineContainerTest, AnInvalidationOvertakingTheLoadKeepsItsModulesOut) {
+    ASSERT_TRUE(signIn());
+    // The next run finds the stored tokens but not the user: its load asks the backend, which
+    // holds the answer back until the invalidation has run.
+    ASSERT_TRUE(std::filesystem::remove(home_.dataHome() / "tavrin" /
+                                        std::string(acctora::UserService::kUserFileName)));
+    auto next = makeContainer();
+    ASSERT_NE(next, nullptr);
+    HeldAnswer held;
+    backend_.setHandler("POST", "/api/me/", [released = held.released](const testbed::FakeBackendRequest&) {
+        released.wait();
+        return testbed::FakeAnswer::json(testbed::FakeBackend::fixture("identity"));
+    });
+
+    const auto asked = hits("/api/me/");
+    testbed::Recorder<bool> outcomes;
+    next->load([&](bool loaded) { outcomes.record(loaded); });
+    ASSERT_TRUE(testbed::waitFor([&] { return hits("/api/me/") > asked; }));
+    next->invalidate();
+    held.release();
+    ASSERT_TRUE(outcomes.waitForCount(1, 20s));
+    EXPECT_FALSE(outcomes.values().front());
+    EXPECT_FALSE(next->isLoaded());
+    EXPECT_FALSE(next->engineState().wasLoaded);
+    EXPECT_EQ(next->settora(), nullptr);
+    EXPECT_EQ(next->placora(), nullptr);
+    EXPECT_EQ(next->connectionCommunicator(), nullptr);
+    EXPECT_EQ(next->killSwitchMonitor(), nullptr);
+
+    EXPECT_EQ(load(*next), true);
+    EXPECT_NE(next->connectionCommunicator(), nullptr);
+    next->invalidate();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -109,7 +110,8 @@ struct ModelStorage {
 // the rest as it was.
 //
 // The per-user modules are guarded by the container's mutex: `load` runs on the global queue and
-// in the user service's completion, `invalidate` on the main queue.
+// in the user service's completion, `invalidate` on the main queue. A load that an `invalidate`
+// overtakes installs nothing: it ends the modules it made and its completion hears false.
 class EngineContainer : public tessary::Module<EngineContainer, EngineContainerContext>,
                         public std::enable_shared_from_this<EngineContainer> {
     struct Private {
@@ -135,7 +137,7 @@ public:
 
     // Builds the per-user modules for the cached or fetched user, on the global queue; the
     // completion hears true when they were built, false (after signing the user service out) when
-    // there is no user. Called only while not loaded.
+    // there is no user or an `invalidate` came first. Called only while not loaded.
     void load(std::function<void(bool)> completion);
     using tessary::Module<EngineContainer, EngineContainerContext>::load;
     void invalidate() override;
@@ -178,16 +180,22 @@ public:
 private:
     // The whole-run services, in the order they are made.
     std::expected<void, platform::Error> build();
-    void loadUser(const parlon::User& user, const std::function<void(bool)>& completion);
+    void loadUser(const parlon::User& user, std::uint64_t generation,
+                  const std::function<void(bool)>& completion);
+    // False once an `invalidate` ran after the load of this generation began.
+    bool isCurrent(std::uint64_t generation) const;
     std::shared_ptr<ConnectionCommunicatior> makeConnectionCommunicator(
         const std::shared_ptr<settora::Settora>& settings, const std::shared_ptr<placora::Placora>& places,
-        const std::shared_ptr<facetta::SettoraWLANPreferences>& wlanPreferences);
+        const std::shared_ptr<facetta::SettoraWLANPreferences>& wlanPreferences,
+        std::weak_ptr<haltren::KillSwitchMonitoring>& killSwitchMonitor);
 
     const Context context_;
     EngineSurroundings surroundings_;
 
     mutable std::mutex mutex_;
     bool isLoaded_ = false;
+    // Counts the calls of `invalidate`; a load remembers the count it began under.
+    std::uint64_t generation_ = 0;
     std::shared_ptr<placora::Placora> placora_;
     std::weak_ptr<haltren::KillSwitchMonitoring> killSwitchMonitor_;
     std::shared_ptr<settora::Settora> settora_;
