@@ -1,6 +1,6 @@
 // The engine end to end: the container signs in against the fake backend, loads the user's
 // modules and connects through the connection communicator and the real helper program in the
-// test bed's client namespace, to the bed's WireGuard peer.
+// test bed's client namespace, to the bed's WireGuard peer and its OpenVPN servers.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,13 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BedSuite.h"
 #include "SilentWatchers.h"
 #include "acctora/UserService.h"
+#include "facetta/SettoraAccessors.h"
 #include "grelwin/WireguardManager.h"
 #include "helper/HelperAuthorization.h"
 #include "platform/bundle/Bundle.h"
@@ -21,6 +23,7 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/power/PowerEventSource.h"
 #include "platform_keychain_testing/KeyringTest.h"
+#include "settora/Settora.h"
 #include "tavrin/ConnectionCommunicatior.h"
 #include "tavrin/Constants.h"
 #include "tavrin/EngineContainer.h"
@@ -43,6 +46,8 @@ using namespace std::chrono_literals;
 using testbed::NetworkBed;
 
 constexpr auto kTunnelBound = 30s;
+// The helper program's OpenVPN interface.
+constexpr const char* kOpenVPNInterface = "tavtun0";
 
 class QuietTracker : public tessary::ErrorsTracking {
 public:
@@ -54,6 +59,9 @@ class EngineBedTest
     : public helpertool::tunnels::testing::BedSuite<EngineBedTest, platform_keychain_testing::KeyringTest> {
 public:
     static constexpr const char* kPrefix = "e27e";
+    static NetworkBed::Options bedOptions() {
+        return {.wireguardServer = true, .openvpnServer = true, .openvpnTcpServer = true};
+    }
 
 protected:
     void SetUp() override {
@@ -107,20 +115,41 @@ protected:
                 communicator->disconnect([&] { stopped.record(true); });
                 EXPECT_TRUE(stopped.waitForCount(1, kTunnelBound));
             }
-            EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(); }, kTunnelBound));
+            EXPECT_TRUE(testbed::waitFor([&] { return !linkExists() && !linkExists(kOpenVPNInterface); },
+                                         kTunnelBound));
             container_->invalidate();
             container_.reset();
         }
         KeyringTest::TearDown();
     }
 
-    // The server lists name the session server for every WireGuard region; it starts sessions on
-    // the bed's peer.
+    // The server lists name the bed's OpenVPN servers, and the session server for every WireGuard
+    // region, which starts sessions on the bed's peer; the VPN credential is the one the OpenVPN
+    // servers accept.
     void answerWithTheBedsPeer() {
         auto configs = testbed::FakeBackend::fixture("configs");
         // Every region the fixtures name, whichever the optimal or picked location turns out to be.
+        const auto regions = {"de-ber", "de-fra", "nl-ams"};
+        for (const auto& [protocol, config] : {std::pair{"udp", bed_->openvpnClientConfig()},
+                                               std::pair{"tcp", bed_->openvpnTcpClientConfig()}}) {
+            nlohmann::json servers = nlohmann::json::array();
+            for (const char* region : regions) {
+                servers.push_back({{"region", region},
+                                   {"items",
+                                    {{{"ipv4", NetworkBed::kServerAddress},
+                                      {"domain", NetworkBed::kServerAddress},
+                                      {"dns", nlohmann::json::array()},
+                                      {"config", config}}}}});
+            }
+            configs["data"][protocol] = servers;
+        }
+        backend_.setAnswer("POST", "/api/v2/credential/",
+                           testbed::FakeAnswer::json({{"success", true},
+                                                      {"data",
+                                                       {{"username", NetworkBed::kOpenvpnUsername},
+                                                        {"password", NetworkBed::kOpenvpnPassword}}}}));
         nlohmann::json wireguard = nlohmann::json::array();
-        for (const char* region : {"de-ber", "de-fra", "nl-ams"}) {
+        for (const char* region : regions) {
             wireguard.push_back({{"region", region},
                                  {"items",
                                   {{{"ipv4", NetworkBed::kServerAddress},
@@ -146,6 +175,15 @@ protected:
     }
 
     void connectWireGuard();
+    // Waits until the server lists that name the bed's servers are in place.
+    void awaitServerLists();
+    // Stores the protocol as the preferences screen does; the communicator hears of it.
+    void chooseProtocol(tessary::ConnectionProtocol protocol) {
+        container_->settora()->update(
+            [protocol](settora::Settora& settings) { facetta::setConnectionProtocol(settings, protocol); });
+    }
+    void connect(const char* link);
+    void disconnect(const char* link);
 
     bool signInAndLoad() {
         testbed::Recorder<bool> signedIn;
@@ -165,7 +203,10 @@ protected:
         return text;
     }
 
-    bool linkExists() const { return bed_->client().ip({"link", "show", "dev", interface_}).has_value(); }
+    bool linkExists() const { return linkExists(interface_); }
+    static bool linkExists(const std::string& link) {
+        return bed_->client().ip({"link", "show", "dev", link}).has_value();
+    }
     bool pings(const char* address) const {
         return bed_->run(bed_->client(), {"ping", "-c1", "-W2", address}).has_value();
     }
@@ -192,38 +233,102 @@ protected:
     std::shared_ptr<EngineContainer> container_;
 };
 
-// Signs in, loads and connects; the tunnel is up and carries traffic.
-void EngineBedTest::connectWireGuard() {
-    ASSERT_TRUE(signInAndLoad());
-    // The server lists that name the session server are in place before the connection asks.
+void EngineBedTest::awaitServerLists() {
     ASSERT_TRUE(testbed::waitFor([&] {
         for (const auto& request : backend_.requests()) {
             if (request.path == "/api/v2/config/") return true;
         }
         return false;
     }));
+}
+
+// Connects with the stored protocol and waits until connected, the tunnel's link up.
+void EngineBedTest::connect(const char* link) {
     auto communicator = container_->connectionCommunicator();
     ASSERT_NE(communicator, nullptr);
-
     communicator->connect();
     ASSERT_TRUE(testbed::waitFor(
         [&] { return communicator->connectionState() == tessary::ConnectionState::connected; }, kTunnelBound))
         << logText();
-    EXPECT_TRUE(linkExists());
+    EXPECT_TRUE(linkExists(link));
+}
+
+// Disconnects: the completion runs, the link goes and the state says disconnected.
+void EngineBedTest::disconnect(const char* link) {
+    auto communicator = container_->connectionCommunicator();
+    testbed::Recorder<bool> stopped;
+    communicator->disconnect([&] { stopped.record(true); });
+    ASSERT_TRUE(stopped.waitForCount(1, kTunnelBound));
+    EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(link); }, kTunnelBound));
+    EXPECT_TRUE(testbed::waitFor(
+        [&] { return communicator->connectionState() == tessary::ConnectionState::disconnected; },
+        kTunnelBound));
+}
+
+// Signs in, loads and connects; the tunnel is up and carries traffic.
+void EngineBedTest::connectWireGuard() {
+    ASSERT_TRUE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(awaitServerLists());
+    ASSERT_NO_FATAL_FAILURE(connect(interface_.c_str()));
     EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
 }
 
 TEST_F(EngineBedTest, WireGuardConnectsAndDisconnectsThroughTheCommunicator) {
     ASSERT_NO_FATAL_FAILURE(connectWireGuard());
+    disconnect(interface_.c_str());
+}
+
+// Both OpenVPN transports, each to its own server of the bed, with the credential the backend
+// handed out at sign-in.
+TEST_F(EngineBedTest, OpenVPNConnectsAndDisconnectsThroughTheCommunicatorOnUDPAndTCP) {
+    ASSERT_TRUE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(awaitServerLists());
+    const struct {
+        tessary::ConnectionProtocol protocol;
+        const char* tunnelServer;
+    } rows[] = {{tessary::ConnectionProtocol::udp, NetworkBed::kOpenvpnServerAddress},
+                {tessary::ConnectionProtocol::tcp, NetworkBed::kOpenvpnTcpServerAddress}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(tessary::rawValue(row.protocol)));
+        chooseProtocol(row.protocol);
+        ASSERT_NO_FATAL_FAILURE(connect(kOpenVPNInterface));
+        EXPECT_TRUE(pings(row.tunnelServer));
+        ASSERT_NO_FATAL_FAILURE(disconnect(kOpenVPNInterface));
+    }
+}
+
+// A protocol chosen while connected reconnects on it: the WireGuard link is gone before the
+// OpenVPN one comes, so that at no moment two tunnels are up.
+TEST_F(EngineBedTest, AProtocolChangeWhileConnectedReconnectsWithOneTunnelAtATime) {
+    ASSERT_NO_FATAL_FAILURE(connectWireGuard());
+    auto monitor = bed_->startDaemon(bed_->client(), "links", {"ip", "monitor", "link"});
+    ASSERT_TRUE(monitor.has_value()) << monitor.error();
     auto communicator = container_->connectionCommunicator();
 
-    testbed::Recorder<bool> stopped;
-    communicator->disconnect([&] { stopped.record(true); });
-    ASSERT_TRUE(stopped.waitForCount(1, kTunnelBound));
-    EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(); }, kTunnelBound));
+    chooseProtocol(tessary::ConnectionProtocol::udp);
     EXPECT_TRUE(testbed::waitFor(
-        [&] { return communicator->connectionState() == tessary::ConnectionState::disconnected; },
-        kTunnelBound));
+        [&] {
+            return linkExists(kOpenVPNInterface) && !linkExists() &&
+                   communicator->connectionState() == tessary::ConnectionState::connected;
+        },
+        kTunnelBound))
+        << logText();
+    EXPECT_TRUE(pings(NetworkBed::kOpenvpnServerAddress));
+    bed_->stopDaemon(*monitor);
+
+    // `ip monitor link` prints "Deleted <n>: <name>: …" for a link that goes, "<n>: <name>: …"
+    // for one that comes or changes.
+    const auto events = bed_->daemonLog("links");
+    const auto wireguardGone = events.find("Deleted ");
+    const auto openvpnCame = events.find(std::string(": ") + kOpenVPNInterface + ":");
+    ASSERT_NE(openvpnCame, std::string::npos) << events;
+    ASSERT_NE(wireguardGone, std::string::npos) << events;
+    EXPECT_NE(
+        events.substr(wireguardGone, events.find('\n', wireguardGone) - wireguardGone).find(interface_ + ":"),
+        std::string::npos)
+        << events;
+    EXPECT_LT(wireguardGone, openvpnCame) << events;
+    ASSERT_NO_FATAL_FAILURE(disconnect(kOpenVPNInterface));
 }
 
 // Signing out disconnects first, then ends the user's modules: no interface is left, and the
