@@ -3,6 +3,7 @@
 // test bed's client namespace, to the bed's WireGuard peer and its OpenVPN servers.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "tavrin/ConnectionCommunicatior.h"
 #include "tavrin/Constants.h"
 #include "tavrin/EngineContainer.h"
+#include "tavrin/KillSwitchCommunicator.h"
 #include "tavrin/WireguardKeyStorage.h"
 #include "tessary/ErrorsTracking.h"
 #include "testbed/FakeBackend.h"
@@ -184,6 +186,28 @@ protected:
     }
     void connect(const char* link);
     void disconnect(const char* link);
+    // The kill switch follows the connection, the local network not let through.
+    void autoenableKillSwitch() {
+        container_->settora()->update([](settora::Settora& settings) {
+            settings.setShouldPassLAN(false);
+            settings.setAutoenableKillSwitch(true);
+        });
+    }
+    std::string killSwitchTable() const {
+        return helper_->nft({"list", "table", "inet", "tavrin_killswitch"});
+    }
+    bool killSwitchIsOn() const { return !helper_->nft({"list", "tables"}).empty(); }
+    // What the client sent on its link while the bed's probes went out.
+    NetworkBed::Capture probe() const {
+        const auto started = bed_->startCapture();
+        EXPECT_TRUE(started.has_value()) << started.error();
+        const auto sent = bed_->sendProbes();
+        auto capture = bed_->stopCapture();
+        EXPECT_TRUE(capture.has_value()) << capture.error();
+        if (!capture) return {};
+        capture->text = sent + capture->text;
+        return std::move(*capture);
+    }
 
     bool signInAndLoad() {
         testbed::Recorder<bool> signedIn;
@@ -265,9 +289,11 @@ void EngineBedTest::disconnect(const char* link) {
         kTunnelBound));
 }
 
-// Signs in, loads and connects; the tunnel is up and carries traffic.
+// Signs in and loads unless loaded, then connects; the tunnel is up and carries traffic.
 void EngineBedTest::connectWireGuard() {
-    ASSERT_TRUE(signInAndLoad());
+    if (!container_->isLoaded()) {
+        ASSERT_TRUE(signInAndLoad());
+    }
     ASSERT_NO_FATAL_FAILURE(awaitServerLists());
     ASSERT_NO_FATAL_FAILURE(connect(interface_.c_str()));
     EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
@@ -331,10 +357,53 @@ TEST_F(EngineBedTest, AProtocolChangeWhileConnectedReconnectsWithOneTunnelAtATim
     ASSERT_NO_FATAL_FAILURE(disconnect(kOpenVPNInterface));
 }
 
+// With auto-enable on, the block lets only the current server through once connected; a killed
+// tunnel program leaks nothing while the block stands, and a disconnect request lifts it.
+TEST_F(EngineBedTest, TheKillSwitchFollowsTheConnectionAndHoldsWhenTheTunnelDies) {
+    // The positive control: without tunnel and block the capture sees every probe kind.
+    const auto control = probe();
+    for (const auto kind : testbed::kAllProbes) {
+        ASSERT_GT(control.counts.perProbe.at(kind), 0)
+            << "the control capture does not see " << testbed::probeName(kind) << "\n"
+            << control.text;
+    }
+    ASSERT_TRUE(signInAndLoad());
+    autoenableKillSwitch();
+    ASSERT_NO_FATAL_FAILURE(connectWireGuard());
+
+    // Narrowed to the server: the addresses allowed while connecting are gone.
+    EXPECT_TRUE(testbed::waitFor([&] {
+        const auto table = killSwitchTable();
+        return table.find(NetworkBed::kServerAddress) != std::string::npos &&
+               table.find(std::string(KillSwitchCommunicator::kFixedAddresses.front())) == std::string::npos;
+    })) << killSwitchTable();
+
+    const auto pid = std::stoi(helpertool::testing::readText(
+        helper_->root() / "run/tavrin-helper/private/tunnels/wireguard-go.pid"));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(testbed::waitFor([&] { return !linkExists(); }, kTunnelBound));
+    const auto capture = probe();
+    for (const auto kind : testbed::kAllProbes) {
+        EXPECT_EQ(capture.counts.perProbe.at(kind), 0) << testbed::probeName(kind) << " leaked\n"
+                                                       << capture.text;
+    }
+    EXPECT_EQ(capture.counts.outsideTunnel, 0) << capture.text;
+    EXPECT_TRUE(killSwitchIsOn());
+
+    testbed::Recorder<bool> stopped;
+    container_->connectionCommunicator()->disconnect([&] { stopped.record(true); });
+    ASSERT_TRUE(stopped.waitForCount(1, kTunnelBound));
+    EXPECT_TRUE(testbed::waitFor([&] { return !killSwitchIsOn(); })) << killSwitchTable();
+}
+
 // Signing out disconnects first, then ends the user's modules: no interface is left, and the
 // whole-run services stay for the next user.
 TEST_F(EngineBedTest, SignOutWhileConnectedLeavesNoTunnel) {
+    const auto resolverBefore = helpertool::testing::readText(bed_->clientResolverFile());
+    ASSERT_TRUE(signInAndLoad());
+    autoenableKillSwitch();
     ASSERT_NO_FATAL_FAILURE(connectWireGuard());
+    ASSERT_TRUE(testbed::waitFor([&] { return killSwitchIsOn(); }));
     const auto helperClient = container_->helperCommunicator();
 
     testbed::Recorder<bool> stopped;
@@ -345,6 +414,8 @@ TEST_F(EngineBedTest, SignOutWhileConnectedLeavesNoTunnel) {
 
     EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(); }, kTunnelBound));
     EXPECT_FALSE(pings(NetworkBed::kWireguardServerAddress));
+    EXPECT_TRUE(testbed::waitFor([&] { return !killSwitchIsOn(); })) << killSwitchTable();
+    EXPECT_EQ(helpertool::testing::readText(bed_->clientResolverFile()), resolverBefore);
     EXPECT_EQ(container_->connectionCommunicator(), nullptr);
     EXPECT_EQ(container_->helperCommunicator(), helperClient);
 }
