@@ -314,7 +314,10 @@ std::shared_ptr<ConnectionCommunicatior> EngineContainer::makeConnectionCommunic
             core.gorvathProvider = gorvathProvider_;
             core.networkErrorHandler = networkErrorHandler_;
             core.managerProvider = VPNManagerProvider::create(controls, *context.wlanModule,
-                                                              surroundings_.keyStorage, reachability_);
+                                                              surroundings_.keyStorage, reachability_,
+                                                              {.manager = surroundings_.systemVPNManager,
+                                                               .reachability = nullptr,
+                                                               .powerEvents = surroundings_.powerEvents});
             core.publicKeyProvider = surroundings_.keyStorage;
         });
         context.conduxa->setup(vpnProtocol(facetta::connectionProtocol(*settings)));

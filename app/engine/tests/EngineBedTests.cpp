@@ -23,6 +23,7 @@
 #include "platform/bundle/ScopedMainBundle.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/power/PowerEventSource.h"
+#include "platform/systemvpn/SystemVPNClient.h"
 #include "platform_keychain_testing/KeyringTest.h"
 #include "settora/Settora.h"
 #include "tavrin/ConnectionCommunicatior.h"
@@ -33,6 +34,7 @@
 #include "tessary/ErrorsTracking.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
+#include "testbed/IKEv2Responder.h"
 #include "testbed/LogCapture.h"
 #include "testbed/NetworkBed.h"
 #include "testbed/Recorder.h"
@@ -65,6 +67,56 @@ public:
         return {.wireguardServer = true, .openvpnServer = true, .openvpnTcpServer = true};
     }
 
+    static void SetUpTestSuite() { startSuite(bedOptions(), false); }
+    static void TearDownTestSuite() {
+        setUp_.helper.reset();
+        responder_.reset();
+        setUp_.bed.reset();
+    }
+
+protected:
+    // One bed for the suite, with an IKEv2 responder that takes the backend's VPN credential when
+    // asked; the helper program in its client namespace runs the system VPN service too, trusting
+    // the responder's authority.
+    static void startSuite(NetworkBed::Options options, bool withResponder) {
+        using helpertool::testing::HelperInstance;
+        const auto& authority = testbed::sharedSessionAuthority();
+        auto bed = NetworkBed::create(kPrefix, options);
+        if (!bed) {
+            setUpFailure_ = bed.error();
+            return;
+        }
+        std::unique_ptr<testbed::IKEv2Responder> responder;
+        if (withResponder) {
+            auto started = testbed::IKEv2Responder::start(
+                **bed, authority,
+                {.addresses = {NetworkBed::kServerAddress},
+                 .refusedAddresses = {},
+                 .users = {{NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword}}});
+            if (!started) {
+                setUpFailure_ = started.error();
+                return;
+            }
+            responder = std::move(*started);
+        }
+        const auto link = (*bed)->newWireguardInterface('h');
+        const auto config = HelperInstance::defaultConfig() + "wireguard_go=/usr/bin/wireguard-go\n" +
+                            "wireguard_interface=" + link + "\nopenvpn=/usr/sbin/openvpn\n" +
+                            "charon=/usr/sbin/charon-systemd\nunshare=/usr/bin/unshare\n" +
+                            "systemvpn_trust_anchors=" + authority.root().pemPath.string() + "\n";
+        auto helper =
+            HelperInstance::start(HelperInstance::options(config, std::nullopt, false, &(*bed)->client()));
+        if (!helper) {
+            setUpFailure_ = helper.error();
+            return;
+        }
+        setUp_ = {.bed = std::move(*bed), .helper = std::move(*helper), .wireguardInterface = link};
+        responder_ = std::move(responder);
+        bed_ = setUp_.bed.get();
+        helper_ = setUp_.helper.get();
+        interface_ = link;
+    }
+
 protected:
     void SetUp() override {
         KeyringTest::SetUp();
@@ -95,6 +147,8 @@ protected:
         surroundings.keyStorage = WireguardKeyStorage::create(platform::Keychain::create());
         surroundings.timeSources = std::vector<std::string>{};
         surroundings.powerEvents = platform::PowerEventSource::create();
+        surroundings.systemVPNManager =
+            platform::SystemVPNClientManager::create(helper_->root() / "run/tavrin-helper/systemvpn.sock");
         surroundings.gorvathSettings.bundle = [] {
             return *platform::Bundle::at(std::filesystem::path(GORVATH_BUNDLE_DIR));
         };
@@ -150,6 +204,15 @@ protected:
                                                       {"data",
                                                        {{"username", NetworkBed::kOpenvpnUsername},
                                                         {"password", NetworkBed::kOpenvpnPassword}}}}));
+        nlohmann::json ipsec = nlohmann::json::array();
+        for (const char* region : regions) {
+            ipsec.push_back({{"region", region},
+                             {"items",
+                              {{{"ipv4", NetworkBed::kServerAddress},
+                                {"domain", NetworkBed::kServerAddress},
+                                {"dns", {testbed::IKEv2Responder::kDNSServer}}}}}});
+        }
+        configs["data"]["ipsec"] = ipsec;
         nlohmann::json wireguard = nlohmann::json::array();
         for (const char* region : regions) {
             wireguard.push_back({{"region", region},
@@ -249,6 +312,7 @@ protected:
         return platform::Bundle::create(platform::Bundle::main()->infoDictionary(), folder.path());
     }
 
+    static inline std::unique_ptr<testbed::IKEv2Responder> responder_;
     testbed::TempDir resources_;
     platform::ScopedMainBundle bundle_{shippedBundle(resources_)};
     testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
@@ -266,7 +330,8 @@ void EngineBedTest::awaitServerLists() {
     }));
 }
 
-// Connects with the stored protocol and waits until connected, the tunnel's link up.
+// Connects with the stored protocol and waits until connected, the tunnel's link up (a link
+// named).
 void EngineBedTest::connect(const char* link) {
     auto communicator = container_->connectionCommunicator();
     ASSERT_NE(communicator, nullptr);
@@ -274,16 +339,20 @@ void EngineBedTest::connect(const char* link) {
     ASSERT_TRUE(testbed::waitFor(
         [&] { return communicator->connectionState() == tessary::ConnectionState::connected; }, kTunnelBound))
         << logText();
-    EXPECT_TRUE(linkExists(link));
+    if (link) {
+        EXPECT_TRUE(linkExists(link));
+    }
 }
 
-// Disconnects: the completion runs, the link goes and the state says disconnected.
+// Disconnects: the completion runs, the link (a link named) goes and the state says disconnected.
 void EngineBedTest::disconnect(const char* link) {
     auto communicator = container_->connectionCommunicator();
     testbed::Recorder<bool> stopped;
     communicator->disconnect([&] { stopped.record(true); });
     ASSERT_TRUE(stopped.waitForCount(1, kTunnelBound));
-    EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(link); }, kTunnelBound));
+    if (link) {
+        EXPECT_TRUE(testbed::waitFor([&] { return !linkExists(link); }, kTunnelBound));
+    }
     EXPECT_TRUE(testbed::waitFor(
         [&] { return communicator->connectionState() == tessary::ConnectionState::disconnected; },
         kTunnelBound));
@@ -321,6 +390,28 @@ TEST_F(EngineBedTest, OpenVPNConnectsAndDisconnectsThroughTheCommunicatorOnUDPAn
         EXPECT_TRUE(pings(row.tunnelServer));
         ASSERT_NO_FATAL_FAILURE(disconnect(kOpenVPNInterface));
     }
+}
+
+// The IKEv2 responder's address pool is the OpenVPN TCP server's tunnel subnet: its bed has no
+// OpenVPN servers.
+class EngineIKEv2BedTest : public EngineBedTest {
+public:
+    static void SetUpTestSuite() {
+        startSuite({.wireguardServer = true, .openvpnServer = false, .openvpnTcpServer = false}, true);
+    }
+};
+
+// IKEv2 through the helper program's system VPN service to the bed's responder: what stands behind
+// the responder answers only through the tunnel.
+TEST_F(EngineIKEv2BedTest, IKEv2ConnectsAndDisconnectsThroughTheCommunicator) {
+    ASSERT_TRUE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(awaitServerLists());
+    ASSERT_FALSE(pings(testbed::IKEv2Responder::kBehind));
+    chooseProtocol(tessary::ConnectionProtocol::ipsec);
+    ASSERT_NO_FATAL_FAILURE(connect(nullptr));
+    EXPECT_TRUE(pings(testbed::IKEv2Responder::kBehind)) << responder_->log();
+    ASSERT_NO_FATAL_FAILURE(disconnect(nullptr));
+    EXPECT_FALSE(pings(testbed::IKEv2Responder::kBehind));
 }
 
 // A protocol chosen while connected reconnects on it: the WireGuard link is gone before the

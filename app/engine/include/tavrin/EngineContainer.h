@@ -51,7 +51,8 @@ class Placora;
 }  // namespace placora
 namespace platform {
 class PowerEventSource;
-}
+class SystemVPNManager;
+}  // namespace platform
 namespace settora {
 class Settora;
 }
@@ -92,6 +93,8 @@ struct EngineSurroundings {
     std::shared_ptr<WireguardKeyStorage> keyStorage;
     std::optional<std::vector<std::string>> timeSources;
     std::shared_ptr<platform::PowerEventSource> powerEvents;
+    // The system VPN service that runs IKEv2 tunnels: the installed helper program's.
+    std::shared_ptr<platform::SystemVPNManager> systemVPNManager;
     gorvath::GorvathSettings gorvathSettings;
     skyvet::WLANModule::Watchers wlanWatchers;
     std::function<std::size_t(std::size_t count)> randomIndex;
