@@ -179,50 +179,38 @@ protected:
         KeyringTest::TearDown();
     }
 
-    // The server lists name the bed's OpenVPN servers, and the session server for every WireGuard
-    // region, which starts sessions on the bed's peer; the VPN credential is the one the OpenVPN
-    // servers accept.
+    // The server lists name the bed's servers for every protocol, the session server for WireGuard,
+    // which starts sessions on the bed's peer; the VPN credential is the one the OpenVPN servers
+    // and the IKEv2 responder accept.
     void answerWithTheBedsPeer() {
-        auto configs = testbed::FakeBackend::fixture("configs");
-        // Every region the fixtures name, whichever the optimal or picked location turns out to be.
-        const auto regions = {"de-ber", "de-fra", "nl-ams"};
-        for (const auto& [protocol, config] : {std::pair{"udp", bed_->openvpnClientConfig()},
-                                               std::pair{"tcp", bed_->openvpnTcpClientConfig()}}) {
+        // The bed's server for every region the fixtures name, whichever the optimal or picked
+        // location turns out to be.
+        const auto everyRegion = [](nlohmann::json item) {
+            item["ipv4"] = NetworkBed::kServerAddress;
             nlohmann::json servers = nlohmann::json::array();
-            for (const char* region : regions) {
-                servers.push_back({{"region", region},
-                                   {"items",
-                                    {{{"ipv4", NetworkBed::kServerAddress},
-                                      {"domain", NetworkBed::kServerAddress},
-                                      {"dns", nlohmann::json::array()},
-                                      {"config", config}}}}});
+            for (const char* region : {"de-ber", "de-fra", "nl-ams"}) {
+                servers.push_back({{"region", region}, {"items", nlohmann::json::array({item})}});
             }
-            configs["data"][protocol] = servers;
-        }
+            return servers;
+        };
+        auto configs = testbed::FakeBackend::fixture("configs");
+        auto& lists = configs["data"];
+        lists["udp"] = everyRegion({{"domain", NetworkBed::kServerAddress},
+                                    {"dns", nlohmann::json::array()},
+                                    {"config", bed_->openvpnClientConfig()}});
+        lists["tcp"] = everyRegion({{"domain", NetworkBed::kServerAddress},
+                                    {"dns", nlohmann::json::array()},
+                                    {"config", bed_->openvpnTcpClientConfig()}});
+        lists["ipsec"] = everyRegion(
+            {{"domain", NetworkBed::kServerAddress}, {"dns", {testbed::IKEv2Responder::kDNSServer}}});
+        lists["wg"] = everyRegion({{"domain", "127.0.0.1:" + std::to_string(sessionServer_.port())},
+                                   {"dns", {NetworkBed::kWireguardServerAddress}},
+                                   {"config", "client"}});
         backend_.setAnswer("POST", "/api/v2/credential/",
                            testbed::FakeAnswer::json({{"success", true},
                                                       {"data",
                                                        {{"username", NetworkBed::kOpenvpnUsername},
                                                         {"password", NetworkBed::kOpenvpnPassword}}}}));
-        nlohmann::json ipsec = nlohmann::json::array();
-        for (const char* region : regions) {
-            ipsec.push_back({{"region", region},
-                             {"items",
-                              {{{"ipv4", NetworkBed::kServerAddress},
-                                {"domain", NetworkBed::kServerAddress},
-                                {"dns", {testbed::IKEv2Responder::kDNSServer}}}}}});
-        }
-        configs["data"]["ipsec"] = ipsec;
-        nlohmann::json wireguard = nlohmann::json::array();
-        for (const char* region : regions) {
-            wireguard.push_back({{"region", region},
-                                 {"items",
-                                  {{{"ipv4", NetworkBed::kServerAddress},
-                                    {"domain", "127.0.0.1:" + std::to_string(sessionServer_.port())},
-                                    {"dns", {NetworkBed::kWireguardServerAddress}},
-                                    {"config", "client"}}}}});
-        }
-        configs["data"]["wg"] = wireguard;
         backend_.setAnswer("POST", "/api/v2/config/", testbed::FakeAnswer::json(configs, 200));
         sessionServer_.on("POST", "/start/", [](const testbed::RecordedRequest&) {
             return testbed::TestResponse{
