@@ -1,6 +1,7 @@
 // The engine end to end: the container signs in against the fake backend, loads the user's
 // modules and connects through the connection communicator and the real helper program in the
-// test bed's client namespace, to the bed's WireGuard peer and its OpenVPN servers.
+// test bed's client namespace, to the bed's WireGuard, OpenVPN and IKEv2 peers, and through the
+// proxy to its far end.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include "platform/systemvpn/SystemVPNClient.h"
 #include "platform_keychain_testing/KeyringTest.h"
 #include "settora/Settora.h"
+#include "sorvex/ProxyRunner.h"
 #include "tavrin/ConnectionCommunicatior.h"
 #include "tavrin/Constants.h"
 #include "tavrin/EngineContainer.h"
@@ -37,7 +39,9 @@
 #include "testbed/IKEv2Responder.h"
 #include "testbed/LogCapture.h"
 #include "testbed/NetworkBed.h"
+#include "testbed/ProxyFarEnd.h"
 #include "testbed/Recorder.h"
+#include "testbed/RunProgram.h"
 #include "testbed/SharedSessionTrust.h"
 #include "testbed/TempDir.h"
 #include "testbed/TlsTestServer.h"
@@ -287,7 +291,8 @@ protected:
     }
 
     testbed::LogCapture logs_;
-    // The bundle the program ships: the backend's pinned certificate and the WireGuard program.
+    // The bundle the program ships: the backend's pinned certificate, the WireGuard program and the
+    // proxy core.
     static std::shared_ptr<const platform::Bundle> shippedBundle(const testbed::TempDir& folder) {
         const auto& der = testbed::sharedSessionAuthority().intermediate().der;
         std::ofstream(folder.path() / "backend.cer", std::ios::binary)
@@ -296,6 +301,15 @@ protected:
                 platform::Bundle::main()->path(std::string(grelwin::WireguardManager::kToolResource), "")) {
             std::filesystem::create_symlink(std::filesystem::canonical(*tool),
                                             folder.path() / "wireguard-go");
+        }
+        // The proxy core's own bundle, as the program ships it.
+        if (const auto resources = platform::Bundle::main()->resourcePath()) {
+            const auto core = *resources / std::string(sorvex::ProxyRunner::kBundleIdentifier);
+            if (std::filesystem::exists(core)) {
+                std::filesystem::create_directory_symlink(
+                    std::filesystem::canonical(core),
+                    folder.path() / std::string(sorvex::ProxyRunner::kBundleIdentifier));
+            }
         }
         return platform::Bundle::create(platform::Bundle::main()->infoDictionary(), folder.path());
     }
@@ -378,6 +392,44 @@ TEST_F(EngineBedTest, OpenVPNConnectsAndDisconnectsThroughTheCommunicatorOnUDPAn
         EXPECT_TRUE(pings(row.tunnelServer));
         ASSERT_NO_FATAL_FAILURE(disconnect(kOpenVPNInterface));
     }
+}
+
+// The proxy through the communicator: the local SOCKS port carries a page from the far end until
+// a disconnect stops the core.
+TEST_F(EngineBedTest, TheProxyCarriesAPageThroughTheCommunicator) {
+    using Far = testbed::ProxyFarEnd;
+    ASSERT_TRUE(signInAndLoad());
+    auto farEnd = Far::create("proxy-password", testbed::sharedSessionAuthority());
+    ASSERT_TRUE(farEnd.has_value()) << farEnd.error();
+    // The backend sends the password reversed by characters.
+    backend_.setAnswer("POST", "/api/server/xi/",
+                       testbed::FakeAnswer::json({{"success", true},
+                                                  {"data",
+                                                   {{"region", "nl-ams"},
+                                                    {"regionName", "Amsterdam"},
+                                                    {"regionDescription", "Netherlands, Amsterdam"},
+                                                    {"type", 1},
+                                                    {"protocol", "sws"},
+                                                    {"port", Far::kPlainPort},
+                                                    {"host", Far::kServerAddress},
+                                                    {"password", "drowssap-yxorp"},
+                                                    {"encryption", Far::kCipher},
+                                                    {"plugin_tls", 0},
+                                                    {"plugin_path", Far::kWebSocketPath},
+                                                    {"plugin_host", Far::tlsHost()}}}}));
+    // The page through the SOCKS port the module takes first.
+    const auto fetch = [] {
+        const auto url = "http://" + std::string(Far::kServerAddress) + ":" + std::to_string(Far::kPagePort) +
+                         "/index.html";
+        const auto result = testbed::runProgram(
+            {"/usr/bin/curl", "-sS", "-m", "15", "--proxy", "socks5://127.0.0.1:1080", url});
+        return result ? result->output : "curl: " + result.error();
+    };
+    chooseProtocol(tessary::ConnectionProtocol::sws);
+    ASSERT_NO_FATAL_FAILURE(connect(nullptr));
+    EXPECT_EQ(fetch(), Far::kPage);
+    ASSERT_NO_FATAL_FAILURE(disconnect(nullptr));
+    EXPECT_NE(fetch(), Far::kPage);
 }
 
 // The IKEv2 responder's address pool is the OpenVPN TCP server's tunnel subnet: its bed has no
