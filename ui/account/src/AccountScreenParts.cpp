@@ -13,6 +13,7 @@
 #include "facetta/Images.h"
 #include "facetta/Palette.h"
 #include "facetta/TextFieldView.h"
+#include "facetta/Theme.h"
 
 namespace facetta {
 
@@ -67,11 +68,13 @@ HoverButton* actionButton(QWidget* parent) {
 }
 
 HoverButton* linkButton(QWidget* parent, bool underlined, double pixelSize) {
-    auto* button = new HoverButton(parent);
+    // A cell whose text fades when the link is disabled.
+    auto cell = std::make_unique<AttributedTextButtonCell>();
+    cell->textTheme = StateColors::with(Palette::regularTextColor());
+    if (underlined) cell->customAttributes = TextAttributes{.underlineStyle = 1};
+    auto* button = new HoverButton(parent, std::move(cell));
     button->cell().font = pantrel::FontService::font(pantrel::FontService::Family::primary(),
                                                      pantrel::FontService::Style::semibold, pixelSize);
-    button->cell().titleAttributes.foregroundColor = Palette::regularTextColor();
-    if (underlined) button->cell().titleAttributes.underlineStyle = 1;
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
