@@ -209,6 +209,7 @@ void SignUpWidget::setTexts(const Texts& texts) {
     actionButton->setText(texts.signUpButton);
     titleLabel->setText(texts.title);
     signInLabel->setText(texts.signInLabel);
+    signInButton->setText(texts.signInButton);
     privacyPolicyButton->setText(texts.privacyPolicy);
     termsOfServiceButton->setText(texts.termsOfService);
     andLabel->setText(texts.disclaimerAnd);

@@ -40,8 +40,8 @@ const bool kStepWidgetsRegistered = [] {
     return true;
 }();
 
-// The back arrow: the disclosure chevron turned to point back.
-QImage backArrowImage() { return pantrel::mirror(Images::named(ImageName::locationDisclosure)); }
+// The back arrow: the disclosure chevron, which points to the left.
+QImage backArrowImage() { return Images::named(ImageName::locationDisclosure); }
 
 }  // namespace
 
