@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bedrune/KeychainManager.h"
+#include "bedrune/Logger.h"
 #include "bedrune_testing/FakeSecretStore.h"
 #include "facetta/CoreEvent.h"
 #include "facetta/Environment.h"
 #include "facetta/SignInViewController.h"
 #include "facetta_testing/EnvironmentRestorer.h"
 #include "facetta_testing/RecordingAnalytics.h"
+#include "platform/defaults/UserDefaults.h"
+#include "testbed/ScopedHome.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -242,6 +246,44 @@ TEST_F(SignIn, AFailureLeavesTheKeychainAlone) {
     answer(screen, AuthorizationErrorReason::password, true);
     EXPECT_EQ(screen.view->error, "Wrong credentials");
     EXPECT_EQ(saved("userPassword"), "secret password");
+}
+
+// The log of a private home, on for the test and reset after it.
+struct SignInScopedLog {
+    SignInScopedLog() {
+        platform::UserDefaults::resetForTesting();
+        bedrune::Logger::resetForTesting();
+        bedrune::Logger::makeLogging(true);
+    }
+    ~SignInScopedLog() {
+        bedrune::Logger::resetForTesting();
+        platform::UserDefaults::resetForTesting();
+    }
+    std::size_t linesWith(const std::string& text) const {
+        std::ifstream file(*bedrune::Logger::shared()->filePath());
+        std::size_t count = 0;
+        for (std::string line; std::getline(file, line);)
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    testbed::ScopedHome home;
+};
+
+TEST_F(SignIn, RefusedKeychainWritesAreLoggedByEntryNameWithoutTheirValues) {
+    SignInScopedLog log;
+    store->failCalls(bedrune::FakeSecretStore::Call::createItem, bedrune::FakeSecretStore::failure());
+    store->failCalls(bedrune::FakeSecretStore::Call::search, bedrune::FakeSecretStore::failure());
+    Screen screen = makeScreen();
+    screen.controller->credentialsProvider()->store("secret password", "user@tavrin.test");
+    screen.controller->credentialsProvider()->remove();
+    settle(screen);
+    EXPECT_EQ(log.linesWith("Could not store userPassword"), 1U);
+    EXPECT_EQ(log.linesWith("Could not store userLogin"), 1U);
+    EXPECT_EQ(log.linesWith("Could not remove userPassword"), 1U);
+    EXPECT_EQ(log.linesWith("Could not remove userLogin"), 1U);
+    EXPECT_EQ(log.linesWith("secret password"), 0U);
+    EXPECT_EQ(log.linesWith("user@tavrin.test"), 0U);
+    EXPECT_TRUE(store->items().empty());
 }
 
 }  // namespace
