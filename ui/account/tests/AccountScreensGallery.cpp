@@ -16,10 +16,12 @@
 #include "facetta/AppearancePalette.h"
 #include "facetta/AuthorizationFormWidgets.h"
 #include "facetta/AuthorizationStepWidgets.h"
+#include "facetta/AuthorizationTabViewController.h"
 #include "facetta/Checkbox.h"
 #include "facetta/ErrorBox.h"
 #include "facetta/Palette.h"
 #include "facetta/PasscodeView.h"
+#include "facetta/Storyboard.h"
 #include "facetta/TextFieldView.h"
 #include "pantrel/FontService.h"
 #include "platform/defaults/UserDefaults.h"
@@ -51,6 +53,8 @@ using Stage = std::function<void(QWidget& screen, platform::ScopedVirtualClock& 
 struct State {
     QString name;
     Stage stage;
+    // Lets every animation end before the picture; a transition's frames are taken mid-way.
+    bool settle = true;
 };
 
 QImage pictureOfScreen(QWidget& widget) {
@@ -87,7 +91,7 @@ void writeScreenSheet(const std::string& file,
             controller->viewDidAppear();
             state.stage(*widget, clock);
             // Every rise, fade and mark has ended.
-            clock.advance(1s);
+            if (state.settle) clock.advance(1s);
             testbed_desktop::drainUi();
             sheet.add(state.name + variant.tag(), pictureOfScreen(*widget));
             widget.reset();
@@ -214,6 +218,29 @@ TEST(AccountScreensGallery, AccountDetails) {
             return controller;
         },
         {{"signed in", kUnchanged}});
+}
+
+// Sign-in to sign-up: both pages shrunk and half faded mid-way, the outgoing one leaving towards
+// the trailing edge.
+TEST(AccountScreensGallery, Transition) {
+    const auto moveAfter = [](std::chrono::milliseconds elapsed) {
+        return [elapsed](QWidget& screen, platform::ScopedVirtualClock& clock) {
+            auto& container = dynamic_cast<facetta::AuthorizationTabViewController&>(
+                *dynamic_cast<facetta::ControllerWidget&>(screen).controller());
+            container.move(facetta::TabItemIdentifier::signUp, facetta::TabItemIdentifier::signIn);
+            testbed_desktop::drainUi();
+            clock.advance(elapsed);
+            testbed_desktop::drainUi();
+        };
+    };
+    writeScreenSheet("transition.png",
+                     [] {
+                         return facetta::initial<facetta::AuthorizationTabViewController>(
+                             facetta::Storyboard::authorization);
+                     },
+                     {{"0 s", moveAfter(0ms), false},
+                      {"0.15 s", moveAfter(150ms), false},
+                      {"0.3 s", moveAfter(300ms), false}});
 }
 
 }  // namespace
