@@ -1,9 +1,9 @@
 #include "facetta/PasscodeView.h"
 
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <utility>
 #include <variant>

@@ -11,6 +11,26 @@ void SlideTabViewController::addTab(std::shared_ptr<pantrel::ViewController> tab
     tabs_.push_back(std::move(tab));
 }
 
+void SlideTabViewController::viewWillAppear() {
+    pantrel::ViewController::viewWillAppear();
+    if (selected_ < static_cast<int>(tabs_.size())) tabs_[selected_]->viewWillAppear();
+}
+
+void SlideTabViewController::viewDidAppear() {
+    pantrel::ViewController::viewDidAppear();
+    if (selected_ < static_cast<int>(tabs_.size())) tabs_[selected_]->viewDidAppear();
+}
+
+void SlideTabViewController::viewWillDisappear() {
+    pantrel::ViewController::viewWillDisappear();
+    if (selected_ < static_cast<int>(tabs_.size())) tabs_[selected_]->viewWillDisappear();
+}
+
+void SlideTabViewController::viewDidDisappear() {
+    pantrel::ViewController::viewDidDisappear();
+    if (selected_ < static_cast<int>(tabs_.size())) tabs_[selected_]->viewDidDisappear();
+}
+
 void SlideTabViewController::select(int index, std::function<void()> completion) {
     platform::requireMainThread("SlideTabViewController");
     if (index < 0 || index >= static_cast<int>(tabs_.size()) || index == selected_) {

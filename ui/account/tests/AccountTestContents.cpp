@@ -94,7 +94,18 @@ std::unique_ptr<QObject> errorBoxContent(QObject* owner) {
     return content;
 }
 
+namespace {
+
+constexpr const char* kScopedContentNames[] = {"ErrorBox", "TextFieldView", "SecureTextFieldView"};
+
+}  // namespace
+
+// The library's own contents stand aside for the scope and come back after it.
 ScopedFieldContents::ScopedFieldContents() {
+    for (const char* name : kScopedContentNames) {
+        if (auto nib = facetta::ContentRegistry::shared().find(kFacetta, name))
+            saved_.push_back(std::move(*nib));
+    }
     facetta::ContentRegistry::shared().add(kFacetta, "ErrorBox", errorBoxContent);
     facetta::ContentRegistry::shared().add(kFacetta, "TextFieldView", textFieldContent);
     facetta::ContentRegistry::shared().add(kFacetta, "SecureTextFieldView", secureFieldContent);
@@ -104,6 +115,8 @@ ScopedFieldContents::~ScopedFieldContents() {
     facetta::ContentRegistry::shared().remove(kFacetta, "ErrorBox");
     facetta::ContentRegistry::shared().remove(kFacetta, "TextFieldView");
     facetta::ContentRegistry::shared().remove(kFacetta, "SecureTextFieldView");
+    for (const facetta::Nib& nib : saved_)
+        facetta::ContentRegistry::shared().add(kFacetta, nib.name, nib.builder);
 }
 
 }  // namespace account_test

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "facetta/ContentRegistry.h"
 #include "facetta/FrameworkBundle.h"
 
 namespace account_test {
@@ -25,6 +27,9 @@ struct ScopedFieldContents {
     ~ScopedFieldContents();
     ScopedFieldContents(const ScopedFieldContents&) = delete;
     ScopedFieldContents& operator=(const ScopedFieldContents&) = delete;
+
+private:
+    std::vector<facetta::Nib> saved_;
 };
 
 }  // namespace account_test

@@ -47,6 +47,12 @@ public:
 
     void setView(std::weak_ptr<SlideTabView> view) { view_ = std::move(view); }
 
+    // The container's appearance is its selected tab's.
+    void viewWillAppear() override;
+    void viewDidAppear() override;
+    void viewWillDisappear() override;
+    void viewDidDisappear() override;
+
 protected:
     // The switch from one tab to another: animated unless both are the same page.
     virtual void transition(int from, int to, TransitionOptions options, std::function<void()> completion);

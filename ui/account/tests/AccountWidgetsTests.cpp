@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+#include "bedrune_testing/FakeSecretStore.h"
+#include "facetta/AuthorizationFormWidgets.h"
+#include "facetta/AuthorizationStepWidgets.h"
+#include "facetta/AuthorizationTabViewController.h"
+#include "facetta/AuthorizationTabWidget.h"
+#include "facetta/Checkbox.h"
+#include "facetta/GradientSeparator.h"
+#include "facetta/HoverButton.h"
+#include "facetta/SlideTabWidget.h"
+#include "facetta/Storyboard.h"
+#include "facetta/TextFieldView.h"
+#include "testbed_desktop/WaitForUi.h"
+
+namespace {
+
+template <class Widget>
+std::unique_ptr<Widget> loadScreen(std::shared_ptr<pantrel::ViewController> controller) {
+    std::unique_ptr<QWidget> view = facetta::loadView(std::move(controller));
+    return std::unique_ptr<Widget>(dynamic_cast<Widget*>(view.release()));
+}
+
+TEST(AccountWidgets, TheStoryboardContainerLoadsEveryStepAndShowsSignIn) {
+    const auto container =
+        facetta::initial<facetta::AuthorizationTabViewController>(facetta::Storyboard::authorization);
+    const auto widget = loadScreen<facetta::AuthorizationTabWidget>(container);
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->tabView()->count(), 7);
+    EXPECT_TRUE(dynamic_cast<facetta::SignInWidget*>(widget->tabView()->currentWidget()));
+    EXPECT_TRUE(dynamic_cast<facetta::CodeStepWidget*>(widget->tabView()->widget(5)));
+    for (const auto& step : container->tabs()) EXPECT_TRUE(step->isViewLoaded());
+    testbed_desktop::drainUi();
+}
+
+class SignInWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen->setView({});
+        widget = loadScreen<facetta::SignInWidget>(screen);
+        screen->viewWillAppear();
+        widget->show();
+        widget->activateWindow();
+        testbed_desktop::drainUi();
+    }
+    void TearDown() override { testbed_desktop::drainUi(); }
+
+    std::shared_ptr<facetta::SignInViewController> screen = facetta::SignInViewController::create(
+        facetta::CredentialsProvider::create(bedrune::FakeSecretStore::create()));
+    std::unique_ptr<facetta::SignInWidget> widget;
+};
+
+TEST_F(SignInWidgetTest, InFlightEveryControlIsDisabledAndTheEyeShowsNoEnabledField) {
+    QTest::keyClicks(widget->emailView->textField, "user@tavrin.test");
+    QTest::keyClicks(widget->passwordView->textField, "secret password");
+    screen->setProcessing(true);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             widget->emailView->textField, widget->passwordView->textField, widget->actionButton,
+             widget->signUpButton, widget->forgotPassword, widget->rememberMe}) {
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    }
+    // The eye swaps the fields; the one it shows must not take edits the request did not carry.
+    widget->passwordView->eyeClick();
+    EXPECT_TRUE(widget->passwordView->isPasswordShown());
+    EXPECT_FALSE(widget->passwordView->textField->isEnabled());
+    screen->setProcessing(false);
+    EXPECT_TRUE(widget->rememberMe->isEnabled());
+    EXPECT_TRUE(widget->passwordView->textField->isEnabled());
+}
+
+TEST_F(SignInWidgetTest, OnlyTheUsersClickOnTheBoxCounts) {
+    widget->setRememberMeChecked(true);
+    EXPECT_TRUE(widget->isRememberMeChecked());
+    QTest::mouseClick(widget->rememberMe, Qt::LeftButton);
+    EXPECT_FALSE(widget->isRememberMeChecked());
+}
+
+TEST(AccountWidgets, TheConsentTextScrollsAtTheStepsSizeAndAgreeWaitsForTheFirstScroll) {
+    const auto screen = facetta::PersonalInformationPolicyViewController::create();
+    const auto widget = loadScreen<facetta::PersonalInformationPolicyWidget>(screen);
+    widget->resize(370, 575);
+    widget->show();
+    testbed_desktop::drainUi();
+    screen->viewDidAppear();
+    ASSERT_FALSE(widget->textFits());
+    EXPECT_FALSE(widget->agreeButton->isEnabled());
+    EXPECT_TRUE(widget->topSeparator->isHidden());
+    widget->scrollView->verticalScrollBar()->setValue(20);
+    EXPECT_TRUE(widget->agreeButton->isEnabled());
+    EXPECT_FALSE(widget->topSeparator->isHidden());
+    widget->scrollView->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(widget->agreeButton->isEnabled());
+}
+
+}  // namespace
