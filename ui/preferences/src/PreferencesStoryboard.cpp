@@ -1,0 +1,23 @@
+// The storyboard of the drawer's preference panes, registered when the library loads.
+#include "facetta/FrameworkBundle.h"
+#include "facetta/GeneralPreferencesViewController.h"
+#include "facetta/Storyboard.h"
+#include "pantrel/ControllerRegistry.h"
+
+namespace facetta {
+
+namespace {
+
+const bool kPreferencesStoryboardRegistered = [] {
+    pantrel::ControllerRegistry::Storyboard board;
+    board.byIdentifier.emplace(std::string(GeneralPreferencesViewController::storyboardIdentifier),
+                               [] { return GeneralPreferencesViewController::create(); });
+    pantrel::ControllerRegistry::shared().add(std::string(kFrameworkBundleIdentifier),
+                                              std::string(rawValue(Storyboard::preferences)),
+                                              std::move(board));
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace facetta
