@@ -1,6 +1,7 @@
 // The storyboard of the drawer's preference panes, registered when the library loads.
 #include "facetta/FrameworkBundle.h"
 #include "facetta/GeneralPreferencesViewController.h"
+#include "facetta/PrivacyPreferencesViewController.h"
 #include "facetta/Storyboard.h"
 #include "pantrel/ControllerRegistry.h"
 
@@ -12,6 +13,8 @@ const bool kPreferencesStoryboardRegistered = [] {
     pantrel::ControllerRegistry::Storyboard board;
     board.byIdentifier.emplace(std::string(GeneralPreferencesViewController::storyboardIdentifier),
                                [] { return GeneralPreferencesViewController::create(); });
+    board.byIdentifier.emplace(std::string(PrivacyPreferencesViewController::storyboardIdentifier),
+                               [] { return PrivacyPreferencesViewController::create(); });
     pantrel::ControllerRegistry::shared().add(std::string(kFrameworkBundleIdentifier),
                                               std::string(rawValue(Storyboard::preferences)),
                                               std::move(board));
