@@ -51,11 +51,8 @@ GeneralPreferencesWidget::GeneralPreferencesWidget(QWidget* parent) : Controller
         });
     };
     const auto addPopUp = [&](PopUp which, const QString& caption) {
-        column->addWidget(makeCaption(this, caption));
-        auto* button = makePopUp(this);
-        popUps_[which] = {button, std::make_unique<PopUpAdapter>(*button)};
-        column->addWidget(button);
-        connect(button, &QComboBox::activated, this, [this, which] {
+        popUps_[which] = addCaptionedPopUp(*this, *column, caption);
+        connect(&popUps_[which]->popUp(), &QComboBox::activated, this, [this, which] {
             if (!controller_) return;
             if (which == PopUp::protocol) {
                 controller_->protocolAction();
@@ -87,6 +84,10 @@ void GeneralPreferencesWidget::bind(std::shared_ptr<pantrel::ViewController> con
     controller_->setView(lifetime_.view());
 }
 
+CustomPopUpButton& GeneralPreferencesWidget::popUp(PopUp popUp) const {
+    return static_cast<CustomPopUpButton&>(popUps_.at(popUp)->popUp());
+}
+
 bool GeneralPreferencesWidget::isOn(Check check) const {
     // A mixed box counts as off.
     return checks_.at(check)->state() == ControlStateValue::on;
@@ -101,21 +102,21 @@ void GeneralPreferencesWidget::setChecksEnabled(bool enabled) {
 }
 
 void GeneralPreferencesWidget::setPopUpEnabled(PopUp popUp, bool enabled) {
-    popUps_.at(popUp).button->setEnabled(enabled);
+    popUps_.at(popUp)->popUp().setEnabled(enabled);
 }
 
 void GeneralPreferencesWidget::fill(PopUp popUp, const std::vector<MenuEntry>& entries) {
-    popUps_.at(popUp).adapter->fill(entries);
+    popUps_.at(popUp)->fill(entries);
 }
 
 void GeneralPreferencesWidget::selectTitle(PopUp popUp, const QString& title) {
-    popUps_.at(popUp).adapter->selectTitle(title);
+    popUps_.at(popUp)->selectTitle(title);
 }
 
-void GeneralPreferencesWidget::selectFirst(PopUp popUp) { popUps_.at(popUp).adapter->selectFirst(); }
+void GeneralPreferencesWidget::selectFirst(PopUp popUp) { popUps_.at(popUp)->selectFirst(); }
 
 std::optional<MenuEntry> GeneralPreferencesWidget::selected(PopUp popUp) const {
-    return popUps_.at(popUp).adapter->selected();
+    return popUps_.at(popUp)->selected();
 }
 
 }  // namespace facetta

@@ -6,6 +6,7 @@
 #include "facetta/Checkbox.h"
 #include "facetta/CustomPopUpButton.h"
 #include "facetta/Palette.h"
+#include "facetta/PopUpAdapter.h"
 #include "pantrel/FontService.h"
 
 namespace facetta::pane_parts {
@@ -73,6 +74,13 @@ CustomPopUpButton* makePopUp(QWidget* parent) {
     popUp->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(),
                                               pantrel::FontService::Style::regular, 13));
     return popUp;
+}
+
+std::unique_ptr<PopUpAdapter> addCaptionedPopUp(QWidget& pane, QVBoxLayout& column, const QString& caption) {
+    column.addWidget(makeCaption(&pane, caption));
+    auto* button = makePopUp(&pane);
+    column.addWidget(button);
+    return std::make_unique<PopUpAdapter>(*button);
 }
 
 }  // namespace facetta::pane_parts

@@ -1,4 +1,5 @@
-// The storyboard of the drawer's preference panes, registered when the library loads.
+// The storyboard of the drawer's three preference panes, registered when the library loads.
+#include "facetta/AdvancedPreferencesViewController.h"
 #include "facetta/FrameworkBundle.h"
 #include "facetta/GeneralPreferencesViewController.h"
 #include "facetta/PrivacyPreferencesViewController.h"
@@ -15,6 +16,8 @@ const bool kPreferencesStoryboardRegistered = [] {
                                [] { return GeneralPreferencesViewController::create(); });
     board.byIdentifier.emplace(std::string(PrivacyPreferencesViewController::storyboardIdentifier),
                                [] { return PrivacyPreferencesViewController::create(); });
+    board.byIdentifier.emplace(std::string(AdvancedPreferencesViewController::storyboardIdentifier),
+                               [] { return AdvancedPreferencesViewController::create(); });
     pantrel::ControllerRegistry::shared().add(std::string(kFrameworkBundleIdentifier),
                                               std::string(rawValue(Storyboard::preferences)),
                                               std::move(board));

@@ -25,7 +25,7 @@ public:
 
     // Children, for tests and the gallery.
     Checkbox& check(Check check) const { return *checks_.at(check); }
-    CustomPopUpButton& popUp(PopUp popUp) const { return *popUps_.at(popUp).button; }
+    CustomPopUpButton& popUp(PopUp popUp) const;
 
     // --- GeneralPreferencesView
     bool isOn(Check check) const override;
@@ -38,14 +38,9 @@ public:
     std::optional<MenuEntry> selected(PopUp popUp) const override;
 
 private:
-    struct Filled {
-        CustomPopUpButton* button = nullptr;
-        std::unique_ptr<PopUpAdapter> adapter;
-    };
-
     std::shared_ptr<GeneralPreferencesViewController> controller_;
     std::map<Check, Checkbox*> checks_;
-    std::map<PopUp, Filled> popUps_;
+    std::map<PopUp, std::unique_ptr<PopUpAdapter>> popUps_;
     pantrel::ViewLifetime<GeneralPreferencesView> lifetime_{*this};
 };
 

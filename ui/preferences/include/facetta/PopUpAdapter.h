@@ -23,6 +23,8 @@ public:
     // Plain choices, each carrying its own title.
     static std::vector<MenuEntry> titled(const std::vector<QString>& titles);
 
+    QComboBox& popUp() const { return popUp_; }
+
     void fill(const std::vector<MenuEntry>& entries);
     // The first choosable item with exactly that title; false, and no current item, for none.
     bool selectTitle(const QString& title);
