@@ -34,7 +34,7 @@ const bool kAdvancedPaneRegistered = [] {
 }();
 
 constexpr int kNetworksCornerRadius = 2;
-constexpr int kRuleColumnWidth = 120;
+constexpr int kRuleColumnWidth = 140;
 constexpr int kHeaderHeight = 24;
 
 void paintWith(QWidget& widget, QPalette::ColorRole role, const QColor& color) {
