@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -144,6 +145,16 @@ TEST_F(AdvancedPaneTest, AWorkerThreadNoticeReachesTheTableOnlyOnTheGuiThreadAnd
     testbed_desktop::drainUi();
     EXPECT_EQ(shownNames(), (Names{"home", "cafe", "office"}));
     EXPECT_TRUE(pane().rowPopUp(2));
+
+    // Two changes before the table hears of the first: a network joins, another is forgotten.
+    QAbstractItemModelTester tester(&pane().model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::thread([&] {
+        addNetwork("library", false, WiFiRule::ask);
+        storage->deleteRecord(*storage->records()[0]);
+    }).join();
+    testbed_desktop::drainUi();
+    EXPECT_EQ(shownNames(), (Names{"cafe", "office", "library"}));
+    EXPECT_EQ(pane().rowPopUp(2)->currentText(), title(WiFiRule::ask));
 }
 
 TEST_F(AdvancedPaneTest, WithoutAViewModelTheControlsAreDisabled) {
