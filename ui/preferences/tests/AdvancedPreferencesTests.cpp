@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QTableView>
+#include <thread>
+
+#include "PaneControls.h"
+#include "PanesFixture.h"
+#include "WLANStorageTestSupport.h"
+#include "facetta/AdvancedPreferencesViewController.h"
+#include "facetta/AdvancedPreferencesWidget.h"
+#include "facetta/CustomPopUpButton.h"
+#include "facetta/Images.h"
+#include "facetta/KnownNetworkDelegate.h"
+#include "facetta/KnownNetworksModel.h"
+#include "facetta/WiFiRuleTitles.h"
+#include "skyvet/WiFiRecord.h"
+
+namespace {
+
+using namespace facetta;
+using namespace panes_test;
+using skyvet::WiFiRule;
+using RulePopUp = AdvancedPreferencesView::RulePopUp;
+using Names = std::vector<std::string>;
+
+class AdvancedPaneTest : public PanesTest {
+protected:
+    std::shared_ptr<AdvancedPreferencesViewController> load(bool withViewModel = true) {
+        return loadPane<AdvancedPreferencesViewController>(withViewModel);
+    }
+    AdvancedPreferencesWidget& pane() const { return shown<AdvancedPreferencesWidget>(); }
+    void selectRows(std::initializer_list<int> rows) {
+        auto& table = pane().table();
+        table.clearSelection();
+        for (const int row : rows) {
+            table.selectionModel()->select(pane().model().index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    Names storedNames() const {
+        Names names;
+        for (const auto& record : storage->records()) names.push_back(record->name());
+        return names;
+    }
+    Names shownNames() const {
+        Names names;
+        auto& model = pane().model();
+        for (int row = 0; row < model.rowCount(); ++row) names.push_back(model.record(row)->name());
+        return names;
+    }
+};
+
+TEST_F(AdvancedPaneTest, ProtectionOffDisablesTheRulesTheTableAndRemovalAndClearsTheSelection) {
+    addNetwork("home", true, WiFiRule::connect);
+    addNetwork("cafe", false, WiFiRule::ask);
+    load();
+    ASSERT_TRUE(isOn(pane().protectionSwitch()));
+    ASSERT_EQ(pane().model().rowCount(), 2);
+    ASSERT_TRUE(pane().rowPopUp(1));
+    EXPECT_EQ(pane().rowPopUp(0)->currentText(), title(WiFiRule::connect));
+    EXPECT_EQ(pane().rowPopUp(1)->currentText(), title(WiFiRule::ask));
+    selectRows({1});
+
+    click(pane().protectionSwitch());
+    EXPECT_FALSE(settora->isWLANProtectionEnabled());
+    EXPECT_EQ(recorder->events(), std::vector{CoreEvent::toggleWiFiPtotection(false)});
+    EXPECT_FALSE(pane().rulePopUp(RulePopUp::secured).isEnabled());
+    EXPECT_FALSE(pane().rulePopUp(RulePopUp::unsecured).isEnabled());
+    EXPECT_FALSE(pane().table().isEnabled());
+    EXPECT_FALSE(pane().removeButton().isEnabled());
+    ASSERT_TRUE(pane().rowPopUp(0));
+    EXPECT_FALSE(pane().rowPopUp(0)->isEnabled());
+    EXPECT_TRUE(pane().table().selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(pane().protectionSwitch().isEnabled());
+
+    click(pane().protectionSwitch());
+    EXPECT_TRUE(pane().table().isEnabled());
+    EXPECT_TRUE(pane().rowPopUp(0)->isEnabled());
+}
+
+TEST_F(AdvancedPaneTest, DefaultRulesAreStoredWithTheirEventEvenWhenUnchanged) {
+    settora->update([](settora::Settora& s) {
+        s.setSecuredWiFiRuleString("connect");
+        s.setUnsecuredWiFiRuleString("teleport");
+    });
+    load();
+    EXPECT_EQ(pane().rulePopUp(RulePopUp::secured).currentText(), title(WiFiRule::connect));
+    EXPECT_EQ(pane().rulePopUp(RulePopUp::unsecured).currentText(), title(WiFiRule::ask));
+    EXPECT_EQ(pane().rulePopUp(RulePopUp::secured).count(), 4);
+
+    choose(pane().rulePopUp(RulePopUp::secured), title(WiFiRule::connect));
+    choose(pane().rulePopUp(RulePopUp::unsecured), title(WiFiRule::disconnect));
+    EXPECT_EQ(recorder->events(), (std::vector{CoreEvent::secureRuleChange("connect"),
+                                               CoreEvent::unsecureRuleChange("disconnect")}));
+    EXPECT_EQ(settora->unsecuredWiFiRuleString(), std::optional<std::string>("disconnect"));
+}
+
+TEST_F(AdvancedPaneTest, ARowsPopUpChangesTheRuleOfThatRowsNetwork) {
+    addNetwork("home", true, WiFiRule::connect);
+    addNetwork("cafe", false, WiFiRule::ask);
+    load();
+    choose(*pane().rowPopUp(1), title(WiFiRule::disconnect));
+    EXPECT_EQ(storage->records()[1]->rule(), WiFiRule::disconnect);
+    EXPECT_EQ(storage->records()[0]->rule(), WiFiRule::connect);
+    EXPECT_TRUE(recorder->events().empty());
+    testbed_desktop::drainUi();
+    EXPECT_EQ(pane().model().index(1, KnownNetworksModel::action).data().toString(),
+              title(WiFiRule::disconnect));
+    EXPECT_EQ(pane().rowPopUp(1)->currentText(), title(WiFiRule::disconnect));
+}
+
+TEST_F(AdvancedPaneTest, RemovingForgetsTheSelectedRowsNetworksInOneChangeEvenAfterTheStoreMovedOn) {
+    for (const char* name : {"home", "cafe", "office", "airport", "library"})
+        addNetwork(name, true, WiFiRule::skip);
+    load();
+    selectRows({0, 2, 4});
+    auto notices = std::make_shared<skyvet_test::RecordingStorageObserver>();
+    storage->addObserver(notices);
+    // A network is forgotten elsewhere; the table has not heard of it yet.
+    storage->deleteRecord(*storage->records()[1]);
+    QTest::mouseClick(&pane().removeButton(), Qt::LeftButton);
+    ASSERT_EQ(notices->notices().size(), 2u);
+    // Home, office and library, where the store has them now.
+    EXPECT_EQ(notices->notices()[1].removals, (std::vector{0, 1, 3}));
+    EXPECT_EQ(storedNames(), Names{"airport"});
+    testbed_desktop::drainUi();
+    EXPECT_EQ(shownNames(), Names{"airport"});
+}
+
+TEST_F(AdvancedPaneTest, AWorkerThreadNoticeReachesTheTableOnlyOnTheGuiThreadAndOnlyOnceLoaded) {
+    addNetwork("home", true, WiFiRule::skip);
+    auto controller = provide<AdvancedPreferencesViewController>(Storyboard::preferences);
+    controller->setViewModel(makeViewModel());
+    std::thread([&] { addNetwork("cafe", false, WiFiRule::ask); }).join();
+    testbed_desktop::drainUi();  // not loaded: nothing to show, nothing fails
+
+    widget = loadView(controller);
+    EXPECT_EQ(shownNames(), (Names{"home", "cafe"}));
+    std::thread([&] { addNetwork("office", true, WiFiRule::skip); }).join();
+    EXPECT_EQ(shownNames(), (Names{"home", "cafe"})) << "no change before the main queue runs";
+    testbed_desktop::drainUi();
+    EXPECT_EQ(shownNames(), (Names{"home", "cafe", "office"}));
+    EXPECT_TRUE(pane().rowPopUp(2));
+
+    // Two changes before the table hears of the first: a network joins, another is forgotten.
+    QAbstractItemModelTester tester(&pane().model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::thread([&] {
+        addNetwork("library", false, WiFiRule::ask);
+        storage->deleteRecord(*storage->records()[0]);
+    }).join();
+    testbed_desktop::drainUi();
+    EXPECT_EQ(shownNames(), (Names{"cafe", "office", "library"}));
+    EXPECT_EQ(pane().rowPopUp(2)->currentText(), title(WiFiRule::ask));
+}
+
+TEST_F(AdvancedPaneTest, WithoutAViewModelTheControlsAreDisabled) {
+    const auto controller = load(false);
+    EXPECT_FALSE(pane().protectionSwitch().isEnabled());
+    EXPECT_FALSE(pane().table().isEnabled());
+    EXPECT_FALSE(pane().removeButton().isEnabled());
+    controller->toggleEnabled();
+    controller->removeSelected();
+    EXPECT_TRUE(recorder->take().empty());
+}
+
+TEST(KnownNetworkSelection, AnInsetRoundedRectanglePalerWhileTheWindowIsInactive) {
+    EXPECT_EQ(knownNetworkSelectionRect(QRectF(0, 26, 200, 26)), QRectF(2, 27, 196, 24));
+    const QColor active = knownNetworkSelectionColor(true);
+    const QColor inactive = knownNetworkSelectionColor(false);
+    EXPECT_NEAR(active.alphaF(), 1.0, 1e-3);
+    EXPECT_NEAR(inactive.alphaF(), 0.5, 1e-3);
+    EXPECT_EQ(active.rgb(), inactive.rgb());
+
+    // The probe: the inset leaves the row's edge unpainted, the middle takes the colour.
+    KnownNetworkDelegate delegate({});
+    KnownNetworksModel model;
+    auto record = skyvet::WiFiRecord::create("home");
+    record->setName("home");
+    model.reset({record});
+    QImage picture(200, 26, QImage::Format_ARGB32_Premultiplied);
+    for (const bool windowActive : {true, false}) {
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 200, 26);
+        option.state = QStyle::State_Selected | QStyle::State_Enabled;
+        if (windowActive) option.state |= QStyle::State_Active;
+        delegate.paint(&painter, option, model.index(0, KnownNetworksModel::action));
+        painter.end();
+        EXPECT_EQ(picture.pixelColor(0, 13), QColor(Qt::black));
+        EXPECT_EQ(picture.pixelColor(100, 0), QColor(Qt::black));
+        const QColor middle = picture.pixelColor(100, 13);
+        const QColor expected =
+            windowActive ? active
+                         : QColor::fromRgbF(active.redF() * 0.5, active.greenF() * 0.5, active.blueF() * 0.5);
+        EXPECT_NEAR(middle.red(), expected.red(), 2) << windowActive;
+        EXPECT_NEAR(middle.blue(), expected.blue(), 2) << windowActive;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KnownNetworkSigns, BothShipWithTheInterface) {
+    for (const char* sign : {"secureNetwork", "unsecureNetwork"}) {
+        const auto image = facetta::Images::named(sign);
+        ASSERT_TRUE(image) << sign;
+        EXPECT_EQ(image->size() / image->devicePixelRatio(), QSize(16, 16)) << sign;
+    }
+}
+
+}  // namespace

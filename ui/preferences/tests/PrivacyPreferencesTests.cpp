@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "PaneControls.h"
+#include "PanesFixture.h"
+#include "facetta/Configuration.h"
+#include "facetta/PrivacyPreferencesViewController.h"
+#include "facetta/PrivacyPreferencesWidget.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
+#include "settora/AdblockStatus.h"
+
+namespace {
+
+using namespace facetta;
+using namespace panes_test;
+using namespace std::chrono_literals;
+using Control = PrivacyPreferencesView::Control;
+using Feature = Configuration::Features;
+using Lines = std::vector<std::string>;
+
+constexpr Control kAllControls[] = {Control::blockAds, Control::blockMaliciousWebsites,
+                                    Control::blockTracking, Control::killSwitch, Control::passLAN};
+constexpr Control kBlockingBoxes[] = {Control::blockAds, Control::blockMaliciousWebsites,
+                                      Control::blockTracking};
+
+class PrivacyPaneTest : public PanesTest {
+protected:
+    PrivacyPaneTest() { Configuration::setup({Feature::killswitch, Feature::antitracking}); }
+    ~PrivacyPaneTest() override { Configuration::setup({}); }
+
+    std::shared_ptr<PrivacyPreferencesViewController> load(bool withViewModel = true) {
+        return loadPane<PrivacyPreferencesViewController>(withViewModel);
+    }
+    PrivacyPreferencesWidget& pane() const { return shown<PrivacyPreferencesWidget>(); }
+    Checkbox& box(Control control) const { return pane().control(control); }
+    bool rowShown(Control control) const { return !pane().row(control).isHidden(); }
+    void setKillSwitch(bool enabled, bool passLAN) {
+        settora->update([&](settora::Settora& s) {
+            s.setAutoenableKillSwitch(enabled);
+            s.setShouldPassLAN(passLAN);
+        });
+    }
+};
+
+TEST_F(PrivacyPaneTest, TheFeaturesDecideTheControlsTheNoteAndWhatTheAdsBoxWrites) {
+    struct Case {
+        const char* name;
+        std::vector<Feature> features;
+        std::vector<Control> shownRows;
+        bool note;
+        // After a click on the ads box with every flag stored off: (ads, malicious, tracking).
+        std::optional<std::array<bool, 3>> written;
+    };
+    const Case cases[] = {
+        {"none", {}, {}, false, std::nullopt},
+        {"kill switch", {Feature::killswitch}, {Control::killSwitch}, false, std::nullopt},
+        {"tracking",
+         {Feature::antitracking},
+         {Control::blockAds, Control::blockMaliciousWebsites, Control::blockTracking},
+         false,
+         std::array{true, false, false}},
+        {"pure web", {Feature::openVPNPureWeb}, {Control::blockAds}, true, std::array{true, true, true}},
+        {"both",
+         {Feature::antitracking, Feature::openVPNPureWeb},
+         {Control::blockAds, Control::blockMaliciousWebsites, Control::blockTracking},
+         true,
+         std::array{true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configuration::setup(c.features);
+        settora->setAdblockStatus({});
+        setKillSwitch(false, false);
+        load();
+        for (const Control control : kAllControls) {
+            // The LAN row shows only under a kill switch that is on.
+            const bool expected = std::ranges::find(c.shownRows, control) != c.shownRows.end();
+            EXPECT_EQ(rowShown(control), expected) << static_cast<int>(control);
+        }
+        EXPECT_EQ(!pane().restrictionNote().isHidden(), c.note);
+        if (!c.written) continue;
+        click(box(Control::blockAds));
+        const auto status = settora->adblockStatus();
+        EXPECT_EQ((std::array{status.isAdblockEnabled, status.isMaliciousWebsitesBlockEnabled,
+                              status.isTrackingBlockEnabled}),
+                  *c.written);
+        EXPECT_EQ(recorder->events(),
+                  std::vector{CoreEvent::toggleAdblock((*c.written)[1], (*c.written)[2], (*c.written)[0])});
+        widget.reset();
+        viewModel.reset();
+    }
+}
+
+TEST_F(PrivacyPaneTest, TheLANSwitchAloneIsWrittenWithoutAnEvent) {
+    setKillSwitch(true, false);
+    load();
+    ASSERT_TRUE(rowShown(Control::passLAN));
+    click(box(Control::passLAN));
+    EXPECT_EQ(recorder->take(), (Lines{"write shouldPassLAN"}));
+    EXPECT_TRUE(settora->shouldPassLAN());
+    EXPECT_TRUE(settora->autoenableKillSwitch());
+}
+
+TEST_F(PrivacyPaneTest, TurningTheKillSwitchOffHidesTheLANRowInOneWriteWithTheSwitchHeldMeanwhile) {
+    setKillSwitch(true, true);
+    load();
+    platform::ScopedVirtualClock clock;
+    click(box(Control::killSwitch));
+    EXPECT_EQ(recorder->take(),
+              (Lines{eventLine(CoreEvent::toggleKillSwitch(false, CoreEvent::Source::window)),
+                     "write autoenableKillSwitch"}));
+    EXPECT_FALSE(settora->autoenableKillSwitch());
+    EXPECT_TRUE(settora->shouldPassLAN());
+    testbed_desktop::drainUi();
+    EXPECT_FALSE(box(Control::killSwitch).isEnabled());
+    ASSERT_TRUE(pane().lanRowSnapshot());
+    EXPECT_TRUE(rowShown(Control::passLAN)) << "the row keeps its place while it shrinks";
+    clock.advance(150ms);
+    testbed_desktop::drainUi();
+    EXPECT_FALSE(box(Control::killSwitch).isEnabled());
+    EXPECT_LT(pane().lanRowSnapshot()->presentation().transform.scaleX, 1.0);
+    clock.advance(60ms);
+    testbed_desktop::drainUi();
+    EXPECT_TRUE(box(Control::killSwitch).isEnabled());
+    EXPECT_FALSE(rowShown(Control::passLAN));
+    EXPECT_FALSE(pane().lanRowSnapshot());
+    EXPECT_EQ(recorder->events(), std::vector<CoreEvent>{});
+
+    // And back on: the row grows in again.
+    click(box(Control::killSwitch));
+    EXPECT_EQ(recorder->events(), std::vector{CoreEvent::toggleKillSwitch(true, CoreEvent::Source::window)});
+    EXPECT_TRUE(rowShown(Control::passLAN));
+    clock.advance(210ms);
+    testbed_desktop::drainUi();
+    EXPECT_TRUE(rowShown(Control::passLAN));
+    EXPECT_TRUE(box(Control::killSwitch).isEnabled());
+}
+
+TEST_F(PrivacyPaneTest, TheProxyDisablesEverySwitchAnotherProtocolEnablesThemEvenWhileBusy) {
+    setKillSwitch(true, false);
+    const auto controller = load();
+    const auto enabled = [&](Control control) { return box(control).isEnabled(); };
+    viewModel->setConnectionProtocol(tessary::ConnectionProtocol::sws);
+    testbed_desktop::drainUi();
+    ASSERT_TRUE(controller->isProxySelected());
+    for (const Control control : kAllControls) EXPECT_FALSE(enabled(control)) << static_cast<int>(control);
+
+    controller->setProcessing(true);
+    viewModel->setConnectionProtocol(tessary::ConnectionProtocol::wg);
+    testbed_desktop::drainUi();
+    for (const Control control : kAllControls) EXPECT_TRUE(enabled(control)) << static_cast<int>(control);
+
+    controller->setProcessing(true);
+    for (const Control control : kBlockingBoxes) EXPECT_FALSE(enabled(control)) << static_cast<int>(control);
+    EXPECT_TRUE(enabled(Control::killSwitch));
+    EXPECT_TRUE(enabled(Control::passLAN));
+    controller->setProcessing(false);
+    for (const Control control : kAllControls) EXPECT_TRUE(enabled(control)) << static_cast<int>(control);
+}
+
+TEST_F(PrivacyPaneTest, TheProxyChosenWhileTheLANRowMovesKeepsTheKillSwitchDisabled) {
+    setKillSwitch(true, false);
+    const auto controller = load();
+    platform::ScopedVirtualClock clock;
+    click(box(Control::killSwitch));
+    clock.advance(100ms);
+    viewModel->setConnectionProtocol(tessary::ConnectionProtocol::sws);
+    testbed_desktop::drainUi();
+    clock.advance(150ms);
+    testbed_desktop::drainUi();
+    EXPECT_FALSE(pane().lanRowSnapshot());
+    EXPECT_FALSE(box(Control::killSwitch).isEnabled());
+}
+
+TEST_F(PrivacyPaneTest, StatesEqualToTheStoredOnesAreWrittenWithoutAnEvent) {
+    settora->setAdblockStatus({.isAdblockEnabled = true});
+    setKillSwitch(true, false);
+    const auto controller = load();
+    controller->adBlockStatusAction();
+    controller->killSwitchStatusAction();
+    const Lines lines = recorder->take();
+    for (const auto& line : lines) EXPECT_EQ(line.rfind("event", 0), std::string::npos) << line;
+    EXPECT_EQ(settora->adblockStatus().isAdblockEnabled, true);
+}
+
+TEST_F(PrivacyPaneTest, WithoutAViewModelEverySwitchIsDisabled) {
+    const auto controller = load(false);
+    for (const Control control : kAllControls)
+        EXPECT_FALSE(box(control).isEnabled()) << static_cast<int>(control);
+    controller->setIsProxySelected(false);
+    controller->setProcessing(false);
+    for (const Control control : kAllControls)
+        EXPECT_FALSE(box(control).isEnabled()) << static_cast<int>(control);
+    controller->adBlockStatusAction();
+    controller->killSwitchStatusAction();
+    EXPECT_TRUE(recorder->take().empty());
+}
+
+}  // namespace
