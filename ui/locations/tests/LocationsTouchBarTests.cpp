@@ -5,14 +5,19 @@
 #include <vector>
 
 #include "LocationsViewModelFixture.h"
+#include "facetta/ApplicationScreenTouchBarController.h"
+#include "facetta/ConnectionProtocolName.h"
 #include "facetta/CountryResolver.h"
 #include "facetta/Localized.h"
 #include "facetta/LocationsPopoverItem.h"
 #include "facetta/LocationsScrubberItem.h"
 #include "facetta/LocationsViewController.h"
 #include "facetta/PreferencesViewModel.h"
+#include "facetta/ProtocolPopoverItem.h"
+#include "facetta/ProtocolSelectionItem.h"
 #include "facetta/RegionRowItem.h"
 #include "facetta/SettoraAccessors.h"
+#include "facetta/touchbar/Controls.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace facetta_locations_test {
@@ -317,6 +322,160 @@ TEST_F(LocationsPaneTouchBarTest, TheChosenLocationFollowsThePreferences) {
     EXPECT_EQ(selectedIdentifier(*strip), Fixtures::berlin);
     choose(ConnectionProtocol::wg, true, Fixtures::berlin);
     EXPECT_EQ(selectedIdentifier(*strip), "optimalLocation");
+}
+
+// A sink that notes, for each event, the protocol stored when it arrived.
+class ProtocolAtEventAnalytics : public UIAnalitycsManagement {
+public:
+    explicit ProtocolAtEventAnalytics(std::shared_ptr<settora::Settora> settora)
+        : settora_(std::move(settora)) {}
+    void send(const CoreEvent& event) override {
+        events.push_back(event);
+        storedAtEvent.push_back(settora_->connectionProtocolString().value_or("none"));
+    }
+    void trace(std::string_view) override {}
+    std::vector<CoreEvent> events;
+    Strings storedAtEvent;
+
+private:
+    std::shared_ptr<settora::Settora> settora_;
+};
+
+class MainScreenTouchBarTest : public LocationsTouchBarTest {
+protected:
+    void SetUp() override {
+        LocationsTouchBarTest::SetUp();
+        controller =
+            ApplicationScreenTouchBarController::create(viewModel, preferences, sink, [&] { ++toggles; });
+        controller->rebuildTouchBar();
+        testbed_desktop::drainUi();
+    }
+    void TearDown() override {
+        controller.reset();
+        LocationsTouchBarTest::TearDown();
+    }
+    Strings itemIdentifiers() {
+        Strings found;
+        for (const auto& item : controller->touchBar()->items()) found.push_back(item->identifier());
+        return found;
+    }
+
+    std::shared_ptr<ProtocolAtEventAnalytics> sink = std::make_shared<ProtocolAtEventAnalytics>(settora);
+    int toggles = 0;
+    std::shared_ptr<ApplicationScreenTouchBarController> controller;
+};
+
+TEST_F(MainScreenTouchBarTest, EachStateShowsItsButtonAndHidesThePopoversWhileBusy) {
+    struct Case {
+        ScreenState state;
+        const char* image;
+        const char* bezel;
+        Strings items;
+    };
+    const Strings all = {"connectionItem", "locationsListItem", "vpnProtocolItem"};
+    const Case cases[] = {
+        {ScreenState::enabling, "statusItemConnecting", "systemOrangeColor", {"connectionItem"}},
+        {ScreenState::on, "statusItemEnabled", "systemGreenColor", all},
+        {ScreenState::disabling, "statusItemConnecting", "systemOrangeColor", {"connectionItem"}},
+        {ScreenState::off, "statusItemDisconnected", "systemPinkColor", all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        const auto before = controller->touchBar();
+        controller->apply(c.state);
+        EXPECT_NE(controller->touchBar(), before) << "every state makes a new bar";
+        EXPECT_EQ(controller->touchBar()->defaultItemIdentifiers(),
+                  (Strings{"connectionItem", std::string(touchbar::kFixedSpaceSmall), "locationsListItem",
+                           "vpnProtocolItem"}));
+        EXPECT_EQ(itemIdentifiers(), c.items);
+        EXPECT_EQ(controller->connectionItemButton()->imageName, c.image);
+        EXPECT_EQ(controller->connectionItemButton()->bezelColor, c.bezel);
+    }
+    EXPECT_EQ(controller->makeItem(*controller->touchBar(), "other"), nullptr);
+    std::static_pointer_cast<touchbar::CustomTouchBarItem>(controller->touchBar()->items().front())
+        ->button()
+        ->tap();
+    EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(LocationsTouchBarTest, StoredProtocolTextsPreselectTheMainScreenPicker) {
+    struct Case {
+        std::optional<std::string> stored;
+        ConnectionProtocol shown;
+    };
+    const Case cases[] = {{"wg", ConnectionProtocol::wg},
+                          {"sws", ConnectionProtocol::sws},
+                          {"WG", ConnectionProtocol::ipsec},
+                          {std::nullopt, ConnectionProtocol::ipsec}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("none"));
+        settora->update([&](settora::Settora& s) { s.setConnectionProtocolString(c.stored); });
+        testbed_desktop::drainUi();
+        const auto controller =
+            ApplicationScreenTouchBarController::create(viewModel, preferences, {}, nullptr);
+        EXPECT_EQ(controller->protocolItem()->protocolItem()->selectedProtocol(), c.shown);
+        EXPECT_EQ(controller->protocolItem()->collapsedRepresentationLabel(), facetta::name(c.shown));
+    }
+}
+
+TEST_F(MainScreenTouchBarTest, LocationChoicesWriteTheirSettingsAndEvents) {
+    choose(ConnectionProtocol::wg, false, Fixtures::paris);
+    const auto popover = controller->popoverItem();
+    popover->showPopover();
+    const auto strip = popover->scrubber()
+                           ? popover->scrubber()
+                           : std::static_pointer_cast<LocationsScrubberItem>(
+                                 popover->popoverTouchBar()->item("com.tavrin.locationsScrubber"));
+    ASSERT_TRUE(strip);
+    const auto& cells = *strip->items();
+    const auto berlin = std::find_if(cells.begin(), cells.end(),
+                                     [](const auto& cell) { return cell.identifier == Fixtures::berlin; });
+    ASSERT_NE(berlin, cells.end());
+
+    strip->didSelect(0);  // the optimal location sets only its flag
+    EXPECT_TRUE(settora->shouldUseOptimalLocation());
+    EXPECT_EQ(settora->currentLocation(), std::string(Fixtures::paris));
+    EXPECT_FALSE(popover->isPopoverShown());
+    strip->didSelect(static_cast<std::size_t>(berlin - cells.begin()));
+    EXPECT_FALSE(settora->shouldUseOptimalLocation());
+    EXPECT_EQ(settora->currentLocation(), std::string(Fixtures::berlin));
+    EXPECT_EQ(sink->events,
+              (std::vector{CoreEvent::locationChanged(CoreEvent::Source::touchBar, "Optimal Location"),
+                           CoreEvent::locationChanged(CoreEvent::Source::touchBar, "de-ber")}));
+}
+
+TEST_F(MainScreenTouchBarTest, AProtocolPickIsWrittenOnTheMainThreadBeforeItsEvent) {
+    choose(ConnectionProtocol::ipsec, false, Fixtures::paris);
+    const auto picker = controller->protocolItem()->protocolItem();
+    for (const auto& button : picker->buttons()) {
+        if (button->title == facetta::name(ConnectionProtocol::wg)) button->tap();
+    }
+    EXPECT_EQ(settora->connectionProtocolString(), "ipsec") << "written later, from the main queue";
+    testbed_desktop::drainUi();
+    EXPECT_EQ(settora->connectionProtocolString(), "wg");
+    ASSERT_EQ(sink->events.size(), 1u);
+    EXPECT_EQ(sink->events.front(),
+              CoreEvent::clickProtocolChange(facetta::name(ConnectionProtocol::wg).toStdString(),
+                                             CoreEvent::Source::touchBar));
+    EXPECT_EQ(sink->storedAtEvent, Strings{"wg"});
+}
+
+TEST_F(MainScreenTouchBarTest, AProtocolNoticeRebuildsTheBarAndTheLocationsStrip) {
+    const auto popover = controller->popoverItem();
+    const auto strip = popover->popoverTouchBar()->item("com.tavrin.locationsScrubber");
+    const auto bar = controller->touchBar();
+    choose(ConnectionProtocol::sws, false, Fixtures::paris);
+    EXPECT_NE(controller->touchBar(), bar);
+    EXPECT_EQ(controller->protocolItem()->protocolItem()->selectedProtocol(), ConnectionProtocol::sws);
+    EXPECT_EQ(controller->protocolItem()->collapsedRepresentationLabel(),
+              facetta::name(ConnectionProtocol::sws));
+    const auto remade = std::static_pointer_cast<LocationsScrubberItem>(
+        popover->popoverTouchBar()->item("com.tavrin.locationsScrubber"));
+    EXPECT_NE(remade, strip);
+    for (const auto& hidden : throughAnother()) {
+        const auto ids = identifiers(*remade);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), hidden), 0) << hidden;
+    }
 }
 
 }  // namespace
