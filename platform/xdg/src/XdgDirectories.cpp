@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "UserDirsFile.h"
@@ -38,6 +40,23 @@ std::filesystem::path homeFromPasswordDatabase() {
     return found->pw_dir;
 }
 
+std::vector<std::filesystem::path> searchPath(const char* variable,
+                                              std::initializer_list<const char*> fallback) {
+    std::vector<std::filesystem::path> folders;
+    if (const char* value = ::getenv(variable); value != nullptr) {
+        std::string_view rest = value;
+        while (!rest.empty()) {
+            const auto colon = rest.find(':');
+            const std::filesystem::path entry(rest.substr(0, colon));
+            if (entry.is_absolute()) folders.push_back(entry);
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    // A list without one usable entry counts as unset, like the single-folder variables.
+    if (folders.empty()) folders.assign(fallback.begin(), fallback.end());
+    return folders;
+}
+
 std::filesystem::path baseDirectory(const char* variable, const std::filesystem::path& fallbackUnderHome) {
     if (auto path = absoluteFromEnvironment(variable)) return *path;
     return homeDirectory() / fallbackUnderHome;
@@ -56,6 +75,12 @@ std::filesystem::path configHome() { return baseDirectory("XDG_CONFIG_HOME", ".c
 std::filesystem::path dataHome() { return baseDirectory("XDG_DATA_HOME", ".local/share"); }
 
 std::filesystem::path cacheHome() { return baseDirectory("XDG_CACHE_HOME", ".cache"); }
+
+std::vector<std::filesystem::path> configDirs() { return searchPath("XDG_CONFIG_DIRS", {"/etc/xdg"}); }
+
+std::vector<std::filesystem::path> dataDirs() {
+    return searchPath("XDG_DATA_DIRS", {"/usr/local/share", "/usr/share"});
+}
 
 std::optional<std::filesystem::path> runtimeDir() { return absoluteFromEnvironment("XDG_RUNTIME_DIR"); }
 

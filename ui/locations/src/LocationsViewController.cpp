@@ -6,8 +6,10 @@
 #include "facetta/CountryRowItem.h"
 #include "facetta/CustomActionRowItem.h"
 #include "facetta/FrameworkBundle.h"
+#include "facetta/LocationsScrubberItem.h"
 #include "facetta/LocationsView.h"
 #include "facetta/LocationsViewModel.h"
+#include "facetta/PreferencesViewModel.h"
 #include "facetta/RegionRowItem.h"
 #include "facetta/SectionRowItem.h"
 #include "facetta/Storyboard.h"
@@ -64,12 +66,66 @@ void LocationsViewController::setLocationsViewModel(std::shared_ptr<LocationsVie
     if (auto shown = view(); shown && isViewLoaded()) shown->reloadData();
 }
 
+void LocationsViewController::setPreferencesViewModel(std::shared_ptr<PreferencesViewModel> viewModel) {
+    if (preferencesViewModel_) preferencesViewModel_->removeObserver(this);
+    preferencesViewModel_ = std::move(viewModel);
+    if (preferencesViewModel_)
+        preferencesViewModel_->addObserver(weak_from_this(), platform::DispatchQueue::main());
+}
+
 void LocationsViewController::setProcessing(bool processing) {
     processing_ = processing;
     if (auto shown = view()) {
         shown->showProcessing(processing);
         shown->setSearchEnabled(!processing);
     }
+    touchBar_.reset();
+}
+
+std::shared_ptr<touchbar::TouchBar> LocationsViewController::touchBar() {
+    if (!touchBar_) touchBar_ = makeTouchBar();
+    return touchBar_;
+}
+
+std::shared_ptr<touchbar::TouchBar> LocationsViewController::makeTouchBar() {
+    return touchbar::TouchBar::create(weak_from_this(), {std::string(kLocationsListTouchBarItem)});
+}
+
+std::shared_ptr<touchbar::TouchBarItem> LocationsViewController::makeItem(touchbar::TouchBar&,
+                                                                          const std::string& identifier) {
+    if (processing_ || identifier != kLocationsListTouchBarItem) return nullptr;
+    if (!locationsViewModel_ || !preferencesViewModel_) return nullptr;
+    auto item = LocationsScrubberItem::create(identifier);
+    item->update(*locationsViewModel_, *preferencesViewModel_);
+    item->setChangeHandler([weak = weak_from_this()](const ScrubberLocationsRepresentation& chosen) {
+        if (const auto self = weak.lock()) self->touchBarDidChooseLocation(chosen);
+    });
+    selectLocationInTouchBarHandler_ = [weakItem = std::weak_ptr(item)](PreferencesViewModel& preferences) {
+        if (const auto shown = weakItem.lock()) shown->select(chosenLocationIdentifier(preferences));
+    };
+    return item;
+}
+
+void LocationsViewController::touchBarDidChooseLocation(const ScrubberLocationsRepresentation& chosen) {
+    const bool optimal = chosen.identifier == LocationsScrubberItem::kOptimalLocationIdentifier;
+    if (locationsViewModel_) {
+        if (optimal) {
+            locationsViewModel_->selectOptimalLocation();
+        } else {
+            locationsViewModel_->selectLocation(chosen.identifier);
+        }
+    }
+    sendLocationChanged(optimal ? std::string(kOptimalLocationRegion) : chosen.region,
+                        CoreEvent::Source::touchBar);
+}
+
+void LocationsViewController::preferencesViewModelSelectedLocationDidChange(PreferencesViewModel& viewModel) {
+    if (selectLocationInTouchBarHandler_) selectLocationInTouchBarHandler_(viewModel);
+}
+
+void LocationsViewController::preferencesViewModelShouldUseOptimalLocationDidChange(
+    PreferencesViewModel& viewModel) {
+    if (selectLocationInTouchBarHandler_) selectLocationInTouchBarHandler_(viewModel);
 }
 
 void LocationsViewController::viewDidLoad() {
@@ -182,9 +238,9 @@ void LocationsViewController::selectRegion(const RegionRowItem& region) {
     if (locationsViewModel_) locationsViewModel_->selectLocation(region.identifier());
 }
 
-void LocationsViewController::sendLocationChanged(std::string region) const {
+void LocationsViewController::sendLocationChanged(std::string region, CoreEvent::Source source) const {
     if (auto analytics = analitycsManager_.lock()) {
-        analytics->send(CoreEvent::locationChanged(CoreEvent::Source::window, std::move(region)));
+        analytics->send(CoreEvent::locationChanged(source, std::move(region)));
     }
 }
 
@@ -217,6 +273,7 @@ void LocationsViewController::searchPhraseDidChange(const std::string& text) {
 }
 
 void LocationsViewController::locationsViewModelDidReloadData(LocationsViewModel& viewModel) {
+    touchBar_.reset();
     auto shown = view();
     if (!shown || !isViewLoaded()) return;
     shown->setSearchPlaceholder("\"" + viewModel.searchPhrase() + "\"");
@@ -239,6 +296,7 @@ void LocationsViewController::locationsViewModelDidReloadData(LocationsViewModel
 void LocationsViewController::locationsViewModel(LocationsViewModel&, std::size_t didReloadItemAt,
                                                  const std::shared_ptr<LocationRowItem>& inParent) {
     if (auto shown = view()) shown->reloadRow(didReloadItemAt, inParent);
+    touchBar_.reset();
 }
 
 void LocationsViewController::showNoMatches(bool noMatches) {

@@ -6,8 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "facetta/CoreEvent.h"
 #include "facetta/LocationsViewModelObservers.h"
+#include "facetta/PreferencesViewModelObservers.h"
 #include "facetta/Processable.h"
+#include "facetta/touchbar/TouchBar.h"
 #include "pantrel/Controller.h"
 
 namespace facetta {
@@ -15,8 +18,10 @@ namespace facetta {
 class LocationRowItem;
 class LocationsView;
 class LocationsViewModel;
+class PreferencesViewModel;
 class RegionRowItem;
 class UIAnalitycsManagement;
+struct ScrubberLocationsRepresentation;
 
 // The locations pane of the drawer: the tree of a locations view model in an outline with a
 // search box, a no-matches page and a busy cover. Widget-free: the outline's data-source and
@@ -25,6 +30,9 @@ class UIAnalitycsManagement;
 class LocationsViewController : public pantrel::ViewController,
                                 public Processable,
                                 public LocationsViewModelReloadDataObserver,
+                                public OptimalLocationPreferencesObserver,
+                                public SelectedLocationPreferencesObserver,
+                                public touchbar::TouchBarDelegate,
                                 public std::enable_shared_from_this<LocationsViewController> {
     struct Private {
         explicit Private() = default;
@@ -36,6 +44,7 @@ public:
     static constexpr double kRowHeight = 40;
     static constexpr double kSectionHeight = 25;
     static constexpr double kSoleSectionHeight = 1;
+    static constexpr std::string_view kLocationsListTouchBarItem = "locations.locationsList";
     // A region index in [0, count): which region a country row picks.
     using RandomIndex = std::function<std::size_t(std::size_t count)>;
 
@@ -50,6 +59,11 @@ public:
     const std::shared_ptr<LocationsViewModel>& locationsViewModel() const { return locationsViewModel_; }
     // Observes and starts the new view model, then reloads the outline.
     void setLocationsViewModel(std::shared_ptr<LocationsViewModel> viewModel);
+    const std::shared_ptr<PreferencesViewModel>& preferencesViewModel() const {
+        return preferencesViewModel_;
+    }
+    // Observed on the main queue for the touch bar's picker.
+    void setPreferencesViewModel(std::shared_ptr<PreferencesViewModel> viewModel);
     void setAnalitycsManager(std::weak_ptr<UIAnalitycsManagement> manager) {
         analitycsManager_ = std::move(manager);
     }
@@ -92,6 +106,16 @@ public:
 
     void searchPhraseDidChange(const std::string& text);
 
+    // The pane's touch bar: the locations strip alone. Made when first asked for after it was
+    // dropped (on a busy change, a reload, a redrawn row).
+    std::shared_ptr<touchbar::TouchBar> touchBar();
+    std::shared_ptr<touchbar::TouchBar> makeTouchBar();
+    std::shared_ptr<touchbar::TouchBarItem> makeItem(touchbar::TouchBar& bar,
+                                                     const std::string& identifier) override;
+
+    void preferencesViewModelSelectedLocationDidChange(PreferencesViewModel& viewModel) override;
+    void preferencesViewModelShouldUseOptimalLocationDidChange(PreferencesViewModel& viewModel) override;
+
     void locationsViewModelDidReloadData(LocationsViewModel& viewModel) override;
     void locationsViewModel(LocationsViewModel& viewModel, std::size_t didReloadItemAt,
                             const std::shared_ptr<LocationRowItem>& inParent) override;
@@ -100,11 +124,15 @@ private:
     std::shared_ptr<LocationsView> view() const;
     void showNoMatches(bool noMatches);
     void selectRegion(const RegionRowItem& region);
-    void sendLocationChanged(std::string region) const;
+    void sendLocationChanged(std::string region, CoreEvent::Source source = CoreEvent::Source::window) const;
+    void touchBarDidChooseLocation(const ScrubberLocationsRepresentation& chosen);
     bool showsManySections() const;
 
     std::shared_ptr<LocationsViewModel> locationsViewModel_;
+    std::shared_ptr<PreferencesViewModel> preferencesViewModel_;
     bool processing_ = false;
+    std::shared_ptr<touchbar::TouchBar> touchBar_;
+    std::function<void(PreferencesViewModel&)> selectLocationInTouchBarHandler_;
     std::weak_ptr<UIAnalitycsManagement> analitycsManager_;
     std::weak_ptr<LocationsView> view_;
     RandomIndex randomIndex_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,13 @@ std::filesystem::path dataHome();
 
 // XDG_CACHE_HOME, else $HOME/.cache.
 std::filesystem::path cacheHome();
+
+// XDG_CONFIG_DIRS, most important first; else /etc/xdg. Relative entries are ignored.
+std::vector<std::filesystem::path> configDirs();
+
+// XDG_DATA_DIRS, most important first; else /usr/local/share and /usr/share. Relative entries
+// are ignored.
+std::vector<std::filesystem::path> dataDirs();
 
 // XDG_RUNTIME_DIR; absent when the session has none (there is no default).
 std::optional<std::filesystem::path> runtimeDir();
