@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "facetta/ApplicationScreenViewController.h"
 #include "facetta/ConfirmationSheetViewController.h"
 #include "facetta/FrameworkBundle.h"
 #include "facetta/Storyboard.h"
@@ -13,7 +14,10 @@ namespace {
 const bool kShellStoryboardsRegistered = [] {
     pantrel::ControllerRegistry::shared().add(
         std::string(kFrameworkBundleIdentifier), std::string(rawValue(Storyboard::applicationScreen)),
-        {.byIdentifier = {{std::string(ConfirmationSheetViewController::storyboardIdentifier),
+        {.initial = []() -> std::shared_ptr<pantrel::Controller> {
+             return ApplicationScreenViewController::create();
+         },
+         .byIdentifier = {{std::string(ConfirmationSheetViewController::storyboardIdentifier),
                            []() -> std::shared_ptr<pantrel::Controller> {
                                return ConfirmationSheetViewController::create();
                            }}}});
