@@ -35,6 +35,8 @@ QFont panelFont(pantrel::FontService::Style style, double size) {
 HoverButton* makePanelButton(QWidget* parent, ColorBackgroundButtonCell::Style style) {
     auto cell = std::make_unique<ColorBackgroundButtonCell>();
     cell->applyStyle(style);
+    // Room on both sides of the title.
+    cell->widthInset = 20;
     auto* button = new HoverButton(parent, std::move(cell));
     button->setFont(panelFont(pantrel::FontService::Style::medium, 13));
     button->setFixedHeight(28);

@@ -36,6 +36,8 @@ QLabel* makeInfoLabel(QWidget* parent, pantrel::FontService::Style style, double
 HoverButton* makeInfoButton(QWidget* parent) {
     auto cell = std::make_unique<ColorBackgroundButtonCell>();
     cell->applyStyle(ColorBackgroundButtonCell::Style::support);
+    // Room on both sides of the title.
+    cell->widthInset = 20;
     auto* button = new HoverButton(parent, std::move(cell));
     button->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(),
                                                pantrel::FontService::Style::medium, 12));
