@@ -447,18 +447,20 @@ endfunction()
 # platform::Bundle before main() runs.
 #
 # tavrin_bundle_info(<executable> [NAME <text>] [DISPLAY_NAME <text>] [IDENTIFIER <text>]
-#                    [SHORT_VERSION <text>] [VERSION <text>])
+#                    [SHORT_VERSION <text>] [VERSION <text>] [SUPPORT_EMAIL <text>])
 # Sets "CFBundleName", "CFBundleDisplayName", "CFBundleIdentifier",
-# "CFBundleShortVersionString" and "CFBundleVersion". A key left out is absent, except the
+# "CFBundleShortVersionString", "CFBundleVersion" and "SupportEmail". A key left out is absent, except the
 # versions: the short version defaults to the project version, the build number to
 # TAVRIN_BUILD_NUMBER. Calling it again on a target replaces its values, so a test folder can
 # override the defaults that tavrin_tests gives every test executable.
 #
 # The main program's values, for its target: tavrin_bundle_info(tavrin ${TAVRIN_MAIN_BUNDLE_INFO})
-set(TAVRIN_MAIN_BUNDLE_INFO NAME "Tavrin" DISPLAY_NAME "Tavrin" IDENTIFIER "com.tavrin.macos.direct")
+set(TAVRIN_SUPPORT_EMAIL "support@tavrin.test" CACHE STRING "The address the client's support mails go to")
+set(TAVRIN_MAIN_BUNDLE_INFO NAME "Tavrin" DISPLAY_NAME "Tavrin" IDENTIFIER "com.tavrin.macos.direct"
+    SUPPORT_EMAIL "${TAVRIN_SUPPORT_EMAIL}")
 
 function(tavrin_bundle_info target)
-    cmake_parse_arguments(ARG "" "NAME;DISPLAY_NAME;IDENTIFIER;SHORT_VERSION;VERSION" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;DISPLAY_NAME;IDENTIFIER;SHORT_VERSION;VERSION;SUPPORT_EMAIL" "" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "tavrin_bundle_info(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
@@ -470,7 +472,7 @@ function(tavrin_bundle_info target)
     endif()
     set(entries "")
     foreach(pair NAME=CFBundleName DISPLAY_NAME=CFBundleDisplayName IDENTIFIER=CFBundleIdentifier
-            SHORT_VERSION=CFBundleShortVersionString VERSION=CFBundleVersion)
+            SHORT_VERSION=CFBundleShortVersionString VERSION=CFBundleVersion SUPPORT_EMAIL=SupportEmail)
         string(REPLACE "=" ";" kv ${pair})
         list(GET kv 0 argument)
         list(GET kv 1 key)

@@ -60,7 +60,7 @@ public:
     bool isMainShown() const;
     void setIsMainShown(bool value);
     bool isApplicationScreenShown() const override { return isMainShown(); }
-    void setIsApplicationScreenShown(bool value) { setIsMainShown(value); }
+    void setIsApplicationScreenShown(bool value) override { setIsMainShown(value); }
     std::string updateSkippedVersion() const;
     void setUpdateSkippedVersion(const std::string& value);
 };

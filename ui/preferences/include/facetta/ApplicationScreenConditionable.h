@@ -8,6 +8,7 @@ public:
     virtual ~ApplicationScreenConditionable() = default;
 
     virtual bool isApplicationScreenShown() const = 0;
+    virtual void setIsApplicationScreenShown(bool value) = 0;
 };
 
 }  // namespace facetta

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bedrune/Loggable.h"
+#include "facetta/AlertPresenter.h"
 
 namespace acctora {
 class UserService;
@@ -45,6 +46,10 @@ public:
     // The flag does not change the outcome; the program passes false.
     void validateBanners(bool showAlerts);
     void validateUpdate();
+
+    // The shared presenter the program shows its alerts through.
+    AlertPresenter& alertPresenter() const { return AlertPresenter::shared(); }
+    void showAlert(const AlertPresenter::Alert& alert) { alertPresenter().presentAlert(alert); }
 
 private:
     std::weak_ptr<SupportViewsPresenter> supportViewsPresenter_;
