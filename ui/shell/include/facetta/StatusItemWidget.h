@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bedrune/Loggable.h"
+#include "facetta/PopoversManager.h"
 #include "facetta/StatusItemController.h"
 #include "pantrel/ViewLifetime.h"
 
@@ -29,6 +30,8 @@ public:
     QMenu& menu(StatusItemMenu menu) const;
     // The anchor of popovers shown at the icon, in screen coordinates.
     QRect button() const;
+    // Shows the new-network prompt at the icon.
+    PopoversManager& popoverManager() { return popoverManager_; }
 
     void setEntries(StatusItemMenu menu, const std::vector<MenuEntry>& entries) override;
     void showMenu(StatusItemMenu menu) override;
@@ -39,6 +42,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     std::array<std::unique_ptr<QMenu>, 3> menus_;
     std::array<std::unique_ptr<MenuAdapter>, 3> adapters_;
+    PopoversManager popoverManager_;
     std::shared_ptr<StatusItemController> controller_;
     pantrel::ViewLifetime<StatusItemView> lifetime_{*this};
 };
