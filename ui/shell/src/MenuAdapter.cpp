@@ -39,8 +39,10 @@ QIcon shapeIcon(const QImage& shape, const QPalette& palette) {
 
 QIcon menuIcon(const MenuEntry& entry, const QMenu& menu) {
     if (!entry.icon) return {};
-    return entry.templateIcon ? shapeIcon(*entry.icon, menu.palette())
-                              : QIcon(QPixmap::fromImage(*entry.icon));
+    if (entry.templateIcon) return shapeIcon(*entry.icon, menu.palette());
+    QIcon icon(QPixmap::fromImage(*entry.icon));
+    if (entry.iconKeepsColour) icon.addPixmap(QPixmap::fromImage(*entry.icon), QIcon::Disabled);
+    return icon;
 }
 
 enum class EntryKind { separator, header, submenu, plain };

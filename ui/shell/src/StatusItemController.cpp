@@ -194,6 +194,7 @@ std::vector<MenuEntry> StatusItemController::mainEntries() const {
     status.title = vpnStatusItem_.title;
     status.enabled = false;
     status.icon = vpnStatusItem_.icon;
+    status.iconKeepsColour = true;
     entries.push_back(std::move(status));
     entries.push_back(statusEntry(vpnActionItem_.title, vpnActionItem_.enabled, action::ToggleVPN{}));
     entries.push_back(MenuEntry::makeSeparator());
@@ -220,6 +221,7 @@ std::vector<MenuEntry> StatusItemController::mainEntries() const {
         MenuEntry killSwitch = statusEntry(killSwitchStatusItem_->title, killSwitchStatusItem_->enabled,
                                            action::ToggleKillSwitch{});
         killSwitch.icon = killSwitchStatusItem_->icon;
+        killSwitch.iconKeepsColour = true;
         entries.push_back(std::move(killSwitch));
     }
     entries.push_back(

@@ -123,6 +123,27 @@ TEST(MenuAdapterTests, TemplateIconsTakeTheMenuTitleColoursAndFlagsKeepTheirs) {
     }
 }
 
+// The status line is disabled (it is no choice) yet its dot tells the state: Qt would grey it.
+TEST(MenuAdapterTests, ADisabledEntrysStateDotKeepsItsColourWhereAFlagGreys) {
+    QImage dot(QSize(10, 10) * 2, QImage::Format_ARGB32_Premultiplied);
+    dot.setDevicePixelRatio(2);
+    dot.fill(QColor(40, 167, 69));
+    for (const bool keeps : {true, false}) {
+        QMenu menu;
+        MenuAdapter adapter(menu);
+        MenuEntry status;
+        status.title = "VPN is on";
+        status.enabled = false;
+        status.icon = dot;
+        status.iconKeepsColour = keeps;
+        adapter.rebuild({status}, [](const MenuEntry&) {});
+        const QImage shown = menu.actions()[0]->icon().pixmap(QSize(10, 10), 2.0, QIcon::Disabled).toImage();
+        const QColor middle = testbed_desktop::pixelAt(shown, shown.width() / 2, shown.height() / 2);
+        EXPECT_EQ(testbed_desktop::nearColor(middle, QColor(40, 167, 69)), keeps)
+            << testbed_desktop::rgbaText(middle);
+    }
+}
+
 // What a menu shows, level by level: titles, marks and enabled states of its actions.
 void expectMenuShows(const QMenu& menu, const std::vector<MenuEntry>& expected) {
     const auto actions = menu.actions();

@@ -252,6 +252,7 @@ TEST_F(StatusItemControllerTest, TheStatusDotIsGreenOnTheWayUpAndRedOnTheWayDown
         controller->setCurrentState(state);
         const auto icon = mainMenu().status().icon;
         ASSERT_TRUE(icon.has_value());
+        EXPECT_TRUE(mainMenu().status().iconKeepsColour) << "the line is disabled, its dot must not grey";
         EXPECT_DOUBLE_EQ(icon->deviceIndependentSize().width(), 10);
         const QColor middle = testbed_desktop::pixelAt(*icon, icon->width() / 2, icon->height() / 2);
         EXPECT_TRUE(testbed_desktop::nearColor(middle, colour)) << testbed_desktop::rgbaText(middle);
