@@ -8,6 +8,21 @@
 #include "pantrel/ImageOperations.h"
 
 namespace facetta {
+
+// One shown entry: its action, the entry its trigger hands over (replaced by an update), and
+// for a submenu entry the submenu it owns with that submenu's nodes.
+struct MenuAdapter::Node {
+    QAction* action = nullptr;
+    std::shared_ptr<MenuEntry> entry;
+    QMenu* submenu = nullptr;
+    std::vector<Node> children;
+};
+
+// Triggers reach the handler through this slot, so an update can give them a new handler.
+struct MenuAdapter::HandlerSlot {
+    Handler handler;
+};
+
 namespace {
 
 // A shape in the colour of the menu's titles, and of a title under the pointer; greyed the way Qt
@@ -23,8 +38,28 @@ QIcon shapeIcon(const QImage& shape, const QPalette& palette) {
 }
 
 QIcon menuIcon(const MenuEntry& entry, const QMenu& menu) {
-    return entry.templateIcon ? shapeIcon(*entry.icon, menu.palette())
-                              : QIcon(QPixmap::fromImage(*entry.icon));
+    if (!entry.icon) return {};
+    if (entry.templateIcon) return shapeIcon(*entry.icon, menu.palette());
+    QIcon icon(QPixmap::fromImage(*entry.icon));
+    if (entry.iconKeepsColour) icon.addPixmap(QPixmap::fromImage(*entry.icon), QIcon::Disabled);
+    return icon;
+}
+
+enum class EntryKind { separator, header, submenu, plain };
+
+EntryKind kindOf(const MenuEntry& entry) {
+    if (entry.separator) return EntryKind::separator;
+    if (entry.header) return EntryKind::header;
+    return entry.submenu ? EntryKind::submenu : EntryKind::plain;
+}
+
+// Whatever an entry's action shows besides its title.
+void applyMarks(QAction& action, const MenuEntry& entry, const QMenu& menu) {
+    action.setEnabled(entry.enabled);
+    action.setIcon(menuIcon(entry, menu));
+    // Only a checked entry is checkable, so unchecked ones take no room for a mark.
+    action.setCheckable(entry.checked);
+    action.setChecked(entry.checked);
 }
 
 }  // namespace
@@ -35,52 +70,96 @@ MenuAdapter::~MenuAdapter() { clear(); }
 
 void MenuAdapter::rebuild(const std::vector<MenuEntry>& entries, Handler handler) {
     clear();
-    // Actions of the previous build hold the previous handler; a fresh one leaves them nothing
-    // to call should Qt still deliver a queued trigger.
-    handler_ = std::make_shared<Handler>(std::move(handler));
-    fill(menu_, entries);
+    // Actions of the previous build hold the previous slot; a fresh one leaves them nothing to
+    // call should Qt still deliver a queued trigger.
+    handler_ = std::make_shared<HandlerSlot>(HandlerSlot{std::move(handler)});
+    fill(menu_, entries, nodes_);
+}
+
+void MenuAdapter::update(const std::vector<MenuEntry>& entries, Handler handler) {
+    if (!handler_) {
+        rebuild(entries, std::move(handler));
+        return;
+    }
+    handler_->handler = std::move(handler);
+    updateLevel(menu_, entries, nodes_);
 }
 
 void MenuAdapter::clear() {
-    menu_.clear();
-    for (QMenu* submenu : submenus_) delete submenu;
-    submenus_.clear();
+    clearLevel(menu_, nodes_);
     handler_.reset();
 }
 
-void MenuAdapter::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
-    for (const auto& entry : entries) {
-        if (entry.separator) {
-            menu.addSeparator();
-            continue;
-        }
+void MenuAdapter::clearLevel(QMenu& menu, std::vector<Node>& nodes) {
+    menu.clear();
+    // A submenu's own submenus are its Qt children and go with it.
+    for (const auto& node : nodes) delete node.submenu;
+    nodes.clear();
+}
+
+void MenuAdapter::updateLevel(QMenu& menu, const std::vector<MenuEntry>& entries, std::vector<Node>& nodes) {
+    bool sameShape = entries.size() == nodes.size();
+    for (std::size_t i = 0; sameShape && i < entries.size(); ++i)
+        sameShape = kindOf(entries[i]) == kindOf(*nodes[i].entry);
+    if (!sameShape) {
+        clearLevel(menu, nodes);
+        fill(menu, entries, nodes);
+        return;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        auto& node = nodes[i];
+        *node.entry = entry;
+        if (entry.separator) continue;
+        node.action->setText(entry.title);
         if (entry.header) {
-            // A disabled header is drawn greyed, apart from the choices under it.
-            menu.addSection(entry.title)->setEnabled(entry.enabled);
+            node.action->setEnabled(entry.enabled);
             continue;
         }
-        QAction* action = nullptr;
-        if (entry.submenu) {
-            auto* submenu = new QMenu(entry.title, &menu);
-            // Nested submenus go with their parent menu.
-            if (&menu == &menu_) submenus_.push_back(submenu);
-            fill(*submenu, *entry.submenu);
-            action = menu.addMenu(submenu);
+        applyMarks(*node.action, entry, menu);
+        if (node.submenu) {
+            node.submenu->setTitle(entry.title);
+            updateLevel(*node.submenu, *entry.submenu, node.children);
+        }
+    }
+}
+
+void MenuAdapter::fill(QMenu& menu, const std::vector<MenuEntry>& entries, std::vector<Node>& nodes) {
+    for (const auto& entry : entries) {
+        Node node;
+        node.entry = std::make_shared<MenuEntry>(entry);
+        if (entry.separator) {
+            node.action = menu.addSeparator();
+        } else if (entry.header) {
+            // A disabled header is drawn greyed, apart from the choices under it.
+            node.action = menu.addSection(entry.title);
+            node.action->setEnabled(entry.enabled);
         } else {
-            action = menu.addAction(entry.title);
+            if (entry.submenu) {
+                node.submenu = new QMenu(entry.title, &menu);
+                fill(*node.submenu, *entry.submenu, node.children);
+                node.action = menu.addMenu(node.submenu);
+            } else {
+                node.action = menu.addAction(entry.title);
+            }
+            applyMarks(*node.action, entry, menu);
+            // Every choosable action is connected once, at its making: an update changes the
+            // entry it hands over, never the connection.
+            if (!entry.submenu) {
+                std::weak_ptr<HandlerSlot> slot = handler_;
+                std::weak_ptr<MenuEntry> shown = node.entry;
+                QObject::connect(node.action, &QAction::triggered, node.action, [slot, shown] {
+                    const auto current = slot.lock();
+                    const auto chosen = shown.lock();
+                    if (!current || !chosen || !chosen->payload.has_value()) return;
+                    // Copies: the handler may update this menu, which replaces both.
+                    const Handler handler = current->handler;
+                    const MenuEntry entry = *chosen;
+                    if (handler) handler(entry);
+                });
+            }
         }
-        action->setEnabled(entry.enabled);
-        if (entry.icon) action->setIcon(menuIcon(entry, menu));
-        if (entry.checked) {
-            action->setCheckable(true);
-            action->setChecked(true);
-        }
-        if (entry.payload.has_value()) {
-            std::weak_ptr<Handler> handler = handler_;
-            QObject::connect(action, &QAction::triggered, action, [handler, entry] {
-                if (const auto current = handler.lock(); current && *current) (*current)(entry);
-            });
-        }
+        nodes.push_back(std::move(node));
     }
 }
 

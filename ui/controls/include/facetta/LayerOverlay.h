@@ -20,6 +20,8 @@ public:
     explicit LayerOverlay(QWidget* parent);
 
     const std::shared_ptr<platform::Layer>& root() const { return root_; }
+    // Starts the frames for animations the tree does not announce itself (a mask's).
+    void reconsider() { host_.reconsider(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

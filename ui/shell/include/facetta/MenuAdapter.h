@@ -6,13 +6,17 @@
 
 #include "facetta/MenuEntry.h"
 
+class QAction;
 class QMenu;
 
 namespace facetta {
 
-// Fills a QMenu from entries. Every rebuild replaces the menu's actions and submenus, so an
-// entry never gets two actions or two connections; choosing an entry with a payload calls the
-// handler with a copy of that entry. Template icons take the menu's palette as it is at the rebuild.
+// Fills a QMenu from entries. A rebuild replaces the menu's actions and submenus, so an entry
+// never gets two actions or two connections; an update keeps the actions of every level whose
+// shape (count and kinds of its entries) is unchanged and only restates their titles, marks and
+// icons, so that a menu open on screen stays open. Choosing an entry with a payload calls the
+// handler with a copy of that entry as last given. Template icons take the menu's palette as it
+// is at the rebuild or update.
 class MenuAdapter {
 public:
     using Handler = std::function<void(const MenuEntry&)>;
@@ -24,14 +28,20 @@ public:
     ~MenuAdapter();
 
     void rebuild(const std::vector<MenuEntry>& entries, Handler handler);
+    // Changes what it must: a level of another shape is rebuilt, the others keep their actions.
+    void update(const std::vector<MenuEntry>& entries, Handler handler);
 
 private:
-    void fill(QMenu& menu, const std::vector<MenuEntry>& entries);
+    struct Node;
+    struct HandlerSlot;
+    void fill(QMenu& menu, const std::vector<MenuEntry>& entries, std::vector<Node>& nodes);
+    void updateLevel(QMenu& menu, const std::vector<MenuEntry>& entries, std::vector<Node>& nodes);
+    static void clearLevel(QMenu& menu, std::vector<Node>& nodes);
     void clear();
 
     QMenu& menu_;
-    std::vector<QMenu*> submenus_;
-    std::shared_ptr<Handler> handler_;
+    std::vector<Node> nodes_;
+    std::shared_ptr<HandlerSlot> handler_;
 };
 
 }  // namespace facetta

@@ -21,6 +21,8 @@ struct MenuEntry {
     // The icon is a shape in one colour (an interface image, not a flag): whatever shows the
     // entry draws it in its own text colour, so it reads on light and dark menus alike.
     bool templateIcon = false;
+    // The icon's colour is what the entry says (a state's dot): it keeps it while disabled.
+    bool iconKeepsColour = false;
     std::optional<std::vector<MenuEntry>> submenu;
     std::any payload;
 
