@@ -33,14 +33,14 @@ public:
     }
 };
 
-struct EdgeCase {
+struct ObserverListCase {
     const char* name;
     // Registers, notifies and checks; gets a fresh service.
     std::function<void(Service&)> run;
 };
 
 TEST(ObservableTest, EdgeCasesOfTheObserverList) {
-    const std::vector<EdgeCase> cases{
+    const std::vector<ObserverListCase> cases{
         {"added twice is held once",
          [](Service& service) {
              auto listener = std::make_shared<CountingListener>();

@@ -87,7 +87,7 @@ nlohmann::ordered_json credentials(std::string username, std::string password) {
     return nlohmann::ordered_json::array({platform::json::toJSON(TunnelCredentials{std::move(username), std::move(password)})});
 }
 
-std::int64_t code(SystemVPNErrorCode value) { return static_cast<std::int64_t>(value); }
+std::int64_t serviceErrorCode(SystemVPNErrorCode value) { return static_cast<std::int64_t>(value); }
 
 TEST_F(SystemVPNServiceTest, RefusedFieldsNeverReachCharon) {
     ASSERT_TRUE(call(selectors::savePreferences, {platform::json::toJSON(enabled("10.1.0.1"))}));
@@ -125,7 +125,8 @@ TEST_F(SystemVPNServiceTest, RefusedFieldsNeverReachCharon) {
         const auto saved = call(selectors::savePreferences, {platform::json::toJSON(c.configuration)});
         const auto started = call(selectors::startTunnel, c.start);
         ASSERT_FALSE(started.has_value());
-        EXPECT_EQ(saved.has_value() ? started.error().code() : saved.error().code(), code(c.code));
+        EXPECT_EQ(saved.has_value() ? started.error().code() : saved.error().code(),
+                  serviceErrorCode(c.code));
         EXPECT_EQ(started.error().domain(), platform::kSystemVPNErrorDomain);
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "charon" / "charon.vici"));
@@ -164,12 +165,12 @@ TEST_F(SystemVPNServiceTest, PreferencesAreStoredPerUidAndStatusFollowsThem) {
 
     const auto disabled = call(selectors::startTunnel, credentials("alice", "secret"));
     ASSERT_FALSE(disabled);
-    EXPECT_EQ(disabled.error().code(), code(SystemVPNErrorCode::configurationInvalid));
+    EXPECT_EQ(disabled.error().code(), serviceErrorCode(SystemVPNErrorCode::configurationInvalid));
     configuration.isEnabled = false;
     ASSERT_TRUE(call(selectors::savePreferences, {platform::json::toJSON(configuration)}));
     const auto off = call(selectors::startTunnel, credentials("alice", "secret"));
     ASSERT_FALSE(off);
-    EXPECT_EQ(off.error().code(), code(SystemVPNErrorCode::configurationDisabled));
+    EXPECT_EQ(off.error().code(), serviceErrorCode(SystemVPNErrorCode::configurationDisabled));
 }
 
 }  // namespace
