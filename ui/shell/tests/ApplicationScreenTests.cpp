@@ -92,6 +92,7 @@ public:
 
 class RecordingTouchBar : public facetta::ApplicationScreenTouchBarControlling {
 public:
+    std::shared_ptr<facetta::touchbar::TouchBar> touchBar() const override { return nullptr; }
     void rebuildTouchBar() override { calls.push_back("rebuild"); }
     void apply(ScreenState state) override { calls.push_back("apply " + stateName(state)); }
     std::vector<std::string> calls;

@@ -8,6 +8,7 @@
 #include "bedrune/Loggable.h"
 #include "facetta/LocationsViewModelObservers.h"
 #include "facetta/PreferencesViewModelObservers.h"
+#include "facetta/ApplicationScreenTouchBarControlling.h"
 #include "facetta/ScreenState.h"
 #include "facetta/touchbar/TouchBar.h"
 
@@ -23,16 +24,6 @@ struct ScrubberLocationsRepresentation;
 namespace touchbar {
 class ButtonModel;
 }
-
-// What the application screen needs of the controller of its window's touch bar.
-class ApplicationScreenTouchBarControlling {
-public:
-    virtual ~ApplicationScreenTouchBarControlling() = default;
-    // The current bar; a new one after every rebuild.
-    virtual std::shared_ptr<touchbar::TouchBar> touchBar() const = 0;
-    virtual void apply(ScreenState state) = 0;
-    virtual void rebuildTouchBar() = 0;
-};
 
 // The main window's touch bar: the connect button, and while not connecting or disconnecting the
 // locations and protocol popovers. Main thread only.

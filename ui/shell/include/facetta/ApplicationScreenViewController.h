@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bedrune/Loggable.h"
+#include "facetta/ApplicationScreenTouchBarControlling.h"
 #include "facetta/DrawerViewController.h"
 #include "facetta/ScreenState.h"
 #include "facetta/SupportViewsPresenter.h"
@@ -36,14 +37,6 @@ public:
     virtual void applicationScreenDidClick(ApplicationScreenViewController& screen,
                                            const ApplicationScreenButtonType& button) = 0;
     virtual void applicationScreenDidAppear(ApplicationScreenViewController& screen) = 0;
-};
-
-// The main screen's touch bar; built elsewhere.
-class ApplicationScreenTouchBarControlling {
-public:
-    virtual ~ApplicationScreenTouchBarControlling() = default;
-    virtual void rebuildTouchBar() = 0;
-    virtual void apply(ScreenState state) = 0;
 };
 
 // What the main screen's widget shows.
