@@ -9,6 +9,10 @@ set(TAVRIN_AUTHORIZATION_DOMAINS "https://api.tavrin.test" "https://auth1.tavrin
 set(TAVRIN_SITE_ENDPOINT "www.tavrin.test")
 # The host whose reachability tells the backend client whether the network is up; empty: the API host.
 set(TAVRIN_CAPTIVE_PORTAL_HOST "")
+# The collectors of crash reports (<collector>/crashes, <collector>/events) and of usage batches:
+# https addresses of a host; empty: nothing is sent there.
+set(TAVRIN_REPORT_COLLECTOR "https://reports.tavrin.test")
+set(TAVRIN_USAGE_COLLECTOR "https://usage.tavrin.test/batch")
 # Crash-report application secret (UUID form) and usage-analytics key (32 hexadecimal digits); empty: none.
 set(TAVRIN_REPORT_CLIENT_KEY "")
 set(TAVRIN_USAGE_ANALYTICS_KEY "")

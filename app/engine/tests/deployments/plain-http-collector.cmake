@@ -1,0 +1,8 @@
+set(TAVRIN_API_DOMAIN "https://api.tavrin.test")
+set(TAVRIN_AUTHORIZATION_DOMAINS "https://api.tavrin.test" "https://auth1.tavrin.test" "https://auth2.tavrin.test")
+set(TAVRIN_SITE_ENDPOINT "www.tavrin.test")
+set(TAVRIN_CAPTIVE_PORTAL_HOST "")
+set(TAVRIN_REPORT_COLLECTOR "http://reports.tavrin.test")
+set(TAVRIN_USAGE_COLLECTOR "")
+set(TAVRIN_REPORT_CLIENT_KEY "")
+set(TAVRIN_USAGE_ANALYTICS_KEY "")
