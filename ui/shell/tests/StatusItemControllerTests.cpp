@@ -51,7 +51,7 @@ public:
     QImage image;
 };
 
-class RecordingDelegate : public StatusItemControllerDelegate {
+class StatusItemRecordingDelegate : public StatusItemControllerDelegate {
 public:
     void statusItemController(StatusItemController&, Item item) override { items.push_back(item); }
     std::vector<Item> items;
@@ -180,7 +180,7 @@ protected:
     std::shared_ptr<facetta_testing::RecordingAnalytics> analytics =
         std::make_shared<facetta_testing::RecordingAnalytics>();
     std::shared_ptr<RecordingStatusView> view = std::make_shared<RecordingStatusView>();
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<StatusItemRecordingDelegate> delegate = std::make_shared<StatusItemRecordingDelegate>();
     std::shared_ptr<LocationsViewModel> locations;
     std::shared_ptr<PreferencesViewModel> preferences;
     std::shared_ptr<StatusItemController> controller;
