@@ -46,7 +46,7 @@ public:
     }
 };
 
-class AgreementControllerTest : public testing::Test {
+class AgreementControllerTest : public ::testing::Test {
 protected:
     // Asks on a worker while this thread runs the main queue, as the program's main loop would.
     bool askFromWorker(AgreementController& controller) {

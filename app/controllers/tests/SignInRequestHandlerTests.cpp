@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AccountTestSupport.h"
+#include "ApplicationControllerFakes.h"
 #include "FakeAccountBackend.h"
 #include "acctora/UserService.h"
 #include "codrel/ErrorResponse.h"
@@ -27,14 +28,8 @@ namespace action = facetta::authorization_action;
 using acctora::testing::FakeAccountBackend;
 using facetta::AuthorizationErrorReason;
 using facetta::CoreEvent;
+using tavrin::testing::RecordingAnalytics;
 using Errors = std::vector<platform::Error>;
-
-class RecordingAnalytics : public facetta::UIAnalitycsManagement {
-public:
-    void send(const CoreEvent& event) override { events.push_back(event); }
-    void trace(std::string_view) override {}
-    std::vector<CoreEvent> events;
-};
 
 class RecordingAlerts : public AlertShowing {
 public:
@@ -48,7 +43,7 @@ struct Answer {
     bool onMainThread = false;
 };
 
-class SignInRequestHandlerTest : public testing::Test {
+class SignInRequestHandlerTest : public ::testing::Test {
 protected:
     SignInRequestHandlerTest() { platform::MainLoop::drain(); }
 
