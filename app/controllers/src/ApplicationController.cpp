@@ -165,6 +165,23 @@ void ApplicationController::toggleConnection(Source source) {
     }
 }
 
+void ApplicationController::userInterfaceControllerDidRequest(const UserInterfaceRequest& request) {
+    switch (request.kind) {
+        case UserInterfaceRequest::Kind::toggleConnection:
+            toggleConnection(request.source);
+            return;
+        case UserInterfaceRequest::Kind::signOut:
+            signOut();
+            return;
+        case UserInterfaceRequest::Kind::windowDidBecomeMain:
+            windowDidBecomeMain();
+            return;
+        case UserInterfaceRequest::Kind::autoconnect:
+            autoconnect();
+            return;
+    }
+}
+
 void ApplicationController::signOut() { context_.engine->signOut(); }
 
 void ApplicationController::windowDidBecomeMain() {

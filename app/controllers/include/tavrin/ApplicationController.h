@@ -12,6 +12,7 @@
 #include "facetta/CoreEvent.h"
 #include "tavrin/ApplicationAlert.h"
 #include "tavrin/ApplicationEngine.h"
+#include "tavrin/UserInterfaceController.h"
 
 namespace facetta {
 class UIAnalitycsManagement;
@@ -39,6 +40,7 @@ struct ApplicationControllerContext {
 // interface. Everything but start() runs on the main queue.
 class ApplicationController : public ApplicationEngineObserver,
                               public AlertShowing,
+                              public UserInterfaceControllerDelegate,
                               public bedrune::Loggable<ApplicationController>,
                               public std::enable_shared_from_this<ApplicationController> {
     struct Private {
@@ -58,6 +60,7 @@ public:
     void start();
 
     // The interface's requests.
+    void userInterfaceControllerDidRequest(const UserInterfaceRequest& request) override;
     void toggleConnection(facetta::CoreEvent::Source source);
     void signOut();
     void windowDidBecomeMain();
