@@ -29,12 +29,22 @@ struct LocationLabel {
     friend bool operator==(const LocationLabel&, const LocationLabel&) = default;
 };
 
+// The main screen's fields the program fills. Main queue only.
+class MainScreenFields {
+public:
+    virtual ~MainScreenFields() = default;
+    virtual void setupLocationButton(const LocationLabel& label) = 0;
+    // None with hide true: no quality shown.
+    virtual void setupQuality(std::shared_ptr<facetta::QualityRepresentable> quality, bool hide) = 0;
+    virtual void setupIP(const std::string& address) = 0;
+    virtual void setupKillSwitch(bool running) = 0;
+    virtual void setOnline(bool online) = 0;
+};
+
 // What the application controller needs of the user interface: the screens of each state, the
 // main screen's fields and the main window's alerts. Main queue only.
-class ApplicationScreens {
+class ApplicationScreens : public virtual MainScreenFields {
 public:
-    virtual ~ApplicationScreens() = default;
-
     virtual void start(StartMode mode) = 0;
     // The loading screen and the status item's loading menu.
     virtual void showLoading() = 0;
@@ -43,13 +53,6 @@ public:
     // The sign-in screens, the status item's signed-out menu, and the window.
     virtual void showSignedOut() = 0;
     virtual void update(tessary::ConnectionState state) = 0;
-
-    virtual void setupLocationButton(const LocationLabel& label) = 0;
-    // None with hide true: no quality shown.
-    virtual void setupQuality(std::shared_ptr<facetta::QualityRepresentable> quality, bool hide) = 0;
-    virtual void setupIP(const std::string& address) = 0;
-    virtual void setupKillSwitch(bool running) = 0;
-    virtual void setOnline(bool online) = 0;
 
     // On the main window, brought forward first when hidden; `dismissed` runs once when the
     // alert goes away.

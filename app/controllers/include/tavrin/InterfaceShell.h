@@ -5,25 +5,19 @@
 #include <string>
 
 #include "facetta/ScreenState.h"
-
-namespace facetta {
-class QualityRepresentable;
-}
+#include "tavrin/ApplicationScreens.h"
 
 namespace tavrin {
 
 struct ApplicationAlert;
-struct LocationLabel;
 
 // The status item's menus.
 enum class StatusMenu { loading, unauthorized, main };
 
 // What the user-interface controller needs of the shell's screens: the main window, the root
 // view's stories, the status item, the main screen and the panes. Main thread only.
-class InterfaceShell {
+class InterfaceShell : public virtual MainScreenFields {
 public:
-    virtual ~InterfaceShell() = default;
-
     // Visible or minimised.
     virtual bool isWindowVisible() const = 0;
     // Brings the program forward and shows the main window.
@@ -46,11 +40,6 @@ public:
     // Wires the signed-in user's main screen, panes, status menus, account details and touch bar.
     virtual void setupSignedIn() = 0;
 
-    virtual void setupLocationButton(const LocationLabel& label) = 0;
-    virtual void setupQuality(std::shared_ptr<facetta::QualityRepresentable> quality, bool hide) = 0;
-    virtual void setupIP(const std::string& address) = 0;
-    virtual void setupKillSwitch(bool running) = 0;
-    virtual void setOnline(bool online) = 0;
     virtual void presentAlert(const ApplicationAlert& alert, std::function<void()> dismissed) = 0;
     // The main screen's sheet asking to install the helper program, with agree and decline; the
     // answer runs once (decline, Esc and closing answer false).
