@@ -6,6 +6,7 @@
 #include "facetta/UIAnalitycsManagement.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "tavrin/ApplicationScreens.h"
+#include "tavrin/Updater.h"
 
 namespace tavrin {
 
@@ -107,6 +108,7 @@ void ApplicationController::setupSignedInState() {
     // One lookup for the whole signed-in session: a lookup per state change would build a
     // location tree and leave an observer behind each time.
     locationLookup_ = context_.makeLocationLookup ? context_.makeLocationLookup() : nullptr;
+    if (context_.updater) context_.updater->checkUpdateInformation();
     context_.engine->observeSignedInModules(true);
     context_.screens->showSignedIn();
     context_.engine->setAgreementDelegate(context_.screens->agreementController());
@@ -119,7 +121,20 @@ void ApplicationController::setupSignedInState() {
         context_.desktop->removeAgent();
     }
     refreshPublicAddress();
+    obtainUpdateLinks();
     log("Set sign in state");
+}
+
+void ApplicationController::obtainUpdateLinks() {
+    if (!context_.updater) return;
+    context_.engine->obtainUpdateLinks(
+        [weak = weak_from_this()](std::optional<std::vector<std::string>> links) {
+            // No answer, or an empty one, keeps the feeds the updater has: none would stop its checks.
+            if (!links || links->empty()) return;
+            onMainQueue(weak, [links = std::move(*links)](ApplicationController& self) {
+                self.context_.updater->setUpdateLinks(links);
+            });
+        });
 }
 
 void ApplicationController::setupSignedOutState() {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "acctora/DeviceInformationService.h"
+#include "acctora/UpdateInformationService.h"
 #include "acctora/UserService.h"
 #include "bedrune/ObservationToken.h"
 #include "echovan/IPResolver.h"
@@ -188,6 +189,18 @@ void EngineApplicationEngine::isKillSwitchEnabled(std::function<void(std::option
 void EngineApplicationEngine::findIP(
     std::function<void(std::expected<std::string, platform::Error>)> completion) {
     engine_->ipService()->findIP(std::move(completion));
+}
+
+void EngineApplicationEngine::obtainUpdateLinks(
+    std::function<void(std::optional<std::vector<std::string>>)> completion) {
+    engine_->updateInformationService()->obtainUpdateInfo(
+        [completion = std::move(completion)](std::optional<parlon::UpdateInfo> info) {
+            if (!info) {
+                completion(std::nullopt);
+                return;
+            }
+            completion(std::move(info->urls));
+        });
 }
 
 void EngineApplicationEngine::setAgreementDelegate(std::weak_ptr<AgreementServiceDelegate> delegate) {

@@ -82,7 +82,8 @@ protected:
                                               .desktop = std::make_shared<RecordingDesktop>(journal_),
                                               .analytics = {},
                                               .makeLocationLookup = {},
-                                              .buildNumber = "1"});
+                                              .buildNumber = "1",
+                                              .updater = {}});
     });
     std::shared_ptr<AppDelegate> delegate_ = AppDelegate::create(steps_);
 };

@@ -32,6 +32,7 @@ public:
     std::optional<bool> killSwitch = false;
     std::function<void(bool)> heldLoad;
     std::vector<std::function<void()>> heldDisconnects;
+    std::function<void(std::optional<std::vector<std::string>>)> heldUpdateLinks;
     std::function<void()> networkErrorHandler;
     std::weak_ptr<ApplicationEngineObserver> observer;
     std::weak_ptr<AgreementServiceDelegate> agreementDelegate;
@@ -78,6 +79,10 @@ public:
     void findIP(std::function<void(std::expected<std::string, platform::Error>)> completion) override {
         journal_.push_back("engine.findIP");
         completion(std::string("203.0.113.9"));
+    }
+    void obtainUpdateLinks(std::function<void(std::optional<std::vector<std::string>>)> completion) override {
+        journal_.push_back("engine.obtainUpdateLinks");
+        heldUpdateLinks = std::move(completion);
     }
     void setAgreementDelegate(std::weak_ptr<AgreementServiceDelegate> delegate) override {
         journal_.push_back("engine.setAgreementDelegate");

@@ -10,7 +10,9 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
+#include "platform/update/UpdateFramework.h"
 #include "tavrin/ApplicationController.h"
+#include "tavrin/Updater.h"
 #include "testbed/ScopedHome.h"
 
 namespace tavrin {
@@ -43,7 +45,8 @@ public:  // the cases' tables drive the fixture
                                                       ++lookupsMade_;
                                                       return std::make_shared<CountingLookup>();
                                                   },
-                                              .buildNumber = std::move(build)});
+                                              .buildNumber = std::move(build),
+                                              .updater = updater_});
     }
 
     // Started, launched and signed in, with the journal emptied.
@@ -82,6 +85,7 @@ public:  // the cases' tables drive the fixture
     std::shared_ptr<RecordingDesktop> desktop_ = std::make_shared<RecordingDesktop>(journal_);
     std::shared_ptr<RecordingAnalytics> analytics_ = std::make_shared<RecordingAnalytics>();
     int lookupsMade_ = 0;
+    std::shared_ptr<Updater> updater_;
     std::shared_ptr<ApplicationController> controller_ = make();
 };
 
@@ -189,6 +193,47 @@ TEST_F(ApplicationControllerTest, AUserLoadsTheEngineThenSetsUpTheSignedInInterf
     engine_->heldLoad(false);
     platform::MainLoop::drain();
     EXPECT_EQ(journal_[2], "engine.stopObserving");
+}
+
+class FeedRecordingFramework final : public platform::UpdateFramework {
+public:
+    void setFeedURL(std::optional<std::string> feedURL) override {
+        calls.push_back("feed " + feedURL.value_or("none"));
+    }
+    void checkForUpdateInformation() override { calls.push_back("information"); }
+    void checkForUpdatesInBackground() override { calls.push_back("background"); }
+    void checkForUpdates() override { calls.push_back("user"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(ApplicationControllerTest, TheSignedInUserBringsTheBackendsFeedAddressesOnTheMainQueue) {
+    const auto framework = std::make_shared<FeedRecordingFramework>();
+    updater_ = Updater::create(
+        std::make_shared<facetta::ApplicationPreferences>(), "918493", "https://bundled.tavrin.test/",
+        [framework](std::weak_ptr<platform::UpdateFrameworkDelegate>) { return framework; });
+    controller_ = make();
+    const auto bundled = updater_->updateLinks();
+    signIn();
+    EXPECT_EQ(framework->calls, std::vector<std::string>{"information"});
+    ASSERT_TRUE(engine_->heldUpdateLinks);
+
+    // Nothing from the backend, or an empty list, keeps the feeds the updater has.
+    for (const auto& answer :
+         {std::optional<std::vector<std::string>>(), std::optional(std::vector<std::string>{})}) {
+        engine_->heldUpdateLinks(answer);
+        platform::MainLoop::drain();
+        EXPECT_EQ(updater_->updateLinks(), bundled);
+    }
+
+    framework->calls.clear();
+    std::thread([&] {
+        engine_->heldUpdateLinks(std::vector<std::string>{"https://feeds.tavrin.test/"});
+    }).join();
+    EXPECT_EQ(updater_->updateLinks(), bundled);
+    platform::MainLoop::drain();
+    EXPECT_EQ(updater_->updateLinks(), std::vector<std::string>{"https://feeds.tavrin.test/"});
+    EXPECT_EQ(framework->calls,
+              (std::vector<std::string>{"feed https://feeds.tavrin.test/appcast.xml", "information"}));
 }
 
 TEST_F(ApplicationControllerTest, SigningOutDisconnectsFirstThenStopsObservingThenTheInterfaceThenTheEngine) {

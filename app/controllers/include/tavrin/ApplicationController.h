@@ -23,6 +23,7 @@ namespace tavrin {
 class ApplicationDesktop;
 class ApplicationScreens;
 class LocationLookup;
+class Updater;
 
 struct ApplicationControllerContext {
     std::shared_ptr<ApplicationEngine> engine;
@@ -32,6 +33,8 @@ struct ApplicationControllerContext {
     // Called once per signed-in user: the location button reuses what it makes.
     std::function<std::shared_ptr<LocationLookup>()> makeLocationLookup;
     std::string buildNumber;
+    // Optional: without it nothing is checked and the feeds stay the build's.
+    std::shared_ptr<Updater> updater;
 };
 
 // The owner of the run: decides what the user sees at launch, moves the interface between
@@ -94,6 +97,7 @@ private:
     void updateLocationButton();
     void updateQuality();
     void refreshPublicAddress();
+    void obtainUpdateLinks();
     void showNoInternetAlert();
 
     const ApplicationControllerContext context_;

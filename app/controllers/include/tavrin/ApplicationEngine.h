@@ -81,6 +81,9 @@ public:
     virtual void isKillSwitchEnabled(std::function<void(std::optional<bool>)> completion) = 0;
 
     virtual void findIP(std::function<void(std::expected<std::string, platform::Error>)> completion) = 0;
+    // The update feeds' base addresses the backend gives; none when it gave nothing.
+    virtual void obtainUpdateLinks(
+        std::function<void(std::optional<std::vector<std::string>>)> completion) = 0;
     virtual void setAgreementDelegate(std::weak_ptr<AgreementServiceDelegate> delegate) = 0;
 };
 

@@ -45,6 +45,7 @@ public:
     void validateAutoconnect() override;
     void isKillSwitchEnabled(std::function<void(std::optional<bool>)> completion) override;
     void findIP(std::function<void(std::expected<std::string, platform::Error>)> completion) override;
+    void obtainUpdateLinks(std::function<void(std::optional<std::vector<std::string>>)> completion) override;
     void setAgreementDelegate(std::weak_ptr<AgreementServiceDelegate> delegate) override;
 
     const std::shared_ptr<EngineContainer>& engine() const { return engine_; }
