@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SilentWatchers.h"
+#include "LoopbackSurroundings.h"
 #include "acctora/UserService.h"
 #include "facetta/SettoraAccessors.h"
 #include "helper/HelperAuthorization.h"
@@ -49,30 +49,9 @@ class EngineContainerTest : public platform_keychain_testing::KeyringTest {
 protected:
     void SetUp() override {
         KeyringTest::SetUp();
-        EngineSurroundings surroundings;
-        surroundings.apiDomain = backend_.domain();
-        surroundings.authorizationDomains = {backend_.domain()};
-        surroundings.helperLocations = {
-            .socketPath = helperFolder_.path() / "absent.sock",
-            .helperCopy = std::nullopt,
-            .root = std::nullopt,
-            .createElevator =
-                []() -> std::expected<std::shared_ptr<helper::Elevator>, helper::HelperAuthorizationError> {
-                return std::unexpected(helper::HelperAuthorizationError{"no elevation in tests"});
-            }};
-        surroundings.keyStorage = WireguardKeyStorage::create(platform::Keychain::create());
-        surroundings.timeSources = std::vector<std::string>{};
-        surroundings.powerEvents = platform::PowerEventSource::create();
-        surroundings.wlanWatchers = {.skyvet = std::make_shared<testing::SilentWiFi>(),
-                                     .primaryInterfaceMonitor = std::make_shared<testing::SilentInterfaces>(),
-                                     .sandman = nullptr};
-        surroundings.gorvathSettings.bundle = [] {
-            return *platform::Bundle::at(std::filesystem::path(GORVATH_BUNDLE_DIR));
-        };
-        surroundings.randomIndex = [](std::size_t) { return std::size_t{0}; };
         auto made = EngineContainer::create(
             {.userAgent = "engine-tests", .exceptionTracker = tracker_, .eventsTracker = nullptr},
-            std::move(surroundings));
+            testing::loopbackSurroundings(backend_.domain(), helperFolder_.path()));
         ASSERT_TRUE(made.has_value()) << made.error().description();
         container_ = *made;
     }
