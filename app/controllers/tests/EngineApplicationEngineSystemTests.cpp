@@ -18,7 +18,6 @@
 #include "settora/Settora.h"
 #include "tavrin/EngineApplicationEngine.h"
 #include "tavrin/EngineContainer.h"
-#include "tessary/ErrorsTracking.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
 #include "testbed/PinnedBackendBundle.h"
@@ -31,12 +30,6 @@ namespace tavrin {
 namespace {
 
 using namespace std::chrono_literals;
-
-class QuietTracker : public tessary::ErrorsTracking {
-public:
-    void record(const platform::Error&, const std::optional<Data>&) override {}
-    void addInfo(const std::string&, tessary::EventCategory, const std::optional<Data>&) override {}
-};
 
 // What the controller hears, and whether each notice came on the main thread.
 class HeardNotices : public ApplicationEngineObserver {
@@ -90,7 +83,7 @@ protected:
     testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
     testbed::FakeTokenIssuer issuer_{backend_};
     testbed::TempDir helperFolder_;
-    std::shared_ptr<QuietTracker> tracker_ = std::make_shared<QuietTracker>();
+    std::shared_ptr<testing::SilentTracker> tracker_ = std::make_shared<testing::SilentTracker>();
     std::shared_ptr<HeardNotices> notices_ = std::make_shared<HeardNotices>();
     std::shared_ptr<EngineApplicationEngine> engine_;
 };

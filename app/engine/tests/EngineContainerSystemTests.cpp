@@ -39,12 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SilentTracker : public tessary::ErrorsTracking {
-public:
-    void record(const platform::Error&, const std::optional<Data>&) override {}
-    void addInfo(const std::string&, tessary::EventCategory, const std::optional<Data>&) override {}
-};
-
 class EngineContainerTest : public platform_keychain_testing::KeyringTest {
 protected:
     void SetUp() override {
@@ -94,7 +88,7 @@ protected:
     testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
     testbed::FakeTokenIssuer issuer_{backend_};
     testbed::TempDir helperFolder_;
-    std::shared_ptr<SilentTracker> tracker_ = std::make_shared<SilentTracker>();
+    std::shared_ptr<testing::SilentTracker> tracker_ = std::make_shared<testing::SilentTracker>();
     std::shared_ptr<EngineContainer> container_;
 };
 

@@ -2,10 +2,11 @@
 
 // The container's surroundings for tests against the fake backend on loopback: no helper program
 // and no elevation, the WireGuard key in the keyring, no time servers, silent Wi-Fi watchers, the
-// seeded locations bundle and the first of every random choice.
+// seeded locations bundle and the first of every random choice; errors go nowhere.
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,15 @@
 #include "platform/power/PowerEventSource.h"
 #include "tavrin/EngineContainer.h"
 #include "tavrin/WireguardKeyStorage.h"
+#include "tessary/ErrorsTracking.h"
 
 namespace tavrin::testing {
+
+class SilentTracker : public tessary::ErrorsTracking {
+public:
+    void record(const platform::Error&, const std::optional<Data>&) override {}
+    void addInfo(const std::string&, tessary::EventCategory, const std::optional<Data>&) override {}
+};
 
 inline EngineSurroundings loopbackSurroundings(const std::string& domain,
                                                const std::filesystem::path& helperFolder) {
