@@ -10,8 +10,9 @@ class LocationsViewModel;
 
 namespace tavrin {
 
-// The location button's lookups over one locations view model, which is never set up: it reads
-// the locations module when asked and registers no observer. Main queue only.
+// The location button's lookups over one locations view model that is never set up: it reads the
+// locations module when asked and builds no location tree. Make one per signed-in user: each view
+// model follows the preferences for as long as it lives. Main queue only.
 class ViewModelLocationLookup : public LocationLookup {
 public:
     explicit ViewModelLocationLookup(std::shared_ptr<facetta::LocationsViewModel> viewModel);
