@@ -291,7 +291,7 @@ set(TAVRIN_FOLDER_LABELS
     vpn/core=conduxa vpn/core/partola=partola vpn/ikev2=nevari vpn/wireguard=grelwin
     vpn/openvpn=tarnel vpn/killswitch=haltren helperclient=helper helpertool=helpertool
     proxy=sorvex quality=echovan locations=placora preferences=settora account=acctora wlan=skyvet
-    ui/kit=pantrel ui=facetta app=tavrin app/engine=app app/services=app launcher=startel packaging=package testbed=testbed)
+    ui/kit=pantrel ui=facetta app=tavrin app/engine=app app/services=app app/controllers=app app/main=app launcher=startel packaging=package testbed=testbed)
 
 function(_tavrin_component_labels out)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "SilentWatchers.h"
+#include "LoopbackSurroundings.h"
 #include "acctora/UserService.h"
 #include "facetta/SettoraAccessors.h"
 #include "helper/HelperAuthorization.h"
@@ -41,12 +41,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SilentTracker : public tessary::ErrorsTracking {
-public:
-    void record(const platform::Error&, const std::optional<Data>&) override {}
-    void addInfo(const std::string&, tessary::EventCategory, const std::optional<Data>&) override {}
-};
-
 class EngineContainerTest : public platform_keychain_testing::KeyringTest {
 protected:
     void SetUp() override {
@@ -57,30 +51,9 @@ protected:
 
     // A container over the fake backend, the private keyring and a helper that is not there.
     std::shared_ptr<EngineContainer> makeContainer() {
-        EngineSurroundings surroundings;
-        surroundings.apiDomain = backend_.domain();
-        surroundings.authorizationDomains = {backend_.domain()};
-        surroundings.helperLocations = {
-            .socketPath = helperFolder_.path() / "absent.sock",
-            .helperCopy = std::nullopt,
-            .root = std::nullopt,
-            .createElevator =
-                []() -> std::expected<std::shared_ptr<helper::Elevator>, helper::HelperAuthorizationError> {
-                return std::unexpected(helper::HelperAuthorizationError{"no elevation in tests"});
-            }};
-        surroundings.keyStorage = WireguardKeyStorage::create(platform::Keychain::create());
-        surroundings.timeSources = std::vector<std::string>{};
-        surroundings.powerEvents = platform::PowerEventSource::create();
-        surroundings.wlanWatchers = {.skyvet = std::make_shared<testing::SilentWiFi>(),
-                                     .primaryInterfaceMonitor = std::make_shared<testing::SilentInterfaces>(),
-                                     .sandman = nullptr};
-        surroundings.gorvathSettings.bundle = [] {
-            return *platform::Bundle::at(std::filesystem::path(GORVATH_BUNDLE_DIR));
-        };
-        surroundings.randomIndex = [](std::size_t) { return std::size_t{0}; };
         auto made = EngineContainer::create(
             {.userAgent = "engine-tests", .exceptionTracker = tracker_, .eventsTracker = nullptr},
-            std::move(surroundings));
+            testing::loopbackSurroundings(backend_.domain(), helperFolder_.path()));
         EXPECT_TRUE(made.has_value()) << made.error().description();
         return made.value_or(nullptr);
     }
@@ -124,7 +97,7 @@ protected:
     testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
     testbed::FakeTokenIssuer issuer_{backend_};
     testbed::TempDir helperFolder_;
-    std::shared_ptr<SilentTracker> tracker_ = std::make_shared<SilentTracker>();
+    std::shared_ptr<testing::SilentTracker> tracker_ = std::make_shared<testing::SilentTracker>();
     std::shared_ptr<EngineContainer> container_;
 };
 

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bedrune/Loggable.h"
+#include "facetta/ApplicationPreferences.h"
+#include "facetta/CoreEvent.h"
+#include "tavrin/ApplicationAlert.h"
+#include "tavrin/ApplicationEngine.h"
+#include "tavrin/UserInterfaceController.h"
+
+namespace facetta {
+class UIAnalitycsManagement;
+}
+
+namespace tavrin {
+
+class ApplicationDesktop;
+class ApplicationScreens;
+class LocationLookup;
+class Updater;
+
+struct ApplicationControllerContext {
+    std::shared_ptr<ApplicationEngine> engine;
+    std::shared_ptr<ApplicationScreens> screens;
+    std::shared_ptr<ApplicationDesktop> desktop;
+    std::weak_ptr<facetta::UIAnalitycsManagement> analytics;
+    // Called once per signed-in user: the location button reuses what it makes.
+    std::function<std::shared_ptr<LocationLookup>()> makeLocationLookup;
+    std::string buildNumber;
+    // Optional: without it nothing is checked and the feeds stay the build's.
+    std::shared_ptr<Updater> updater;
+};
+
+// The owner of the run: decides what the user sees at launch, moves the interface between
+// loading, signed-in and signed-out as the account reports a user or none, turns presses of the
+// connect controls into connects and disconnects, and pushes what the modules say into the
+// interface. Everything but start() runs on the main queue.
+class ApplicationController : public ApplicationEngineObserver,
+                              public AlertShowing,
+                              public UserInterfaceControllerDelegate,
+                              public bedrune::Loggable<ApplicationController>,
+                              public std::enable_shared_from_this<ApplicationController> {
+    struct Private {
+        explicit Private() = default;
+    };
+
+public:
+    static constexpr std::string_view kTypeName = "ApplicationController";
+    // The first launch's onboarding waits for the welcome page to open.
+    static constexpr std::chrono::seconds kOnboardingDelay{2};
+
+    // Runs the version check.
+    static std::shared_ptr<ApplicationController> create(ApplicationControllerContext context);
+    ApplicationController(Private, ApplicationControllerContext context);
+
+    // Once, on the analytics start's background queue; the launch step follows on the main queue.
+    void start();
+
+    // The interface's requests.
+    void userInterfaceControllerDidRequest(const UserInterfaceRequest& request) override;
+    void toggleConnection(facetta::CoreEvent::Source source);
+    void signOut();
+    void windowDidBecomeMain();
+    void autoconnect();
+    // The push handler asks for a fresh user.
+    void refreshUser();
+    // Before the program quits: an active or starting connection is ended without the
+    // "disconnected" notification; `done` runs on the main queue once it is down, or at once.
+    void prepareToQuit(std::function<void()> done);
+
+    bool shouldNotifyOnDisconnect() const { return shouldNotifyOnDisconnect_; }
+
+    void showAlert(const ApplicationAlert& alert) override;
+
+    void userAvailabilityDidChange(bool available) override;
+    void applicationStateDidChange(tessary::ApplicationState state) override;
+    void connectionStateDidChange(tessary::ConnectionState state) override;
+    void killSwitchDidChange(bool enabled) override;
+    void qualitiesDidChange() override;
+    void qualityDidChange(const std::string& identifier) override;
+    void preferencesDidChange(const std::vector<settora::PreferenceKey>& keys) override;
+
+private:
+    void checkVersion();
+    void launch();
+    void send(const facetta::CoreEvent& event) const;
+    void setupLoadingState();
+    void setupSignedInState();
+    void setupSignedOutState();
+    void updateConnectionState(tessary::ConnectionState state);
+    void updateLocationButton();
+    void updateQuality();
+    void refreshPublicAddress();
+    void obtainUpdateLinks();
+    void showNoInternetAlert();
+
+    const ApplicationControllerContext context_;
+    facetta::ApplicationPreferences applicationPreferences_;
+    // True while a connection attempt is under way that the user did not end himself.
+    bool shouldNotifyOnDisconnect_ = false;
+    std::shared_ptr<LocationLookup> locationLookup_;
+    bool isNoInternetAlertShown_ = false;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,210 @@
+#include "tavrin/EngineApplicationEngine.h"
+
+#include <utility>
+
+#include "acctora/DeviceInformationService.h"
+#include "acctora/UpdateInformationService.h"
+#include "acctora/UserService.h"
+#include "bedrune/ObservationToken.h"
+#include "echovan/IPResolver.h"
+#include "facetta/ConnectionQualityRepresentation.h"
+#include "haltren/KillSwitchMonitoring.h"
+#include "haltren/KillSwitchObserver.h"
+#include "placora/LocationsObservers.h"
+#include "placora/Placora.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "settora/Settora.h"
+#include "settora/SettoraObserver.h"
+#include "tavrin/AgreementService.h"
+#include "tavrin/AvailabilityCommunicator.h"
+#include "tavrin/AvailabilityCommunicatorObserver.h"
+#include "tavrin/ConnectionCommunicatior.h"
+#include "tavrin/EngineContainer.h"
+#include "tessary/ConnectionStateObserver.h"
+#include "tessary/NetworkErrorHandler.h"
+
+namespace tavrin {
+
+// Hears every module and hands each notice to the controller on the main queue. The whole-run
+// sources call on their own threads; the signed-in modules are asked for the main queue already.
+class EngineApplicationEngine::Relay : public acctora::UserServiceObserver,
+                                       public AvailabilityCommunicatorObserver,
+                                       public APIAvailabilityObserver,
+                                       public tessary::ConnectionStateObserver,
+                                       public haltren::KillSwitchObserver,
+                                       public placora::QualitiesReloadObserver,
+                                       public settora::SettoraObserver {
+public:
+    void setObserver(std::weak_ptr<ApplicationEngineObserver> observer) {
+        std::lock_guard lock(mutex_);
+        observer_ = std::move(observer);
+    }
+
+    void userService(acctora::UserService&, bool available) override {
+        relay([available](ApplicationEngineObserver& observer) {
+            observer.userAvailabilityDidChange(available);
+        });
+    }
+    void applicationStateDidChange(tessary::ApplicationState state) override {
+        relay([state](ApplicationEngineObserver& observer) { observer.applicationStateDidChange(state); });
+    }
+    void connectionStateObservee(tessary::ConnectionStateObservee&, tessary::ConnectionState state) override {
+        relay([state](ApplicationEngineObserver& observer) { observer.connectionStateDidChange(state); });
+    }
+    void killSwitchDidEnable(haltren::KillSwitchMonitoring&) override {
+        relay([](ApplicationEngineObserver& observer) { observer.killSwitchDidChange(true); });
+    }
+    void killSwitchDidDisable(haltren::KillSwitchMonitoring&) override {
+        relay([](ApplicationEngineObserver& observer) { observer.killSwitchDidChange(false); });
+    }
+    void qualitiesDidChange(placora::Placora&) override {
+        relay([](ApplicationEngineObserver& observer) { observer.qualitiesDidChange(); });
+    }
+    void qualityDidChange(placora::Placora&, const std::string& item) override {
+        relay([item](ApplicationEngineObserver& observer) { observer.qualityDidChange(item); });
+    }
+    void settora(settora::Settora&, const std::vector<settora::PreferenceKey>& keys) override {
+        relay([keys](ApplicationEngineObserver& observer) { observer.preferencesDidChange(keys); });
+    }
+
+private:
+    template <class Notice>
+    void relay(Notice notice) {
+        std::weak_ptr<ApplicationEngineObserver> target;
+        {
+            std::lock_guard lock(mutex_);
+            target = observer_;
+        }
+        platform::DispatchQueue::main()->async([target, notice = std::move(notice)] {
+            if (const auto observer = target.lock()) notice(*observer);
+        });
+    }
+
+    std::mutex mutex_;
+    std::weak_ptr<ApplicationEngineObserver> observer_;
+};
+
+std::shared_ptr<EngineApplicationEngine> EngineApplicationEngine::create(
+    std::shared_ptr<EngineContainer> engine) {
+    return std::make_shared<EngineApplicationEngine>(Private{}, std::move(engine));
+}
+
+EngineApplicationEngine::EngineApplicationEngine(Private, std::shared_ptr<EngineContainer> engine)
+    : engine_(std::move(engine)), relay_(std::make_shared<Relay>()) {}
+
+EngineApplicationEngine::~EngineApplicationEngine() = default;
+
+void EngineApplicationEngine::setObserver(std::weak_ptr<ApplicationEngineObserver> observer) {
+    relay_->setObserver(std::move(observer));
+    if (!userToken_) userToken_ = engine_->userService()->addObserver(relay_);
+    if (!availabilityToken_) availabilityToken_ = engine_->availabilityCommunicator()->addObserver(relay_);
+}
+
+void EngineApplicationEngine::setNetworkErrorHandler(std::function<void()> handler) {
+    engine_->networkErrorHandler()->setHandler(std::move(handler));
+}
+
+void EngineApplicationEngine::observeSignedInModules(bool observe) {
+    const auto main = platform::DispatchQueue::main();
+    const auto places = engine_->placora();
+    const auto settings = engine_->settora();
+    const auto communicator = engine_->connectionCommunicator();
+    const auto killSwitch = engine_->killSwitchMonitor();
+    if (observe) {
+        if (places) places->addObserver(relay_, main);
+        if (settings) settings->addObserver(relay_, main);
+        if (communicator) communicator->addObserver(relay_, main);
+        if (killSwitch) killSwitch->addObserver(relay_, main);
+        return;
+    }
+    if (places) places->removeObserver(relay_.get());
+    if (settings) settings->removeObserver(relay_.get());
+    if (communicator) communicator->removeObserver(relay_.get());
+    if (killSwitch) killSwitch->removeObserver(relay_.get());
+}
+
+bool EngineApplicationEngine::hasUser() const { return engine_->userService()->isUserAvailiable(); }
+void EngineApplicationEngine::reloadUser() { engine_->userService()->reloadUser(); }
+void EngineApplicationEngine::signOut() { engine_->userService()->invalidate(); }
+void EngineApplicationEngine::deviceAlive() { engine_->deviceInformationService()->deviceAlive(); }
+bool EngineApplicationEngine::isLoaded() const { return engine_->isLoaded(); }
+void EngineApplicationEngine::load(std::function<void(bool)> completion) {
+    engine_->load(std::move(completion));
+}
+void EngineApplicationEngine::invalidate() { engine_->invalidate(); }
+
+std::optional<ApplicationSettings> EngineApplicationEngine::settings() const {
+    const auto settings = engine_->settora();
+    if (!settings) return std::nullopt;
+    return ApplicationSettings{.shouldUseOptimalLocation = settings->shouldUseOptimalLocation(),
+                               .shouldShowNotifications = settings->shouldShowNotifications(),
+                               .shouldLaunchOnStartup = settings->shouldLaunchOnStartup(),
+                               .currentLocation = settings->currentLocation()};
+}
+
+std::shared_ptr<facetta::QualityRepresentable> EngineApplicationEngine::quality(
+    const std::string& identifier) const {
+    const auto places = engine_->placora();
+    if (!places) return nullptr;
+    const auto measured = places->quality(identifier);
+    if (!measured) return nullptr;
+    return std::make_shared<facetta::ConnectionQualityRepresentation>(*measured);
+}
+
+bool EngineApplicationEngine::hasConnectionCommunicator() const {
+    return engine_->connectionCommunicator() != nullptr;
+}
+
+tessary::ConnectionState EngineApplicationEngine::connectionState() const {
+    const auto communicator = engine_->connectionCommunicator();
+    if (!communicator) return tessary::ConnectionState::disconnected;
+    return communicator->connectionState();
+}
+
+void EngineApplicationEngine::connect() {
+    if (const auto communicator = engine_->connectionCommunicator()) communicator->connect();
+}
+
+void EngineApplicationEngine::disconnect(std::function<void()> completion) {
+    if (const auto communicator = engine_->connectionCommunicator()) {
+        communicator->disconnect(std::move(completion));
+        return;
+    }
+    completion();
+}
+
+void EngineApplicationEngine::validateAutoconnect() {
+    if (const auto communicator = engine_->connectionCommunicator()) communicator->validateAutoconnect();
+}
+
+void EngineApplicationEngine::isKillSwitchEnabled(std::function<void(std::optional<bool>)> completion) {
+    const auto monitor = engine_->killSwitchMonitor();
+    if (!monitor) {
+        completion(std::nullopt);
+        return;
+    }
+    monitor->isEnabled([completion = std::move(completion)](bool enabled) { completion(enabled); });
+}
+
+void EngineApplicationEngine::findIP(
+    std::function<void(std::expected<std::string, platform::Error>)> completion) {
+    engine_->ipService()->findIP(std::move(completion));
+}
+
+void EngineApplicationEngine::obtainUpdateLinks(
+    std::function<void(std::optional<std::vector<std::string>>)> completion) {
+    engine_->updateInformationService()->obtainUpdateInfo(
+        [completion = std::move(completion)](std::optional<parlon::UpdateInfo> info) {
+            if (!info) {
+                completion(std::nullopt);
+                return;
+            }
+            completion(std::move(info->urls));
+        });
+}
+
+void EngineApplicationEngine::setAgreementDelegate(std::weak_ptr<AgreementServiceDelegate> delegate) {
+    engine_->agreementService()->setDelegate(std::move(delegate));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ApplicationControllerFakes.h"
+#include "facetta/ApplicationPreferences.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
+#include "platform/update/UpdateFramework.h"
+#include "tavrin/ApplicationController.h"
+#include "tavrin/Updater.h"
+#include "testbed/ScopedHome.h"
+
+namespace tavrin {
+namespace {
+
+using facetta::CoreEvent;
+using tessary::ConnectionState;
+using Key = settora::PreferenceKey;
+using namespace tavrin::testing;
+
+class ApplicationControllerTest : public ::testing::Test {
+public:  // the cases' tables drive the fixture
+    ApplicationControllerTest() {
+        platform::UserDefaults::resetForTesting();
+        platform::MainLoop::drain();
+    }
+    ~ApplicationControllerTest() override {
+        controller_.reset();
+        platform::MainLoop::drain();
+        platform::UserDefaults::resetForTesting();
+    }
+
+    std::shared_ptr<ApplicationController> make(std::string build = "918493") {
+        return ApplicationController::create({.engine = engine_,
+                                              .screens = screens_,
+                                              .desktop = desktop_,
+                                              .analytics = analytics_,
+                                              .makeLocationLookup =
+                                                  [this] {
+                                                      ++lookupsMade_;
+                                                      return std::make_shared<CountingLookup>();
+                                                  },
+                                              .buildNumber = std::move(build),
+                                              .updater = updater_});
+    }
+
+    // Started, launched and signed in, with the journal emptied.
+    void signIn() {
+        facetta::ApplicationPreferences().setIsOnboardingPresented(true);
+        controller_->start();
+        platform::MainLoop::drain();
+        controller_->userAvailabilityDidChange(true);
+        engine_->heldLoad(true);
+        engine_->loaded = true;
+        platform::MainLoop::drain();
+        journal_.clear();
+    }
+
+    // The connection goes through these states as the communicator reports them.
+    void report(std::initializer_list<ConnectionState> states) {
+        for (const auto state : states) {
+            engine_->state = state;
+            controller_->connectionStateDidChange(state);
+            platform::MainLoop::drain();
+        }
+    }
+
+    void runDisconnects() {
+        auto held = std::move(engine_->heldDisconnects);
+        engine_->heldDisconnects.clear();
+        for (auto& completion : held) completion();
+        platform::MainLoop::drain();
+    }
+
+    testbed::ScopedHome home_;
+    platform::ScopedVirtualClock clock_;
+    Journal journal_;
+    std::shared_ptr<FakeEngine> engine_ = std::make_shared<FakeEngine>(journal_);
+    std::shared_ptr<RecordingScreens> screens_ = std::make_shared<RecordingScreens>(journal_);
+    std::shared_ptr<RecordingDesktop> desktop_ = std::make_shared<RecordingDesktop>(journal_);
+    std::shared_ptr<RecordingAnalytics> analytics_ = std::make_shared<RecordingAnalytics>();
+    int lookupsMade_ = 0;
+    std::shared_ptr<Updater> updater_;
+    std::shared_ptr<ApplicationController> controller_ = make();
+};
+
+TEST_F(ApplicationControllerTest, TheLaunchShowsWhatTheWayOfStartingAsks) {
+    const struct {
+        const char* name;
+        bool onboardingPresented;
+        bool byAgent;
+        std::vector<CoreEvent> events;
+        Journal journal;
+    } cases[] = {
+        {"normal launch",
+         true,
+         false,
+         {CoreEvent::sessionStart(false)},
+         {"engine.setObserver", "engine.reloadUser", "screens.start 0"}},
+        {"by the login item",
+         true,
+         true,
+         {CoreEvent::sessionStart(true)},
+         {"engine.setObserver", "desktop.makeAccessory", "engine.reloadUser", "screens.start 1"}},
+        {"first launch",
+         false,
+         true,
+         {CoreEvent::firstLaunch()},
+         {"engine.setObserver", "desktop.openThankYouPage"}},
+    };
+    std::vector<std::shared_ptr<ApplicationController>> controllers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal_.clear();
+        analytics_->events.clear();
+        facetta::ApplicationPreferences().setIsOnboardingPresented(c.onboardingPresented);
+        desktop_->byAgent = c.byAgent;
+        const auto controller = controllers.emplace_back(make());
+        std::thread([&] { controller->start(); }).join();
+        EXPECT_EQ(journal_, Journal{"engine.setObserver"});
+        platform::MainLoop::drain();
+        EXPECT_EQ(journal_, c.journal);
+        EXPECT_EQ(analytics_->events, c.events);
+    }
+    // The onboarding comes two seconds after the launch step, not before.
+    clock_.advance(ApplicationController::kOnboardingDelay - std::chrono::milliseconds(1));
+    platform::MainLoop::drain();
+    EXPECT_EQ(journal_.back(), "desktop.openThankYouPage");
+    clock_.advance(std::chrono::milliseconds(1));
+    platform::MainLoop::drain();
+    EXPECT_EQ(journal_.back(), "screens.start 2");
+}
+
+TEST_F(ApplicationControllerTest, AnUpdateIsReportedOnceWithTheVersionItCameFrom) {
+    const struct {
+        const char* name;
+        std::optional<std::string> stored;
+        std::vector<CoreEvent> events;
+        std::optional<std::string> storedAfter;
+    } cases[] = {
+        {"nothing stored", std::nullopt, {}, std::nullopt},
+        {"same build", "918493", {}, "918493"},
+        {"older build", "918400", {CoreEvent::updateFrom("918400")}, "918493"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        analytics_->events.clear();
+        facetta::ApplicationPreferences().setOldVersion(c.stored);
+        make("918493");
+        EXPECT_EQ(analytics_->events, c.events);
+        EXPECT_EQ(facetta::ApplicationPreferences().oldVersion(), c.storedAfter);
+    }
+}
+
+TEST_F(ApplicationControllerTest, AUserLoadsTheEngineThenSetsUpTheSignedInInterfaceInOrder) {
+    facetta::ApplicationPreferences().setIsOnboardingPresented(true);
+    controller_->start();
+    platform::MainLoop::drain();
+    journal_.clear();
+    analytics_->events.clear();
+    engine_->currentSettings->shouldLaunchOnStartup = true;
+    engine_->currentSettings->currentLocation = "de";
+
+    controller_->userAvailabilityDidChange(true);
+    EXPECT_EQ(journal_, (Journal{"screens.showLoading", "engine.load"}));
+    EXPECT_EQ(analytics_->events, std::vector<CoreEvent>{CoreEvent::userLoaded()});
+    journal_.clear();
+    std::thread([&] { engine_->heldLoad(true); }).join();
+    EXPECT_TRUE(journal_.empty());
+    engine_->loaded = true;
+    platform::MainLoop::drain();
+    EXPECT_EQ(journal_, (Journal{"engine.observe", "screens.showSignedIn", "engine.setAgreementDelegate",
+                                 "screens.setupLocationButton", "engine.quality de",
+                                 "screens.setupQuality shown", "screens.update disconnected",
+                                 "desktop.addAgent", "engine.findIP", "screens.setupIP 203.0.113.9"}));
+    EXPECT_EQ(engine_->agreementDelegate.lock(), screens_->agreement);
+    EXPECT_EQ(screens_->locationLabels.back(), (LocationLabel{"Germany", "Frankfurt", {}}));
+
+    // Already loaded: a user notice changes nothing but the event.
+    journal_.clear();
+    controller_->userAvailabilityDidChange(true);
+    EXPECT_TRUE(journal_.empty());
+
+    // A load that finds no user leads to the signed-out state.
+    engine_->loaded = false;
+    engine_->communicator = false;
+    controller_->userAvailabilityDidChange(true);
+    engine_->heldLoad(false);
+    platform::MainLoop::drain();
+    EXPECT_EQ(journal_[2], "engine.stopObserving");
+}
+
+class FeedRecordingFramework final : public platform::UpdateFramework {
+public:
+    void setFeedURL(std::optional<std::string> feedURL) override {
+        calls.push_back("feed " + feedURL.value_or("none"));
+    }
+    void checkForUpdateInformation() override { calls.push_back("information"); }
+    void checkForUpdatesInBackground() override { calls.push_back("background"); }
+    void checkForUpdates() override { calls.push_back("user"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(ApplicationControllerTest, TheSignedInUserBringsTheBackendsFeedAddressesOnTheMainQueue) {
+    const auto framework = std::make_shared<FeedRecordingFramework>();
+    updater_ = Updater::create(
+        std::make_shared<facetta::ApplicationPreferences>(), "918493", "https://bundled.tavrin.test/",
+        [framework](std::weak_ptr<platform::UpdateFrameworkDelegate>) { return framework; });
+    controller_ = make();
+    const auto bundled = updater_->updateLinks();
+    signIn();
+    EXPECT_EQ(framework->calls, std::vector<std::string>{"information"});
+    ASSERT_TRUE(engine_->heldUpdateLinks);
+
+    // Nothing from the backend, or an empty list, keeps the feeds the updater has.
+    for (const auto& answer :
+         {std::optional<std::vector<std::string>>(), std::optional(std::vector<std::string>{})}) {
+        engine_->heldUpdateLinks(answer);
+        platform::MainLoop::drain();
+        EXPECT_EQ(updater_->updateLinks(), bundled);
+    }
+
+    framework->calls.clear();
+    std::thread([&] {
+        engine_->heldUpdateLinks(std::vector<std::string>{"https://feeds.tavrin.test/"});
+    }).join();
+    EXPECT_EQ(updater_->updateLinks(), bundled);
+    platform::MainLoop::drain();
+    EXPECT_EQ(updater_->updateLinks(), std::vector<std::string>{"https://feeds.tavrin.test/"});
+    EXPECT_EQ(framework->calls,
+              (std::vector<std::string>{"feed https://feeds.tavrin.test/appcast.xml", "information"}));
+}
+
+TEST_F(ApplicationControllerTest, SigningOutDisconnectsFirstThenStopsObservingThenTheInterfaceThenTheEngine) {
+    signIn();
+    engine_->state = ConnectionState::connected;
+    controller_->userAvailabilityDidChange(false);
+    platform::MainLoop::drain();
+    EXPECT_EQ(journal_, Journal{"engine.disconnect"});
+    engine_->state = ConnectionState::disconnected;
+    runDisconnects();
+    EXPECT_EQ(journal_, (Journal{"engine.disconnect", "engine.stopObserving", "screens.showSignedOut",
+                                 "engine.invalidate", "screens.update disconnected"}));
+}
+
+TEST_F(ApplicationControllerTest, TheConnectControlActsByTheCurrentState) {
+    const struct {
+        ConnectionState state;
+        bool communicator;
+        std::vector<CoreEvent> events;
+        Journal journal;
+    } cases[] = {
+        {ConnectionState::disconnected,
+         true,
+         {CoreEvent::clickConnectButton(CoreEvent::Source::menu)},
+         {"engine.connect"}},
+        {ConnectionState::connecting, true, {}, {"engine.disconnect"}},
+        {ConnectionState::connected,
+         true,
+         {CoreEvent::clickDisconnectButton(CoreEvent::Source::menu)},
+         {"engine.disconnect"}},
+        {ConnectionState::disconnecting, true, {}, {}},
+        {ConnectionState::disconnected, false, {CoreEvent::clickConnectButton(CoreEvent::Source::menu)}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tessary::description(c.state) + (c.communicator ? "" : " without communicator"));
+        journal_.clear();
+        analytics_->events.clear();
+        engine_->state = c.state;
+        engine_->communicator = c.communicator;
+        controller_->toggleConnection(CoreEvent::Source::menu);
+        EXPECT_EQ(journal_, c.journal);
+        EXPECT_EQ(analytics_->events, c.events);
+        // A disconnection through the control refreshes the address once it is done.
+        runDisconnects();
+        if (c.journal == Journal{"engine.disconnect"}) {
+            EXPECT_EQ(journal_.back(), "screens.setupIP 203.0.113.9");
+        }
+    }
+}
+
+TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconnection) {
+    using S = ConnectionState;
+    const struct {
+        const char* name;
+        bool setting;
+        std::optional<bool> killSwitch;
+        std::function<void(ApplicationControllerTest&)> end;
+        std::vector<std::pair<bool, bool>> notifications;
+    } cases[] = {
+        {"a drop", true, true, [](auto& t) { t.report({S::disconnected}); }, {{true, true}, {false, true}}},
+        {"the user's disconnect",
+         true,
+         false,
+         [](auto& t) {
+             t.controller_->toggleConnection(CoreEvent::Source::window);
+             t.report({S::disconnecting, S::disconnected});
+         },
+         {{true, false}}},
+        {"a protocol change",
+         true,
+         false,
+         [](auto& t) {
+             t.controller_->preferencesDidChange({Key::vpnProtocol});
+             t.report({S::disconnected});
+         },
+         {{true, false}}},
+        {"a location change",
+         true,
+         false,
+         [](auto& t) {
+             t.controller_->preferencesDidChange({Key::currentLocation});
+             t.report({S::disconnected});
+         },
+         {{true, false}}},
+        {"quitting",
+         true,
+         false,
+         [](auto& t) {
+             t.controller_->prepareToQuit([] {});
+             t.report({S::disconnected});
+         },
+         {{true, false}}},
+        {"notifications off", false, false, [](auto& t) { t.report({S::disconnected}); }, {}},
+        {"no kill-switch monitor", true, std::nullopt, [](auto& t) { t.report({S::disconnected}); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop_->notifications.clear();
+        controller_ = make();
+        signIn();
+        engine_->currentSettings->shouldShowNotifications = c.setting;
+        engine_->killSwitch = c.killSwitch;
+        report({S::connecting, S::connected});
+        c.end(*this);
+        EXPECT_EQ(desktop_->notifications, c.notifications);
+    }
+}
+
+TEST_F(ApplicationControllerTest, OneLocationLookupServesTheWholeSignedInSession) {
+    engine_->currentSettings->currentLocation = "de";
+    signIn();
+    for (const auto state :
+         {ConnectionState::connecting, ConnectionState::connected, ConnectionState::disconnected}) {
+        engine_->currentSettings->shouldUseOptimalLocation =
+            !engine_->currentSettings->shouldUseOptimalLocation;
+        report({state});
+        controller_->preferencesDidChange({Key::currentLocation, Key::shouldUseOptimalLocation});
+    }
+    EXPECT_EQ(lookupsMade_, 1);
+    EXPECT_GE(screens_->locationLabels.size(), 4u);
+
+    // The optimal location with a connection names the region it went to.
+    engine_->currentSettings->shouldUseOptimalLocation = true;
+    engine_->state = ConnectionState::connected;
+    controller_->preferencesDidChange({Key::shouldUseOptimalLocation});
+    EXPECT_EQ(screens_->locationLabels.back(),
+              (LocationLabel{"Optimal location", "Germany - Frankfurt", {}}));
+
+    controller_->userAvailabilityDidChange(false);
+    runDisconnects();
+    controller_->userAvailabilityDidChange(true);
+    engine_->heldLoad(true);
+    platform::MainLoop::drain();
+    EXPECT_EQ(lookupsMade_, 2);
+}
+
+TEST_F(ApplicationControllerTest, ABurstOfNetworkErrorsShowsOneAlertUntilItIsDismissed) {
+    signIn();
+    std::vector<std::thread> reporters;
+    for (int i = 0; i < 3; ++i) reporters.emplace_back([this] { engine_->networkErrorHandler(); });
+    for (auto& reporter : reporters) reporter.join();
+    platform::MainLoop::drain();
+    ASSERT_EQ(screens_->alerts.size(), 1u);
+    EXPECT_EQ(screens_->alerts.front().first, ApplicationAlert::noInternetConnection());
+    screens_->alerts.front().second();
+    engine_->networkErrorHandler();
+    platform::MainLoop::drain();
+    EXPECT_EQ(screens_->alerts.size(), 2u);
+}
+
+TEST_F(ApplicationControllerTest, ThePendingSessionCountsAsOffline) {
+    using tessary::SessionState;
+    for (const auto state : {SessionState::valid, SessionState::pending, SessionState::invalid}) {
+        controller_->applicationStateDidChange({state});
+    }
+    EXPECT_EQ(screens_->online, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(ApplicationControllerTest, TheInterfaceRequestsReachTheEngineOnlyWhenTheyMayAct) {
+    const struct {
+        const char* name;
+        bool user;
+        bool loaded;
+        ConnectionState state;
+        std::function<void(ApplicationController&)> request;
+        Journal journal;
+    } cases[] = {
+        {"window main",
+         true,
+         true,
+         ConnectionState::connected,
+         [](auto& c) { c.windowDidBecomeMain(); },
+         {"engine.deviceAlive"}},
+        {"window main while connecting",
+         true,
+         true,
+         ConnectionState::connecting,
+         [](auto& c) { c.windowDidBecomeMain(); },
+         {}},
+        {"window main without a user",
+         false,
+         true,
+         ConnectionState::disconnected,
+         [](auto& c) { c.windowDidBecomeMain(); },
+         {}},
+        {"autoconnect",
+         true,
+         true,
+         ConnectionState::disconnected,
+         [](auto& c) { c.autoconnect(); },
+         {"engine.validateAutoconnect"}},
+        {"autoconnect before the load",
+         true,
+         false,
+         ConnectionState::disconnected,
+         [](auto& c) { c.autoconnect(); },
+         {}},
+        {"sign out",
+         true,
+         true,
+         ConnectionState::connected,
+         [](auto& c) { c.signOut(); },
+         {"engine.signOut"}},
+        {"push refresh",
+         true,
+         true,
+         ConnectionState::connected,
+         [](auto& c) { c.refreshUser(); },
+         {"engine.reloadUser"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal_.clear();
+        engine_->user = c.user;
+        engine_->loaded = c.loaded;
+        engine_->state = c.state;
+        c.request(*controller_);
+        EXPECT_EQ(journal_, c.journal);
+    }
+}
+
+TEST_F(ApplicationControllerTest, QuittingWaitsOnlyForAnActiveOrStartingConnection) {
+    using S = ConnectionState;
+    const struct {
+        S state;
+        bool waits;
+    } cases[] = {
+        {S::disconnected, false}, {S::connecting, true}, {S::connected, true}, {S::disconnecting, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tessary::description(c.state));
+        journal_.clear();
+        engine_->state = c.state;
+        bool done = false;
+        controller_->prepareToQuit([&] { done = true; });
+        EXPECT_EQ(done, !c.waits);
+        EXPECT_EQ(engine_->heldDisconnects.size(), c.waits ? 1u : 0u);
+        runDisconnects();
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(controller_->shouldNotifyOnDisconnect());
+    }
+}
+
+}  // namespace
+}  // namespace tavrin

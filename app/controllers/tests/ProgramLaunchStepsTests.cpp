@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bedrune/Logger.h"
+#include "facetta/Configuration.h"
+#include "facetta/Environment.h"
+#include "facetta_testing/EnvironmentRestorer.h"
+#include "pantrel/FontService.h"
+#include "platform/defaults/UserDefaults.h"
+#include "tavrin/Constants.h"
+#include "tavrin/ProgramLaunchSteps.h"
+#include "tessary/ProtocolsAvailabilityService.h"
+#include "testbed/ScopedHome.h"
+
+namespace tavrin {
+namespace {
+
+using tessary::ProtocolsAvailabilityService;
+
+class ProgramLaunchStepsTest : public ::testing::Test {
+protected:
+    ProgramLaunchStepsTest() {
+        platform::UserDefaults::resetForTesting();
+        bedrune::Logger::resetForTesting();
+    }
+    ~ProgramLaunchStepsTest() override {
+        facetta::Configuration::setup(features_);
+        ProtocolsAvailabilityService::setExcludedProtocols(excluded_);
+        bedrune::Logger::resetForTesting();
+        platform::UserDefaults::resetForTesting();
+    }
+
+    testbed::ScopedHome home_;
+    facetta::EnvironmentRestorer environment_;
+    const std::vector<facetta::Configuration::Features> features_ = facetta::Configuration::features();
+    const std::vector<tessary::ConnectionProtocol> excluded_ =
+        ProtocolsAvailabilityService::excludedProtocols();
+    ProgramLaunchSteps steps_{{}, nullptr, {}, nullptr, nullptr};
+};
+
+TEST_F(ProgramLaunchStepsTest, TheInterfaceIsReadyBeforeTheFirstScreen) {
+    using Features = facetta::Configuration::Features;
+    ProtocolsAvailabilityService::setExcludedProtocols(ProtocolsAvailabilityService::proxyProtocols());
+    facetta::EnvironmentRestorer::reset();
+
+    steps_.setToolTipDelay();
+    steps_.configureInterface();
+    steps_.offerEveryProtocol();
+    steps_.setupFonts();
+
+    const auto defaults = platform::UserDefaults::standard();
+    EXPECT_EQ(defaults->doubleForKey(ProgramLaunchSteps::kToolTipDelayKey), 500.0);
+    EXPECT_EQ(facetta::Configuration::features(),
+              (std::vector{Features::antitracking, Features::killswitch}));
+    EXPECT_EQ(
+        facetta::Environment::values(),
+        (facetta::Environment::Values{
+            std::string(MarketingProperties::siteEndpoint), std::string(MarketingProperties::onboardingLink),
+            std::string(Constants::serviceID), std::string(Constants::groupBundleID), true}));
+    EXPECT_TRUE(ProtocolsAvailabilityService::excludedProtocols().empty());
+    EXPECT_EQ(defaults->stringForKey(pantrel::FontService::Family::primary().key()), "Lato");
+}
+
+TEST_F(ProgramLaunchStepsTest, TheLogIsEmptiedThenTurnedOn) {
+    bedrune::Logger::makeLogging(false);
+    const auto file = bedrune::Logger::shared()->filePath();
+    ASSERT_TRUE(file);
+    std::filesystem::create_directories(file->parent_path());
+    std::ofstream(*file) << "the last run's lines\n";
+
+    steps_.startLogging();
+
+    EXPECT_EQ(std::filesystem::file_size(*file), 0u);
+    EXPECT_TRUE(platform::UserDefaults::standard()->boolForKey(bedrune::Logger::kShouldUseLoggerKey));
+}
+
+}  // namespace
+}  // namespace tavrin
