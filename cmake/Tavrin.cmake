@@ -113,7 +113,9 @@ function(_tavrin_pch name)
 endfunction()
 
 set(_library_pch_headers <nlohmann/json.hpp> <asio.hpp>)
-set(_test_pch_headers ${_library_pch_headers})
+# Tests take JSON but not Asio: the few that use Asio include it, and every test batch would
+# otherwise map its 77 MB of declarations.
+set(_test_pch_headers <nlohmann/json.hpp>)
 if(TARGET gtest)
     list(APPEND _test_pch_headers <gtest/gtest.h> <gmock/gmock.h>)
 endif()
