@@ -392,6 +392,12 @@ function(tavrin_tests target)
         # under test, every library and program, keeps both.
         target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
     endif()
+    if(TAVRIN_SANITIZE MATCHES "address")
+        # Nor does AddressSanitizer instrument a test's own stack frames: the red zones around each
+        # temporary of every EXPECT made a third of a test batch's machine code. Heap and global
+        # accesses stay checked everywhere, and the libraries and programs keep their stack checks.
+        target_compile_options(${target} PRIVATE --param=asan-stack=0)
+    endif()
     _tavrin_component_labels(labels)
     list(APPEND labels ${ARG_LABELS})
     if(ARG_UI)
