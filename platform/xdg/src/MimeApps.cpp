@@ -10,7 +10,6 @@
 #include <set>
 #include <system_error>
 
-#include "KeyFile.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
 #include "platform/xdg/EnsureDirectory.h"
