@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/base/ControlCharacters.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/xdg/EnsureDirectory.h"
 #include "platform/xdg/KeyFile.h"
@@ -23,14 +24,6 @@ std::string escapedStringValue(std::string_view text) {
         escaped += c;
     }
     return escaped;
-}
-
-bool hasControlCharacter(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) return true;
-    }
-    return false;
 }
 
 }  // namespace
