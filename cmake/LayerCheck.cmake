@@ -8,7 +8,7 @@ include_guard(GLOBAL)
 # include prefix = rank
 set(TAVRIN_LAYER_RANKS
     platform=0 pelorin=0 platform_dbus_testing=0 platform_keychain_testing=0
-    platform_systemvpn_testing=0
+    platform_systemvpn_testing=0 platform_update_testing=0
     bedrune=1 bedrune_testing=1
     tessary=2
     codrel=3

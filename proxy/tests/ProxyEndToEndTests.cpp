@@ -193,21 +193,7 @@ protected:
     void answerWith(bool tls, const std::string& cipher) {
         // The backend sends the password reversed by characters, "é" one of them.
         const std::string reversed = "\xC3\xA9-drowssap-yxorp";
-        backend_.setAnswer("POST", "/api/server/xi/",
-                           testbed::FakeAnswer::json({{"success", true},
-                                                      {"data",
-                                                       {{"region", "nl-ams"},
-                                                        {"regionName", "Amsterdam"},
-                                                        {"regionDescription", "Netherlands, Amsterdam"},
-                                                        {"type", 1},
-                                                        {"protocol", "sws"},
-                                                        {"port", tls ? Far::kTLSPort : Far::kPlainPort},
-                                                        {"host", Far::kServerAddress},
-                                                        {"password", reversed},
-                                                        {"encryption", cipher},
-                                                        {"plugin_tls", tls ? 1 : 0},
-                                                        {"plugin_path", Far::kWebSocketPath},
-                                                        {"plugin_host", Far::tlsHost()}}}}));
+        backend_.setAnswer("POST", "/api/server/xi/", Far::serverAnswer(reversed, tls, cipher));
     }
 
     bool sees(std::vector<ProxyStatus> expected) {

@@ -11,6 +11,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "platform/update/UpdateFramework.h"
+#include "platform_update_testing/RecordingUpdateFramework.h"
 #include "tavrin/ApplicationController.h"
 #include "tavrin/Updater.h"
 #include "testbed/ScopedHome.h"
@@ -195,19 +196,8 @@ TEST_F(ApplicationControllerTest, AUserLoadsTheEngineThenSetsUpTheSignedInInterf
     EXPECT_EQ(journal_[2], "engine.stopObserving");
 }
 
-class FeedRecordingFramework final : public platform::UpdateFramework {
-public:
-    void setFeedURL(std::optional<std::string> feedURL) override {
-        calls.push_back("feed " + feedURL.value_or("none"));
-    }
-    void checkForUpdateInformation() override { calls.push_back("information"); }
-    void checkForUpdatesInBackground() override { calls.push_back("background"); }
-    void checkForUpdates() override { calls.push_back("user"); }
-    std::vector<std::string> calls;
-};
-
 TEST_F(ApplicationControllerTest, TheSignedInUserBringsTheBackendsFeedAddressesOnTheMainQueue) {
-    const auto framework = std::make_shared<FeedRecordingFramework>();
+    const auto framework = std::make_shared<platform_update_testing::RecordingUpdateFramework>();
     updater_ = Updater::create(
         std::make_shared<facetta::ApplicationPreferences>(), "918493", "https://bundled.tavrin.test/",
         [framework](std::weak_ptr<platform::UpdateFrameworkDelegate>) { return framework; });

@@ -254,14 +254,9 @@ protected:
     bool killSwitchIsOn() const { return !helper_->nft({"list", "tables"}).empty(); }
     // What the client sent on its link while the bed's probes went out.
     NetworkBed::Capture probe() const {
-        const auto started = bed_->startCapture();
-        EXPECT_TRUE(started.has_value()) << started.error();
-        const auto sent = bed_->sendProbes();
-        auto capture = bed_->stopCapture();
+        auto capture = bed_->captureProbes();
         EXPECT_TRUE(capture.has_value()) << capture.error();
-        if (!capture) return {};
-        capture->text = sent + capture->text;
-        return std::move(*capture);
+        return capture ? std::move(*capture) : NetworkBed::Capture{};
     }
 
     bool signInAndLoad() {
@@ -402,21 +397,7 @@ TEST_F(EngineBedTest, TheProxyCarriesAPageThroughTheCommunicator) {
     auto farEnd = Far::create("proxy-password", testbed::sharedSessionAuthority());
     ASSERT_TRUE(farEnd.has_value()) << farEnd.error();
     // The backend sends the password reversed by characters.
-    backend_.setAnswer("POST", "/api/server/xi/",
-                       testbed::FakeAnswer::json({{"success", true},
-                                                  {"data",
-                                                   {{"region", "nl-ams"},
-                                                    {"regionName", "Amsterdam"},
-                                                    {"regionDescription", "Netherlands, Amsterdam"},
-                                                    {"type", 1},
-                                                    {"protocol", "sws"},
-                                                    {"port", Far::kPlainPort},
-                                                    {"host", Far::kServerAddress},
-                                                    {"password", "drowssap-yxorp"},
-                                                    {"encryption", Far::kCipher},
-                                                    {"plugin_tls", 0},
-                                                    {"plugin_path", Far::kWebSocketPath},
-                                                    {"plugin_host", Far::tlsHost()}}}}));
+    backend_.setAnswer("POST", "/api/server/xi/", Far::serverAnswer("drowssap-yxorp"));
     // The page through the SOCKS port the module takes first.
     const auto fetch = [] {
         const auto url = "http://" + std::string(Far::kServerAddress) + ":" + std::to_string(Far::kPagePort) +

@@ -4,24 +4,14 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
+#include "platform_update_testing/RecordingUpdateFramework.h"
 #include "tavrin/Updater.h"
 #include "testbed/ScopedHome.h"
 
 namespace tavrin {
 namespace {
 
-// The update framework as the updater sees it: every call, in order.
-class RecordingFramework final : public platform::UpdateFramework {
-public:
-    void setFeedURL(std::optional<std::string> feedURL) override {
-        calls.push_back("feed " + feedURL.value_or("none"));
-    }
-    void checkForUpdateInformation() override { calls.push_back("information"); }
-    void checkForUpdatesInBackground() override { calls.push_back("background"); }
-    void checkForUpdates() override { calls.push_back("user"); }
-
-    std::vector<std::string> calls;
-};
+using platform_update_testing::RecordingUpdateFramework;
 
 struct AvailabilityRecorder final : UpdaterDelegate {
     void updaterDidChangeUpdateAvailability(Updater&, bool available) override { told.push_back(available); }
@@ -59,7 +49,7 @@ protected:
     platform::ScopedVirtualClock clock_;
     std::shared_ptr<facetta::ApplicationPreferences> preferences_ =
         std::make_shared<facetta::ApplicationPreferences>();
-    std::shared_ptr<RecordingFramework> framework_ = std::make_shared<RecordingFramework>();
+    std::shared_ptr<RecordingUpdateFramework> framework_ = std::make_shared<RecordingUpdateFramework>();
     std::shared_ptr<AvailabilityRecorder> recorder_ = std::make_shared<AvailabilityRecorder>();
     const platform::Error error_{"SUSparkleErrorDomain", 2001, "The feed could not be read"};
 };

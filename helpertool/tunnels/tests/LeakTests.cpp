@@ -64,14 +64,9 @@ public:
 
     // The probes' packets on the client's link, with the probe results for the output.
     NetworkBed::Capture probe() {
-        const auto started = bed_->startCapture();
-        EXPECT_TRUE(started.has_value()) << started.error();
-        const auto sent = bed_->sendProbes();
-        auto capture = bed_->stopCapture();
+        auto capture = bed_->captureProbes();
         EXPECT_TRUE(capture.has_value()) << capture.error();
-        if (!capture) return {};
-        capture->text = sent + capture->text;
-        return std::move(*capture);
+        return capture ? std::move(*capture) : NetworkBed::Capture{};
     }
 
     static std::string counts(const testbed::CaptureCounts& counts) {

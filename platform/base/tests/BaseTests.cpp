@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/ControlCharacters.h"
 #include "platform/base/UTF8.h"
 #include "platform/base/Guarded.h"
 #include "platform/base/Hex.h"
@@ -92,6 +93,28 @@ TEST(UTF8Test, AcceptsOnlyStrictUTF8) {
     for (const auto& testCase : cases) {
         EXPECT_EQ(platform::isValidUTF8(testCase.text), testCase.valid) << testCase.name;
     }
+}
+
+// What may not stand in a written line, key or entry: the C0 controls and DEL, never the bytes of
+// a multi-byte character (read as signed, every one of them would be below 0x20).
+TEST(ControlCharacters, AreTheASCIIControlsAndDeleteOnly) {
+    struct Case {
+        const char* name;
+        std::string_view text;
+        bool hasControl;
+    } cases[] = {
+        {"empty", "", false},
+        {"plain", "Caf\xc3\xa9 \xe2\x82\xac ~", false},
+        {"bytes from 0x80 up", "\x80\x9f\xa0\xff", false},
+        {"a line break inside", "name\nHidden=true", true},
+        {"NUL", std::string_view("a\0b", 3), true},
+        {"unit separator", "\x1f", true},
+        {"delete", "\x7f", true},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(platform::hasControlCharacter(testCase.text), testCase.hasControl) << testCase.name;
+    }
+    static_assert(platform::isControlCharacter('\t') && !platform::isControlCharacter(' '));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/base/ControlCharacters.h"
 #include "platform/base/Hex.h"
 
 namespace platform {
@@ -37,7 +38,7 @@ std::string debugString(std::string_view text) {
                 break;
             default:
                 // Bytes of multi-byte characters (0x80 and up) pass through: only ASCII controls escape.
-                if (byte < 0x20 || byte == 0x7F) {
+                if (isControlCharacter(character)) {
                     quoted += "\\u{";
                     quoted += hexDigit(byte >> 4, HexCase::upper);
                     quoted += hexDigit(byte, HexCase::upper);

@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <optional>
 
+#include "platform/base/ControlCharacters.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/xdg/EnsureDirectory.h"
+#include "platform/xdg/KeyFile.h"
 #include "platform/xdg/XdgDirectories.h"
 
 namespace platform::autostart {
@@ -23,21 +24,6 @@ std::string escapedStringValue(std::string_view text) {
         escaped += c;
     }
     return escaped;
-}
-
-bool hasControlCharacter(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) return true;
-    }
-    return false;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
 }
 
 }  // namespace
@@ -91,32 +77,17 @@ std::expected<void, Error> remove(std::string_view id) {
 }
 
 EntryState state(std::string_view id) {
-    std::ifstream file(entryPath(id));
+    const auto file = KeyFile::read(entryPath(id));
     if (!file) return EntryState::none;
-    bool inMainGroup = false;
-    bool sawMainGroup = false;
-    std::optional<std::string> type;
-    bool hidden = false;
-    bool gnomeDisabled = false;
-    for (std::string line; std::getline(file, line);) {
-        const std::string_view text = trimmed(line);
-        if (text.empty() || text.front() == '#') continue;
-        if (text.front() == '[') {
-            // Only the first group may be the main one; keys of later groups do not count.
-            inMainGroup = !sawMainGroup && text == "[Desktop Entry]";
-            sawMainGroup = true;
-            continue;
-        }
-        if (!inMainGroup) continue;
-        const auto equals = text.find('=');
-        if (equals == std::string_view::npos) continue;
-        const std::string_view key = trimmed(text.substr(0, equals));
-        const std::string_view value = trimmed(text.substr(equals + 1));
-        if (key == "Type") type = std::string(value);
-        if (key == "Hidden") hidden = value == "true";
-        if (key == "X-GNOME-Autostart-enabled") gnomeDisabled = value == "false";
-    }
-    if (type != "Application") return EntryState::notApplication;
+    // Only the first group may be the main one; keys of later groups do not count.
+    constexpr std::string_view kMainGroup = "Desktop Entry";
+    const auto value = [&](std::string_view key) {
+        const auto* found = file->firstGroup() == kMainGroup ? file->value(kMainGroup, key) : nullptr;
+        return found != nullptr ? std::optional<std::string_view>(*found) : std::nullopt;
+    };
+    if (value("Type") != "Application") return EntryState::notApplication;
+    const bool hidden = value("Hidden") == "true";
+    const bool gnomeDisabled = value("X-GNOME-Autostart-enabled") == "false";
     return hidden || gnomeDisabled ? EntryState::disabled : EntryState::enabled;
 }
 

@@ -68,6 +68,8 @@ TEST(Autostart, ReadsWhetherTheEntryIsAnApplicationAndSwitchedOn) {
         {"a link", "[Desktop Entry]\nType=Link\n", EntryState::notApplication},
         {"another group's keys", "[Desktop Entry]\nType=Application\n[Desktop Action x]\nHidden=true\n",
          EntryState::enabled},
+        {"main group not first", "[Desktop Action x]\nName=x\n[Desktop Entry]\nType=Application\n",
+         EntryState::notApplication},
         {"empty", "", EntryState::notApplication},
     };
     for (const auto& each : cases) {

@@ -1,4 +1,4 @@
-#include "KeyFile.h"
+#include "platform/xdg/KeyFile.h"
 
 #include "platform/files/ReadFile.h"
 
@@ -26,8 +26,11 @@ KeyFile KeyFile::parse(std::string_view text) {
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
-            group =
-                line.back() == ']' ? &file.groups_[std::string(line.substr(1, line.size() - 2))] : nullptr;
+            const bool named = line.back() == ']';
+            const std::string name(named ? line.substr(1, line.size() - 2) : line);
+            // A broken header still comes first: its whole line names no group a reader looks for.
+            if (!file.firstGroup_) file.firstGroup_ = name;
+            group = named ? &file.groups_[name] : nullptr;
             continue;
         }
         const auto equals = line.find('=');

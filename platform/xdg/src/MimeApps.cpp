@@ -10,7 +10,7 @@
 #include <set>
 #include <system_error>
 
-#include "KeyFile.h"
+#include "platform/base/ControlCharacters.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
 #include "platform/xdg/EnsureDirectory.h"
@@ -94,13 +94,6 @@ private:
     DesktopIndex index_;
     std::map<std::string, std::optional<KeyFile>> entries_;
 };
-
-bool hasControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
-}
 
 // What a key or a list entry must not hold for the line we write to mean what we write.
 bool validMimeType(std::string_view type) {

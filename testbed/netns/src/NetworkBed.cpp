@@ -446,6 +446,14 @@ std::expected<NetworkBed::Capture, std::string> NetworkBed::stopCapture() {
     return Capture{.counts = countCapture(text->output), .text = text->output};
 }
 
+std::expected<NetworkBed::Capture, std::string> NetworkBed::captureProbes() {
+    if (auto started = startCapture(); !started) return std::unexpected(started.error());
+    const auto sent = sendProbes();
+    auto capture = stopCapture();
+    if (capture) capture->text = sent + capture->text;
+    return capture;
+}
+
 std::string NetworkBed::sendProbes(const std::vector<Probe>& probes) const {
     std::string report;
     for (const Probe probe : probes) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process/SocketTable.h"
+#include "testbed/FakeAnswer.h"
 #include "testbed/RunProgram.h"
 #include "testbed/TestCertificateAuthority.h"
 #include "testbed/WaitFor.h"
@@ -35,6 +36,23 @@ std::expected<void, std::string> writePrivately(const std::filesystem::path& pat
 }  // namespace
 
 std::string_view ProxyFarEnd::tlsHost() { return TestCertificateAuthority::kOtherName; }
+
+FakeAnswer ProxyFarEnd::serverAnswer(const std::string& password, bool tls, std::string_view cipher) {
+    return FakeAnswer::json({{"success", true},
+                             {"data",
+                              {{"region", "nl-ams"},
+                               {"regionName", "Amsterdam"},
+                               {"regionDescription", "Netherlands, Amsterdam"},
+                               {"type", 1},
+                               {"protocol", "sws"},
+                               {"port", tls ? kTLSPort : kPlainPort},
+                               {"host", kServerAddress},
+                               {"password", password},
+                               {"encryption", cipher},
+                               {"plugin_tls", tls ? 1 : 0},
+                               {"plugin_path", kWebSocketPath},
+                               {"plugin_host", tlsHost()}}}});
+}
 
 std::expected<void, std::string> ProxyFarEnd::enterOwnNetworkNamespace() {
     if (::unshare(CLONE_NEWNET) != 0) return std::unexpected(std::string("unshare: ") + std::strerror(errno));

@@ -11,6 +11,7 @@
 #include "facetta/OutlineUpdater.h"
 #include "facetta/SectionRowItem.h"
 #include "facetta_testing/LocationFixtures.h"
+#include "facetta_testing/LocationModules.h"
 #include "facetta_testing/RecordingAnalytics.h"
 #include "placora/Placora.h"
 #include "placora_testing/InMemoryFavorites.h"
@@ -74,24 +75,9 @@ private:
     std::size_t topLevelRows_;
 };
 
-class LocationsViewModelTest : public ::testing::Test {
+class LocationsViewModelTest : public ::testing::Test, protected facetta_testing::LocationModules {
 protected:
-    LocationsViewModelTest() {
-        platform::UserDefaults::resetForTesting();
-        provider->setCatalogue(Fixtures::catalogue());
-        settora = settora::Settora::configured(
-            [](settora::Settora::Context& context) { context.identifier = "user"; });
-    }
-    ~LocationsViewModelTest() override {
-        viewModel.reset();
-        placora.reset();
-        // Markings on the favourites queue and the preferences' saves hold what they write to.
-        std::weak_ptr<settora::Settora> saving = settora;
-        settora.reset();
-        EXPECT_TRUE(testbed::waitFor([&] { return saving.expired() && favorites.use_count() == 1; }));
-        platform::MainLoop::drain();
-        platform::UserDefaults::resetForTesting();
-    }
+    ~LocationsViewModelTest() override { viewModel.reset(); }
 
     std::shared_ptr<LocationsViewModel> make() {
         viewModel = LocationsViewModel::create(placora, settora, analytics);
@@ -127,14 +113,6 @@ protected:
         return country ? namesOf(country->regions()) : Strings{"none"};
     }
 
-    testbed::ScopedHome home;
-    std::shared_ptr<placora::testing::FakeLocationsProvider> provider =
-        std::make_shared<placora::testing::FakeLocationsProvider>();
-    std::shared_ptr<placora::testing::InMemoryFavorites> favorites =
-        std::make_shared<placora::testing::InMemoryFavorites>();
-    std::shared_ptr<placora::Placora> placora = placora::Placora::create(
-        {provider, std::make_shared<placora::testing::FakeLocationAccess>(), favorites});
-    std::shared_ptr<settora::Settora> settora;
     std::shared_ptr<facetta_testing::RecordingAnalytics> analytics =
         std::make_shared<facetta_testing::RecordingAnalytics>();
     std::shared_ptr<RecordingObserver> observer = std::make_shared<RecordingObserver>();

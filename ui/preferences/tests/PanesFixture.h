@@ -16,6 +16,7 @@
 #include "facetta/Storyboard.h"
 #include "facetta/UIAnalitycsManagement.h"
 #include "facetta_testing/LocationFixtures.h"
+#include "facetta_testing/LocationModules.h"
 #include "placora/Placora.h"
 #include "placora_testing/InMemoryFavorites.h"
 #include "placora_testing/PlacoraFakes.h"
@@ -68,26 +69,14 @@ inline std::string eventLine(const facetta::CoreEvent& event) { return "event " 
 
 // The panes over a real module in a scratch home, the locations catalogue and a Wi-Fi store in
 // memory; the pane's widget is loaded at the drawer's size.
-class PanesTest : public ::testing::Test {
+class PanesTest : public ::testing::Test, protected facetta_testing::LocationModules {
 protected:
     using Fixtures = facetta_testing::LocationFixtures;
 
-    PanesTest() {
-        platform::UserDefaults::resetForTesting();
-        provider->setCatalogue(Fixtures::catalogue());
-        settora = settora::Settora::configured(
-            [](settora::Settora::Context& context) { context.identifier = "user"; });
-        settora->setConnectionProtocolString("udp");
-    }
+    PanesTest() { settora->setConnectionProtocolString("udp"); }
     ~PanesTest() override {
         widget.reset();
         viewModel.reset();
-        placora.reset();
-        std::weak_ptr<settora::Settora> saving = settora;
-        settora.reset();
-        EXPECT_TRUE(testbed::waitFor([&] { return saving.expired() && favorites.use_count() == 1; }));
-        platform::MainLoop::drain();
-        platform::UserDefaults::resetForTesting();
     }
 
     std::shared_ptr<facetta::PreferencesViewModel> makeViewModel() {
@@ -126,14 +115,6 @@ protected:
         return record;
     }
 
-    testbed::ScopedHome home;
-    std::shared_ptr<placora::testing::FakeLocationsProvider> provider =
-        std::make_shared<placora::testing::FakeLocationsProvider>();
-    std::shared_ptr<placora::testing::InMemoryFavorites> favorites =
-        std::make_shared<placora::testing::InMemoryFavorites>();
-    std::shared_ptr<placora::Placora> placora = placora::Placora::create(
-        {provider, std::make_shared<placora::testing::FakeLocationAccess>(), favorites});
-    std::shared_ptr<settora::Settora> settora;
     std::shared_ptr<skyvet::WLANStorage> storage =
         skyvet::WLANStorage::create(std::make_shared<skyvet_test::InMemoryWLANRecordStore>());
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();

@@ -15,6 +15,7 @@
 #include "facetta/UIAnalitycsManagement.h"
 #include "facetta/ViewModelProvider.h"
 #include "facetta_testing/LocationFixtures.h"
+#include "facetta_testing/LocationModules.h"
 #include "facetta_testing/RecordingAnalytics.h"
 #include "parlon/LocationResponse.h"
 #include "placora/Placora.h"
@@ -76,24 +77,12 @@ public:
     int notices = 0;
 };
 
-class PreferencesViewModelTest : public ::testing::Test {
+class PreferencesViewModelTest : public ::testing::Test, protected facetta_testing::LocationModules {
 protected:
-    PreferencesViewModelTest() {
-        platform::UserDefaults::resetForTesting();
-        provider->setCatalogue(Fixtures::catalogue());
-        settora = settora::Settora::configured(
-            [](settora::Settora::Context& context) { context.identifier = "user"; });
-        settora->setConnectionProtocolString("udp");
-    }
+    PreferencesViewModelTest() { settora->setConnectionProtocolString("udp"); }
     ~PreferencesViewModelTest() override {
         tessary::ProtocolsAvailabilityService::setExcludedProtocols({});
         viewModel.reset();
-        placora.reset();
-        std::weak_ptr<settora::Settora> saving = settora;
-        settora.reset();
-        EXPECT_TRUE(testbed::waitFor([&] { return saving.expired() && favorites.use_count() == 1; }));
-        platform::MainLoop::drain();
-        platform::UserDefaults::resetForTesting();
     }
 
     std::shared_ptr<PreferencesViewModel> make() {
@@ -133,14 +122,6 @@ protected:
         return {};
     }
 
-    testbed::ScopedHome home;
-    std::shared_ptr<placora::testing::FakeLocationsProvider> provider =
-        std::make_shared<placora::testing::FakeLocationsProvider>();
-    std::shared_ptr<placora::testing::InMemoryFavorites> favorites =
-        std::make_shared<placora::testing::InMemoryFavorites>();
-    std::shared_ptr<placora::Placora> placora = placora::Placora::create(
-        {provider, std::make_shared<placora::testing::FakeLocationAccess>(), favorites});
-    std::shared_ptr<settora::Settora> settora;
     std::shared_ptr<facetta_testing::RecordingAnalytics> analytics =
         std::make_shared<facetta_testing::RecordingAnalytics>();
     std::shared_ptr<RecordingObserver> observer = std::make_shared<RecordingObserver>();

@@ -1,8 +1,8 @@
 #include "facetta/Open.h"
 
-#include <algorithm>
 #include <mutex>
 
+#include "platform/base/ControlCharacters.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/urlsession/URL.h"
 
@@ -19,17 +19,10 @@ OpenerSlot& slot() {
     return slot;
 }
 
-bool hasControlCharacters(const std::string& text) {
-    return std::ranges::any_of(text, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
-}
-
 // What may leave for the desktop: a web page over https, or a mail draft. Anything else (local
 // files, scripts, other schemes) could run or reveal something on this machine.
 std::optional<std::string> openableAddress(const std::string& address) {
-    if (hasControlCharacters(address)) return std::nullopt;
+    if (platform::hasControlCharacter(address)) return std::nullopt;
     if (address.starts_with("mailto:")) return address;
     const auto url = platform::URL::parse(address);
     if (!url || url->scheme() != "https" || url->host().empty()) return std::nullopt;

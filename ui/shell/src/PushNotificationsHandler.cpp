@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/base/ControlCharacters.h"
 #include "platform/dispatch/MainLoop.h"
 
 namespace facetta {
@@ -16,8 +17,7 @@ constexpr std::size_t kMaxLoggedKeyLength = 64;
 std::string loggableKey(const std::string& key) {
     std::string text;
     for (const char c : key) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) continue;
+        if (platform::isControlCharacter(c)) continue;
         if (text.size() == kMaxLoggedKeyLength) break;
         text.push_back(c);
     }

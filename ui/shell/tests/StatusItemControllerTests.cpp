@@ -16,6 +16,7 @@
 #include "facetta/PreferencesViewModel.h"
 #include "facetta/StatusItemController.h"
 #include "facetta_testing/LocationFixtures.h"
+#include "facetta_testing/LocationModules.h"
 #include "facetta_testing/RecordingAnalytics.h"
 #include "parlon/AliveConfirming.h"
 #include "placora/Placora.h"
@@ -91,25 +92,15 @@ struct MainMenu {
     std::vector<MenuEntry> entries;
 };
 
-class StatusItemControllerTest : public ::testing::Test {
+class StatusItemControllerTest : public ::testing::Test, protected facetta_testing::LocationModules {
 protected:
-    StatusItemControllerTest() {
-        Configuration::setup({Configuration::Features::killswitch});
-        provider->setCatalogue(Fixtures::catalogue());
-        settora = settora::Settora::configured(
-            [](settora::Settora::Context& context) { context.identifier = "user"; });
-    }
+    StatusItemControllerTest() { Configuration::setup({Configuration::Features::killswitch}); }
     ~StatusItemControllerTest() override {
         Configuration::setup(savedFeatures);
         tessary::ProtocolsAvailabilityService::setExcludedProtocols({});
         controller.reset();
         preferences.reset();
         locations.reset();
-        placora.reset();
-        std::weak_ptr<settora::Settora> saving = settora;
-        settora.reset();
-        EXPECT_TRUE(testbed::waitFor([&] { return saving.expired() && favorites.use_count() == 1; }));
-        platform::MainLoop::drain();
     }
 
     std::shared_ptr<StatusItemController> make() {
@@ -170,13 +161,6 @@ protected:
 
     const std::vector<Configuration::Features> savedFeatures = Configuration::features();
     testbed::LogCapture logs;
-    std::shared_ptr<placora::testing::FakeLocationsProvider> provider =
-        std::make_shared<placora::testing::FakeLocationsProvider>();
-    std::shared_ptr<placora::testing::InMemoryFavorites> favorites =
-        std::make_shared<placora::testing::InMemoryFavorites>();
-    std::shared_ptr<placora::Placora> placora = placora::Placora::create(
-        {provider, std::make_shared<placora::testing::FakeLocationAccess>(), favorites});
-    std::shared_ptr<settora::Settora> settora;
     std::shared_ptr<facetta_testing::RecordingAnalytics> analytics =
         std::make_shared<facetta_testing::RecordingAnalytics>();
     std::shared_ptr<RecordingStatusView> view = std::make_shared<RecordingStatusView>();

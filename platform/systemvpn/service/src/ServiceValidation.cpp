@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/base/ControlCharacters.h"
 #include "platform/systemvpn/SystemVPNError.h"
 
 namespace platform::systemvpn {
@@ -32,10 +33,7 @@ bool isServerName(std::string_view text) {
 }
 
 bool isUserName(std::string_view text) {
-    return !text.empty() && text.size() <= 255 && std::ranges::none_of(text, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
+    return !text.empty() && text.size() <= 255 && !hasControlCharacter(text);
 }
 
 bool isPassword(std::string_view text) { return !text.empty() && text.size() <= 255; }

@@ -122,6 +122,9 @@ public:
     std::expected<Capture, std::string> stopCapture();
     // Sends the probes from the client namespace; the text lists what each send returned.
     std::string sendProbes(const std::vector<Probe>& probes = {kAllProbes.begin(), kAllProbes.end()}) const;
+    // Every probe sent under a capture of its own; the capture's text begins with what the sends
+    // returned.
+    std::expected<Capture, std::string> captureProbes();
 
     // Starts a daemon inside a namespace of the bed as the test's child, its output in
     // <folder>/<logName>.log; the bed ends it before its namespaces go.

@@ -13,6 +13,7 @@
 
 namespace testbed {
 
+struct FakeAnswer;
 class TestCertificateAuthority;
 
 // The far end of the local Shadowsocks proxy, in a network namespace of its own joined to the
@@ -43,6 +44,10 @@ public:
 
     // The host name the plug-in's certificate is made for.
     static std::string_view tlsHost();
+    // The fake backend's answer to the proxy-server request, pointing at this far end: the plain
+    // front, or the plug-in's TLS port; `password` as the backend sends it (reversed by characters).
+    static FakeAnswer serverAnswer(const std::string& password, bool tls = false,
+                                   std::string_view cipher = kCipher);
 
     // Moves the whole process into a new network namespace with loopback up. Call it from main,
     // before any thread starts: a thread started earlier stays where it was.

@@ -18,9 +18,12 @@ public:
     static std::optional<KeyFile> read(const std::filesystem::path& file);
 
     const std::string* value(std::string_view group, std::string_view key) const;
+    // The name of the file's first group: a desktop entry's must be "Desktop Entry".
+    const std::optional<std::string>& firstGroup() const { return firstGroup_; }
 
 private:
     std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> groups_;
+    std::optional<std::string> firstGroup_;
 };
 
 // The entries of a ";"-separated list value, empty ones left out.
