@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "LocationCatalogue.h"
+#include "TimedSamples.h"
 #include "WidgetBenchmarkMain.h"
 #include "facetta/CountryRowItem.h"
 #include "facetta/HiddenArrowOutlineView.h"
@@ -39,8 +40,10 @@
 
 namespace {
 
+using tavrin_bench::median;
+using tavrin_bench::samples;
+using tavrin_bench::timed;
 using namespace facetta;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kSetupBarMs = 50;
 constexpr double kFrameBarMs = 16;
@@ -50,21 +53,6 @@ constexpr const char* kTenthPhrase = "7";
 constexpr const char* kNoMatchPhrase = "no such place";
 // The favourite that keeps the favourites section shown.
 const std::string kStandingFavorite = "g0.AD.0";
-
-// Each timed step's milliseconds, by benchmark, for the medians.
-std::map<std::string, std::vector<double>>& samples() {
-    static std::map<std::string, std::vector<double>> all;
-    return all;
-}
-
-// Times one step for the benchmark's own clock and for the medians under `name`.
-void timed(benchmark::State& state, const std::string& name, const std::function<void()>& step) {
-    const auto start = Clock::now();
-    step();
-    const std::chrono::duration<double> elapsed = Clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    samples()[name].push_back(elapsed.count() * 1e3);
-}
 
 class MemoryFavorites : public placora::FavoriteLocationsManagement {
 public:
@@ -294,12 +282,6 @@ void BM_CountryStarWithFavoritesShown(benchmark::State& state) {
     state.counters["rows"] = pane->shownRows();
 }
 BENCHMARK(BM_CountryStarWithFavoritesShown)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-double median(std::vector<double> values) {
-    std::ranges::sort(values);
-    const auto middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 }  // namespace
 

@@ -85,6 +85,9 @@ const bool kAccountFieldContentsRegistered = [] {
         auto* eye = new HoverButton(content.get());
         eye->setGeometry(leadingFrame(QRect(kFieldWidth - 26, kFieldTextFrame.y() + 3, 22, 22)));
         eye->setCursor(Qt::PointingHandCursor);
+        // A click on the eye leaves the focus in the field, which the swap then hands on with the
+        // caret: typing goes on where it was.
+        eye->setFocusPolicy(Qt::NoFocus);
         view.textField = secure;
         view.secureTextField = secure;
         view.unsecureTextField = plain;

@@ -280,8 +280,16 @@ void PasscodeView::numberViewDidMoveLeft(PasscodeNumberView& view) {
 }
 
 // Each hand-over waits for the main queue, so a pasted code fills one cell per turn and the cell
-// that handed on has finished its own edit first.
+// that handed on has finished its own edit first. A cell just filled with nothing left over passes
+// the focus on at once: Qt delivers a burst of key events (a fast typist, a password manager
+// typing the code) before the main queue's next turn, and a queued move would let the later digits
+// land in the cell just filled.
 void PasscodeView::numberViewDidReceiveRemainder(PasscodeNumberView& view, const QString& remainder) {
+    if (remainder.isEmpty()) {
+        const int index = indexOf(view);
+        if (index >= 0) focus(*numberViews_[std::min(index + 1, static_cast<int>(numberViews_.size()) - 1)]);
+        return;
+    }
     platform::DispatchQueue::main()->async(
         [row = QPointer<PasscodeView>(this), cell = QPointer<PasscodeNumberView>(&view), remainder] {
             if (!row || !cell) return;
@@ -292,9 +300,7 @@ void PasscodeView::numberViewDidReceiveRemainder(PasscodeNumberView& view, const
                 return;
             }
             PasscodeNumberView& next = *row->numberViews_[index + 1];
-            if (remainder.isEmpty()) {
-                row->focus(next);
-            } else if (!isDecimalDigits(firstCharacter(remainder))) {
+            if (!isDecimalDigits(firstCharacter(remainder))) {
                 // What follows a non-digit is not part of a code: the cell waits for a digit.
                 row->focus(next);
             } else {

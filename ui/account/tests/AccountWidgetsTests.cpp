@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include "facetta/AuthorizationTabViewController.h"
 #include "facetta/AuthorizationTabWidget.h"
 #include "facetta/Checkbox.h"
+#include "facetta/CursorColorTextField.h"
 #include "facetta/GradientSeparator.h"
 #include "facetta/HoverButton.h"
 #include "facetta/SlideTabWidget.h"
@@ -72,6 +74,23 @@ TEST_F(SignInWidgetTest, InFlightEveryControlIsDisabledAndTheEyeShowsNoEnabledFi
     screen->setProcessing(false);
     EXPECT_TRUE(widget->rememberMe->isEnabled());
     EXPECT_TRUE(widget->passwordView->textField->isEnabled());
+}
+
+// A click on the eye must not take the focus: the swap hands it on only from a focused field.
+TEST_F(SignInWidgetTest, ThePasswordTypedAcrossEyeClicksStaysWholeAndFocused) {
+    facetta::SecureTextFieldView* password = widget->passwordView;
+    QTest::mouseClick(password->textField, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), password->textField);
+    QTest::keyClicks(QApplication::focusWidget(), "secret");
+    QTest::mouseClick(password->eyeButton, Qt::LeftButton);
+    ASSERT_TRUE(password->isPasswordShown());
+    ASSERT_EQ(QApplication::focusWidget(), password->unsecureTextField);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    QTest::mouseClick(password->eyeButton, Qt::LeftButton);
+    ASSERT_FALSE(password->isPasswordShown());
+    EXPECT_EQ(password->secureTextField->text(), "secretx");
+    EXPECT_EQ(QApplication::focusWidget(), password->secureTextField);
+    EXPECT_EQ(password->secureTextField->cursorPosition(), 7);
 }
 
 TEST_F(SignInWidgetTest, OnlyTheUsersClickOnTheBoxCounts) {

@@ -97,9 +97,19 @@ protected:
 };
 
 TEST_F(PasscodeRow, TypingSixDigitsFillsTheRowAndLeavesFocusInTheLast) {
-    type(QStringLiteral("123456"));
-    EXPECT_EQ(row->code(), QStringLiteral("123456"));
-    EXPECT_EQ(focusedCell(), 5);
+    // Keys in one burst come before the main queue's next turn, as when a password manager types.
+    for (const bool burst : {false, true}) {
+        SCOPED_TRACE(burst ? "keys in one burst" : "a turn of the main queue after each key");
+        row->clear();
+        testbed_desktop::drainUi();
+        for (const QChar digit : QStringLiteral("123456")) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(digit));
+            if (!burst) testbed_desktop::drainUi();
+        }
+        testbed_desktop::drainUi();
+        EXPECT_EQ(row->code(), QStringLiteral("123456"));
+        EXPECT_EQ(focusedCell(), 5);
+    }
 }
 
 TEST_F(PasscodeRow, PastedTextSpreadsOverTheCellsAndStopsBeforeANonDigit) {
