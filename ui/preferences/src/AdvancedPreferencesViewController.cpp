@@ -140,9 +140,9 @@ const std::shared_ptr<WiFiRulePopoverItem>& AdvancedPreferencesViewController::r
     auto& item = secured ? securedWiFiRuleItem_ : unsecuredWiFiRuleItem_;
     if (item) return item;
     item = WiFiRulePopoverItem::create(std::string(secured ? kSecuredWiFiRuleItem : kUnsecuredWiFiRuleItem));
-    item->setCollapsedRepresentationLabel(localized(secured
-                                                        ? "preferences.advanced.secured.touchbar.title"
-                                                        : "preferences.advanced.unsecured.touchbar.title"));
+    item->setCollapsedRepresentationLabel(secured
+                                              ? localized("preferences.advanced.secured.touchbar.title")
+                                              : localized("preferences.advanced.unsecured.touchbar.title"));
     item->configure([weak = weak_from_this(), popUp](skyvet::WiFiRule rule) {
         if (const auto self = weak.lock()) self->touchBarDidChooseRule(popUp, rule);
     });
