@@ -341,13 +341,14 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
     "TAVRIN_GALLERY_DIR=${CMAKE_BINARY_DIR}/gallery"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
 
-# tavrin_tests(<target> [UI|X11] [OWN_MAIN] [CASES] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>]
+# tavrin_tests(<target> [UI|X11 [TRAY]] [OWN_MAIN] [CASES] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>]
 #              [FIXTURE <name>])
 # FIXTURE: every test of the executable requires that CTest fixture (run after its set-up).
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
 # X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",
-# and the user-interface environment without the offscreen platform.
+# and the user-interface environment without the offscreen platform. TRAY: the X test main also
+# makes a private dbus-daemon the session bus, before the QApplication exists.
 # OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
 # as entering a network namespace of its own), in place of the shared test main.
 # CASES: one CTest test per case even for unit tests, for cases that need a process of their own.
@@ -361,7 +362,7 @@ function(tavrin_tests target)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "UI;X11;OWN_MAIN;CASES" "TIMEOUT;FIXTURE" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;X11;TRAY;OWN_MAIN;CASES" "TIMEOUT;FIXTURE" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     set(environment ${TAVRIN_TEST_ENVIRONMENT})
     set(kind TEST)
@@ -373,7 +374,11 @@ function(tavrin_tests target)
     elseif(ARG_OWN_MAIN)
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock)
     elseif(ARG_X11)
-        target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_x11_test_main GTest::gmock)
+        set(x11_main tavrin_x11_test_main)
+        if(ARG_TRAY)
+            set(x11_main tavrin_x11_tray_test_main)
+        endif()
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${x11_main} GTest::gmock)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
         set(x11_environment ${TAVRIN_UI_TEST_ENVIRONMENT})
         list(FILTER x11_environment EXCLUDE REGEX "^QT_QPA_PLATFORM=")
@@ -568,7 +573,7 @@ function(tavrin_resources target)
     # A test executable's resources stay in the build tree.
     get_target_property(links ${target} LINK_LIBRARIES)
     if(NOT "tavrin_test_main" IN_LIST links AND NOT "tavrin_ui_test_main" IN_LIST links
-       AND NOT "tavrin_x11_test_main" IN_LIST links)
+       AND NOT "tavrin_x11_test_main" IN_LIST links AND NOT "tavrin_x11_tray_test_main" IN_LIST links)
         install(FILES ${sources} DESTINATION ${install_folder})
     endif()
 endfunction()

@@ -3,6 +3,10 @@
 // race), then runs the tests with widgets on xcb and no session bus (a display without one lets
 // GLib start one).
 //
+// Built with TAVRIN_X11_PRIVATE_BUS (tavrin_tests' TRAY), it also starts a dbus-daemon of its own
+// and makes it the session bus before the QApplication exists: Qt's tray and menu export use the
+// session bus and decide once, when first asked, whether a tray host is there.
+//
 // Run with --tavrin-x11-window=<title>, the executable is instead a second X client of a test: it
 // shows one window of that title, writes the window's X id as a line on standard output once the
 // window is on screen, and runs until it is ended.
@@ -25,6 +29,12 @@
 #include "platform/qtmain/QtMainQueue.h"
 #include "testbed/ChildProcess.h"
 #include "testbed/FirstLine.h"
+#ifdef TAVRIN_X11_PRIVATE_BUS
+#include <memory>
+
+#include "testbed/PrivateBus.h"
+#include "testbed/TempDir.h"
+#endif
 
 namespace {
 
@@ -50,6 +60,13 @@ int runClientWindow(int argc, char** argv, const std::string& title) {
 }
 
 }  // namespace
+
+#ifdef TAVRIN_X11_PRIVATE_BUS
+// Qt's D-Bus code keeps no frame pointers: leak reports of allocations inside it need full
+// unwinding for the suppressions of testbed/desktop/lsan-suppressions.txt to recognise them.
+// Options given in ASAN_OPTIONS still win.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
 
 int main(int argc, char** argv) {
     enforceTestEnvironment();
@@ -82,6 +99,15 @@ int main(int argc, char** argv) {
         return 1;  // the server is stopped and reaped with its handle
     }
     ::setenv("DISPLAY", (":" + *display).c_str(), 1);
+#ifdef TAVRIN_X11_PRIVATE_BUS
+    const testbed::TempDir busFolder;
+    auto bus = testbed::PrivateBus::start(busFolder.path(), testbed::PrivateBus::Type::session);
+    if (!bus) {
+        std::fprintf(stderr, "%s\n", bus.error().c_str());
+        return 1;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", (*bus)->address().c_str(), 1);
+#endif
 
     int result = 0;
     {
@@ -90,6 +116,9 @@ int main(int argc, char** argv) {
         auto mainQueue = platform::installQtMainQueue();
         result = RUN_ALL_TESTS();
     }
+#ifdef TAVRIN_X11_PRIVATE_BUS
+    (*bus)->stop();
+#endif
     server->stop();
     return result;
 }

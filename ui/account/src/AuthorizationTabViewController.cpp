@@ -53,6 +53,7 @@ void AuthorizationTabViewController::select(TabItemIdentifier identifier) {
         platform::fatal("AuthorizationTabViewController: no tab " + std::string(rawValue(identifier)));
     }
     select(static_cast<int>(found - identifiers_.begin()));
+    touchBar_.reset();
     touchBarInvalidated();
 }
 

@@ -140,4 +140,12 @@ FACETTA_PALETTE(FACETTA_PALETTE_DEFINE)
 FACETTA_PALETTE(FACETTA_PALETTE_DEFINE_VARIANT)
 #undef FACETTA_PALETTE_DEFINE_VARIANT
 
+std::optional<QColor> Palette::byName(std::string_view member, platform::ColorScheme scheme) {
+#define FACETTA_PALETTE_BY_NAME(entry, asset, red, green, blue, alpha) \
+    if (member == #entry) return entry(scheme);
+    FACETTA_PALETTE(FACETTA_PALETTE_BY_NAME)
+#undef FACETTA_PALETTE_BY_NAME
+    return std::nullopt;
+}
+
 }  // namespace facetta

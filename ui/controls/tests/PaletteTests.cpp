@@ -68,15 +68,21 @@ TEST(Palette, EveryEntryWithShippedAssets) {
         {"pulseEnabledStartColor", &Palette::pulseEnabledStartColor, 255, 255, 255, 0.203125},
         {"vpnButtonBackgroundEndColor", &Palette::vpnButtonBackgroundEndColor, 228, 238, 255, 1.0},
         {"vpnButtonBackgroundStartColor", &Palette::vpnButtonBackgroundStartColor, 255, 255, 255, 1.0},
-        {"vpnButtonEnabledBackgroundEndColor", &Palette::vpnButtonEnabledBackgroundEndColor, 228, 238, 255, 1.0},
-        {"vpnButtonEnabledBackgroundCenterColor", &Palette::vpnButtonEnabledBackgroundCenterColor, 255, 255, 255, 1.0},
-        {"vpnButtonEnabledBackgroundStartColor", &Palette::vpnButtonEnabledBackgroundStartColor, 255, 255, 255, 1.0},
+        {"vpnButtonEnabledBackgroundEndColor", &Palette::vpnButtonEnabledBackgroundEndColor, 228, 238, 255,
+         1.0},
+        {"vpnButtonEnabledBackgroundCenterColor", &Palette::vpnButtonEnabledBackgroundCenterColor, 255, 255,
+         255, 1.0},
+        {"vpnButtonEnabledBackgroundStartColor", &Palette::vpnButtonEnabledBackgroundStartColor, 255, 255,
+         255, 1.0},
         {"powerEnabledColor", &Palette::powerEnabledColor, 2, 177, 117, 1.0},
         {"powerDisabledColor", &Palette::powerDisabledColor, 77, 102, 158, 1.0},
         {"powerConnectingColor", &Palette::powerConnectingColor, 254, 153, 1, 1.0},
         {"powerDisconnectingColor", &Palette::powerDisconnectingColor, 255, 22, 37, 1.0},
         {"systemGreenColor", &Palette::systemGreenColor, 40, 167, 69, 1.0},
         {"systemRedColor", &Palette::systemRedColor, 220, 53, 69, 1.0},
+        {"systemOrangeColor", &Palette::systemOrangeColor, 255, 149, 0, 1.0},
+        {"systemBlueColor", &Palette::systemBlueColor, 0, 122, 255, 1.0},
+        {"systemPinkColor", &Palette::systemPinkColor, 255, 45, 85, 1.0},
     };
     for (const auto& row : rows) {
         const QColor& color = row.member();
@@ -87,6 +93,31 @@ TEST(Palette, EveryEntryWithShippedAssets) {
         EXPECT_EQ(&row.member(), &color) << row.name;
     }
     EXPECT_FLOAT_EQ(Palette::regularBorderColor().redF(), 115.0f / 255.0f);
+}
+
+// Touch-bar bezels name their colour by member; the shipped assets give each a dark variant.
+TEST(Palette, BezelColoursByNameInBothSchemes) {
+    using platform::ColorScheme;
+    struct Row {
+        const char* name;
+        QColor light;
+        QColor dark;
+    };
+    const Row rows[] = {
+        {"systemGreenColor", QColor(0x28, 0xA7, 0x45), QColor(0x32, 0xD7, 0x4B)},
+        {"systemRedColor", QColor(0xDC, 0x35, 0x45), QColor(0xFF, 0x45, 0x3A)},
+        {"systemOrangeColor", QColor(0xFF, 0x95, 0x00), QColor(0xFF, 0x9F, 0x0A)},
+        {"systemBlueColor", QColor(0x00, 0x7A, 0xFF), QColor(0x0A, 0x84, 0xFF)},
+        {"systemPinkColor", QColor(0xFF, 0x2D, 0x55), QColor(0xFF, 0x37, 0x5F)},
+        {"focusColor", Palette::focusColor(), Palette::focusColor()},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Palette::byName(row.name, ColorScheme::light), row.light) << row.name;
+        EXPECT_EQ(Palette::byName(row.name, ColorScheme::dark), row.dark) << row.name;
+    }
+    for (const char* unknown : {"", "SystemPink", "systemPink", "systemPinkColour"}) {
+        EXPECT_EQ(Palette::byName(unknown, ColorScheme::light), std::nullopt) << unknown;
+    }
 }
 
 // Run in a child process (a fresh one, as death tests are), so its first use reads this bundle.

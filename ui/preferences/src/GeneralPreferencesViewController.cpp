@@ -2,11 +2,15 @@
 
 #include <any>
 
+#include "facetta/CheckboxTouchBarItem.h"
 #include "facetta/ConnectionProtocolName.h"
 #include "facetta/CoreEvent.h"
 #include "facetta/GeneralPreferencesView.h"
+#include "facetta/Localized.h"
 #include "facetta/MenuEntry.h"
 #include "facetta/PreferencesViewModel.h"
+#include "facetta/ProtocolPopoverItem.h"
+#include "facetta/ProtocolSelectionItem.h"
 #include "facetta/UIAnalitycsManagement.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainLoop.h"
@@ -17,6 +21,21 @@ namespace {
 
 using Check = GeneralPreferencesView::Check;
 using PopUp = GeneralPreferencesView::PopUp;
+
+struct GeneralCheckItem {
+    Check check;
+    std::string_view identifier;
+    const char* titleKey;
+};
+
+constexpr GeneralCheckItem kGeneralCheckItems[] = {
+    {Check::startup, GeneralPreferencesViewController::kStartupCheckItem,
+     "preferences.general.startup.title"},
+    {Check::notifications, GeneralPreferencesViewController::kNotificationsCheckItem,
+     "preferences.general.notifications.title"},
+    {Check::autoconnect, GeneralPreferencesViewController::kAutoconnectCheckItem,
+     "preferences.general.auto_connection.title"},
+};
 
 }  // namespace
 
@@ -43,6 +62,7 @@ void GeneralPreferencesViewController::setViewModel(std::shared_ptr<PreferencesV
 
 void GeneralPreferencesViewController::setProcessing(bool processing) {
     processing_ = processing;
+    touchBar_.reset();
     if (const auto view = loadedView(); view && viewModel_)
         view->setPopUpEnabled(PopUp::protocol, !processing);
 }
@@ -63,6 +83,9 @@ void GeneralPreferencesViewController::reload() {
     view->setOn(Check::startup, viewModel_->shouldLaunchOnStartup());
     const auto autoconnect = viewModel_->autoconnectPreferences();
     view->setOn(Check::autoconnect, autoconnect.isEnabled);
+    checkItem(Check::startup)->isOn(viewModel_->shouldLaunchOnStartup());
+    checkItem(Check::notifications)->isOn(viewModel_->shouldShowNotifications());
+    checkItem(Check::autoconnect)->isOn(autoconnect.isEnabled);
     view->setPopUpEnabled(PopUp::autoconnectLocation, autoconnect.isEnabled);
     view->setPopUpEnabled(PopUp::autoconnectProtocol, autoconnect.isEnabled);
     view->setPopUpEnabled(PopUp::protocol, !processing_);
@@ -87,6 +110,7 @@ void GeneralPreferencesViewController::startupAction() {
     const bool on = view->isOn(Check::startup);
     if (on != viewModel_->shouldLaunchOnStartup()) send(CoreEvent::toggleLaunchAtStart(on));
     viewModel_->setShouldLaunchOnStartup(on);
+    checkItem(Check::startup)->isOn(on);
 }
 
 void GeneralPreferencesViewController::notificationAction() {
@@ -95,6 +119,7 @@ void GeneralPreferencesViewController::notificationAction() {
     const bool on = view->isOn(Check::notifications);
     if (on != viewModel_->shouldShowNotifications()) send(CoreEvent::toggleNotifications(on));
     viewModel_->setShouldShowNotifications(on);
+    checkItem(Check::notifications)->isOn(on);
 }
 
 void GeneralPreferencesViewController::protocolAction() {
@@ -143,6 +168,7 @@ void GeneralPreferencesViewController::autoconnectAction() {
             view->selectFirst(PopUp::autoconnectLocation);
         }
     }
+    checkItem(Check::autoconnect)->isOn(on);
     view->setPopUpEnabled(PopUp::autoconnectLocation, on);
     view->setPopUpEnabled(PopUp::autoconnectProtocol, on);
 }
@@ -155,6 +181,74 @@ void GeneralPreferencesViewController::preferencesViewModelLocationsListChanged(
 void GeneralPreferencesViewController::preferencesViewModel(
     PreferencesViewModel&, tessary::ConnectionProtocol connectionProtocolDidChange) {
     if (const auto view = loadedView()) view->selectTitle(PopUp::protocol, name(connectionProtocolDidChange));
+    protocolItem()->protocolItem()->setSelectedProtocol(connectionProtocolDidChange);
+    protocolItem()->setCollapsedRepresentationLabel(name(connectionProtocolDidChange));
+}
+
+std::shared_ptr<touchbar::TouchBar> GeneralPreferencesViewController::touchBar() {
+    if (!touchBar_) {
+        touchBar_ = touchbar::TouchBar::create(
+            weak_from_this(), {std::string(kStartupCheckItem), std::string(kNotificationsCheckItem),
+                               std::string(kAutoconnectCheckItem), std::string(kConnectionProtocolItem)});
+    }
+    return touchBar_;
+}
+
+std::shared_ptr<touchbar::TouchBarItem> GeneralPreferencesViewController::makeItem(
+    touchbar::TouchBar&, const std::string& identifier) {
+    for (const auto& item : kGeneralCheckItems) {
+        if (identifier == item.identifier) return checkItem(item.check);
+    }
+    if (identifier == kConnectionProtocolItem && !processing_) return protocolItem();
+    return nullptr;
+}
+
+const std::shared_ptr<CheckboxTouchBarItem>& GeneralPreferencesViewController::checkItem(Check check) {
+    auto& item = checkItems_[static_cast<std::size_t>(check)];
+    if (item) return item;
+    const auto& row = kGeneralCheckItems[static_cast<std::size_t>(check)];
+    item = CheckboxTouchBarItem::create(std::string(row.identifier));
+    // A tap takes the window's path: the box shows the state, then its action runs.
+    item->title(localized(row.titleKey)).callback([weak = weak_from_this(), check](bool on) {
+        const auto self = weak.lock();
+        const auto view = self ? self->loadedView() : nullptr;
+        if (!view) return;
+        view->setOn(check, on);
+        switch (check) {
+            case Check::startup:
+                self->startupAction();
+                break;
+            case Check::notifications:
+                self->notificationAction();
+                break;
+            case Check::autoconnect:
+                self->autoconnectAction();
+                break;
+        }
+    });
+    return item;
+}
+
+const std::shared_ptr<ProtocolPopoverItem>& GeneralPreferencesViewController::protocolItem() {
+    if (!protocolItem_) {
+        protocolItem_ = ProtocolPopoverItem::create(std::string(kConnectionProtocolItem));
+        protocolItem_->configure(
+            viewModel_ ? viewModel_->connectionProtocol() : tessary::ConnectionProtocol::ipsec,
+            [weak = weak_from_this()](tessary::ConnectionProtocol chosen) {
+                if (const auto self = weak.lock()) self->touchBarDidChooseProtocol(chosen);
+            });
+    }
+    return protocolItem_;
+}
+
+void GeneralPreferencesViewController::touchBarDidChooseProtocol(tessary::ConnectionProtocol protocol) {
+    // The view model's tree is the main thread's: the write is posted there, its event after it.
+    platform::DispatchQueue::main()->async([weak = weak_from_this(), protocol] {
+        const auto self = weak.lock();
+        if (!self || !self->viewModel_) return;
+        self->viewModel_->setConnectionProtocol(protocol);
+        self->send(CoreEvent::clickProtocolChange(name(protocol).toStdString(), CoreEvent::Source::touchBar));
+    });
 }
 
 }  // namespace facetta

@@ -1,9 +1,12 @@
 #include "facetta/PrivacyPreferencesViewController.h"
 
 #include "facetta/Configuration.h"
+#include "facetta/Localized.h"
 #include "facetta/PreferencesViewModel.h"
 #include "facetta/PrivacyPreferencesView.h"
 #include "facetta/UIAnalitycsManagement.h"
+#include "facetta/touchbar/Controls.h"
+#include "facetta/touchbar/ScrollViewTouchBarItem.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainLoop.h"
 
@@ -19,6 +22,22 @@ constexpr Control kBlockingControls[] = {Control::blockAds, Control::blockMalici
 
 bool hasBlockingFeature() {
     return Configuration::isOn(Feature::antitracking) || Configuration::isOn(Feature::openVPNPureWeb);
+}
+
+// The window control's title, which its touch-bar button shows.
+const char* privacyTitleKey(Control control) {
+    switch (control) {
+        case Control::blockAds:
+            return "preferences.privacy.adblock.title";
+        case Control::blockMaliciousWebsites:
+            return "preferences.privacy.malicious_websites.title";
+        case Control::blockTracking:
+            return "preferences.privacy.antitracking.title";
+        case Control::killSwitch:
+        case Control::passLAN:
+            break;
+    }
+    return "preferences.privacy.killswitch.title";
 }
 
 }  // namespace
@@ -55,6 +74,7 @@ void PrivacyPreferencesViewController::setIsProxySelected(bool isProxySelected) 
     for (const Control control : kBlockingControls) view->setEnabled(control, !isProxySelected_);
     view->setEnabled(Control::passLAN, !isProxySelected_);
     view->setEnabled(Control::killSwitch, !isProxySelected_);
+    for (const auto& button : touchBarButtons()) button->isEnabled = !isProxySelected_;
 }
 
 void PrivacyPreferencesViewController::disableAll(PrivacyPreferencesView& view) {
@@ -102,10 +122,12 @@ void PrivacyPreferencesViewController::reload() {
         updateKillSwitch(*view, status.isEnabled);
         view->setOn(Control::passLAN, status.shouldPassLan);
     }
+    updateTouchBarButtons(*view);
 }
 
 void PrivacyPreferencesViewController::updateKillSwitch(PrivacyPreferencesView& view, bool isEnabled) {
     view.setOn(Control::killSwitch, isEnabled);
+    if (Configuration::isOn(Feature::killswitch)) touchBarButton(Control::killSwitch)->isOn = isEnabled;
     view.setEnabled(Control::killSwitch, false);
     std::weak_ptr<PrivacyPreferencesViewController> weak = weak_from_this();
     view.animateLANRow(!isEnabled, [weak] {
@@ -134,6 +156,7 @@ void PrivacyPreferencesViewController::adBlockStatusAction() {
             sink->send(CoreEvent::toggleAdblock(malicious, tracking, ads));
     }
     viewModel_->setupAdblockStatus(ads, malicious, tracking);
+    updateTouchBarButtons(*view);
 }
 
 void PrivacyPreferencesViewController::killSwitchStatusAction(CoreEvent::Source source) {
@@ -147,6 +170,78 @@ void PrivacyPreferencesViewController::killSwitchStatusAction(CoreEvent::Source 
     }
     viewModel_->setKillSwitchStatus({.isEnabled = killSwitch, .shouldPassLan = lan});
     updateKillSwitch(*view, killSwitch);
+    updateTouchBarButtons(*view);
+}
+
+std::shared_ptr<touchbar::TouchBar> PrivacyPreferencesViewController::touchBar() {
+    if (!touchBar_)
+        touchBar_ = touchbar::TouchBar::create(weak_from_this(), {std::string(kPrivacyControlsItem)});
+    return touchBar_;
+}
+
+std::shared_ptr<touchbar::TouchBarItem> PrivacyPreferencesViewController::makeItem(
+    touchbar::TouchBar&, const std::string& identifier) {
+    if (identifier != kPrivacyControlsItem) return nullptr;
+    auto item = touchbar::ScrollViewTouchBarItem::create(identifier);
+    item->setup(touchBarButtons());
+    return item;
+}
+
+std::vector<std::shared_ptr<touchbar::ButtonModel>> PrivacyPreferencesViewController::touchBarButtons() {
+    std::vector<std::shared_ptr<touchbar::ButtonModel>> buttons;
+    if (hasBlockingFeature()) {
+        if (Configuration::isOn(Feature::openVPNPureWeb)) {
+            buttons.push_back(touchBarButton(Control::blockAds));
+        } else {
+            for (const Control control : kBlockingControls) buttons.push_back(touchBarButton(control));
+        }
+    }
+    if (Configuration::isOn(Feature::killswitch)) buttons.push_back(touchBarButton(Control::killSwitch));
+    return buttons;
+}
+
+const std::shared_ptr<touchbar::ButtonModel>& PrivacyPreferencesViewController::touchBarButton(
+    Control control) {
+    auto& button = touchBarButtons_[static_cast<std::size_t>(control)];
+    if (button) return button;
+    button = std::make_shared<touchbar::ButtonModel>(
+        localized(privacyTitleKey(control)), touchbar::ButtonModel::Type::onOff,
+        [weak = weak_from_this(), control](touchbar::ButtonModel& sender) {
+            if (const auto self = weak.lock()) self->touchBarButtonTapped(control, sender.isOn);
+        });
+    if (const auto view = loadedView()) button->isOn = view->isOn(control);
+    return button;
+}
+
+void PrivacyPreferencesViewController::touchBarButtonTapped(Control control, bool on) {
+    const auto view = loadedView();
+    if (!view) return;
+    // The window control takes the state first, then its own action runs.
+    if (control == Control::killSwitch) {
+        if (!Configuration::isOn(Feature::killswitch)) return;
+        view->setOn(Control::killSwitch, on);
+        killSwitchStatusAction(CoreEvent::Source::touchBar);
+        return;
+    }
+    const bool offered =
+        control == Control::blockAds ? hasBlockingFeature() : Configuration::isOn(Feature::antitracking);
+    if (!offered) return;
+    view->setOn(control, on);
+    adBlockStatusAction();
+}
+
+void PrivacyPreferencesViewController::updateTouchBarButtons(PrivacyPreferencesView& view) {
+    if (Configuration::isOn(Feature::killswitch))
+        touchBarButton(Control::killSwitch)->isOn = view.isOn(Control::killSwitch);
+    if (hasBlockingFeature()) {
+        touchBarButton(Control::blockAds)->isOn = view.isOn(Control::blockAds);
+        if (Configuration::isOn(Feature::antitracking)) {
+            touchBarButton(Control::blockTracking)->isOn = view.isOn(Control::blockTracking);
+            touchBarButton(Control::blockMaliciousWebsites)->isOn =
+                view.isOn(Control::blockMaliciousWebsites);
+        }
+    }
+    touchBar_.reset();
 }
 
 void PrivacyPreferencesViewController::preferencesViewModelKillSwitchValueDidChange(PreferencesViewModel&) {

@@ -17,7 +17,11 @@
 
 namespace facetta {
 
+class StepTouchBar;
 class UIAnalitycsManagement;
+namespace touchbar {
+class TouchBar;
+}
 
 // The steps of the signed-out user, in the container's tab order.
 enum class TabItemIdentifier { signIn, signUp, resetPassword, onboarding, policy, otpCheck, recoverCode };
@@ -111,6 +115,8 @@ public:
     virtual void setDelegate(std::weak_ptr<AuthorizationItemDelegate> delegate) = 0;
     virtual std::weak_ptr<UIAnalitycsManagement> analyticsManager() const = 0;
     virtual void setAnalyticsManager(std::weak_ptr<UIAnalitycsManagement> manager) = 0;
+    // The step's touch bar; none for a step without one.
+    virtual std::shared_ptr<touchbar::TouchBar> touchBar() { return nullptr; }
 };
 
 // How the container moves to a step and what it reports: every step change goes through it.

@@ -9,6 +9,7 @@
 
 #include "facetta/AuthorizationFlow.h"
 #include "facetta/SlideTabViewController.h"
+#include "facetta/touchbar/TouchBar.h"
 
 namespace facetta {
 
@@ -17,6 +18,7 @@ namespace facetta {
 // accounts; the steps act on the program's answers.
 class AuthorizationTabViewController : public SlideTabViewController,
                                        public AuthorizationItemDelegate,
+                                       public touchbar::TouchBarDelegate,
                                        public std::enable_shared_from_this<AuthorizationTabViewController> {
 public:
     static constexpr std::string_view kTypeName = "AuthorizationTabViewController";
@@ -46,6 +48,12 @@ public:
 
     void viewDidLoad() override;
 
+    static constexpr std::string_view kGroupItem = "groupItemIdentifier";
+    // One group holding the selected step's bar; made again after every step change.
+    std::shared_ptr<touchbar::TouchBar> touchBar();
+    std::shared_ptr<touchbar::TouchBarItem> makeItem(touchbar::TouchBar& bar,
+                                                     const std::string& identifier) override;
+
 protected:
     AuthorizationTabViewController() = default;
     // Where the selected step's touch bar would be taken up again; nothing draws one here.
@@ -56,6 +64,7 @@ private:
     mutable std::mutex mutex_;
     std::weak_ptr<AuthorizationTabViewControllerDelegate> delegate_;
     std::weak_ptr<UIAnalitycsManagement> analyticsManager_;
+    std::shared_ptr<touchbar::TouchBar> touchBar_;
 };
 
 }  // namespace facetta

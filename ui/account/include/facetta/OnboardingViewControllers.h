@@ -39,9 +39,12 @@ public:
     void setView(std::weak_ptr<OnboardingView> view) { view_ = std::move(view); }
     void viewDidLoad() override;
     void continueAction();
+    // The continue button alone, in a group.
+    std::shared_ptr<touchbar::TouchBar> touchBar() override;
 
 private:
     std::weak_ptr<OnboardingView> view_;
+    std::shared_ptr<StepTouchBar> touchBar_;
 };
 
 // Where the consent text stands in its scroll view: y the content's origin (0 at the top, going

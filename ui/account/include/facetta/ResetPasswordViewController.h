@@ -50,6 +50,8 @@ public:
     // The user's actions.
     void back();
     void resetPassword();
+    // Back and reset buttons, off while the request is in flight.
+    std::shared_ptr<touchbar::TouchBar> touchBar() override;
 
 protected:
     void processingDidChange(bool processing) override;
@@ -59,6 +61,7 @@ private:
     void applyAnswer(const std::optional<platform::Error>& error);
 
     std::weak_ptr<ResetPasswordView> view_;
+    std::shared_ptr<StepTouchBar> touchBar_;
 };
 
 }  // namespace facetta

@@ -63,6 +63,8 @@ public:
     void rememberMe(bool checked);
     // The user typed into a field: saved credentials that arrive later no longer replace it.
     void fieldEdited();
+    // Sign-up, reset and sign-in buttons, off while a request is in flight.
+    std::shared_ptr<touchbar::TouchBar> touchBar() override;
 
 protected:
     void setupTexts() override;
@@ -80,6 +82,7 @@ private:
     bool rememberMeClicked_ = false;
     // The credentials read, kept until the first appearance uses or drops them.
     std::optional<StoredCredentials> loaded_;
+    std::shared_ptr<StepTouchBar> touchBar_;
 };
 
 }  // namespace facetta

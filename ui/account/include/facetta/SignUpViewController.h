@@ -50,8 +50,13 @@ public:
 protected:
     void setupTexts() override;
 
+public:
+    // Sign-in and sign-up buttons, off while a request is in flight.
+    std::shared_ptr<touchbar::TouchBar> touchBar() override;
+
 private:
     std::weak_ptr<SignUpView> signUpView_;
+    std::shared_ptr<StepTouchBar> touchBar_;
 };
 
 }  // namespace facetta

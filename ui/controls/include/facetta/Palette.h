@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -58,7 +59,10 @@ namespace facetta {
     X(powerConnectingColor, "PowerConnecting", 254, 153, 1, 1.0)                            \
     X(powerDisconnectingColor, "PowerDisconnecting", 255, 22, 37, 1.0)                      \
     X(systemGreenColor, "SystemGreen", 40, 167, 69, 1.0)                                    \
-    X(systemRedColor, "SystemRed", 220, 53, 69, 1.0)
+    X(systemRedColor, "SystemRed", 220, 53, 69, 1.0)                                        \
+    X(systemOrangeColor, "SystemOrange", 255, 149, 0, 1.0)                                  \
+    X(systemBlueColor, "SystemBlue", 0, 122, 255, 1.0)                                      \
+    X(systemPinkColor, "SystemPink", 255, 45, 85, 1.0)
 
 struct Palette {
     Palette() = delete;
@@ -77,6 +81,10 @@ struct Palette {
     // The same for a scheme: in dark, the asset's "dark" variant when it has one. The member
     // overloads taking a scheme resolve each entry so; entries without an asset name never vary.
     static QColor named(std::string_view asset, const QColor& fallback, platform::ColorScheme scheme);
+
+    // The entry of that member name ("systemPinkColor"), as touch-bar bezels name their colour;
+    // none for a name the palette does not have.
+    static std::optional<QColor> byName(std::string_view member, platform::ColorScheme scheme);
 
     // The sRGB colour of 8-bit components and an alpha.
     static QColor fromComponents(int red, int green, int blue, double alpha);

@@ -2,17 +2,23 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "facetta/CoreEvent.h"
 #include "facetta/PreferencesViewModelObservers.h"
+#include "facetta/PrivacyPreferencesView.h"
 #include "facetta/Processable.h"
+#include "facetta/touchbar/TouchBar.h"
 #include "pantrel/Controller.h"
 
 namespace facetta {
 
 class PreferencesViewModel;
-class PrivacyPreferencesView;
 class UIAnalitycsManagement;
+
+namespace touchbar {
+class ButtonModel;
+}
 
 // The privacy pane of the drawer: ad, malicious-site and tracking blocking, the kill switch and,
 // under it while it is on, letting local traffic pass. The build's features decide which of these
@@ -25,6 +31,7 @@ class PrivacyPreferencesViewController
       public Processable,
       public PrivacyPreferencesObserver,
       public ProtocolPreferencesObserver,
+      public touchbar::TouchBarDelegate,
       public std::enable_shared_from_this<PrivacyPreferencesViewController> {
     struct Private {
         explicit Private() = default;
@@ -33,6 +40,7 @@ class PrivacyPreferencesViewController
 public:
     static constexpr std::string_view kTypeName = "PrivacyPreferencesViewController";
     static constexpr std::string_view storyboardIdentifier = "privacyPreferences";
+    static constexpr std::string_view kPrivacyControlsItem = "PrivacyControlsItemIdentifier";
 
     static std::shared_ptr<PrivacyPreferencesViewController> create();
     explicit PrivacyPreferencesViewController(Private) {}
@@ -60,6 +68,14 @@ public:
     void adBlockStatusAction();
     void killSwitchStatusAction(CoreEvent::Source source = CoreEvent::Source::window);
 
+    // One scrolling row of the switches the build offers, made again after each change.
+    std::shared_ptr<touchbar::TouchBar> touchBar();
+    std::shared_ptr<touchbar::TouchBarItem> makeItem(touchbar::TouchBar& bar,
+                                                     const std::string& identifier) override;
+    // The buttons of the row, in order: the ads button alone where it sets all three flags, else
+    // the three blocking buttons; then the kill switch's.
+    std::vector<std::shared_ptr<touchbar::ButtonModel>> touchBarButtons();
+
     void preferencesViewModelKillSwitchValueDidChange(PreferencesViewModel& viewModel) override;
     void preferencesViewModelAdblockStatusDidChange(PreferencesViewModel& viewModel) override;
     void preferencesViewModel(PreferencesViewModel& viewModel,
@@ -71,12 +87,19 @@ private:
     // the row rests, and is then enabled only while the proxy is not chosen.
     void updateKillSwitch(PrivacyPreferencesView& view, bool isEnabled);
     void disableAll(PrivacyPreferencesView& view);
+    // Made on first use from its window control, kept for the pane's life.
+    const std::shared_ptr<touchbar::ButtonModel>& touchBarButton(PrivacyPreferencesView::Control control);
+    void touchBarButtonTapped(PrivacyPreferencesView::Control control, bool on);
+    void updateTouchBarButtons(PrivacyPreferencesView& view);
 
     bool processing_ = false;
     bool isProxySelected_ = false;
     std::shared_ptr<PreferencesViewModel> viewModel_;
     std::weak_ptr<UIAnalitycsManagement> analitycsManager_;
     std::weak_ptr<PrivacyPreferencesView> view_;
+    std::shared_ptr<touchbar::TouchBar> touchBar_;
+    // By control, blocking ones and the kill switch.
+    std::shared_ptr<touchbar::ButtonModel> touchBarButtons_[4];
 };
 
 }  // namespace facetta

@@ -8,6 +8,7 @@
 
 #include "bedrune/Loggable.h"
 #include "facetta/SheetHost.h"
+#include "facetta/touchbar/TouchBar.h"
 #include "pantrel/Controller.h"
 
 namespace facetta {
@@ -28,7 +29,9 @@ public:
 // disagree answer. Main thread only.
 class ConfirmationSheetViewController : public pantrel::ViewController,
                                         public SheetContent,
-                                        public bedrune::Loggable<ConfirmationSheetViewController> {
+                                        public touchbar::TouchBarDelegate,
+                                        public bedrune::Loggable<ConfirmationSheetViewController>,
+                                        public std::enable_shared_from_this<ConfirmationSheetViewController> {
     struct Private {
         explicit Private() = default;
     };
@@ -36,6 +39,9 @@ class ConfirmationSheetViewController : public pantrel::ViewController,
 public:
     static constexpr std::string_view kTypeName = "ConfirmationSheetViewController";
     static constexpr std::string_view storyboardIdentifier = "confirmationSheet";
+    static constexpr std::string_view kButtonGroupItem = "SheetButtonGroupIdentifier";
+    static constexpr std::string_view kDisagreeButtonItem = "SheetDisagreeButtonIdentifier";
+    static constexpr std::string_view kAgreeButtonItem = "SheetAgreeButtonIdentifier";
 
     static std::shared_ptr<ConfirmationSheetViewController> create();
     explicit ConfirmationSheetViewController(Private) {}
@@ -58,11 +64,17 @@ public:
 
     void viewDidLoad() override;
 
+    // One group of the shown buttons, disagree first; made again after a title changes.
+    std::shared_ptr<touchbar::TouchBar> touchBar();
+    std::shared_ptr<touchbar::TouchBarItem> makeItem(touchbar::TouchBar& bar,
+                                                     const std::string& identifier) override;
+
 private:
     std::shared_ptr<ConfirmationSheetView> loadedView() const;
     void answer(std::function<void()> handler);
 
     std::weak_ptr<ConfirmationSheetView> view_;
+    std::shared_ptr<touchbar::TouchBar> touchBar_;
     std::function<void()> agreeHandler_;
     std::function<void()> disagreeHandler_;
     QString message_;
