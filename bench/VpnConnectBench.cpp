@@ -4,11 +4,16 @@
 //   build-bench/bin/vpn_connect [--runs N]   (N rounds per case, 20 by default)
 //
 // WireGuard, until the first completed handshake:
+//   communicator   the program's engine signed in on the fake backend (its server lists name the
+//                  bed's servers): the connection communicator's connect() with WireGuard chosen,
+//                  until its observer hears connected; it asks the bed's session server to start a
+//                  session first, as the program does
 //   core           the connection core's start(wireguard, region) over the real back-end, the real
 //                  helper client and the helper program, until its status observer hears connected
 //   helper client  the same configuration straight to the helper client, until it reports connected
 //   by hand        bench/wireguard_connect_bare.sh: wireguard-go, wg and ip
 // OpenVPN over UDP, until "Initialization Sequence Completed":
+//   communicator   as for WireGuard, with OpenVPN over UDP chosen
 //   core           as for WireGuard, over the OpenVPN back-end
 //   helper client  the same text and credentials straight to the helper client
 //   by hand        bench/openvpn_connect_bare.sh: openvpn --config on the same text
@@ -29,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "BedEngine.h"
 #include "ConduxaFixture.h"
 #include "SingleBackendProvider.h"
 #include "TunnelClient.h"
@@ -38,6 +44,8 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/process/RunToEnd.h"
 #include "tarnel/OpenVPNManager.h"
+#include "tavrin/ConnectionCommunicatior.h"
+#include "tessary/ConnectionStateObserver.h"
 #include "testbed/WaitFor.h"
 
 namespace {
@@ -45,8 +53,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 using helpertool::tunnels::testing::TunnelClient;
-using testbed::NetworkBed;
+using tessary::ConnectionState;
 using tessary::VPNStatus;
+using testbed::NetworkBed;
 using namespace std::chrono_literals;
 
 constexpr auto kBound = 20s;
@@ -58,26 +67,41 @@ double percentile(std::vector<double> values, double fraction) {
     return values[std::min(index, values.size() - 1)];
 }
 
-// Each status the core announces, with the moment its observer heard it.
-class TimedStatusObserver : public tessary::VPNStatusObserver {
+// Each value an observer hears, with the moment it heard it.
+template <class Value>
+class TimedValues {
 public:
     struct Heard {
-        VPNStatus status;
+        Value value;
         Clock::time_point at;
     };
 
-    void vpnStatusDidChange(VPNStatus status) override { heard.record({status, Clock::now()}); }
+    void hear(Value value) { heard.record({value, Clock::now()}); }
 
-    // When the first `status` after the first `from` was heard.
-    std::optional<Clock::time_point> firstAfter(std::size_t from, VPNStatus status) const {
+    // When the first `value` after the first `from` was heard.
+    std::optional<Clock::time_point> firstAfter(std::size_t from, Value value) const {
         const auto values = heard.values();
         for (std::size_t index = from; index < values.size(); ++index) {
-            if (values[index].status == status) return values[index].at;
+            if (values[index].value == value) return values[index].at;
         }
         return std::nullopt;
     }
 
     testbed::Recorder<Heard> heard;
+};
+
+// Each status the core announces.
+class TimedStatusObserver : public tessary::VPNStatusObserver, public TimedValues<VPNStatus> {
+public:
+    void vpnStatusDidChange(VPNStatus status) override { hear(status); }
+};
+
+// Each state the communicator announces.
+class TimedStateObserver : public tessary::ConnectionStateObserver, public TimedValues<ConnectionState> {
+public:
+    void connectionStateObservee(tessary::ConnectionStateObservee&, ConnectionState state) override {
+        hear(state);
+    }
 };
 
 // When the tunnel program wrote a line holding `phrase`, as the helper client heard it: the helper
@@ -159,7 +183,40 @@ std::optional<Timing> coreRound(Core& core, const PhraseClock* phrases) {
         kBound);
     if (!connected || !down) {
         std::cerr << "the core did not connect and stop; it heard:";
-        for (const auto& heard : core.observer->heard.values()) std::cerr << " " << tessary::description(heard.status);
+        for (const auto& heard : core.observer->heard.values())
+            std::cerr << " " << tessary::description(heard.value);
+        std::cerr << "\n";
+        return std::nullopt;
+    }
+    return Timing{.connected = Milliseconds(*connected - start).count(),
+                  .phrase = phrases ? phrases->after(phrasesBefore, start) : std::nullopt};
+}
+
+// connect() with the protocol chosen beforehand, until the observer hears connected; then a
+// disconnect until its completion has run and the observer heard disconnected.
+std::optional<Timing> communicatorRound(tavrin::ConnectionCommunicatior& communicator,
+                                        const TimedStateObserver& observer, const PhraseClock* phrases) {
+    const auto from = observer.heard.count();
+    const auto phrasesBefore = phrases ? phrases->heard.count() : 0;
+    const auto start = Clock::now();
+    communicator.connect();
+    std::optional<Clock::time_point> connected;
+    testbed::waitFor(
+        [&] { return (connected = observer.firstAfter(from, ConnectionState::connected)).has_value(); },
+        kBound);
+    const auto stopping = observer.heard.count();
+    const auto stopped = std::make_shared<testbed::Recorder<int>>();
+    communicator.disconnect([stopped] { stopped->record(1); });
+    const bool down = testbed::waitFor(
+        [&] {
+            return stopped->count() == 1 &&
+                   observer.firstAfter(stopping, ConnectionState::disconnected).has_value();
+        },
+        kBound);
+    if (!connected || !down) {
+        std::cerr << "the communicator did not connect and disconnect; it heard:";
+        for (const auto& heard : observer.heard.values())
+            std::cerr << " " << tessary::description(heard.value);
         std::cerr << "\n";
         return std::nullopt;
     }
@@ -256,6 +313,16 @@ bool runCase(Case& measured, int runs) {
     return true;
 }
 
+// The communicator's side of a case: the protocol is chosen before every round, as the other
+// case's rounds chose theirs.
+Side communicatorSide(BedEngine* engine, const TimedStateObserver* observer,
+                      tessary::ConnectionProtocol protocol, const PhraseClock* phrases) {
+    return {.name = "communicator", .round = [engine, observer, protocol, phrases] {
+                engine->chooseProtocol(protocol);
+                return communicatorRound(*engine->communicator(), *observer, phrases);
+            }};
+}
+
 // The bed's peer as the backend would send it. No DNS: the bare steps set none either.
 gorvath::VPNServer wireguardRecord(const NetworkBed& bed) {
     auto record = conduxa::testing::server("bed", "wg");
@@ -276,16 +343,18 @@ gorvath::VPNServer openvpnRecord(const NetworkBed& bed) {
 }
 
 // The pointers outlive the case: they are main's.
-Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const PhraseClock* handshakes,
-                   const std::string& bareInterface) {
+Case wireguardCase(NetworkBed* bed, TunnelClient* client, Side communicator, Core* core,
+                   const PhraseClock* handshakes, const std::string& bareInterface) {
     auto configuration = helpertool::tunnels::testing::bedConfiguration(*bed);
     configuration.dns.reset();
     const auto space = bed->client().name();
+    const auto log = bed->folder() / "wireguard-bare.log";
     return Case{
         .name = "wireguard",
         .until = "the first handshake",
         .phrase = handshakes->phrase(),
         .sides = {
+            std::move(communicator),
             {.name = "core", .round = [core, handshakes] { return coreRound(*core, handshakes); }},
             {.name = "helper client",
              .round =
@@ -297,11 +366,11 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const Phra
                  }},
             {.name = "by hand",
              .round =
-                 [bed, space, bareInterface] {
+                 [bed, space, bareInterface, log] {
                      return bareRound(
                          *bed,
-                         {TAVRIN_WIREGUARD_BARE_SCRIPT, "up", space, bareInterface, bed->wireguardServerPublicKey(),
-                          bed->wireguardEndpoint()},
+                         {TAVRIN_WIREGUARD_BARE_SCRIPT, "up", space, bareInterface,
+                          bed->wireguardServerPublicKey(), bed->wireguardEndpoint(), log.string()},
                          bed->wireguardClientPrivateKey() + "\n",
                          [&](const std::string& pid) {
                              return std::vector<std::string>{TAVRIN_WIREGUARD_BARE_SCRIPT, "down", space, bareInterface, pid};
@@ -315,14 +384,15 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Core* core, const Phra
         }};
 }
 
-Case openvpnCase(NetworkBed* bed, TunnelClient* client, Core* core, const PhraseClock* initiated,
-                 const std::filesystem::path& configFile) {
+Case openvpnCase(NetworkBed* bed, TunnelClient* client, Side communicator, Core* core,
+                 const PhraseClock* initiated, const std::filesystem::path& configFile) {
     const auto log = bed->folder() / "openvpn-bare.log";
     return Case{
         .name = "openvpn-udp",
         .until = "\"Initialization Sequence Completed\"",
         .phrase = initiated->phrase(),
         .sides = {
+            std::move(communicator),
             {.name = "core", .round = [core, initiated] { return coreRound(*core, initiated); }},
             {.name = "helper client",
              .round =
@@ -386,13 +456,34 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The program's engine on the same helper program, beside the cores.
+    auto engine = BedEngine::start(bed, made->helper->socket());
+    if (!engine) {
+        std::cerr << "no engine: " << engine.error() << "\n";
+        return 1;
+    }
+    const auto states = std::make_shared<TimedStateObserver>();
+    (*engine)->communicator()->addObserver(states);
+
     std::vector<Case> cases;
     const auto handshakes = std::make_shared<PhraseClock>("Received handshake response");
     communicator->addObserver(std::weak_ptr<helper::HelperWireguardLogObserver>(handshakes));
     const auto initiated = std::make_shared<PhraseClock>("Peer Connection Initiated");
     communicator->addObserver(std::weak_ptr<helper::HelperOpenVPNLogObserver>(initiated));
-    cases.push_back(wireguardCase(&bed, client.get(), &wireguard, handshakes.get(), bed.newWireguardInterface('b')));
-    cases.push_back(openvpnCase(&bed, client.get(), &openvpn, initiated.get(), configFile));
+    // The engine's helper client hears its own tunnels' lines.
+    const auto engineHandshakes = std::make_shared<PhraseClock>(handshakes->phrase());
+    const auto engineInitiated = std::make_shared<PhraseClock>(initiated->phrase());
+    (*engine)->helperClient()->addObserver(
+        std::weak_ptr<helper::HelperWireguardLogObserver>(engineHandshakes));
+    (*engine)->helperClient()->addObserver(std::weak_ptr<helper::HelperOpenVPNLogObserver>(engineInitiated));
+    cases.push_back(wireguardCase(&bed, client.get(),
+                                  communicatorSide(engine->get(), states.get(),
+                                                   tessary::ConnectionProtocol::wg, engineHandshakes.get()),
+                                  &wireguard, handshakes.get(), bed.newWireguardInterface('b')));
+    cases.push_back(openvpnCase(&bed, client.get(),
+                                communicatorSide(engine->get(), states.get(),
+                                                 tessary::ConnectionProtocol::udp, engineInitiated.get()),
+                                &openvpn, initiated.get(), configFile));
     bool passed = true;
     for (auto& measured : cases) passed = runCase(measured, runs) && passed;
     // One-shots that never fired hold the cores, which hold the back-ends and the helper client.

@@ -1,9 +1,10 @@
 #!/bin/sh
 # A WireGuard tunnel brought up by hand, the way the helper program does it, for the comparison
 # in bench/vpn_connect (run as root, inside a bed's client namespace).
-#   wireguard_connect_bare.sh up NAMESPACE IFACE PEER_PUBLIC_KEY ENDPOINT   (private key on stdin)
-#       starts wireguard-go, configures it with wg (the key through a descriptor), sets the
-#       addresses, the link, the routes and rules, waits for the first handshake, prints the pid
+#   wireguard_connect_bare.sh up NAMESPACE IFACE PEER_PUBLIC_KEY ENDPOINT LOG   (private key on stdin)
+#       starts wireguard-go with its verbose log in LOG, configures it with wg (the key through a
+#       descriptor), sets the addresses, the link, the routes and rules, waits until LOG says
+#       "Received handshake response" (the line the helper hears it by), prints the pid
 #   wireguard_connect_bare.sh down NAMESPACE IFACE PID
 #       removes the rules and routes and ends wireguard-go (the caller reaps it)
 set -eu
@@ -12,14 +13,21 @@ mode=$1 ns=$2 iface=$3
 
 in_ns() { ip netns exec "$ns" "$@"; }
 
+handshaken() {
+    while IFS= read -r line; do
+        case $line in *"Received handshake response"*) return 0 ;; esac
+    done <"$1"
+    return 1
+}
+
 case "$mode" in
 up)
-    peer=$4 endpoint=$5
+    peer=$4 endpoint=$5 log=$6
     IFS= read -r key
     # Not through in_ns: a function in the background runs in a forked shell, and $! would be that
     # shell, which "down" would end while wireguard-go runs on. exec makes the subshell wireguard-go
     # itself (ip netns exec execs in place too), so $! is its pid.
-    (exec ip netns exec "$ns" wireguard-go -f "$iface") </dev/null >/dev/null 2>&1 &
+    (export LOG_LEVEL=verbose && exec ip netns exec "$ns" wireguard-go -f "$iface") </dev/null >"$log" 2>&1 &
     pid=$!
     # The socket file exists a moment before wireguard-go listens on it: wait for an answer.
     until [ -S "/var/run/wireguard/$iface.sock" ] && in_ns wg show "$iface" listen-port >/dev/null 2>&1; do
@@ -46,9 +54,13 @@ KEY
         priority=$((priority + 2))
     done
     in_ns sysctl -q net.ipv4.conf.all.src_valid_mark=1
-    while :; do
-        handshake=$(in_ns wg show "$iface" latest-handshakes | cut -f2)
-        [ "${handshake:-0}" -gt 0 ] && break
+    # Shell built-ins only between the pauses: a program start costs several milliseconds.
+    until handshaken "$log"; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid" || true
+            echo "wireguard-go ended before the first handshake" >&2
+            exit 1
+        fi
         sleep 0.01
     done
     echo "$pid"
