@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <string>
@@ -115,10 +116,13 @@ std::shared_ptr<pantrel::ViewController> RootWidget::controllerOf(ApplicationScr
     return nullptr;
 }
 
+// A page appears when it is shown in a visible root, or when the root is shown with it; in a
+// hidden window it only becomes current.
 void RootWidget::present(std::optional<ApplicationScreen> screen) {
     if (screen == presented_) return;
-    const auto leaving = presented_ ? controllerOf(*presented_) : nullptr;
-    const auto coming = screen ? controllerOf(*screen) : nullptr;
+    const bool visible = isVisible();
+    const auto leaving = visible && presented_ ? controllerOf(*presented_) : nullptr;
+    const auto coming = visible && screen ? controllerOf(*screen) : nullptr;
     QWidget* shown = screen ? page(*screen) : blankPage_;
     if (shown == nullptr) shown = blankPage_;
     if (leaving) leaving->viewWillDisappear();
@@ -127,6 +131,24 @@ void RootWidget::present(std::optional<ApplicationScreen> screen) {
     stack_->setCurrentWidget(shown);
     if (leaving) leaving->viewDidDisappear();
     if (coming) coming->viewDidAppear();
+}
+
+void RootWidget::showEvent(QShowEvent* event) {
+    ControllerWidget::showEvent(event);
+    if (event->spontaneous() || !presented_) return;
+    if (const auto shown = controllerOf(*presented_)) {
+        shown->viewWillAppear();
+        shown->viewDidAppear();
+    }
+}
+
+void RootWidget::hideEvent(QHideEvent* event) {
+    ControllerWidget::hideEvent(event);
+    if (event->spontaneous() || !presented_) return;
+    if (const auto shown = controllerOf(*presented_)) {
+        shown->viewWillDisappear();
+        shown->viewDidDisappear();
+    }
 }
 
 void RootWidget::setPresentedAlpha(double alpha) { alpha_->set(alpha); }

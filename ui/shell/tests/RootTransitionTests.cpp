@@ -388,15 +388,14 @@ TEST(RootTransition, SinkAndConditionReachTheScreens) {
     EXPECT_EQ(root->mainScreenViewController()->conditionManager(), condition);
 }
 
-// The real window on the offscreen platform: it grows about its centre with its top kept, and the
-// container follows once the resize ends.
+// The real window on the offscreen platform, unshown so that nothing paints: it grows about its
+// centre with its top kept, and the container follows once the resize ends.
 TEST(RootWindow, GrowsForTheMainScreenAboutItsCentre) {
     root_testing::ensureMainScreenContent();
     platform::ScopedVirtualClock clock;
     {
         facetta::RootWindow window(facetta::RootWindowController::create());
         window.move(500, 300);
-        window.show();
         testbed_desktop::drainUi();
         auto& content = window.rootWidget();
         EXPECT_EQ(content.presentedScreen(), Screen::loading);
@@ -413,8 +412,8 @@ TEST(RootWindow, GrowsForTheMainScreenAboutItsCentre) {
         EXPECT_EQ(content.container().size(), QSize(710, 575));
         EXPECT_EQ(content.presentedScreen(), Screen::mainScreen);
         EXPECT_EQ(content.presentedAlpha(), 1.0);
-        EXPECT_TRUE(content.page(Screen::mainScreen)->isVisible());
-        EXPECT_FALSE(content.page(Screen::loading)->isVisible());
+        EXPECT_TRUE(content.page(Screen::mainScreen)->isVisibleTo(&content));
+        EXPECT_FALSE(content.page(Screen::loading)->isVisibleTo(&content));
 
         // Cut short mid-resize, the new transition starts from the end of the old one.
         window.controller()->contentViewController()->selectAuthorizationStory();
@@ -426,6 +425,48 @@ TEST(RootWindow, GrowsForTheMainScreenAboutItsCentre) {
         EXPECT_EQ(content.presentedScreen(), Screen::mainScreen);
         EXPECT_EQ(content.presentedAlpha(), 1.0);
         content.pulseView().stop();
+    }
+    runFor(clock, 5000ms, 20ms);
+}
+
+class CountingScreenDelegate : public facetta::ApplicationScreenViewControllerDelegate {
+public:
+    void applicationScreenDidClick(facetta::ApplicationScreenViewController&,
+                                   const facetta::ApplicationScreenButtonType&) override {}
+    void applicationScreenDidAppear(facetta::ApplicationScreenViewController&) override { ++appearances; }
+    int appearances = 0;
+};
+
+// A window started hidden (at login) switches to the main screen unseen: it appears when shown.
+TEST(RootWindow, TheMainScreenAppearsOnlyInAShownWindow) {
+    root_testing::ensureMainScreenContent();
+    platform::ScopedVirtualClock clock;
+    {
+        facetta::RootWindow window(facetta::RootWindowController::create());
+        const auto root = window.controller()->contentViewController();
+        const auto delegate = std::make_shared<CountingScreenDelegate>();
+        root->mainScreenViewController()->setDelegate(delegate);
+        root->selectApplicationStory();
+        runFor(clock, 3000ms, 20ms);
+        EXPECT_EQ(window.rootWidget().presentedScreen(), Screen::mainScreen);
+        EXPECT_EQ(delegate->appearances, 0);
+        window.show();
+        testbed_desktop::drainUi();
+        EXPECT_EQ(delegate->appearances, 1);
+        window.hide();
+        window.show();
+        testbed_desktop::drainUi();
+        EXPECT_EQ(delegate->appearances, 2);
+        window.hide();
+        root->selectAuthorizationStory();
+        runFor(clock, 2000ms, 20ms);
+        root->selectApplicationStory();
+        runFor(clock, 2000ms, 20ms);
+        EXPECT_EQ(delegate->appearances, 2);
+        window.show();
+        testbed_desktop::drainUi();
+        EXPECT_EQ(delegate->appearances, 3);
+        window.rootWidget().pulseView().stop();
     }
     runFor(clock, 5000ms, 20ms);
 }

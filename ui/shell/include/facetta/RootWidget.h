@@ -22,7 +22,7 @@ class RoundedPulsView;
 // The main window's content: the blue ground, and over it a centred container showing one page at
 // a time (the loading page with its pulse, the sign-in steps or the main screen). It owns the two
 // screens' widgets, loaded when it takes its controller, and calls their appearance hooks as they
-// come and go.
+// come and go, and as the window is shown and hidden.
 class RootWidget : public ControllerWidget, public RootView {
 public:
     explicit RootWidget(QWidget* parent = nullptr);
@@ -52,6 +52,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void layoutContainer();
