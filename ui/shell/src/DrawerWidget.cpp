@@ -21,6 +21,7 @@
 #include "pantrel/FontService.h"
 #include "pantrel/ImageOperations.h"
 #include "platform/animation/LayerHost.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainLoop.h"
 
 namespace facetta {
@@ -187,26 +188,28 @@ ApplicationMenuTooltipView& DrawerWidget::tooltip(DrawerItemIdentifier item) con
 double DrawerWidget::containerWidth() const { return container_->width(); }
 
 void DrawerWidget::setTooltipHost(QWidget* host) {
-    for (auto& tooltip : tooltips_) {
+    for (const auto item : kDrawerItems) {
+        auto& tooltip = tooltips_[indexOf(item)];
         if (!tooltip) continue;
         tooltip->setParent(host);
         tooltip->stackUnder(this);
-        tooltip->show();
+        tooltip->setVisible(!tabs_[indexOf(item)]->isHidden());
     }
     placeTooltips();
 }
 
 // Each tooltip's leading square covers its tab; the rest reaches towards the trailing side.
 void DrawerWidget::placeTooltips() {
+    // Only shown tooltips move: a hidden one would get its move late, while a snapshot of its
+    // text is painted, and answer it with another snapshot. Shown ones are placed once shown.
     for (const auto item : kDrawerItems) {
         auto& tooltip = tooltips_[indexOf(item)];
-        if (!tooltip) continue;
+        if (!tooltip || !tooltip->isVisible()) continue;
         QAbstractButton* button = tabs_[indexOf(item)];
         QWidget* host = tooltip->parentWidget();
         const QPoint topLeft = button->mapTo(host, QPoint(0, 0));
         const int x = host->isRightToLeft() ? topLeft.x() + button->width() - tooltip->width() : topLeft.x();
         tooltip->move(x, topLeft.y());
-        tooltip->setVisible(!button->isHidden());
     }
 }
 
@@ -222,7 +225,11 @@ void DrawerWidget::moveEvent(QMoveEvent* event) {
 
 void DrawerWidget::showEvent(QShowEvent* event) {
     ControllerWidget::showEvent(event);
-    placeTooltips();
+    // The tooltips beside the drawer show after it.
+    QPointer<DrawerWidget> self(this);
+    platform::DispatchQueue::main()->async([self] {
+        if (self) self->placeTooltips();
+    });
 }
 
 bool DrawerWidget::eventFilter(QObject* watched, QEvent* event) {

@@ -248,6 +248,11 @@ TEST_F(ScreenWidgetTest, ATabsTooltipShowsOnlyWhileTheDrawerIsShut) {
     QTest::mouseClick(&tab, Qt::LeftButton, {}, tab.rect().center());
     settle();
     EXPECT_TRUE(tooltip.box->isVisible());
+    // Shown again while its hiding still runs: the ended hiding leaves the box.
+    drawer().updateTooltips(false);
+    drawer().updateTooltips(true);
+    settle();
+    EXPECT_TRUE(tooltip.box->isVisible());
     QCursor::setPos(-100, -100);
 }
 

@@ -13,6 +13,8 @@
 #include "facetta/DrawerViewController.h"
 #include "pantrel/ViewLifetime.h"
 
+class QAbstractButton;
+
 namespace platform {
 class AnimatedValue;
 }
