@@ -172,6 +172,9 @@ TEST_F(ScreenGallery, Drawer) {
                shown.window()->show();
                testbed_desktop::drainUi();
                auto& tab = shown.drawer()->tab(DrawerItemIdentifier::general);
+               // From off the window onto the tab, so that the tab sees the pointer enter.
+               QCursor::setPos(-100, -100);
+               testbed_desktop::drainUi();
                QCursor::setPos(tab.mapToGlobal(tab.rect().center()));
                testbed_desktop::drainUi();
                advance(300ms);
