@@ -5,6 +5,7 @@
 #include "facetta/ApplicationScreenViewController.h"
 #include "facetta/ConfirmationSheetViewController.h"
 #include "facetta/FrameworkBundle.h"
+#include "facetta/RootWindowController.h"
 #include "facetta/Storyboard.h"
 #include "pantrel/ControllerRegistry.h"
 
@@ -21,6 +22,14 @@ const bool kShellStoryboardsRegistered = [] {
                            []() -> std::shared_ptr<pantrel::Controller> {
                                return ConfirmationSheetViewController::create();
                            }}}});
+    const auto makeRootWindowController = []() -> std::shared_ptr<pantrel::Controller> {
+        return RootWindowController::create();
+    };
+    pantrel::ControllerRegistry::shared().add(
+        std::string(kFrameworkBundleIdentifier), std::string(rawValue(Storyboard::root)),
+        {.initial = makeRootWindowController,
+         .byIdentifier = {
+             {std::string(RootWindowController::storyboardIdentifier), makeRootWindowController}}});
     return true;
 }();
 

@@ -64,6 +64,7 @@ public:
     }
     // Observed on the main queue for the touch bar's picker.
     void setPreferencesViewModel(std::shared_ptr<PreferencesViewModel> viewModel);
+    std::weak_ptr<UIAnalitycsManagement> analitycsManager() const { return analitycsManager_; }
     void setAnalitycsManager(std::weak_ptr<UIAnalitycsManagement> manager) {
         analitycsManager_ = std::move(manager);
     }

@@ -43,6 +43,7 @@ public:
     const std::shared_ptr<PreferencesViewModel>& viewModel() const { return viewModel_; }
     // Moves the observation to the new view model (main queue); does not reload.
     void setViewModel(std::shared_ptr<PreferencesViewModel> viewModel);
+    std::weak_ptr<UIAnalitycsManagement> analitycsManager() const { return analitycsManager_; }
     void setAnalitycsManager(std::weak_ptr<UIAnalitycsManagement> manager) {
         analitycsManager_ = std::move(manager);
     }
