@@ -16,3 +16,6 @@ set(TAVRIN_USAGE_COLLECTOR "https://usage.tavrin.test/batch")
 # Crash-report application secret (UUID form) and usage-analytics key (32 hexadecimal digits); empty: none.
 set(TAVRIN_REPORT_CLIENT_KEY "")
 set(TAVRIN_USAGE_ANALYTICS_KEY "")
+# The Ed25519 public key (64 hexadecimal digits) that update feeds and packages must be signed with;
+# empty: no feed is ever believed, so nothing updates.
+set(TAVRIN_UPDATE_PUBLIC_KEY "")
