@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QUuid>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -76,6 +77,14 @@ protected:
         return connection;
     }
 
+    // Qt's D-Bus thread can still be running when the launcher returns from main, and its private
+    // part is then reported as leaked. The suppression that recognises it needs whole stacks, which
+    // a program this small can afford on every allocation.
+    static std::string fullyUnwoundLeakOptions() {
+        const char* options = std::getenv("LSAN_OPTIONS");
+        return "LSAN_OPTIONS=" + std::string(options ? options : "") + ":fast_unwind_on_malloc=0";
+    }
+
     // The launcher with its output and errors in files, which outlive it.
     testbed::ChildProcess startLauncher(const std::string& busAddress) {
         const int output = ::open((folder_.path() / "launcher.out").c_str(),
@@ -84,7 +93,8 @@ protected:
                                   O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         auto launcher = testbed::ChildProcess::spawn(
             {.arguments = {(bin_ / "startel").string()},
-             .environment = testbed::environmentWith({"DBUS_SESSION_BUS_ADDRESS=" + busAddress}),
+             .environment = testbed::environmentWith({"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
+                                                      fullyUnwoundLeakOptions()}),
              .standardOutput = output,
              .standardError = errors});
         ::close(output);
@@ -96,6 +106,11 @@ protected:
     std::optional<int> ended(testbed::ChildProcess& launcher, std::chrono::milliseconds bound = kBound) {
         if (!testbed_desktop::waitForUi([&] { return launcher.hasExited(); }, bound)) return std::nullopt;
         return launcher.wait();
+    }
+
+    // What the launcher wrote to its standard error, for a failure's message.
+    std::string launcherErrors() const {
+        return "launcher's errors:\n" + testbed::readFile(folder_.path() / "launcher.err").value_or("");
     }
 
     std::optional<StandInRecord> standInRecord() const {
@@ -150,7 +165,7 @@ TEST_P(LauncherCases, StartsTheClientOnlyWhenItShouldAndEnds) {
 
     auto launcher = startLauncher(each.busDisabled ? "disabled:" : bus_->address());
     // Without a bus the launcher ends while the stand-in still runs (it waits for its end file).
-    EXPECT_EQ(ended(launcher), each.exitStatus);
+    EXPECT_EQ(ended(launcher), each.exitStatus) << launcherErrors();
     if (!each.standInRuns) {
         EXPECT_FALSE(standInRecord());
         return;
