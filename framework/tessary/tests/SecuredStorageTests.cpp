@@ -15,6 +15,7 @@
 #include "testbed/Files.h"
 #include "testbed/ScopedEnv.h"
 #include "testbed/ScopedHome.h"
+#include "testbed/WaitFor.h"
 
 namespace tessary {
 namespace {
@@ -153,7 +154,10 @@ TEST_P(SecuredStorageOutageTest, NothingIsReadWrittenOrMade) {
         EXPECT_FALSE(std::filesystem::exists(fileOf("fresh")));
     }
     if (GetParam() == Outage::unreachable) {
-        // Back on the bus: no key was made meanwhile, and the old value is intact.
+        // Back on the bus. GLib hands out its failed shared connection for a moment after the
+        // outage, so the first lookups may still fail; then no key was made meanwhile, and the
+        // old value is intact.
+        ASSERT_TRUE(testbed::waitFor([&] { return keychain_.lookup(keyAttributes("fresh")).has_value(); }));
         EXPECT_EQ(keyOf("fresh"), std::nullopt);
         EXPECT_EQ(textOf(Storage("notes").read()), kMarker);
     }
