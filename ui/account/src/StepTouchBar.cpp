@@ -45,17 +45,17 @@ std::shared_ptr<touchbar::TouchBarItem> StepTouchBar::makeItem(touchbar::TouchBa
     return nullptr;
 }
 
-std::shared_ptr<touchbar::TouchBarItem> StepTouchBar::buttonItem(const Button& spec) {
+std::shared_ptr<touchbar::TouchBarItem> StepTouchBar::buttonItem(const Button& wanted) {
     auto button = std::make_shared<touchbar::ButtonModel>(
-        spec.title, touchbar::ButtonModel::Type::momentary,
-        [weak = weak_from_this(), action = spec.action](touchbar::ButtonModel&) {
+        wanted.title, touchbar::ButtonModel::Type::momentary,
+        [weak = weak_from_this(), action = wanted.action](touchbar::ButtonModel&) {
             if (const auto self = weak.lock(); self && action) action();
         });
-    button->imageName = spec.imageName;
-    button->bezelColor = spec.bezelColor;
+    button->imageName = wanted.imageName;
+    button->bezelColor = wanted.bezelColor;
     button->isEnabled = !processing_;
     made_.push_back(button);
-    return touchbar::CustomTouchBarItem::withButton(spec.identifier, std::move(button));
+    return touchbar::CustomTouchBarItem::withButton(wanted.identifier, std::move(button));
 }
 
 }  // namespace facetta
