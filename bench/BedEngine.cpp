@@ -78,11 +78,7 @@ struct BedEngine::Parts {
     void answerWithTheBedsServers() {
         const auto everyRegion = [](nlohmann::json item) {
             item["ipv4"] = NetworkBed::kServerAddress;
-            nlohmann::json servers = nlohmann::json::array();
-            for (const char* region : {"de-ber", "de-fra", "nl-ams"}) {
-                servers.push_back({{"region", region}, {"items", nlohmann::json::array({item})}});
-            }
-            return servers;
+            return testbed::FakeBackend::serverInEveryRegion(item);
         };
         auto configs = testbed::FakeBackend::fixture("configs");
         auto& lists = configs["data"];

@@ -32,15 +32,7 @@ void logServiceLine(std::string_view line) { bedrune::Logger::log(std::string(li
 
 // The deployment's key was checked at configure time: 64 hexadecimal digits or nothing.
 std::vector<std::uint8_t> updatePublicKey() {
-    std::vector<std::uint8_t> key;
-    const std::string_view text = UpdateKeys::updatePublicKey;
-    for (std::size_t index = 0; index + 1 < text.size(); index += 2) {
-        const auto high = platform::hexValue(text[index]);
-        const auto low = platform::hexValue(text[index + 1]);
-        if (!high || !low) return {};
-        key.push_back(static_cast<std::uint8_t>((*high << 4) | *low));
-    }
-    return key;
+    return platform::hexDecode(UpdateKeys::updatePublicKey).value_or(std::vector<std::uint8_t>{});
 }
 
 std::int64_t currentBuild() { return std::stoll(std::string(Constants::buildNumber)); }

@@ -25,4 +25,17 @@ std::optional<unsigned> hexValue(char digit) {
     return std::nullopt;
 }
 
+std::optional<std::vector<std::uint8_t>> hexDecode(std::string_view text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t index = 0; index < text.size(); index += 2) {
+        const auto high = hexValue(text[index]);
+        const auto low = hexValue(text[index + 1]);
+        if (!high || !low) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
+    }
+    return bytes;
+}
+
 }  // namespace platform

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/base/ControlCharacters.h"
-#include "platform/base/UTF8.h"
 #include "platform/base/Guarded.h"
 #include "platform/base/Hex.h"
 #include "platform/base/RawValueEnumeration.h"
+#include "platform/base/UTF8.h"
 
 namespace sample {
 
@@ -55,6 +55,10 @@ TEST(Hex, EncodesBothCasesAndReadsEitherDigit) {
     EXPECT_EQ(platform::hexValue('F'), 15U);
     EXPECT_EQ(platform::hexValue('g'), std::nullopt);
     EXPECT_EQ(platform::hexValue('/'), std::nullopt);
+    EXPECT_EQ(platform::hexDecode("009fAB"), bytes);
+    EXPECT_EQ(platform::hexDecode(""), std::vector<std::uint8_t>{});
+    EXPECT_EQ(platform::hexDecode("009"), std::nullopt);
+    EXPECT_EQ(platform::hexDecode("0g"), std::nullopt);
 }
 
 TEST(Guarded, ConcurrentUpdatesThroughWithAreNotLost) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 #include <string>
@@ -25,11 +26,11 @@ std::string hexOf(const pelorin::KeyBytes& bytes) {
 }
 
 pelorin::KeyBytes bytesOfHex(const std::string& hex) {
+    const auto decoded = platform::hexDecode(hex);
+    EXPECT_TRUE(decoded && decoded->size() == pelorin::KeyBytes{}.size()) << hex;
     pelorin::KeyBytes bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(*platform::hexValue(hex[2 * i]) << 4 |
-                                             *platform::hexValue(hex[2 * i + 1]));
-    }
+    if (decoded && decoded->size() == bytes.size())
+        std::copy(decoded->begin(), decoded->end(), bytes.begin());
     return bytes;
 }
 

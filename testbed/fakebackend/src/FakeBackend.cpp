@@ -85,6 +85,14 @@ nlohmann::json FakeBackend::fixture(std::string_view name) {
     return value;
 }
 
+nlohmann::json FakeBackend::serverInEveryRegion(const nlohmann::json& server) {
+    nlohmann::json regions = nlohmann::json::array();
+    for (const char* region : {"de-ber", "de-fra", "nl-ams"}) {
+        regions.push_back({{"region", region}, {"items", nlohmann::json::array({server})}});
+    }
+    return regions;
+}
+
 // Runs on one of the server's threads per request, so that a delayed route holds up no other.
 TestResponse FakeBackend::answer(const RecordedRequest& recorded) {
     const auto request = FakeBackendRequest::from(recorded);

@@ -51,6 +51,8 @@ QRectF flipped(const QRectF& rect, qreal height) {
     return QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height());
 }
 
+qreal flipHeight(const QRectF& area) { return 2.0 * area.top() + area.height(); }
+
 std::pair<QPointF, QPointF> gradientLine(const QRectF& bounds, qreal degrees) {
     const qreal radians = qDegreesToRadians(degrees);
     const QPointF direction(std::cos(radians), std::sin(radians));

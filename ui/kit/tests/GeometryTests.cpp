@@ -64,6 +64,13 @@ TEST(Flipped, RectAndPath) {
     EXPECT_EQ(elements(pantrel::flipped(path, 100)), (std::vector<Element>{{M, 1, 98}, {L, 3, 10}}));
 }
 
+TEST(Flipped, AnAreaFlipsOntoItselfAndItsTopStripOntoItsBottom) {
+    const QRectF area(0, 27, 1920, 1053);  // a screen below a 27-pixel top panel
+    const qreal height = pantrel::flipHeight(area);
+    EXPECT_EQ(pantrel::flipped(area, height), area);
+    EXPECT_EQ(pantrel::flipped(QRectF(100, 27, 50, 10), height), QRectF(100, 1070, 50, 10));
+}
+
 TEST(GradientLine, CoversTheBounds) {
     struct Case {
         qreal degrees;

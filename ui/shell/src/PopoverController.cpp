@@ -39,8 +39,7 @@ bool PopoverController::isShown() const { return window_ && window_->isVisible()
 double PopoverController::screenFlipHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return 0;
-    const QRect desktop = screen->virtualGeometry();
-    return 2.0 * desktop.top() + desktop.height();
+    return pantrel::flipHeight(screen->virtualGeometry());
 }
 
 void PopoverController::show(const QRectF& view, bool inVisibleWindow, bool animated, PopoverCorner corner,

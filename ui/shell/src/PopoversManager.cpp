@@ -11,14 +11,6 @@
 #include "platform/dispatch/MainLoop.h"
 
 namespace facetta {
-namespace {
-
-// The height that turns a screen rectangle upside down within the available area, mapping that
-// area onto itself.
-qreal flipHeight(const QRect& available) { return 2.0 * available.top() + available.height(); }
-
-}  // namespace
-
 PopoversManager::~PopoversManager() {
     if (currentPopover_) currentPopover_->close();
 }
@@ -46,7 +38,7 @@ void PopoversManager::show(Popover popover, const QRect& anchor, PopoverEdge edg
     const QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
-    const qreal height = flipHeight(available);
+    const qreal height = pantrel::flipHeight(available);
     const QRectF placed = popupPlacement(pantrel::flipped(QRectF(anchor), height), QSizeF(size), edge,
                                          pantrel::flipped(QRectF(available), height));
     popup->move(pantrel::flipped(placed, height).topLeft().toPoint());

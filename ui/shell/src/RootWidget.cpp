@@ -36,8 +36,7 @@ const bool kRootContentRegistered = [] {
 qreal rootFlipHeight(const QWidget& window) {
     const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return 0;
-    const QRect available = screen->availableGeometry();
-    return 2.0 * available.y() + available.height();
+    return pantrel::flipHeight(screen->availableGeometry());
 }
 
 }  // namespace

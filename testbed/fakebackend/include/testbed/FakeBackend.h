@@ -54,6 +54,9 @@ public:
 
     // The parsed fixtures/<name>.json; throws when it is missing or not JSON.
     static nlohmann::json fixture(std::string_view name);
+    // A server list ("configs" fixture's shape) with this one server in every region the fixtures
+    // name, so that whichever location a client picks leads to it.
+    static nlohmann::json serverInEveryRegion(const nlohmann::json& server);
     // The fixture a route answers with by default, if the route is known.
     static std::optional<std::string> fixtureName(std::string_view method, std::string_view path,
                                                   const nlohmann::json& body = nullptr);

@@ -20,6 +20,8 @@ QPainterPath bezierPath(const QRectF& rect, Corners corners, qreal radius);
 // y-up to y-down (or back) within a height: the transform (1, 0, 0, −1, 0, height).
 QPainterPath flipped(const QPainterPath& path, qreal height);
 QRectF flipped(const QRectF& rect, qreal height);
+// The height whose flip maps an area (a screen's, the desktop's) onto itself.
+qreal flipHeight(const QRectF& area);
 
 // The ends, y-up, of a linear gradient at `degrees` that covers the bounds: 0° runs left to
 // right through the middle, 90° bottom to top.

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,5 +19,8 @@ std::string hexEncode(std::span<const std::uint8_t> bytes, HexCase letterCase);
 
 // The value of one hexadecimal digit of either case, or none.
 std::optional<unsigned> hexValue(char digit);
+
+// The bytes of two digits each, no separators; none for an odd length or a non-digit.
+std::optional<std::vector<std::uint8_t>> hexDecode(std::string_view text);
 
 }  // namespace platform
