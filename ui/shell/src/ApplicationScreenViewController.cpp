@@ -48,6 +48,10 @@ void ApplicationScreenViewController::setApplicationScreenTouchBarController(
     touchBarController_->apply(currentState_.value_or(ScreenState::off));
 }
 
+std::shared_ptr<touchbar::TouchBar> ApplicationScreenViewController::touchBar() const {
+    return touchBarController_ ? touchBarController_->touchBar() : nullptr;
+}
+
 void ApplicationScreenViewController::setupVPNState(ScreenState state) {
     if (currentState_ == state) return;
     const auto previous = std::exchange(currentState_, state);

@@ -10,6 +10,7 @@
 #include "facetta/ConfirmationSheetViewController.h"
 #include "facetta/CoreEvent.h"
 #include "facetta/Storyboard.h"
+#include "facetta/touchbar/TouchBar.h"
 #include "facetta_testing/RecordingAnalytics.h"
 
 namespace {
@@ -90,12 +91,17 @@ public:
     bool killSwitch = false;
 };
 
+// Each rebuild makes a new bar, as the real controller does.
 class RecordingTouchBar : public facetta::ApplicationScreenTouchBarControlling {
 public:
-    std::shared_ptr<facetta::touchbar::TouchBar> touchBar() const override { return nullptr; }
-    void rebuildTouchBar() override { calls.push_back("rebuild"); }
+    std::shared_ptr<facetta::touchbar::TouchBar> touchBar() const override { return bar; }
+    void rebuildTouchBar() override {
+        calls.push_back("rebuild");
+        bar = facetta::touchbar::TouchBar::create();
+    }
     void apply(ScreenState state) override { calls.push_back("apply " + stateName(state)); }
     std::vector<std::string> calls;
+    std::shared_ptr<facetta::touchbar::TouchBar> bar;
 };
 
 class RecordingScreenDelegate : public facetta::ApplicationScreenViewControllerDelegate {
@@ -165,6 +171,19 @@ TEST_F(ApplicationScreen, StatesReachInfoButtonAndTouchBarOnce) {
     screen->setupVPNState(ScreenState::off);
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"info off"}) << "the button already shows it";
     EXPECT_EQ(touchBar->calls.back(), "apply off");
+}
+
+// The screen's bar is its controller's current one, also after the controller rebuilt it alone.
+TEST_F(ApplicationScreen, TheScreensTouchBarFollowsItsController) {
+    EXPECT_EQ(screen->touchBar(), nullptr);
+    const auto controller = std::make_shared<RecordingTouchBar>();
+    screen->setApplicationScreenTouchBarController(controller);
+    ASSERT_NE(controller->bar, nullptr);
+    EXPECT_EQ(screen->touchBar(), controller->bar);
+    controller->rebuildTouchBar();
+    EXPECT_EQ(screen->touchBar(), controller->bar);
+    screen->setApplicationScreenTouchBarController(nullptr);
+    EXPECT_EQ(screen->touchBar(), nullptr);
 }
 
 TEST_F(ApplicationScreen, AppearanceCountsTheFirstShowingOnce) {

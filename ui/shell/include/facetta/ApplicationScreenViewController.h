@@ -110,6 +110,8 @@ public:
     }
     void setApplicationScreenTouchBarController(
         std::shared_ptr<ApplicationScreenTouchBarControlling> controller);
+    // The touch-bar controller's current bar, followed through its rebuilds; none without one.
+    std::shared_ptr<touchbar::TouchBar> touchBar() const;
 
     const std::shared_ptr<DrawerViewController>& drawerController() const { return drawerController_; }
     const std::optional<ScreenState>& currentState() const { return currentState_; }

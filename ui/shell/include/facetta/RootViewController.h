@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bedrune/Loggable.h"
+#include "facetta/touchbar/TouchBar.h"
 #include "pantrel/Controller.h"
 #include "platform/animation/TimingFunction.h"
 #include "platform/base/RawValueEnumeration.h"
@@ -26,6 +27,7 @@ class UIAnalitycsManagement;
 // wider main screen comes or goes, with the loading page shown meanwhile. Widget-free; main thread
 // only.
 class RootViewController : public pantrel::ViewController,
+                           public touchbar::TouchBarDelegate,
                            public bedrune::Loggable<RootViewController>,
                            public std::enable_shared_from_this<RootViewController> {
     struct Private {
@@ -43,6 +45,9 @@ public:
     // Leaving the loading page waits this long; each fade takes the other.
     static constexpr double kLoadingDelay = 2.0;
     static constexpr double kFadeDuration = 0.3;
+    // The touch bar's product name, before what the shown screen offers.
+    static constexpr std::string_view kAppNameItem = "appname";
+    static constexpr std::string_view kProductName = "Tavrin";
 
     static std::shared_ptr<RootViewController> create();
     explicit RootViewController(Private);
@@ -75,6 +80,11 @@ public:
 
     void viewDidLoad() override;
 
+    // Made once; the shown screen's items take the place of its other-items proxy.
+    std::shared_ptr<touchbar::TouchBar> touchBar();
+    std::shared_ptr<touchbar::TouchBarItem> makeItem(touchbar::TouchBar& bar,
+                                                     const std::string& identifier) override;
+
 private:
     using Step = std::function<void()>;
 
@@ -103,6 +113,7 @@ private:
     std::uint64_t generation_ = 0;
     // The container size a running resize sets when it ends.
     std::optional<QSizeF> pendingContainerSize_;
+    std::shared_ptr<touchbar::TouchBar> touchBar_;
 };
 
 constexpr std::string_view rawValue(RootViewController::ApplicationScreen screen) {

@@ -9,6 +9,9 @@
 namespace facetta {
 
 class RootViewController;
+namespace touchbar {
+class TouchBar;
+}
 
 // The main window's controller: its content is the root view controller. It logs the program's
 // mode as the window comes forward or closes, and tells its hooks of sheets and of the window
@@ -41,8 +44,12 @@ public:
     void windowWillBeginSheet();
     void windowDidEndSheet();
 
+    // Only the other-items proxy: the window shows what its screens and root offer. Made once.
+    std::shared_ptr<touchbar::TouchBar> touchBar();
+
 private:
     std::shared_ptr<RootViewController> contentViewController_;
+    std::shared_ptr<touchbar::TouchBar> touchBar_;
 };
 
 }  // namespace facetta

@@ -10,6 +10,12 @@ std::shared_ptr<CustomTouchBarItem> CustomTouchBarItem::withButton(std::string i
         new CustomTouchBarItem(std::move(identifier), std::move(button)));
 }
 
+std::shared_ptr<CustomTouchBarItem> CustomTouchBarItem::withLabel(std::string identifier, QString text) {
+    auto item = std::shared_ptr<CustomTouchBarItem>(new CustomTouchBarItem(std::move(identifier)));
+    item->label_ = std::move(text);
+    return item;
+}
+
 std::shared_ptr<GroupTouchBarItem> GroupTouchBarItem::create(
     std::string identifier, std::vector<std::shared_ptr<TouchBarItem>> items) {
     return std::shared_ptr<GroupTouchBarItem>(new GroupTouchBarItem(std::move(identifier), std::move(items)));

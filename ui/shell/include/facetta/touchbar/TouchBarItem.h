@@ -42,16 +42,23 @@ public:
     // An item showing one button.
     static std::shared_ptr<CustomTouchBarItem> withButton(std::string identifier,
                                                           std::shared_ptr<ButtonModel> button);
+    // An item showing one line of plain text.
+    static std::shared_ptr<CustomTouchBarItem> withLabel(std::string identifier, QString text);
 
     Kind kind() const override { return Kind::custom; }
     // The button it shows, when it shows one.
     const std::shared_ptr<ButtonModel>& button() const { return button_; }
+    // The text it shows, when it shows a label.
+    const QString& label() const { return label_; }
 
 protected:
     explicit CustomTouchBarItem(std::string identifier, std::shared_ptr<ButtonModel> button = nullptr)
         : TouchBarItem(std::move(identifier)), button_(std::move(button)) {}
 
     std::shared_ptr<ButtonModel> button_;
+
+private:
+    QString label_;
 };
 
 // Items shown side by side as one.
