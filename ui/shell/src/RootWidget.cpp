@@ -62,11 +62,18 @@ RootWidget::RootWidget(QWidget* parent) : ControllerWidget(parent) {
     loadingLayout->addWidget(pulseView_, 0, Qt::AlignCenter);
     stack_->addWidget(loadingView_);
 
+    // Off while the page is opaque: an enabled effect repaints the whole page for any change in
+    // it, such as each frame of a small pulse.
     opacity_ = new QGraphicsOpacityEffect(container_);
     opacity_->setOpacity(1);
+    opacity_->setEnabled(false);
     container_->setGraphicsEffect(opacity_);
     alpha_ = std::make_unique<platform::AnimatedValue>(
-        [effect = opacity_](double value) { effect->setOpacity(value); }, 1);
+        [effect = opacity_](double value) {
+            effect->setOpacity(value);
+            effect->setEnabled(value < 1);
+        },
+        1);
     frameProgress_ = std::make_unique<platform::AnimatedValue>(
         [this](double progress) { applyFrameProgress(progress); }, 1);
     layoutContainer();
