@@ -2,6 +2,8 @@
 // - a drawer tab switch from the general pane to the advanced one (both loaded once before), from
 //   the selection to its first frame;
 // - one frame of the 710 x 575 screen while connecting, 0.75 s into the change;
+// - one frame of the 710 x 575 main window 0.15 s into the way from the main screen to sign-in,
+//   the main screen half faded out;
 // - a store notice over 1,000 known networks: the diff against the shown rows and the model's
 //   update, one network appended or forgotten in turn.
 //
@@ -23,6 +25,11 @@
 #include "facetta/KnownNetworksModel.h"
 #include "facetta/LocationsViewModel.h"
 #include "facetta/PreferencesViewModel.h"
+#include "facetta/RootViewController.h"
+#include "facetta/RootWidget.h"
+#include "facetta/RootWindow.h"
+#include "facetta/RootWindowController.h"
+#include "facetta/RoundedPulsView.h"
 #include "facetta/Storyboard.h"
 #include "placora/Placora.h"
 #include "placora_testing/InMemoryFavorites.h"
@@ -138,6 +145,39 @@ void BM_MainScreenConnectingFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MainScreenConnectingFrame)->Unit(benchmark::kMillisecond);
+
+void BM_RootMidFadeFrame(benchmark::State& state) {
+    testbed::ScopedHome home;
+    platform::ScopedVirtualClock clock;
+    facetta::RootWindow window(facetta::RootWindowController::create());
+    const auto root = window.controller()->contentViewController();
+    window.show();
+    testbed_desktop::drainUi();
+    root->selectApplicationStory();
+    advanceBy(clock, 3200ms);
+    root->selectAuthorizationStory();
+    advanceBy(clock, 150ms);
+    // A fade's opacity lands on the real frame tick.
+    testbed_desktop::waitForUi([] { return false; }, 40ms);
+    const double alpha = window.rootWidget().presentedAlpha();
+    if (window.size() !=
+            QSize(facetta::ApplicationScreenWidget::kWidth, facetta::ApplicationScreenWidget::kHeight) ||
+        alpha <= 0.1 || alpha >= 0.9) {
+        state.SkipWithError("the main screen is not mid-fade");
+    }
+    QImage frame = screenFrame();
+    for (auto _ : state) {
+        frame.fill(Qt::transparent);
+        {
+            QPainter painter(&frame);
+            window.render(&painter);
+        }
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    window.rootWidget().pulseView().stop();
+    advanceBy(clock, 3000ms);
+}
+BENCHMARK(BM_RootMidFadeFrame)->Unit(benchmark::kMillisecond);
 
 std::vector<std::shared_ptr<skyvet::WiFiRecord>> knownNetworks(int count) {
     std::vector<std::shared_ptr<skyvet::WiFiRecord>> records;
