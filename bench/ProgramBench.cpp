@@ -1,20 +1,22 @@
 // program_bench: the real `tavrin` program as a child, offscreen, in a private home and XDG folders,
-// with no session bus (DBUS_SESSION_BUS_ADDRESS=disabled:), as a returning user starts it:
-//   build-bench/bin/program_bench [--runs N] [--idle-seconds S]
-//   start  from just before the child is started to the moment its log says the window is shown,
-//          N starts (20 by default) after one warm-up start that is not counted; with the child's
-//          CPU time (user + system, all threads) up to that moment, which a busy machine distorts
-//          less than the wall time
-//   idle   one start left alone: after the window is shown and a settling time, its resident
-//          memory (VmRSS) once S seconds (60 by default) have passed and its CPU time over those
-//          seconds as a share of one core
+// as a returning user starts it. Run as root (the idle case builds namespaces of its own):
+//   build-bench/bin/program_bench [--runs N] [--idle-seconds S] [--locations L]
+//   start  with no session bus (DBUS_SESSION_BUS_ADDRESS=disabled:): from just before the child is
+//          started to the moment its log says the window is shown, N starts (20 by default) after
+//          one warm-up start that is not counted; with the child's CPU time (user + system, all
+//          threads) up to that moment, which a busy machine distorts less than the wall time
+//   idle   signed in on the fake backend, which serves L locations (500 by default), with a keyring
+//          on a private bus: once the program says it is signed in and has had time to settle, its
+//          resident memory (VmRSS) after S seconds (60 by default) and its CPU time over them as a
+//          share of one core
 // Each run ends the child with SIGTERM, the desktop's quit, and waits for it. The machine's load
-// averages are printed before and after, since the wall times only mean something beside them.
+// averages are printed before and after: the wall times only mean something beside them.
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +28,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "PrivateBackendView.h"
+#include "SignedInAccount.h"
 #include "TimedSamples.h"
 #include "bedrune/Logger.h"
 #include "facetta/ApplicationPreferences.h"
@@ -44,9 +49,11 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 using namespace std::chrono_literals;
 
 constexpr auto kShownBound = 30s;
-// What the program does right after its window comes up (the did-finish step's services) is
-// start-up, not idling.
+constexpr auto kSignedInBound = 60s;
+// The signed-in set-up's requests and the did-finish step's services are start-up, not idling.
 constexpr auto kSettleTime = 5s;
+// What the application controller logs at the end of its signed-in set-up.
+constexpr std::string_view kSignedInLine = "Set sign in state";
 constexpr double kStartAimMs = 300;
 constexpr double kIdleRssAimMb = 60;
 constexpr double kIdleCpuAimPercent = 0.5;
@@ -61,7 +68,7 @@ std::string loadAverages() {
 // User plus system time of every thread of the process so far, from /proc/<pid>/stat.
 std::optional<double> cpuMilliseconds(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     // The command name may hold spaces and parentheses: the fields are counted after its end.
     const auto nameEnd = text.rfind(')');
     if (nameEnd == std::string::npos) return std::nullopt;
@@ -92,7 +99,7 @@ std::string readWhole(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// The program in the bench's private home, started as the desktop starts it.
+// The program in the bench's private home (made by the runs), started as the desktop starts it.
 class ProgramRuns {
 public:
     ProgramRuns() {
@@ -102,43 +109,42 @@ public:
         std::filesystem::permissions(logFolder(), std::filesystem::perms::owner_all);
     }
 
-    struct Shown {
+    struct Run {
         testbed::ChildProcess child;
-        Milliseconds wall;
-        double cpuMs;
+        Clock::time_point begun;
     };
 
-    // Starts the program and waits until its log says the window is shown.
-    std::expected<Shown, std::string> startUntilShown() {
-        // The last run's line must not count for this one.
+    // Starts the program with these entries added to the environment. Its output goes to a file.
+    std::expected<Run, std::string> start(const std::vector<std::string>& environment) {
+        // The last run's lines must not count for this one.
         std::filesystem::remove(logFile());
+        std::FILE* output = std::fopen(outputFile().c_str(), "w");
+        const int outputDescriptor = output ? ::fileno(output) : -1;
+        std::vector<std::string> changes{"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY="};
+        changes.insert(changes.end(), environment.begin(), environment.end());
+        const auto begun = Clock::now();
+        auto child = testbed::ChildProcess::spawn({.arguments = {TAVRIN_PROGRAM},
+                                                   .environment = testbed::environmentWith(changes),
+                                                   .standardOutput = outputDescriptor,
+                                                   .standardError = outputDescriptor});
+        if (output) std::fclose(output);
+        if (!child) return std::unexpected(child.error());
+        return Run{.child = std::move(*child), .begun = begun};
+    }
+
+    // The moment a line of the program's log holds `phrase`; on failure the program is ended.
+    std::expected<Clock::time_point, std::string> waitForLine(Run& run, std::string_view phrase,
+                                                              std::chrono::seconds bound) {
         const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (watch < 0 || ::inotify_add_watch(watch, logFolder().c_str(), IN_MODIFY | IN_CREATE) < 0) {
             if (watch >= 0) ::close(watch);
+            run.child.stop();
             return std::unexpected(std::string("cannot watch the log folder: ") + std::strerror(errno));
         }
-        const auto output = home_.root() / "program-output.txt";
-        std::FILE* outputFile = std::fopen(output.c_str(), "w");
-        const int outputDescriptor = outputFile ? ::fileno(outputFile) : -1;
-
-        const auto begun = Clock::now();
-        auto child = testbed::ChildProcess::spawn(
-            {.arguments = {TAVRIN_PROGRAM},
-             .environment = testbed::environmentWith(
-                 {"QT_QPA_PLATFORM=offscreen",
-                  "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=disabled:"}),
-             .standardOutput = outputDescriptor,
-             .standardError = outputDescriptor});
-        if (outputFile) std::fclose(outputFile);
-        if (!child) {
-            ::close(watch);
-            return std::unexpected(child.error());
-        }
-        const std::string shownLine(tavrin::FacettaInterfaceShell::kWindowShownLine);
-        bool shown = false;
-        while (!shown && Clock::now() - begun < kShownBound && !child->hasExited()) {
-            shown = readWhole(logFile()).find(shownLine) != std::string::npos;
-            if (shown) break;
+        bool heard = false;
+        while (Clock::now() - run.begun < bound && !run.child.hasExited()) {
+            heard = readWhole(logFile()).find(phrase) != std::string::npos;
+            if (heard) break;
             pollfd ready{.fd = watch, .events = POLLIN, .revents = 0};
             if (::poll(&ready, 1, 100) > 0) {
                 char events[4096];
@@ -147,15 +153,14 @@ public:
             }
         }
         const auto at = Clock::now();
-        const auto cpu = cpuMilliseconds(child->pid());
         ::close(watch);
-        if (!shown) {
-            child->stop();
-            return std::unexpected("the program ended, or its window was not shown within " +
-                                   std::to_string(kShownBound.count()) + " s; its output is in " +
-                                   output.string());
+        if (!heard) {
+            run.child.stop();
+            return std::unexpected("the program ended, or did not log \"" + std::string(phrase) +
+                                   "\" within " + std::to_string(bound.count()) + " s; its output is in " +
+                                   outputFile().string() + ", its log in " + logFile().string());
         }
-        return Shown{.child = std::move(*child), .wall = at - begun, .cpuMs = cpu.value_or(0)};
+        return at;
     }
 
 private:
@@ -163,6 +168,7 @@ private:
     std::filesystem::path logFile() const {
         return logFolder() / std::string(bedrune::Logger::kInitialFileName);
     }
+    std::filesystem::path outputFile() const { return home_.root() / "program-output.txt"; }
 
     testbed::ScopedHome home_;
 };
@@ -170,16 +176,21 @@ private:
 struct Arguments {
     int runs = 20;
     int idleSeconds = 60;
+    int locations = 500;
 };
 
 std::optional<Arguments> parse(int argc, char** argv) {
     Arguments arguments;
     for (int index = 1; index < argc; ++index) {
-        const bool hasValue = index + 1 < argc;
-        if (std::strcmp(argv[index], "--runs") == 0 && hasValue) {
-            arguments.runs = std::max(1, std::atoi(argv[++index]));
-        } else if (std::strcmp(argv[index], "--idle-seconds") == 0 && hasValue) {
-            arguments.idleSeconds = std::max(1, std::atoi(argv[++index]));
+        const std::string_view name = argv[index];
+        if (index + 1 >= argc) return std::nullopt;
+        const int value = std::max(1, std::atoi(argv[++index]));
+        if (name == "--runs") {
+            arguments.runs = value;
+        } else if (name == "--idle-seconds") {
+            arguments.idleSeconds = value;
+        } else if (name == "--locations") {
+            arguments.locations = value;
         } else {
             return std::nullopt;
         }
@@ -187,61 +198,79 @@ std::optional<Arguments> parse(int argc, char** argv) {
     return arguments;
 }
 
-bool timeStarts(ProgramRuns& runs, int count) {
-    auto warmUp = runs.startUntilShown();
-    if (!warmUp) {
-        std::cerr << "warm-up start: " << warmUp.error() << "\n";
-        return false;
-    }
-    warmUp->child.stop();
+bool timeStarts(int count) {
+    ProgramRuns runs;
+    const std::string shownLine(tavrin::FacettaInterfaceShell::kWindowShownLine);
     std::vector<double> wall;
     std::vector<double> cpu;
-    for (int run = 0; run < count; ++run) {
-        auto shown = runs.startUntilShown();
-        if (!shown) {
-            std::cerr << "start " << run + 1 << ": " << shown.error() << "\n";
+    // The first start only warms the caches.
+    for (int run = 0; run <= count; ++run) {
+        auto started = runs.start({"DBUS_SESSION_BUS_ADDRESS=disabled:"});
+        if (!started) {
+            std::cerr << "start " << run << ": " << started.error() << "\n";
             return false;
         }
-        shown->child.stop();
-        wall.push_back(shown->wall.count());
-        cpu.push_back(shown->cpuMs);
+        const auto shown = runs.waitForLine(*started, shownLine, kShownBound);
+        const auto cpuMs = cpuMilliseconds(started->child.pid());
+        if (!shown) {
+            std::cerr << "start " << run << ": " << shown.error() << "\n";
+            return false;
+        }
+        started->child.stop();
+        if (run == 0) continue;
+        wall.push_back(Milliseconds(*shown - started->begun).count());
+        cpu.push_back(cpuMs.value_or(0));
     }
     const double median = tavrin_bench::median(wall);
     std::printf(
         "start to window shown, %d starts: median %.1f ms (aim <= %.0f ms: %s), fastest %.1f ms, slowest "
-        "%.1f "
-        "ms; CPU time to then: median %.0f ms\n",
+        "%.1f ms; "
+        "the program's CPU time to then: median %.0f ms\n",
         count, median, kStartAimMs, median <= kStartAimMs ? "met" : "missed", *std::ranges::min_element(wall),
         *std::ranges::max_element(wall), tavrin_bench::median(cpu));
     return true;
 }
 
-bool measureIdle(ProgramRuns& runs, int seconds) {
-    auto shown = runs.startUntilShown();
-    if (!shown) {
-        std::cerr << "idle start: " << shown.error() << "\n";
+bool measureIdle(int seconds, int locations) {
+    ProgramRuns runs;
+    auto account = tavrin_bench::SignedInAccount::start(locations);
+    if (!account) {
+        std::cerr << "idle: " << account.error() << "\n";
+        return false;
+    }
+    auto started = runs.start({"DBUS_SESSION_BUS_ADDRESS=" + (*account)->busAddress()});
+    if (!started) {
+        std::cerr << "idle: " << started.error() << "\n";
+        return false;
+    }
+    if (const auto signedIn = runs.waitForLine(*started, kSignedInLine, kSignedInBound); !signedIn) {
+        std::cerr << "idle: " << signedIn.error() << "\n";
+        return false;
+    }
+    if (!(*account)->catalogueAsked()) {
+        std::cerr << "idle: the program is signed in without having asked for the locations\n";
         return false;
     }
     std::this_thread::sleep_for(kSettleTime);
-    const pid_t pid = shown->child.pid();
+    const pid_t pid = started->child.pid();
     const auto cpuBefore = cpuMilliseconds(pid);
     const auto before = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const auto cpuAfter = cpuMilliseconds(pid);
     const Milliseconds elapsed = Clock::now() - before;
     const auto resident = residentMegabytes(pid);
-    const bool ended = shown->child.hasExited();
-    shown->child.stop();
+    const bool ended = started->child.hasExited();
+    started->child.stop();
     if (ended || !cpuBefore || !cpuAfter || !resident) {
         std::cerr << "idle: the program ended while it was watched\n";
         return false;
     }
     const double percent = (*cpuAfter - *cpuBefore) / elapsed.count() * 100.0;
     std::printf(
-        "idle, signed out, %d s after %lld s to settle: resident %.1f MB (aim <= %.0f MB: %s), CPU %.2f %% "
-        "of "
-        "one core (aim <= %.1f %%: %s)\n",
-        seconds, static_cast<long long>(kSettleTime.count()), *resident, kIdleRssAimMb,
+        "idle, signed in with %d locations, %d s after %lld s to settle: resident %.1f MB (aim <= %.0f MB: "
+        "%s), "
+        "CPU %.2f %% of one core (aim <= %.1f %%: %s)\n",
+        locations, seconds, static_cast<long long>(kSettleTime.count()), *resident, kIdleRssAimMb,
         *resident <= kIdleRssAimMb ? "met" : "missed", percent, kIdleCpuAimPercent,
         percent <= kIdleCpuAimPercent ? "met" : "missed");
     return true;
@@ -252,12 +281,17 @@ bool measureIdle(ProgramRuns& runs, int seconds) {
 int main(int argc, char** argv) {
     const auto arguments = parse(argc, argv);
     if (!arguments) {
-        std::cerr << "usage: program_bench [--runs N] [--idle-seconds S]\n";
+        std::cerr << "usage: program_bench [--runs N] [--idle-seconds S] [--locations L]\n";
         return 2;
     }
+    // Before any thread exists, so that every later one and every child is inside.
+    if (const auto entered = tavrin_bench::enterPrivateNamespaces(); !entered) {
+        std::cerr << entered.error() << "\n";
+        return 1;
+    }
     std::printf("load averages before: %s\n", loadAverages().c_str());
-    ProgramRuns runs;
-    const bool timed = timeStarts(runs, arguments->runs) && measureIdle(runs, arguments->idleSeconds);
+    const bool timed =
+        timeStarts(arguments->runs) && measureIdle(arguments->idleSeconds, arguments->locations);
     std::printf("load averages after: %s\n", loadAverages().c_str());
     return timed ? 0 : 1;
 }
