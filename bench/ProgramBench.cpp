@@ -8,13 +8,17 @@
 //   idle   signed in on the fake backend, which serves L locations (500 by default), with a keyring
 //          on a private bus: once the program says it is signed in and has had time to settle, its
 //          resident memory (VmRSS) after S seconds (60 by default) and its CPU time over them as a
-//          share of one core
+//          share of one core; once with the window shown, once started as a login item (the
+//          launcher's bus name held), with the window hidden
 // Each run ends the child with SIGTERM, the desktop's quit, and waits for it. The machine's load
 // averages are printed before and after: the wall times only mean something beside them.
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QString>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -37,7 +41,9 @@
 #include "TimedSamples.h"
 #include "bedrune/Logger.h"
 #include "facetta/ApplicationPreferences.h"
+#include "facetta/LauncherManager.h"
 #include "platform/xdg/XdgDirectories.h"
+#include "tavrin/Constants.h"
 #include "tavrin/FacettaInterfaceShell.h"
 #include "testbed/ChildProcess.h"
 #include "testbed/ScopedHome.h"
@@ -143,7 +149,7 @@ public:
         }
         bool heard = false;
         while (Clock::now() - run.begun < bound && !run.child.hasExited()) {
-            heard = readWhole(logFile()).find(phrase) != std::string::npos;
+            heard = logHolds(phrase);
             if (heard) break;
             pollfd ready{.fd = watch, .events = POLLIN, .revents = 0};
             if (::poll(&ready, 1, 100) > 0) {
@@ -161,6 +167,10 @@ public:
                                    outputFile().string() + ", its log in " + logFile().string());
         }
         return at;
+    }
+
+    bool logHolds(std::string_view phrase) const {
+        return readWhole(logFile()).find(phrase) != std::string::npos;
     }
 
 private:
@@ -231,27 +241,52 @@ bool timeStarts(int count) {
     return true;
 }
 
-bool measureIdle(int seconds, int locations) {
-    ProgramRuns runs;
-    auto account = tavrin_bench::SignedInAccount::start(locations);
-    if (!account) {
-        std::cerr << "idle: " << account.error() << "\n";
+// While it lives, the login launcher's name is held on the bus, as the launcher holds it while it
+// starts the program at login: the program then starts as a login item, its window hidden.
+class LauncherNameHeld {
+public:
+    explicit LauncherNameHeld(const std::string& busAddress)
+        : connection_(QDBusConnection::connectToBus(QString::fromStdString(busAddress), kConnectionName)) {
+        held_ = connection_.registerService(QString::fromStdString(
+            facetta::LauncherManager::launcherBusName(tavrin::Constants::launcherBundleID)));
+    }
+    ~LauncherNameHeld() { QDBusConnection::disconnectFromBus(kConnectionName); }
+    bool held() const { return held_; }
+
+private:
+    static inline const QString kConnectionName = QStringLiteral("bench-launcher");
+    QDBusConnection connection_;
+    bool held_ = false;
+};
+
+// One signed-in start left alone; the window shown, or hidden as at a login.
+bool measureIdle(ProgramRuns& runs, const tavrin_bench::SignedInAccount& account, int seconds, bool atLogin) {
+    const char* what = atLogin ? "idle at login (window hidden)" : "idle (window shown)";
+    std::optional<LauncherNameHeld> launcher;
+    if (atLogin && !launcher.emplace(account.busAddress()).held()) {
+        std::cerr << what << ": the launcher's name cannot be held\n";
         return false;
     }
-    auto started = runs.start({"DBUS_SESSION_BUS_ADDRESS=" + (*account)->busAddress()});
+    auto started = runs.start({"DBUS_SESSION_BUS_ADDRESS=" + account.busAddress()});
     if (!started) {
-        std::cerr << "idle: " << started.error() << "\n";
+        std::cerr << what << ": " << started.error() << "\n";
         return false;
     }
     if (const auto signedIn = runs.waitForLine(*started, kSignedInLine, kSignedInBound); !signedIn) {
-        std::cerr << "idle: " << signedIn.error() << "\n";
+        std::cerr << what << ": " << signedIn.error() << "\n";
         return false;
     }
-    if (!(*account)->catalogueAsked()) {
-        std::cerr << "idle: the program is signed in without having asked for the locations\n";
+    if (!account.catalogueAsked()) {
+        started->child.stop();
+        std::cerr << what << ": the program is signed in without having asked for the locations\n";
         return false;
     }
     std::this_thread::sleep_for(kSettleTime);
+    if (atLogin && runs.logHolds(tavrin::FacettaInterfaceShell::kWindowShownLine)) {
+        started->child.stop();
+        std::cerr << what << ": the window was shown\n";
+        return false;
+    }
     const pid_t pid = started->child.pid();
     const auto cpuBefore = cpuMilliseconds(pid);
     const auto before = Clock::now();
@@ -262,18 +297,28 @@ bool measureIdle(int seconds, int locations) {
     const bool ended = started->child.hasExited();
     started->child.stop();
     if (ended || !cpuBefore || !cpuAfter || !resident) {
-        std::cerr << "idle: the program ended while it was watched\n";
+        std::cerr << what << ": the program ended while it was watched\n";
         return false;
     }
     const double percent = (*cpuAfter - *cpuBefore) / elapsed.count() * 100.0;
     std::printf(
-        "idle, signed in with %d locations, %d s after %lld s to settle: resident %.1f MB (aim <= %.0f MB: "
-        "%s), "
-        "CPU %.2f %% of one core (aim <= %.1f %%: %s)\n",
-        locations, seconds, static_cast<long long>(kSettleTime.count()), *resident, kIdleRssAimMb,
-        *resident <= kIdleRssAimMb ? "met" : "missed", percent, kIdleCpuAimPercent,
+        "%s, signed in: after %d s (and %lld s to settle) resident %.1f MB (aim <= %.0f MB: %s), CPU "
+        "%.2f %% of one core over those %d s (aim <= %.1f %%: %s)\n",
+        what, seconds, static_cast<long long>(kSettleTime.count()), *resident, kIdleRssAimMb,
+        *resident <= kIdleRssAimMb ? "met" : "missed", percent, seconds, kIdleCpuAimPercent,
         percent <= kIdleCpuAimPercent ? "met" : "missed");
     return true;
+}
+
+bool measureIdle(int seconds, int locations) {
+    ProgramRuns runs;
+    auto account = tavrin_bench::SignedInAccount::start(locations);
+    if (!account) {
+        std::cerr << "idle: " << account.error() << "\n";
+        return false;
+    }
+    std::printf("idle cases: the fake backend serves %d locations\n", locations);
+    return measureIdle(runs, **account, seconds, false) && measureIdle(runs, **account, seconds, true);
 }
 
 }  // namespace
@@ -289,6 +334,8 @@ int main(int argc, char** argv) {
         std::cerr << entered.error() << "\n";
         return 1;
     }
+    // The launcher's bus connection wants an application object.
+    QCoreApplication application(argc, argv);
     std::printf("load averages before: %s\n", loadAverages().c_str());
     const bool timed =
         timeStarts(arguments->runs) && measureIdle(arguments->idleSeconds, arguments->locations);
