@@ -91,11 +91,11 @@ std::optional<double> cpuMilliseconds(pid_t pid) {
     return static_cast<double>(user + system) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The process's resident memory, from the VmRSS line of /proc/<pid>/status.
-std::optional<double> residentMegabytes(pid_t pid) {
+// A memory figure of /proc/<pid>/status ("VmRSS:", "RssAnon:", "RssFile:"), in megabytes.
+std::optional<double> statusMegabytes(pid_t pid, std::string_view field) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(file, line);) {
-        if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.starts_with(field)) return std::atof(line.c_str() + field.size()) / 1024.0;
     }
     return std::nullopt;
 }
@@ -276,7 +276,7 @@ bool measureIdle(ProgramRuns& runs, const tavrin_bench::SignedInAccount& account
         std::cerr << what << ": " << signedIn.error() << "\n";
         return false;
     }
-    if (!account.catalogueAsked()) {
+    if (!account.waitForCatalogueRequest()) {
         started->child.stop();
         std::cerr << what << ": the program is signed in without having asked for the locations\n";
         return false;
@@ -293,7 +293,10 @@ bool measureIdle(ProgramRuns& runs, const tavrin_bench::SignedInAccount& account
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const auto cpuAfter = cpuMilliseconds(pid);
     const Milliseconds elapsed = Clock::now() - before;
-    const auto resident = residentMegabytes(pid);
+    const auto resident = statusMegabytes(pid, "VmRSS:");
+    // Its own pages, and those of files it maps, shared with other processes or not.
+    const auto anonymous = statusMegabytes(pid, "RssAnon:");
+    const auto mapped = statusMegabytes(pid, "RssFile:");
     const bool ended = started->child.hasExited();
     started->child.stop();
     if (ended || !cpuBefore || !cpuAfter || !resident) {
@@ -302,11 +305,12 @@ bool measureIdle(ProgramRuns& runs, const tavrin_bench::SignedInAccount& account
     }
     const double percent = (*cpuAfter - *cpuBefore) / elapsed.count() * 100.0;
     std::printf(
-        "%s, signed in: after %d s (and %lld s to settle) resident %.1f MB (aim <= %.0f MB: %s), CPU "
-        "%.2f %% of one core over those %d s (aim <= %.1f %%: %s)\n",
+        "%s, signed in: after %d s (and %lld s to settle) resident %.1f MB (aim <= %.0f MB: %s; "
+        "anonymous %.1f MB, mapped files %.1f MB), CPU %.2f %% of one core over those %d s (aim <= "
+        "%.1f %%: %s)\n",
         what, seconds, static_cast<long long>(kSettleTime.count()), *resident, kIdleRssAimMb,
-        *resident <= kIdleRssAimMb ? "met" : "missed", percent, seconds, kIdleCpuAimPercent,
-        percent <= kIdleCpuAimPercent ? "met" : "missed");
+        *resident <= kIdleRssAimMb ? "met" : "missed", anonymous.value_or(0), mapped.value_or(0), percent,
+        seconds, kIdleCpuAimPercent, percent <= kIdleCpuAimPercent ? "met" : "missed");
     return true;
 }
 

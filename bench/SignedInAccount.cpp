@@ -117,9 +117,13 @@ SignedInAccount::~SignedInAccount() {
     if (parts_->keyring) parts_->keyring->stop();
 }
 
-bool SignedInAccount::catalogueAsked() const {
-    return std::ranges::any_of(parts_->backend.requests(),
-                               [](const auto& request) { return request.path == kCataloguePath; });
+bool SignedInAccount::waitForCatalogueRequest() const {
+    return testbed::waitFor(
+        [this] {
+            return std::ranges::any_of(parts_->backend.requests(),
+                                       [](const auto& request) { return request.path == kCataloguePath; });
+        },
+        kSignInBound);
 }
 
 const std::string& SignedInAccount::busAddress() const { return parts_->keyring->busAddress(); }

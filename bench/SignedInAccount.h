@@ -17,8 +17,8 @@ public:
     // Ends the keyring and its bus, then the hosts' view.
     ~SignedInAccount();
 
-    // Whether a client asked the backend for its location catalogue.
-    bool catalogueAsked() const;
+    // Whether a client asked the backend for its location catalogue, waiting for it a while.
+    bool waitForCatalogueRequest() const;
     // The private session bus with the keyring.
     const std::string& busAddress() const;
 
