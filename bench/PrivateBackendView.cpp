@@ -1,12 +1,8 @@
 #include "PrivateBackendView.h"
 
 #include <curl/curl.h>
-#include <net/if.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,17 +20,11 @@ namespace {
 
 std::string failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-std::expected<void, std::string> bringLoopbackUp() {
-    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket < 0) return std::unexpected(failure("no socket for the loopback"));
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = ::ioctl(socket, SIOCGIFFLAGS, &request) == 0 &&
-                    (request.ifr_flags |= IFF_UP, ::ioctl(socket, SIOCSIFFLAGS, &request) == 0);
-    const int error = errno;
-    ::close(socket);
-    errno = error;
-    if (!up) return std::unexpected(failure("the loopback does not come up"));
+// Runs a program to its end; its output is the error when it fails.
+std::expected<void, std::string> runToSuccess(const std::vector<std::string>& arguments) {
+    const auto ran = testbed::runProgram(arguments);
+    if (!ran) return std::unexpected(ran.error());
+    if (ran->exitStatus != 0) return std::unexpected(arguments.front() + ": " + ran->output);
     return {};
 }
 
@@ -59,7 +49,7 @@ std::expected<void, std::string> enterPrivateNamespaces() {
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return std::unexpected(failure("cannot make the mounts private"));
     }
-    return bringLoopbackUp();
+    return runToSuccess({"ip", "link", "set", "lo", "up"});
 }
 
 std::vector<std::string> backendHostNames() {
@@ -106,9 +96,8 @@ std::expected<std::unique_ptr<BackendHostsView>, std::string> BackendHostsView::
     std::ofstream(rules)
         << "table ip tavrin_bench {\n  chain output {\n    type nat hook output priority -100;\n"
         << "    ip daddr 127.0.0.1 tcp dport 443 redirect to :" << port << "\n  }\n}\n";
-    const auto loaded = testbed::runProgram({"nft", "-f", rules.string()});
-    if (!loaded) return std::unexpected(loaded.error());
-    if (loaded->exitStatus != 0) return std::unexpected("nft: " + loaded->output);
+    if (auto loaded = runToSuccess({"nft", "-f", rules.string()}); !loaded)
+        return std::unexpected(loaded.error());
     return view;
 }
 
