@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SilentWatchers.h"
+#include "UnrecordedErrors.h"
 #include "acctora/UserService.h"
 #include "grelwin/WireguardManager.h"
 #include "helper/HelperAuthorization.h"
@@ -22,7 +23,6 @@
 #include "tavrin/Constants.h"
 #include "tavrin/EngineContainer.h"
 #include "tavrin/WireguardKeyStorage.h"
-#include "tessary/ErrorsTracking.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
 #include "testbed/NetworkBed.h"
@@ -39,12 +39,6 @@ using testbed::NetworkBed;
 using namespace std::chrono_literals;
 
 constexpr auto kEngineBound = 20s;
-
-class UnrecordedErrors : public tessary::ErrorsTracking {
-public:
-    void record(const platform::Error&, const std::optional<Data>&) override {}
-    void addInfo(const std::string&, tessary::EventCategory, const std::optional<Data>&) override {}
-};
 
 // The bundle the program ships: the backend's pinned certificate and the WireGuard program.
 std::shared_ptr<const platform::Bundle> shippedBundleIn(const std::filesystem::path& folder) {
@@ -145,10 +139,11 @@ struct BedEngine::Parts {
             .primaryInterfaceMonitor = std::make_shared<tavrin::testing::SilentInterfaces>(),
             .sandman = nullptr};
         surroundings.randomIndex = [](std::size_t) { return std::size_t{0}; };
-        auto made = tavrin::EngineContainer::create({.userAgent = "bench",
-                                                     .exceptionTracker = std::make_shared<UnrecordedErrors>(),
-                                                     .eventsTracker = nullptr},
-                                                    std::move(surroundings));
+        auto made = tavrin::EngineContainer::create(
+            {.userAgent = "bench",
+             .exceptionTracker = std::make_shared<tavrin_bench::UnrecordedErrors>(),
+             .eventsTracker = nullptr},
+            std::move(surroundings));
         if (!made) return "no engine: " + made.error().description();
         container = *made;
 

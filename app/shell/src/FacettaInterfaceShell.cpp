@@ -168,6 +168,8 @@ void FacettaInterfaceShell::activateAndShowWindow() {
     shown.show();
     shown.raise();
     shown.activateWindow();
+    // The support log then says when the window came up; the start-up benchmark waits for it.
+    bedrune::Logger::log(std::string(kWindowShownLine));
 }
 
 void FacettaInterfaceShell::closeWindow() {

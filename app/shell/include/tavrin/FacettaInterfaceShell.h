@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "facetta/ApplicationScreenViewController.h"
 #include "facetta/StatusItemController.h"
@@ -49,6 +50,9 @@ class FacettaInterfaceShell final : public InterfaceShell,
     };
 
 public:
+    // The log line written each time the window is brought up.
+    static constexpr std::string_view kWindowShownLine = "[InterfaceShell]: Window shown";
+
     struct Services {
         std::shared_ptr<EngineContainer> engine;
         std::shared_ptr<facetta::UIAnalitycsManagement> analytics;
