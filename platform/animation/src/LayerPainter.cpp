@@ -7,11 +7,12 @@
 
 #include "platform/animation/Blur.h"
 #include "platform/animation/GradientStops.h"
+#include "platform/animation/ShadowCache.h"
 
 namespace platform {
 namespace {
 
-QPainterPath roundedBounds(const LayerProperties& p) {
+QPainterPath roundedBounds(const LayerDrawing& p) {
     QPainterPath path;
     if (p.cornerRadius > 0) {
         path.addRoundedRect(p.bounds, p.cornerRadius, p.cornerRadius);
@@ -21,9 +22,9 @@ QPainterPath roundedBounds(const LayerProperties& p) {
     return path;
 }
 
-QPen strokePen(const LayerProperties& p, qreal length, Qt::PenCapStyle cap) {
+QPen strokePen(const LayerDrawing& p, qreal length) {
     QPen pen(p.strokeColor, p.lineWidth);
-    pen.setCapStyle(cap);
+    pen.setCapStyle(p.lineCap);
     const double start = std::clamp(p.strokeStart, 0.0, 1.0);
     const double end = std::clamp(p.strokeEnd, 0.0, 1.0);
     if ((start > 0 || end < 1) && length > 0) {
@@ -37,38 +38,72 @@ QPen strokePen(const LayerProperties& p, qreal length, Qt::PenCapStyle cap) {
     return pen;
 }
 
-// The layer's own drawing, without shadow or sublayers.
-void paintContent(QPainter& painter, const Layer& layer, const LayerProperties& p) {
-    if (p.backgroundColor.alpha() > 0) painter.fillPath(roundedBounds(p), p.backgroundColor);
-    if (!p.colors.empty()) {
-        const QRectF b = p.bounds;
-        QLinearGradient gradient(b.x() + layer.startPoint.x() * b.width(), b.y() + layer.startPoint.y() * b.height(),
-                                 b.x() + layer.endPoint.x() * b.width(), b.y() + layer.endPoint.y() * b.height());
-        gradient.setStops(gradientStops(p.colors, p.locations));
-        painter.fillPath(roundedBounds(p), gradient);
+LayerDrawing drawingOf(const Layer& layer, const LayerProperties& p) {
+    return {.bounds = p.bounds,
+            .cornerRadius = p.cornerRadius,
+            .backgroundColor = p.backgroundColor,
+            .colors = p.colors,
+            .locations = p.locations,
+            .startPoint = layer.startPoint,
+            .endPoint = layer.endPoint,
+            .contents = layer.contents,
+            .path = p.path,
+            .fillColor = p.fillColor,
+            .strokeColor = p.strokeColor,
+            .lineWidth = p.lineWidth,
+            .strokeStart = p.strokeStart,
+            .strokeEnd = p.strokeEnd,
+            .lineCap = layer.lineCap};
+}
+
+// The layer's own drawing, without shadow or sublayers. It reads nothing but `d`: shadows made
+// from it are cached by it.
+void paintContent(QPainter& painter, const LayerDrawing& d) {
+    if (d.backgroundColor.alpha() > 0) painter.fillPath(roundedBounds(d), d.backgroundColor);
+    if (!d.colors.empty()) {
+        const QRectF b = d.bounds;
+        QLinearGradient gradient(b.x() + d.startPoint.x() * b.width(), b.y() + d.startPoint.y() * b.height(),
+                                 b.x() + d.endPoint.x() * b.width(), b.y() + d.endPoint.y() * b.height());
+        gradient.setStops(gradientStops(d.colors, d.locations));
+        painter.fillPath(roundedBounds(d), gradient);
     }
-    if (!layer.contents.isNull()) {
-        const QSizeF size = layer.contents.deviceIndependentSize();
+    if (!d.contents.isNull()) {
+        const QSizeF size = d.contents.deviceIndependentSize();
         painter.save();
-        painter.translate(p.bounds.center());
+        painter.translate(d.bounds.center());
         painter.scale(1, -1);  // upright in a y-up layer
-        painter.drawImage(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), layer.contents);
+        painter.drawImage(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), d.contents);
         painter.restore();
     }
-    if (!p.path.isEmpty()) {
-        if (p.fillColor.alpha() > 0) painter.fillPath(p.path, p.fillColor);
-        if (p.strokeColor.alpha() > 0 && p.lineWidth > 0 && p.strokeEnd > p.strokeStart) {
-            painter.strokePath(p.path, strokePen(p, p.path.length(), layer.lineCap));
+    if (!d.path.isEmpty()) {
+        if (d.fillColor.alpha() > 0) painter.fillPath(d.path, d.fillColor);
+        if (d.strokeColor.alpha() > 0 && d.lineWidth > 0 && d.strokeEnd > d.strokeStart) {
+            painter.strokePath(d.path, strokePen(d, d.path.length()));
         }
     }
 }
 
+QImage makeShadow(const ShadowKey& key) {
+    QImage own(key.pixels, QImage::Format_ARGB32_Premultiplied);
+    own.setDevicePixelRatio(key.ratio);
+    own.fill(Qt::transparent);
+    {
+        QPainter ownPainter(&own);
+        ownPainter.setRenderHints(key.hints);
+        ownPainter.setTransform(key.placement);
+        paintContent(ownPainter, key.drawing);
+    }
+    QImage mask = own.convertToFormat(QImage::Format_Alpha8);
+    blurAlpha(mask, key.radius / 2 * key.ratio);
+    return tintedMask(mask, key.color);
+}
+
 // The layer's own alpha, blurred (sigma = radius / 2 at the device's pixel ratio), tinted and
-// offset, beneath the layer.
-void paintShadow(QPainter& painter, const Layer& layer, const LayerProperties& p) {
+// offset, beneath the layer. The image is made again only when something it is made from changes.
+void paintShadow(QPainter& painter, const LayerDrawing& drawing, const LayerProperties& p) {
     const QTransform world = painter.worldTransform();
-    QRectF content = p.bounds.united(p.path.boundingRect());
-    content.adjust(-p.lineWidth, -p.lineWidth, p.lineWidth, p.lineWidth);
+    QRectF content = drawing.bounds.united(drawing.path.boundingRect());
+    content.adjust(-drawing.lineWidth, -drawing.lineWidth, drawing.lineWidth, drawing.lineWidth);
     const QPointF offset = world.map(QPointF(p.shadowOffset.width(), p.shadowOffset.height())) - world.map(QPointF(0, 0));
     const qreal margin = std::ceil(1.5 * p.shadowRadius) + 2;
     const QRectF area = world.mapRect(content).adjusted(-margin, -margin, margin, margin).toAlignedRect();
@@ -77,22 +112,17 @@ void paintShadow(QPainter& painter, const Layer& layer, const LayerProperties& p
     // device's resolution and drawn scaled: a quarter of the pixels to paint and blur.
     const qreal deviceRatio = painter.device()->devicePixelRatioF();
     const qreal ratio = p.shadowRadius / 2 * deviceRatio >= 4 ? deviceRatio / 2 : deviceRatio;
-    QImage own(QSize(static_cast<int>(std::lround(area.width() * ratio)), static_cast<int>(std::lround(area.height() * ratio))),
-               QImage::Format_ARGB32_Premultiplied);
-    own.setDevicePixelRatio(ratio);
-    own.fill(Qt::transparent);
-    {
-        QPainter ownPainter(&own);
-        ownPainter.setRenderHints(painter.renderHints());
-        ownPainter.translate(-area.topLeft());
-        ownPainter.setTransform(world, true);
-        paintContent(ownPainter, layer, p);
-    }
-    QImage mask = own.convertToFormat(QImage::Format_Alpha8);
-    blurAlpha(mask, p.shadowRadius / 2 * ratio);
     QColor color = p.shadowColor;
     color.setAlphaF(static_cast<float>(color.alphaF() * std::clamp(p.shadowOpacity, 0.0, 1.0)));
-    const QImage shadow = tintedMask(mask, color);
+    const ShadowKey key{.pixels = QSize(static_cast<int>(std::lround(area.width() * ratio)),
+                                        static_cast<int>(std::lround(area.height() * ratio))),
+                        .ratio = ratio,
+                        .radius = p.shadowRadius,
+                        .color = color,
+                        .hints = painter.renderHints(),
+                        .placement = world * QTransform::fromTranslate(-area.left(), -area.top()),
+                        .drawing = drawing};
+    const QImage shadow = ShadowCache::shared().image(key, [&] { return makeShadow(key); });
     painter.save();
     painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -130,8 +160,9 @@ void paintLayer(QPainter& painter, const Layer& layer, double time, double opaci
         const LayerProperties m = mask->presentation(time);
         painter.setClipPath(mask->transformToSuperlayer(m).map(m.path), Qt::IntersectClip);
     }
-    if (p.shadowOpacity > 0 && p.shadowColor.alpha() > 0) paintShadow(painter, layer, p);
-    paintContent(painter, layer, p);
+    const LayerDrawing drawing = drawingOf(layer, p);
+    if (p.shadowOpacity > 0 && p.shadowColor.alpha() > 0) paintShadow(painter, drawing, p);
+    paintContent(painter, drawing);
     paintSublayers(painter, layer, time);
     painter.restore();
 }

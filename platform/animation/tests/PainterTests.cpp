@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <functional>
 
 #include "platform/animation/LayerPainter.h"
+#include "platform/animation/ShadowCache.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/PixelProbe.h"
 
@@ -93,21 +95,146 @@ TEST(LayerPainter, RoundCapsReachBeyondTheStrokedPart) {
     }
 }
 
-TEST(LayerPainter, GlowOnlyWithShadowOpacity) {
-    platform::ScopedVirtualClock clock;
+// A white dot of radius 10 at (50, 50) glowing red, radius 6, straight beneath it. Its white
+// picture is a new image each time, so its shadow has never been made before.
+std::shared_ptr<Layer> glowingDot() {
     auto root = rootOf();
+    QImage picture(4, 4, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    root->contents = picture;
     QPainterPath dot;
     dot.addEllipse(QPointF(50, 50), 10, 10);
     root->setValue("path", dot);
     root->setValue("fillColor", QColor(Qt::white));
     root->setValue("shadowColor", QColor(Qt::red));
+    root->setValue("shadowOpacity", 1.0);
     root->setValue("shadowRadius", 6.0);
     root->setValue("shadowOffset", QSizeF(0, 0));
+    return root;
+}
+
+TEST(LayerPainter, GlowOnlyWithShadowOpacity) {
+    platform::ScopedVirtualClock clock;
+    auto root = glowingDot();
+    root->setValue("shadowOpacity", 0.0);
     EXPECT_EQ(paint(*root).pixelColor(50, 37).alpha(), 0);
     root->setValue("shadowOpacity", 1.0);
     const QColor glow = paint(*root).pixelColor(50, 37);
     EXPECT_GT(glow.alpha(), 0) << rgbaText(glow);
     EXPECT_GT(glow.red(), glow.green()) << rgbaText(glow);
+}
+
+// Repainting reuses the shadow until something it is made from changes, and every change shows;
+// what only places it (the offset, a move by whole pixels) reuses it.
+TEST(LayerPainter, ShadowIsMadeAgainOnlyWhenItsInputsChange) {
+    platform::ScopedVirtualClock clock;
+    auto& cache = platform::ShadowCache::shared();
+    struct Case {
+        const char* change;
+        std::function<void(Layer&)> apply;
+        bool reused;
+        // Holds between the picture before the change and after it.
+        std::function<bool(const QImage& before, const QImage& after)> shows;
+    };
+    const auto alphaAt = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).alpha(); };
+    const Case cases[] = {
+        {"shadow colour", [](Layer& l) { l.setValue("shadowColor", QColor(Qt::blue)); }, false,
+         [](const QImage&, const QImage& after) {
+             return after.pixelColor(50, 37).blue() > after.pixelColor(50, 37).red();
+         }},
+        {"shadow radius", [](Layer& l) { l.setValue("shadowRadius", 2.0); }, false,
+         [&](const QImage& before, const QImage& after) {
+             return alphaAt(after, 50, 34) < alphaAt(before, 50, 34);
+         }},
+        {"shadow opacity", [](Layer& l) { l.setValue("shadowOpacity", 0.5); }, false,
+         [&](const QImage& before, const QImage& after) {
+             return alphaAt(after, 50, 37) < alphaAt(before, 50, 37);
+         }},
+        {"path",
+         [](Layer& l) {
+             QPainterPath dot;
+             dot.addEllipse(QPointF(25, 50), 10, 10);
+             l.setValue("path", dot);
+         },
+         false,
+         [&](const QImage&, const QImage& after) {
+             return alphaAt(after, 25, 37) > 0 && alphaAt(after, 50, 37) == 0;
+         }},
+        {"fill colour", [](Layer& l) { l.setValue("fillColor", QColor(255, 255, 255, 60)); }, false,
+         [&](const QImage& before, const QImage& after) {
+             return alphaAt(after, 50, 37) < alphaAt(before, 50, 37);
+         }},
+        {"half a pixel right", [](Layer& l) { l.setValue("position", QPointF(0.5, 0)); }, false,
+         [&](const QImage& before, const QImage& after) {
+             return alphaAt(after, 36, 50) < alphaAt(before, 36, 50);
+         }},
+        {"five pixels right", [](Layer& l) { l.setValue("position", QPointF(5, 0)); }, true,
+         [](const QImage& before, const QImage& after) {
+             return after.copy(5, 0, 95, 100) == before.copy(0, 0, 95, 100);
+         }},
+        {"offset down", [](Layer& l) { l.setValue("shadowOffset", QSizeF(0, -12)); }, true,
+         [&](const QImage&, const QImage& after) {
+             return alphaAt(after, 50, 37) == 0 && alphaAt(after, 50, 65) > 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        auto root = glowingDot();
+        const auto madeFirst = cache.made();
+        const QImage before = paint(*root);
+        EXPECT_EQ(cache.made() - madeFirst, 1u) << c.change;
+        c.apply(*root);
+        const QImage after = paint(*root);
+        EXPECT_EQ(cache.made() - madeFirst, c.reused ? 1u : 2u) << c.change;
+        EXPECT_TRUE(c.shows(before, after)) << c.change;
+        const auto madeAfter = cache.made();
+        EXPECT_EQ(paint(*root), after) << c.change;
+        EXPECT_EQ(cache.made(), madeAfter) << c.change << ": an unchanged shadow is made again";
+    }
+}
+
+constexpr int kSide = 10;  // of the images the cache test keeps
+
+TEST(ShadowCache, KeepsTheRecentlyUsedWithinItsBudget) {
+    platform::ShadowCache cache(3 * kSide * kSide * 4);  // three images
+    const auto keyOf = [](double radius, int side = kSide) {
+        platform::ShadowKey key;
+        key.pixels = QSize(side, side);
+        key.radius = radius;
+        return key;
+    };
+    const auto image = [&](const platform::ShadowKey& key) {
+        return cache.image(key, [&] { return QImage(key.pixels, QImage::Format_ARGB32_Premultiplied); });
+    };
+    const QImage first = image(keyOf(1));
+    image(keyOf(2));
+    image(keyOf(3));
+    EXPECT_EQ(image(keyOf(1)).cacheKey(), first.cacheKey());
+    EXPECT_EQ(cache.made(), 3u);
+    image(keyOf(4));  // past the budget: 2, the least recently used, goes
+    image(keyOf(1));
+    EXPECT_EQ(cache.made(), 4u);
+    image(keyOf(2));
+    EXPECT_EQ(cache.made(), 5u);
+    EXPECT_EQ(cache.bytes(), 3 * kSide * kSide * 4);
+
+    image(keyOf(5, 10 * kSide));  // larger than the budget: made, not kept, nothing dropped
+    image(keyOf(5, 10 * kSide));
+    image(keyOf(1));
+    EXPECT_EQ(cache.made(), 7u);
+
+    // Contents are told apart by identity: a copy is the same, an altered image another.
+    QImage contents(4, 4, QImage::Format_ARGB32_Premultiplied);
+    contents.fill(Qt::red);
+    auto pictured = keyOf(6);
+    pictured.drawing.contents = contents;
+    image(pictured);
+    pictured.drawing.contents = QImage(contents);
+    image(pictured);
+    EXPECT_EQ(cache.made(), 8u);
+    contents.fill(Qt::blue);
+    pictured.drawing.contents = contents;
+    image(pictured);
+    EXPECT_EQ(cache.made(), 9u);
 }
 
 TEST(LayerPainter, MaskClipsAndContentsStayUpright) {
