@@ -1,5 +1,7 @@
 #include "testbed_desktop/PixelProbe.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace testbed_desktop {
@@ -14,6 +16,23 @@ bool nearColor(QColor actual, QColor expected, int tolerance) {
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance &&
            std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+namespace {
+
+double relativeLuminance(const QColor& color) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+}  // namespace
+
+double contrast(const QColor& first, const QColor& second) {
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 QColor pixelAt(const QImage& image, int x, int y) { return image.pixelColor(x, y); }

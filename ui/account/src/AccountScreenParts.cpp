@@ -14,6 +14,7 @@
 #include "facetta/Palette.h"
 #include "facetta/TextFieldView.h"
 #include "facetta/Theme.h"
+#include "pantrel/Geometry.h"
 
 namespace facetta {
 
@@ -92,9 +93,9 @@ QBoxLayout* linkLine(QLabel* text, HoverButton* link) {
 
 void colorField(TitledTextFieldView& field) {
     field.placaholderColor = Palette::supportButtonColor();
-    QColor accented = Palette::applicationErrorColor();
-    accented.setAlphaF(0.7F);
-    field.accentedPlaceholderColor = accented;
+    // The error red, even opaque, all but vanishes on the window's blue: its pale tint reads there
+    // and still says "wrong" beside the red underline.
+    field.accentedPlaceholderColor = pantrel::highlight(Palette::applicationErrorColor(), 0.7);
     field.accentedBorderColor = Palette::applicationErrorColor();
     field.setBorderColor(Palette::regularTextColor());
 }

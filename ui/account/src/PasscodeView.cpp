@@ -171,18 +171,23 @@ void PasscodeNumberView::setText(const QString& text) {
     if (delegate != nullptr) delegate->numberViewDidReceiveRemainder(*this, text.mid(first.size()));
 }
 
+// The palette's focus blue all but vanishes on the window's blue ground: the focused cell shows
+// by a white border twice as wide as its neighbours'.
 QColor PasscodeNumberView::borderColor() const {
     if (isAccented) return Palette::applicationErrorColor();
-    if (isFocused) return Palette::focusColor();
     return Palette::regularTextColor();
 }
+
+qreal PasscodeNumberView::borderWidth() const { return isFocused && !isAccented ? 2 : 1; }
 
 void PasscodeNumberView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(borderColor(), 1));
+    const qreal width = borderWidth();
+    painter.setPen(QPen(borderColor(), width));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    const qreal inset = width / 2;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, 4);
 }
 
 // The field sits two pixels low in its cell, as the digits' baseline wants.

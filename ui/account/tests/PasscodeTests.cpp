@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QTest>
 #include <vector>
 
@@ -211,6 +212,8 @@ TEST_F(PasscodeRow, FocusAskedForAHiddenRowAppliesAtItsNextShow) {
     EXPECT_EQ(window.focusWidget(), field(2));
 }
 
+// Painted over either end of the window's blue ground, the focused cell's border must read on it
+// and stand apart from its neighbours'.
 TEST_F(PasscodeRow, BorderShowsErrorOverFocusOverRest) {
     type(QStringLiteral("1"));
     ASSERT_EQ(focusedCell(), 1);
@@ -218,20 +221,33 @@ TEST_F(PasscodeRow, BorderShowsErrorOverFocusOverRest) {
         int index;
         bool accented;
         QColor expected;
+        bool wide;
     };
     const Case cases[] = {
-        {1, false, facetta::Palette::focusColor()},
-        {0, false, facetta::Palette::regularTextColor()},
-        {1, true, facetta::Palette::applicationErrorColor()},
-        {0, true, facetta::Palette::applicationErrorColor()},
+        {1, false, facetta::Palette::regularTextColor(), true},
+        {0, false, facetta::Palette::regularTextColor(), false},
+        {1, true, facetta::Palette::applicationErrorColor(), false},
+        {0, true, facetta::Palette::applicationErrorColor(), false},
     };
-    for (const Case& each : cases) {
-        row->setAccented(each.accented);
-        const QImage picture = cell(each.index)->grab().toImage();
-        // The middle of the left border: clear of the rounded corners.
-        const QColor border = testbed_desktop::pixelAt(picture, 0, picture.height() / 2);
-        EXPECT_TRUE(testbed_desktop::nearColor(border, each.expected, 40))
-            << each.index << " " << testbed_desktop::rgbaText(border);
+    for (const QColor& ground : {facetta::Palette::applicationBackgroundStartColor(),
+                                 facetta::Palette::applicationBackgroundEndColor()}) {
+        for (const Case& each : cases) {
+            row->setAccented(each.accented);
+            QImage picture(cell(each.index)->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(ground);
+            cell(each.index)->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            // The middle of the left border, clear of the rounded corners, and the pixel inside it.
+            const QColor border = testbed_desktop::pixelAt(picture, 0, picture.height() / 2);
+            const QColor inside = testbed_desktop::pixelAt(picture, 1, picture.height() / 2);
+            EXPECT_TRUE(testbed_desktop::nearColor(border, each.expected, 40))
+                << each.index << " " << testbed_desktop::rgbaText(border);
+            EXPECT_TRUE(testbed_desktop::nearColor(inside, each.wide ? each.expected : ground, 40))
+                << each.index << " " << testbed_desktop::rgbaText(inside);
+            if (each.wide) {
+                EXPECT_GE(testbed_desktop::contrast(border, ground), 2.5)
+                    << testbed_desktop::rgbaText(border);
+            }
+        }
     }
 }
 

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QTest>
 
 #include "AccountTestContents.h"
+#include "facetta/AccountScreenParts.h"
 #include "facetta/CursorColorTextField.h"
 #include "facetta/HoverButton.h"
 #include "facetta/Palette.h"
 #include "facetta/TextFieldView.h"
 #include "pantrel/Geometry.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
+#include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -71,6 +75,17 @@ TEST_F(FieldViews, AccentSwapsBoxColourAndPlaceholderAndLeavesThePlainPasswordFi
         EXPECT_EQ(placeholderOf(*each.field), QStringLiteral("Password"));
     }
     EXPECT_EQ(placeholderOf(*secure->unsecureTextField), QStringLiteral("plain's own"));
+}
+
+// The account screens' refused placeholder, painted over the light end of the window's blue.
+TEST_F(FieldViews, TheAccountScreensRefusedPlaceholderReadsOnTheBlue) {
+    facetta::account_parts::colorField(*plain);
+    QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Palette::applicationBackgroundStartColor());
+    QPainter(&picture).fillRect(0, 0, 1, 1, plain->accentedPlaceholderColor);
+    const QColor shown = testbed_desktop::pixelAt(picture, 0, 0);
+    EXPECT_GE(testbed_desktop::contrast(shown, Palette::applicationBackgroundStartColor()), 1.8)
+        << testbed_desktop::rgbaText(shown);
 }
 
 TEST_F(FieldViews, BothPasswordFieldsTypeInTheRegularTextColour) {

@@ -86,9 +86,10 @@ void ApplicationMenuTooltipView::showOrHide() {
         box->show();
         showTooltip({});
     } else {
+        // A hide cut short by the pointer's return ends too: the box stays for the new showing.
         QPointer<ApplicationMenuTooltipView> self(this);
         hideTooltip([self] {
-            if (self) self->hideBox();
+            if (self && !(self->isHovered_ && self->shouldShow)) self->hideBox();
         });
     }
 }

@@ -14,7 +14,11 @@ QualityLayout qualityLayout(const QSizeF& size, const QSizeF& imageSize, bool ri
     const double width = size.width();
     const double height = size.height();
     const double unit = width / 11;
-    layout.image = QRectF(QPointF(0, 0), imageSize);
+    // Three bars and their gaps take nine units: the image gets the two left, else the bars would
+    // run out of a narrow indicator.
+    const QSizeF room(2 * unit, height);
+    const bool fits = imageSize.width() <= room.width() && imageSize.height() <= room.height();
+    layout.image = QRectF(QPointF(0, 0), fits ? imageSize : imageSize.scaled(room, Qt::KeepAspectRatio));
     const std::array<double, 3> heights{height / 2 - 1, height * 3 / 4 - 1, height - 1};
     double x = layout.image.right();
     for (std::size_t bar = 0; bar < layout.bars.size(); ++bar) {

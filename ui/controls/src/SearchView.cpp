@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include "facetta/Palette.h"
+#include "pantrel/Geometry.h"
 #include "pantrel/ImageOperations.h"
 #include "platform/error/Fatal.h"
 
@@ -51,11 +52,13 @@ void SearchView::setupPlaceholder(const QString& text, const QColor& color) {
     if (!editing_) editingChanged(false);
 }
 
+QColor SearchView::editingColor() { return pantrel::highlight(Palette::focusColor(), 0.4); }
+
 void SearchView::editingChanged(bool editing) {
     editing_ = editing;
     if (editing) {
-        textFieldBox->setBorderColor(Palette::focusColor());
-        showImage(originalImage_ ? std::optional(pantrel::withTintColor(*originalImage_, Palette::focusColor()))
+        textFieldBox->setBorderColor(editingColor());
+        showImage(originalImage_ ? std::optional(pantrel::withTintColor(*originalImage_, editingColor()))
                                  : std::nullopt);
     } else {
         textFieldBox->setBorderColor(placeholderColor);

@@ -27,20 +27,48 @@ struct Quality : facetta::QualityRepresentable {
     bool cross_;
 };
 
-TEST(QualityLayout, FortyFourByTwelveWithATenPointImage) {
-    const auto layout = facetta::qualityLayout(QSizeF(44, 12), QSizeF(10, 10), false);
-    EXPECT_EQ(layout.image, QRectF(0, 0, 10, 10));
-    const double left[] = {14, 26, 38};
+TEST(QualityLayout, FortyFourByTwelveWithAnEightPointImage) {
+    const auto layout = facetta::qualityLayout(QSizeF(44, 12), QSizeF(8, 8), false);
+    EXPECT_EQ(layout.image, QRectF(0, 0, 8, 8));
+    const double left[] = {12, 24, 36};
     const double heights[] = {5, 8, 11};
     const double dots[] = {7.25, 19.5, 31.75};
-    const auto mirrored = facetta::qualityLayout(QSizeF(44, 12), QSizeF(10, 10), true);
+    const auto mirrored = facetta::qualityLayout(QSizeF(44, 12), QSizeF(8, 8), true);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(layout.bars[i], QRectF(left[i], 1, 8, heights[i])) << i;
         EXPECT_EQ(layout.dots[i], QRectF(dots[i], 1, 5, 5)) << i;
         EXPECT_EQ(mirrored.bars[i], QRectF(44 - left[i] - 8, 1, 8, heights[i])) << i;
         EXPECT_EQ(mirrored.dots[i].x(), 44 - dots[i] - 5) << i;
     }
-    EXPECT_EQ(mirrored.image, QRectF(34, 0, 10, 10)) << "leading is the right side";
+    EXPECT_EQ(mirrored.image, QRectF(36, 0, 8, 8)) << "leading is the right side";
+}
+
+// The crossed-out image is shrunk, never grown, to the two units the bars leave it, so that the
+// tallest bar still lies inside the indicator, as small as the main screen's or a row's.
+TEST(QualityLayout, TheImageLeavesRoomForEveryBar) {
+    struct Case {
+        QSizeF size;
+        QSizeF image;
+        QSizeF placed;
+    };
+    const Case cases[] = {
+        {{88, 24}, {16, 16}, {16, 16}},
+        {{44, 12}, {10, 10}, {8, 8}},
+        {{44, 12}, {6, 4}, {6, 4}},
+        {{18, 14}, {16, 16}, {18.0 * 2 / 11, 18.0 * 2 / 11}},
+        {{20, 14}, {16, 8}, {20.0 * 2 / 11, 20.0 / 11}},
+    };
+    for (const Case& each : cases) {
+        for (const bool rightToLeft : {false, true}) {
+            const auto layout = facetta::qualityLayout(each.size, each.image, rightToLeft);
+            EXPECT_NEAR(layout.image.width(), each.placed.width(), 1e-9) << each.size.width();
+            EXPECT_NEAR(layout.image.height(), each.placed.height(), 1e-9) << each.size.width();
+            for (const QRectF& bar : layout.bars) {
+                EXPECT_GE(bar.left(), -1e-9) << each.size.width() << " " << rightToLeft;
+                EXPECT_LE(bar.right(), each.size.width() + 1e-9) << each.size.width() << " " << rightToLeft;
+            }
+        }
+    }
 }
 
 class QualityIndicator : public ::testing::Test {

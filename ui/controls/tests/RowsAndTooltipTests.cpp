@@ -278,4 +278,25 @@ TEST_F(Tooltip, ThePointerOverTheLeadingPartShowsItUnlessItMayNot) {
     }
 }
 
+// The pointer back on the leading part while the hide still runs: the hide, cut short, must not
+// take the box from the tooltip showing again.
+TEST_F(Tooltip, ThePointerBackBeforeTheHideEndsKeepsItShown) {
+    window.show();
+    advance(300ms);
+    const QPoint leading = view->mapToGlobal(QPoint(15, 15));
+    QCursor::setPos(leading);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return view->isHovered(); }));
+    advance(300ms);
+    QCursor::setPos(900, 900);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return !view->isHovered(); }));
+    advance(100ms);
+    QCursor::setPos(leading);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return view->isHovered(); }));
+    advance(300ms);
+    EXPECT_TRUE(view->box->isVisible());
+    EXPECT_EQ(view->maskLayer()->presentation().path, shapes().full);
+    QCursor::setPos(900, 900);
+    window.hide();
+}
+
 }  // namespace

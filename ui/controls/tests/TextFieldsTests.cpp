@@ -326,9 +326,13 @@ TEST(SearchView, FocusLightsTheBoxAndMagnifierAndEveryEditReachesTheDelegate) {
 
     view->searchTextField->setFocus();
     ASSERT_TRUE(testbed_desktop::waitForUi([&] { return view->searchTextField->hasFocus(); }));
-    EXPECT_EQ(view->textFieldBox->borderColor(), facetta::Palette::focusColor());
+    EXPECT_EQ(view->textFieldBox->borderColor(), SearchView::editingColor());
     EXPECT_TRUE(testbed_desktop::nearColor(view->imageView->pixmap().toImage().pixelColor(8, 8),
-                                           facetta::Palette::focusColor()));
+                                           SearchView::editingColor()));
+    // The box sits on the locations list's blue: its focus must read there.
+    EXPECT_GE(
+        testbed_desktop::contrast(view->textFieldBox->borderColor(), facetta::Palette::regularBlockColor()),
+        3.0);
     QTest::keyClicks(view->searchTextField, QStringLiteral("de"));
     QTest::keyClick(view->searchTextField, Qt::Key_Backspace);
     QTest::keyClick(view->searchTextField, Qt::Key_Backspace);

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <memory>
 
 #include "facetta/ConnectButtonModel.h"
@@ -218,20 +217,6 @@ TEST_F(ConnectButton, DarkGlowsWhiteWithoutTheThinRingLightTakesTheStateColour) 
     platform::Appearance::shared().set(platform::ColorScheme::light);
 }
 
-// WCAG's relative luminance and contrast ratio of two opaque colours.
-double luminance(const QColor& color) {
-    const auto linear = [](float channel) {
-        return channel <= 0.04045F ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double first = luminance(a);
-    const double second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
 // In dark the symbol is white: the face under it must not be white too, in any state, pressed or
 // not. One pixel on the bar (its middle, 25 above the button's centre) and one of the face (15
 // left of the ring, inside the disc) of a 200-point button.
@@ -249,7 +234,7 @@ TEST_F(ConnectButton, DarkSymbolStandsOutOfItsFaceInEveryState) {
             button_->render(&image);
             const QColor symbol = testbed_desktop::pixelAt(image, 100, 75);
             const QColor face = testbed_desktop::pixelAt(image, 40, 100);
-            EXPECT_GE(contrast(symbol, face), 3.0)
+            EXPECT_GE(testbed_desktop::contrast(symbol, face), 3.0)
                 << static_cast<int>(state) << (pressed ? " pressed: " : ": ")
                 << testbed_desktop::rgbaText(symbol) << " on " << testbed_desktop::rgbaText(face);
             if (pressed) {

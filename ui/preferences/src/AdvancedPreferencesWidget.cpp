@@ -5,6 +5,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -123,6 +124,14 @@ AdvancedPreferencesWidget::AdvancedPreferencesWidget(QWidget* parent) : Controll
     table_->setFocusPolicy(Qt::NoFocus);
     paintWith(*table_, QPalette::Base, Palette::wlanTableBackgroundColor());
     paintWith(*table_->viewport(), QPalette::Base, Palette::wlanTableBackgroundColor());
+    // Fusion draws a scroll bar in the window's and buttons' colours, near white in light: on the
+    // table's blue it takes the table's own, in either appearance.
+    QScrollBar* bar = table_->verticalScrollBar();
+    for (const auto role : {QPalette::Window, QPalette::Base}) {
+        paintWith(*bar, role, Palette::wlanTableBackgroundColor());
+    }
+    paintWith(*bar, QPalette::Button, Palette::wlanTableControlColor());
+    paintWith(*bar, QPalette::ButtonText, Palette::regularTextColor());
     frameColumn->addWidget(table_, 1);
     column->addWidget(frame, 1);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { openEditors(0, model_->count() - 1); });

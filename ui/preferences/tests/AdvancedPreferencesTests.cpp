@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 #include <thread>
 
@@ -12,12 +13,16 @@
 #include "WLANStorageTestSupport.h"
 #include "facetta/AdvancedPreferencesViewController.h"
 #include "facetta/AdvancedPreferencesWidget.h"
+#include "facetta/AppearancePalette.h"
 #include "facetta/CustomPopUpButton.h"
 #include "facetta/Images.h"
 #include "facetta/KnownNetworkDelegate.h"
 #include "facetta/KnownNetworksModel.h"
+#include "facetta/Palette.h"
 #include "facetta/WiFiRuleTitles.h"
+#include "platform/desktop/Appearance.h"
 #include "skyvet/WiFiRecord.h"
+#include "testbed_desktop/PixelProbe.h"
 
 namespace {
 
@@ -165,6 +170,33 @@ TEST_F(AdvancedPaneTest, WithoutAViewModelTheControlsAreDisabled) {
     controller->toggleEnabled();
     controller->removeSelected();
     EXPECT_TRUE(recorder->take().empty());
+}
+
+// In light the style's scroll bar is near white: over the table it must keep to the table's blue.
+TEST_F(AdvancedPaneTest, TheTablesScrollBarKeepsToItsBlueInLight) {
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(
+        applicationPalette(platform::ColorScheme::light, original.color(QPalette::Highlight)));
+    load();
+    pane().table().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    testbed_desktop::drainUi();
+    const QImage picture = pane().table().verticalScrollBar()->grab().toImage();
+    QApplication::setPalette(original);
+    ASSERT_FALSE(picture.isNull());
+    double red = 0, green = 0, blue = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            red += pixel.redF();
+            green += pixel.greenF();
+            blue += pixel.blueF();
+        }
+    }
+    const double count = picture.width() * picture.height();
+    const QColor mean = QColor::fromRgbF(red / count, green / count, blue / count);
+    // The style's own bar, a near-white strip, stands at 4.2 from the table's blue; its blues below 3.
+    EXPECT_LT(testbed_desktop::contrast(mean, Palette::wlanTableBackgroundColor()), 3.0)
+        << testbed_desktop::rgbaText(mean);
 }
 
 TEST(KnownNetworkSelection, AnInsetRoundedRectanglePalerWhileTheWindowIsInactive) {

@@ -90,8 +90,8 @@ InfoView::InfoView(QWidget* parent)
     killSwitchIndicator_->setCornerRadius(kKillSwitchSide / 2.0);
     killSwitchIndicator_->setFillColor(Palette::killSwitchIndicatorColor());
     killSwitchIndicator_->setBorderColor(Palette::killSwitchIndicatorColor());
-    auto* killSwitchLabel =
-        makeInfoLabel(killSwitchStack_, Style::medium, 12, Palette::killSwitchIndicatorColor());
+    // The green dot says which switch is on; its green as text all but vanishes on the blue.
+    auto* killSwitchLabel = makeInfoLabel(killSwitchStack_, Style::medium, 12, text);
     killSwitchLabel->setText(localized("application_screen.killswitch_indicator"));
     killSwitchRow->addWidget(killSwitchIndicator_);
     killSwitchRow->addWidget(killSwitchLabel);

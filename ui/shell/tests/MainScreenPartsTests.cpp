@@ -14,6 +14,7 @@
 #include "facetta/InfoView.h"
 #include "facetta/Localized.h"
 #include "facetta/LocationButton.h"
+#include "facetta/Palette.h"
 #include "facetta/PulseAnimator.h"
 #include "facetta/QualityView.h"
 #include "facetta_testing/EnvironmentRestorer.h"
@@ -120,6 +121,21 @@ TEST_F(InfoViewTest, KillSwitchCitySubtitleAndQuality) {
     view->detailsClick();
     EXPECT_EQ(locations, 1);
     EXPECT_EQ(details, 1) << "the later registration replaced the earlier";
+}
+
+// The state line's texts sit on the window's blue, light or dark: each must read at both ends of it.
+TEST_F(InfoViewTest, StateLineTextsReadOnTheBlue) {
+    view->setupKillSwitch(true);
+    const auto labels = view->killSwitchStack().findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    for (const QLabel* label : {labels.front(), &view->statusLabel()}) {
+        const QColor text = label->palette().color(QPalette::WindowText);
+        for (const QColor& ground : {facetta::Palette::applicationBackgroundStartColor(),
+                                     facetta::Palette::applicationBackgroundEndColor()}) {
+            EXPECT_GE(testbed_desktop::contrast(text, ground), 2.5)
+                << label->text().toStdString() << ": " << testbed_desktop::rgbaText(text);
+        }
+    }
 }
 
 TEST(LocationButtonTest, ImageArrowAndTurn) {

@@ -13,6 +13,10 @@ std::string rgbaText(QColor color);
 // True when both colours' 8-bit channels differ by at most `tolerance`.
 bool nearColor(QColor actual, QColor expected, int tolerance = 3);
 
+// WCAG's contrast ratio of two opaque colours, 1 (alike) to 21 (black on white): text wants 4.5,
+// large text and lines 3.
+double contrast(const QColor& first, const QColor& second);
+
 // The colour at the pixel (x, y) of an image, counted from its top-left corner in pixels.
 QColor pixelAt(const QImage& image, int x, int y);
 

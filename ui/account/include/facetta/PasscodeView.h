@@ -93,8 +93,9 @@ public:
     // Keeps the text's first character and hands the rest on; a first character that is no digit
     // fills nothing, hands nothing on and focuses this cell.
     void setText(const QString& text);
-    // The border's colour now.
+    // The border's colour and line width now.
     QColor borderColor() const;
+    qreal borderWidth() const;
 
     void refresh(RefreshAction action) override;
 

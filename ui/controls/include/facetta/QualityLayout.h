@@ -10,7 +10,8 @@ namespace facetta {
 
 // Where the quality indicator's parts go, y-up in its own coordinates: the crossed-out image at
 // the leading edge, three ascending bars after it (the image keeps its place while hidden), and
-// the three loading dots spread with equal gaps. Leading is the right side right to left.
+// the three loading dots spread with equal gaps. Leading is the right side right to left. The
+// image is shrunk, never grown, to the two elevenths of the width the bars leave it.
 struct QualityLayout {
     static constexpr double kDotSide = 5;
     static constexpr int kDotCount = 3;

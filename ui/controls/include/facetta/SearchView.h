@@ -41,6 +41,10 @@ public:
     SearchViewDelegate* delegate = nullptr;
     QColor placeholderColor = Qt::white;
 
+    // The border's and magnifier's colour while the field is edited: the focus blue lightened, as
+    // the plain one all but vanishes on the list's blue.
+    static QColor editingColor();
+
     virtual void setupImage(const QImage& image);
     virtual void setupPlaceholder(const QString& text, const QColor& color);
 
