@@ -119,6 +119,17 @@ protected:
         return reply;
     }
 
+    // The path of the item's exported menu (its "Menu" property); empty when it cannot be read.
+    QString exportedMenuPath(const QString& item) {
+        const auto property = ask(item, QStringLiteral("/StatusNotifierItem"),
+                                  QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                  {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
+        if (!property || property->arguments().isEmpty()) return {};
+        return qvariant_cast<QDBusObjectPath>(
+                   qvariant_cast<QDBusVariant>(property->arguments().front()).variant())
+            .path();
+    }
+
     std::optional<ExportedEntry> layout(const QString& item, const QString& menuPath) {
         const auto reply =
             ask(item, menuPath, kMenuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList()});
@@ -142,13 +153,7 @@ protected:
 TEST_F(TrayX11Test, AHostReadsThePlainMenuAndItsClicksReachTheController) {
     const auto item = registeredItem();
     ASSERT_TRUE(item) << "the icon registers itself with the watcher once";
-    const auto menuProperty =
-        ask(*item, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
-            QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
-    ASSERT_TRUE(menuProperty);
-    const QString menuPath = qvariant_cast<QDBusObjectPath>(
-                                 qvariant_cast<QDBusVariant>(menuProperty->arguments().front()).variant())
-                                 .path();
+    const QString menuPath = exportedMenuPath(*item);
     ASSERT_FALSE(menuPath.isEmpty());
 
     // The host asks before it shows the menu: the device is reported alive while disconnected.
@@ -189,6 +194,26 @@ TEST_F(TrayX11Test, AHostReadsThePlainMenuAndItsClicksReachTheController) {
     testbed_desktop::drainUi();
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(alive->count, 1) << "no report while connecting";
+}
+
+// Signing in goes from the loading menu to the signed-out one and back to loading: a host still
+// reads the menu the icon returns to.
+TEST_F(TrayX11Test, AHostReadsAMenuTheIconReturnsTo) {
+    const auto item = registeredItem();
+    ASSERT_TRUE(item);
+    for (const auto menu : {StatusItemMenu::loading, StatusItemMenu::unauthorized, StatusItemMenu::loading,
+                            StatusItemMenu::main}) {
+        widget->controller()->selectMenu(menu);
+        testbed_desktop::drainUi();
+    }
+    const QString menuPath = exportedMenuPath(*item);
+    ASSERT_FALSE(menuPath.isEmpty());
+    const auto root = layout(*item, menuPath);
+    ASSERT_TRUE(root);
+    ASSERT_FALSE(root->children.empty());
+    EXPECT_EQ(root->children.back().label, QStringLiteral("Quit Tavrin"));
+    EXPECT_EQ(root->children.size(),
+              static_cast<std::size_t>(widget->menu(StatusItemMenu::main).actions().size()));
 }
 
 }  // namespace
