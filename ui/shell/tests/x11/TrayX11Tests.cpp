@@ -7,7 +7,6 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QMenu>
-#include <QVariantMap>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "acctora/DeviceInformationService.h"
 #include "facetta/StatusItemWidget.h"
 #include "parlon/AliveConfirming.h"
+#include "testbed_desktop/DBusMenuLayout.h"
 #include "testbed_desktop/QtDBusMock.h"
 #include "testbed_desktop/WaitForUi.h"
 
@@ -43,33 +43,7 @@ public:
     int count = 0;
 };
 
-// One entry of an exported menu as a tray host reads it.
-struct ExportedEntry {
-    int id = 0;
-    QString label;
-    bool enabled = true;
-    bool separator = false;
-    std::vector<ExportedEntry> children;
-};
-
-ExportedEntry readLayout(const QDBusArgument& argument) {
-    ExportedEntry entry;
-    QVariantMap properties;
-    argument.beginStructure();
-    argument >> entry.id >> properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        entry.children.push_back(readLayout(qvariant_cast<QDBusArgument>(child.variant())));
-    }
-    argument.endArray();
-    argument.endStructure();
-    entry.label = properties.value(QStringLiteral("label")).toString();
-    entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
-    entry.separator = properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator");
-    return entry;
-}
+using ExportedEntry = testbed_desktop::DBusMenuEntry;
 
 // The tray icon on a real X server, exported as a status-notifier item because the watcher on the
 // private session bus reports a host; the test reads and clicks its menu as a host would, from a
@@ -134,7 +108,7 @@ protected:
         const auto reply =
             ask(item, menuPath, kMenuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList()});
         if (!reply || reply->arguments().size() != 2) return std::nullopt;
-        return readLayout(qvariant_cast<QDBusArgument>(reply->arguments().at(1)));
+        return testbed_desktop::readDBusMenuLayout(qvariant_cast<QDBusArgument>(reply->arguments().at(1)));
     }
 
     bool click(const QString& item, const QString& menuPath, int id) {
