@@ -347,7 +347,8 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
 # X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",
-# and the user-interface environment without the offscreen platform. TRAY: the X test main also
+# and the user-interface environment without the offscreen platform; with OWN_MAIN the sources
+# bring the main, which starts the X server itself. TRAY: the X test main also
 # makes a private dbus-daemon the session bus, before the QApplication exists.
 # OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
 # as entering a network namespace of its own), in place of the shared test main.
@@ -371,12 +372,14 @@ function(tavrin_tests target)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
         list(APPEND environment ${TAVRIN_UI_TEST_ENVIRONMENT})
         set(kind QT_WIDGETS)
-    elseif(ARG_OWN_MAIN)
+    elseif(ARG_OWN_MAIN AND NOT ARG_X11)
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock)
     elseif(ARG_X11)
         set(x11_main tavrin_x11_test_main)
         if(ARG_TRAY)
             set(x11_main tavrin_x11_tray_test_main)
+        elseif(ARG_OWN_MAIN)
+            set(x11_main "")
         endif()
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${x11_main} GTest::gmock)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)

@@ -120,7 +120,9 @@ EngineContainer::EngineContainer(Private, Context context, EngineSurroundings su
 }
 
 std::expected<void, platform::Error> EngineContainer::build() {
-    ipService_ = std::make_shared<echovan::IPResolver>();
+    ipService_ = surroundings_.ipResolverEndpoint.empty()
+                     ? std::make_shared<echovan::IPResolver>()
+                     : std::make_shared<echovan::IPResolver>(surroundings_.ipResolverEndpoint);
     networkErrorHandler_ = tessary::NetworkErrorHandler::create();
     eventsRecorder_ = tessary::EventsRecorder::shared();
     availabilityCommunicator_ = AvailabilityCommunicator::create();

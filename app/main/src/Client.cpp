@@ -1,4 +1,4 @@
-#include "Client.h"
+#include "tavrin/Client.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,7 +76,9 @@ void openArguments(AppDelegate& delegate, const std::vector<std::string>& argume
 
 }  // namespace
 
-int runClient(PrimaryStart& start) {
+int runClient(PrimaryStart& start) { return runClientWith(start, EngineSurroundings{}); }
+
+int runClientWith(PrimaryStart& start, EngineSurroundings surroundings) {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     // Our palette follows the desktop's scheme, or the platform palette's from before ours is set.
     platform::Appearance::shared().follow(bus, platform::Appearance::platformScheme());
@@ -86,7 +88,8 @@ int runClient(PrimaryStart& start) {
 
     auto made = EngineContainer::create({.userAgent = userAgentText(shortVersion(), Constants::buildNumber),
                                          .exceptionTracker = services.watchman(),
-                                         .eventsTracker = analytics});
+                                         .eventsTracker = analytics},
+                                        std::move(surroundings));
     if (!made) {
         logClientLine("The engine could not be built: " + made.error().description());
         return 1;

@@ -1,4 +1,4 @@
-#include "Client.h"
+#include "tavrin/Client.h"
 #include "tavrin/ProgramStart.h"
 
 int main(int argc, char** argv) { return tavrin::startProgram(argc, argv, tavrin::runClient); }

@@ -70,7 +70,13 @@ void StatusItemWidget::setEntries(StatusItemMenu which, const std::vector<MenuEn
 
 void StatusItemWidget::showMenu(StatusItemMenu which) {
     platform::requireMainThread("StatusItemWidget.showMenu");
+    QMenu* const previous = trayIcon_->contextMenu();
+    if (previous == &menu(which)) return;
     trayIcon_->setContextMenu(&menu(which));
+    // Qt's D-Bus tray deletes a menu's exporter when another menu takes its place but keeps a
+    // stale pointer to it in that menu's bus export, and crashes when the menu is exported
+    // again: the menu let go gets a fresh platform menu the next time it is shown.
+    if (previous != nullptr) previous->setPlatformMenu(nullptr);
 }
 
 void StatusItemWidget::closeMenu() {

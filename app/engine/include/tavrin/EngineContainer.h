@@ -98,6 +98,8 @@ struct EngineSurroundings {
     gorvath::GorvathSettings gorvathSettings;
     skyvet::WLANModule::Watchers wlanWatchers;
     std::function<std::size_t(std::size_t count)> randomIndex;
+    // The public-address service; empty: the build's.
+    std::string ipResolverEndpoint;
 };
 
 // The Wi-Fi records and the favourite locations: kept for the whole run, across sign-outs.

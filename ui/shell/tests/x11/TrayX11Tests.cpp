@@ -7,7 +7,6 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QMenu>
-#include <QVariantMap>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "acctora/DeviceInformationService.h"
 #include "facetta/StatusItemWidget.h"
 #include "parlon/AliveConfirming.h"
+#include "testbed_desktop/DBusMenuLayout.h"
 #include "testbed_desktop/QtDBusMock.h"
 #include "testbed_desktop/WaitForUi.h"
 
@@ -43,33 +43,7 @@ public:
     int count = 0;
 };
 
-// One entry of an exported menu as a tray host reads it.
-struct ExportedEntry {
-    int id = 0;
-    QString label;
-    bool enabled = true;
-    bool separator = false;
-    std::vector<ExportedEntry> children;
-};
-
-ExportedEntry readLayout(const QDBusArgument& argument) {
-    ExportedEntry entry;
-    QVariantMap properties;
-    argument.beginStructure();
-    argument >> entry.id >> properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        entry.children.push_back(readLayout(qvariant_cast<QDBusArgument>(child.variant())));
-    }
-    argument.endArray();
-    argument.endStructure();
-    entry.label = properties.value(QStringLiteral("label")).toString();
-    entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
-    entry.separator = properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator");
-    return entry;
-}
+using ExportedEntry = testbed_desktop::DBusMenuEntry;
 
 // The tray icon on a real X server, exported as a status-notifier item because the watcher on the
 // private session bus reports a host; the test reads and clicks its menu as a host would, from a
@@ -119,11 +93,22 @@ protected:
         return reply;
     }
 
+    // The path of the item's exported menu (its "Menu" property); empty when it cannot be read.
+    QString exportedMenuPath(const QString& item) {
+        const auto property = ask(item, QStringLiteral("/StatusNotifierItem"),
+                                  QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                  {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
+        if (!property || property->arguments().isEmpty()) return {};
+        return qvariant_cast<QDBusObjectPath>(
+                   qvariant_cast<QDBusVariant>(property->arguments().front()).variant())
+            .path();
+    }
+
     std::optional<ExportedEntry> layout(const QString& item, const QString& menuPath) {
         const auto reply =
             ask(item, menuPath, kMenuInterface, QStringLiteral("GetLayout"), {0, -1, QStringList()});
         if (!reply || reply->arguments().size() != 2) return std::nullopt;
-        return readLayout(qvariant_cast<QDBusArgument>(reply->arguments().at(1)));
+        return testbed_desktop::readDBusMenuLayout(qvariant_cast<QDBusArgument>(reply->arguments().at(1)));
     }
 
     bool click(const QString& item, const QString& menuPath, int id) {
@@ -142,13 +127,7 @@ protected:
 TEST_F(TrayX11Test, AHostReadsThePlainMenuAndItsClicksReachTheController) {
     const auto item = registeredItem();
     ASSERT_TRUE(item) << "the icon registers itself with the watcher once";
-    const auto menuProperty =
-        ask(*item, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
-            QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
-    ASSERT_TRUE(menuProperty);
-    const QString menuPath = qvariant_cast<QDBusObjectPath>(
-                                 qvariant_cast<QDBusVariant>(menuProperty->arguments().front()).variant())
-                                 .path();
+    const QString menuPath = exportedMenuPath(*item);
     ASSERT_FALSE(menuPath.isEmpty());
 
     // The host asks before it shows the menu: the device is reported alive while disconnected.
@@ -189,6 +168,26 @@ TEST_F(TrayX11Test, AHostReadsThePlainMenuAndItsClicksReachTheController) {
     testbed_desktop::drainUi();
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(alive->count, 1) << "no report while connecting";
+}
+
+// Signing in goes from the loading menu to the signed-out one and back to loading: a host still
+// reads the menu the icon returns to.
+TEST_F(TrayX11Test, AHostReadsAMenuTheIconReturnsTo) {
+    const auto item = registeredItem();
+    ASSERT_TRUE(item);
+    for (const auto menu : {StatusItemMenu::loading, StatusItemMenu::unauthorized, StatusItemMenu::loading,
+                            StatusItemMenu::main}) {
+        widget->controller()->selectMenu(menu);
+        testbed_desktop::drainUi();
+    }
+    const QString menuPath = exportedMenuPath(*item);
+    ASSERT_FALSE(menuPath.isEmpty());
+    const auto root = layout(*item, menuPath);
+    ASSERT_TRUE(root);
+    ASSERT_FALSE(root->children.empty());
+    EXPECT_EQ(root->children.back().label, QStringLiteral("Quit Tavrin"));
+    EXPECT_EQ(root->children.size(),
+              static_cast<std::size_t>(widget->menu(StatusItemMenu::main).actions().size()));
 }
 
 }  // namespace
