@@ -21,7 +21,9 @@ TestResponse toResponse(FakeAnswer answer) {
 
 }  // namespace
 
-FakeBackend::FakeBackend(const TestCertificateAuthority& authority) : server_(authority) {
+FakeBackend::FakeBackend(const TestCertificateAuthority& authority) : FakeBackend(authority.leafIdentity()) {}
+
+FakeBackend::FakeBackend(const TestServerIdentity& identity) : server_(identity) {
     server_.onUnmatched([this](const RecordedRequest& recorded) { return answer(recorded); });
 }
 

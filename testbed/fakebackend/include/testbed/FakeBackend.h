@@ -33,6 +33,8 @@ public:
     using Handler = std::function<FakeAnswer(const FakeBackendRequest&)>;
 
     explicit FakeBackend(const TestCertificateAuthority& authority);
+    // Presenting another chain: a leaf made for the deployment's host names.
+    explicit FakeBackend(const TestServerIdentity& identity);
     // Wakes delayed answers so that stopping never waits them out.
     ~FakeBackend();
     FakeBackend(const FakeBackend&) = delete;
