@@ -6,7 +6,6 @@
 // connects, opens the preferences, disconnects and quits by keys and clicks, and writes a picture
 // of each screen into DIR; its exit status says whether every step came about.
 //   tavrin-demo session …   (the user's side, started by `run` in the client namespace)
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -86,7 +86,6 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 struct Run {
     DemoBed& bed;
-    pid_t session;
     bool ended() const { return bed.bed().daemonLog("client").find(kSessionEnded) != std::string::npos; }
     // One line whenever the tunnel or the address the internet host sees changes.
     void report(std::string& last) const {
@@ -134,7 +133,9 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     if (!step(screen.awaitNewScreen(0, kStepBound), "the welcome")) return false;
     if (!press(185, 525, "the personal-information policy")) return false;
     // Agreeing is possible once the policy was read to its end.
+    const auto unread = screen.pixels();
     screen.scrollDown(*window, 180, 300, 60);
+    if (!step(screen.awaitNewScreen(unread, kScreenBound), "the policy's end")) return false;
     if (!press(185, 525, "making an account")) return false;
     if (!press(272, 539, "the sign-in screen")) return false;
     if (!shoot("sign-in")) return false;
@@ -245,7 +246,7 @@ int demo(const std::multimap<std::string, std::string>& options, const sigset_t&
         std::cerr << "tavrin-demo: " << pid.error() << "\n";
         return 1;
     }
-    const Run run{bed, *pid};
+    const Run run{bed};
     std::cout << "tavrin-demo: the client runs in the network namespace " << bed.bed().client().name()
               << " on the display " << display << ".\ntavrin-demo: sign in with " << DemoBed::kAccount
               << " and the password " << DemoBed::kPassword << " (any password is taken)." << std::endl;

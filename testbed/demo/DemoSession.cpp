@@ -26,8 +26,8 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// The user's own folders, private to the run: home, XDG folders, and the runtime folder the
-// keyring's sockets and the bus live in.
+// The user's own folders, private to the run: home (the documents folder with the log is in it),
+// XDG folders, and the runtime folder the keyring's sockets and the bus live in.
 void pointFoldersInto(const std::filesystem::path& home) {
     for (const auto& [variable, folder] :
          {std::pair{"HOME", ""}, std::pair{"XDG_CONFIG_HOME", ".config"},
@@ -38,8 +38,6 @@ void pointFoldersInto(const std::filesystem::path& home) {
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         ::setenv(variable, path.c_str(), 1);
     }
-    // The documents folder (the log) and the rest of the user's folders stay in the home too.
-    ::setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
 }
 
 }  // namespace
