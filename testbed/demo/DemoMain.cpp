@@ -75,10 +75,18 @@ std::string valueOf(const std::multimap<std::string, std::string>& options, cons
     return found == options.end() ? std::string() : found->second;
 }
 
+// SIGINT or SIGTERM came (they are blocked since main began and wait, pending, to be taken).
+bool stopRequested() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+}
+
+// False when the bound passed, or a stop signal came, first.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline || stopRequested()) return false;
         std::this_thread::sleep_for(200ms);
     }
     return true;
@@ -256,6 +264,10 @@ int demo(const std::multimap<std::string, std::string>& options, const sigset_t&
         walked = walk(run, *screen, pictures);
     } else {
         watch(run, stopSignals);
+    }
+    // A stop signal taken here no longer cuts short the wait for the client to quit.
+    const timespec now{0, 0};
+    while (sigtimedwait(&stopSignals, nullptr, &now) > 0) {
     }
     if (!run.ended()) {
         ::kill(*pid, SIGTERM);  // the session passes it on; the client disconnects before it quits
