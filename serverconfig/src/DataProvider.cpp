@@ -29,7 +29,8 @@ std::expected<DataProvider::Bytes, platform::Error> DataProvider::seedData() con
     const auto bundle = bundle_();
     const auto resource = bundle ? bundle->path(resourceName(), "txt") : std::nullopt;
     if (!resource) return std::unexpected(platform::Error::from(DataProviderError::fileNotFound));
-    return platform::readFile(*resource, kMaximumFileSize);
+    // The installation's seeds belong to root, not to the user the client runs as.
+    return platform::readFile(*resource, kMaximumFileSize, {.followLinks = false, .ownedByUser = false});
 }
 
 std::expected<DataProvider::Bytes, platform::Error> DataProvider::storedData() const {

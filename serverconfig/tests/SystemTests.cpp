@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -7,6 +8,7 @@
 #include "bedrune/Digests.h"
 #include "bedrune/KeychainManager.h"
 #include "gorvath/CredentialStore.h"
+#include "gorvath/DataProviderFactory.h"
 #include "gorvath/Passphrases.h"
 #include "platform/base/Hex.h"
 #include "platform_keychain_testing/KeyringTest.h"
@@ -32,6 +34,20 @@ TEST(CiphererSystemTest, MatchesTheOpensslProgram) {
     std::string expected = result->output;
     while (!expected.empty() && expected.back() == '\n') expected.pop_back();
     EXPECT_EQ(test::sealed(json), expected);
+}
+
+// An installation's seeds are root's while the client runs as its user: they are read all the same.
+TEST(DataFileSystemTest, SeedsOwnedByAnotherUserAreRead) {
+    testbed::TempDir bundleDir;
+    const auto seed = bundleDir.path() / "configs_alpha.txt";
+    std::filesystem::copy_file(std::filesystem::path(GORVATH_BUNDLE_DIR) / "configs_alpha.txt", seed);
+    ASSERT_EQ(::chown(seed.c_str(), 65534, 65534), 0) << "needs root";
+    auto factory = DataProviderFactory::create(Referrer::tavrin,
+                                               [&] { return *platform::Bundle::at(bundleDir.path()); });
+    const auto read = factory->configsDataProvider()->seedData();
+    ASSERT_TRUE(read.has_value()) << platform::describe(read.error());
+    EXPECT_EQ(std::string(read->begin(), read->end()),
+              testbed::readFile(std::filesystem::path(GORVATH_BUNDLE_DIR) / "configs_alpha.txt"));
 }
 
 using GorvathKeyringTest = platform_keychain_testing::KeyringTest;

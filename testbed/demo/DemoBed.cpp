@@ -1,0 +1,262 @@
+#include "DemoBed.h"
+
+#include <httplib.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "testbed/Files.h"
+
+namespace testbed::demo {
+
+namespace {
+
+// The deployment's host names (deploy/testbed.cmake), all answered by the fake backend.
+constexpr const char* kDeploymentHosts =
+    "api.tavrin.test auth1.tavrin.test auth2.tavrin.test www.tavrin.test reports.tavrin.test "
+    "usage.tavrin.test";
+// The build's what-is-my-address service, answered by the internet host.
+constexpr const char* kAddressService = "api.ipify.org";
+constexpr const char* kProxyPassword = "demo-proxy";
+
+std::expected<void, std::string> writeFile(const std::filesystem::path& file, const std::string& text,
+                                           mode_t mode) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    std::ofstream(file) << text;
+    if (error || ::chmod(file.c_str(), mode) != 0) return std::unexpected("cannot write " + file.string());
+    return {};
+}
+
+}  // namespace
+
+// The internet host's what-is-my-address service: plain HTTP on port 80, answering with the
+// address the request came from.
+class AddressEcho {
+public:
+    explicit AddressEcho(const NetworkNamespace& net) {
+        server_.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                const std::lock_guard lock(mutex_);
+                seen_ = request.remote_addr;
+            }
+            response.set_content(request.remote_addr + "\n", "text/plain");
+        });
+        // The listening socket is made inside the net namespace; accepting needs no thread there.
+        bound_ = net.runInside([this] { return server_.bind_to_port(NetworkBed::kInternetHost, 80); })
+                     .value_or(false);
+        if (bound_) thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~AddressEcho() {
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    bool bound() const { return bound_; }
+    std::string seen() const {
+        const std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    httplib::Server server_;
+    bool bound_ = false;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::string seen_;
+};
+
+std::expected<std::unique_ptr<DemoBed>, std::string> DemoBed::create(const Options& options) {
+    std::unique_ptr<DemoBed> made(new DemoBed());
+    if (auto built = made->build(options); !built) return std::unexpected(built.error());
+    return made;
+}
+
+DemoBed::~DemoBed() {
+    if (helperPid_ && bed_) bed_->stopDaemon(*helperPid_);
+}
+
+std::expected<void, std::string> DemoBed::build(const Options& options) {
+    auto bed = NetworkBed::create("demo");
+    if (!bed) return std::unexpected(bed.error());
+    bed_ = std::move(*bed);
+    auto responder =
+        IKEv2Responder::start(*bed_, authority_,
+                              {.addresses = {NetworkBed::kServerAddress},
+                               .refusedAddresses = {},
+                               .users = {{NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword}}});
+    if (!responder) return std::unexpected(responder.error());
+    responder_ = std::move(*responder);
+    // The proxy's far end hangs off the internet: its link and route go into the net namespace.
+    auto farEnd = bed_->net().runInside([this] { return ProxyFarEnd::create(kProxyPassword, authority_); });
+    if (!farEnd) return std::unexpected(farEnd.error());
+    if (!*farEnd) return std::unexpected(farEnd->error());
+    farEnd_ = std::move(**farEnd);
+    echo_ = std::make_unique<AddressEcho>(bed_->net());
+    if (!echo_->bound()) return std::unexpected("nothing listens on the internet host's port 80");
+    if (auto served = serveTheDeployment(); !served) return served;
+    // The installation pins the backend to the bed's intermediate, as a deployment ships its own.
+    const auto& pinned = authority_.intermediate().der;
+    if (auto written = writeFile(options.prefix / "share/tavrin/backend.cer",
+                                 std::string(pinned.begin(), pinned.end()), 0644);
+        !written) {
+        return written;
+    }
+    answerWithTheBed();
+    return installHelper(options);
+}
+
+// The backend and the session server listen on the client namespace's loopback; the deployment's
+// names lead there, port 443 to the backend's port, and the namespace trusts the bed's root only.
+std::expected<void, std::string> DemoBed::serveTheDeployment() {
+    const auto& client = bed_->client();
+    const auto identity = authority_.issueLeaf(
+        {"127.0.0.1"}, {"api.tavrin.test", "auth1.tavrin.test", "auth2.tavrin.test", "localhost"});
+    auto backend = client.runInside([&] { return std::make_unique<FakeBackend>(identity); });
+    auto sessionServer = client.runInside([&] { return std::make_unique<TlsTestServer>(authority_); });
+    if (!backend || !sessionServer)
+        return std::unexpected("the backend cannot listen in the client namespace");
+    backend_ = std::move(*backend);
+    sessionServer_ = std::move(*sessionServer);
+    issuer_ = std::make_unique<FakeTokenIssuer>(*backend_);
+
+    const auto domain = backend_->domain();  // https://127.0.0.1:<port>
+    const auto port = domain.substr(domain.rfind(':') + 1);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"nft", "add", "table", "ip", "tavrin_demo"},
+          {"nft", "add", "chain", "ip", "tavrin_demo", "out", "{ type nat hook output priority -100 ; }"},
+          {"nft", "add", "rule", "ip", "tavrin_demo", "out", "ip", "daddr", "127.0.0.1", "tcp", "dport",
+           "443", "redirect", "to", ":" + port}}) {
+        if (auto done = bed_->run(client, command); !done) return std::unexpected(done.error());
+    }
+    const auto etc = std::filesystem::path("/etc/netns") / client.name();
+    if (auto written =
+            writeFile(etc / "hosts",
+                      std::string("127.0.0.1 localhost ") + kDeploymentHosts + "\n::1 localhost\n" +
+                          NetworkBed::kInternetHost + " " + kAddressService + "\n",
+                      0644);
+        !written) {
+        return written;
+    }
+    // `ip netns exec` puts this folder over /etc/ssl: the client trusts the bed's root and no other.
+    if (auto written = writeFile(etc / "ssl/certs/ca-certificates.crt", authority_.root().pem, 0644);
+        !written) {
+        return written;
+    }
+    for (const auto& folder : {etc / "ssl", etc / "ssl/certs"}) ::chmod(folder.c_str(), 0755);
+    return {};
+}
+
+// Every region of every protocol leads to the bed's server. A WireGuard session admits the key
+// the client sends into the bed's server, as the real session servers do.
+void DemoBed::answerWithTheBed() {
+    const auto everyRegion = [](nlohmann::json item) {
+        item["ipv4"] = NetworkBed::kServerAddress;
+        return FakeBackend::serverInEveryRegion(item);
+    };
+    auto configs = FakeBackend::fixture("configs");
+    auto& lists = configs["data"];
+    lists["udp"] = everyRegion({{"domain", NetworkBed::kServerAddress},
+                                {"dns", nlohmann::json::array()},
+                                {"config", bed_->openvpnClientConfig()}});
+    lists["ipsec"] =
+        everyRegion({{"domain", NetworkBed::kServerAddress}, {"dns", {IKEv2Responder::kDNSServer}}});
+    lists["wg"] = everyRegion({{"domain", "127.0.0.1:" + std::to_string(sessionServer_->port())},
+                               {"dns", {NetworkBed::kWireguardServerAddress}},
+                               {"config", "client"}});
+    backend_->setAnswer("POST", "/api/v2/credential/",
+                        FakeAnswer::json({{"success", true},
+                                          {"data",
+                                           {{"username", NetworkBed::kOpenvpnUsername},
+                                            {"password", NetworkBed::kOpenvpnPassword}}}}));
+    backend_->setAnswer("POST", "/api/v2/config/", FakeAnswer::json(configs, 200));
+    // The backend sends the proxy's password reversed by characters.
+    backend_->setAnswer("POST", "/api/server/xi/", ProxyFarEnd::serverAnswer("yxorp-omed"));
+    sessionServer_->on("POST", "/start/", [this](const RecordedRequest& request) {
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        const std::string key = body.is_object() ? body.value("publicKey", "") : "";
+        const auto admitted = bed_->run(
+            bed_->server(),
+            {"wg", "set", bed_->wireguardServerInterface(), "peer", key, "allowed-ips",
+             std::string(NetworkBed::kWireguardClientAddress) + "," + NetworkBed::kWireguardClientAddress6});
+        if (key.empty() || !admitted) return TestResponse{.status = 400};
+        return TestResponse{.status = 200,
+                            .body = nlohmann::json{{"data",
+                                                    {{"publicKey", bed_->wireguardServerPublicKey()},
+                                                     {"endpoint", NetworkBed::kServerAddress},
+                                                     {"port", NetworkBed::kWireguardPort},
+                                                     {"dns", {NetworkBed::kWireguardServerAddress}},
+                                                     {"address", NetworkBed::kWireguardClientAddress}}}}
+                                        .dump()};
+    });
+    sessionServer_->on("POST", "/stop/", [](const RecordedRequest&) { return TestResponse{}; });
+}
+
+// The installer as the client runs it through pkexec, under a root of its own; without systemd it
+// leaves a daemon behind, which is ended (the bed made this process its subreaper) and replaced by
+// a helper serving in the foreground, a child of the bed.
+std::expected<void, std::string> DemoBed::installHelper(const Options& options) {
+    helperRoot_ = staging_.path() / "helper";
+    helperLink_ = bed_->newWireguardInterface('h');
+    const auto configuration = helperRoot_ / "etc/tavrin-helper/helper.conf";
+    if (auto written = writeFile(configuration,
+                                 "nft=/usr/sbin/nft\nip=/usr/sbin/ip\nproxy_backend=record\n"
+                                 "wireguard_go=/usr/bin/wireguard-go\nwireguard_interface=" +
+                                     helperLink_ +
+                                     "\nopenvpn=/usr/sbin/openvpn\ncharon=/usr/sbin/charon-systemd\n"
+                                     "unshare=/usr/bin/unshare\nsystemvpn_trust_anchors=" +
+                                     authority_.root().pemPath.string() + "\n",
+                                 0644);
+        !written) {
+        return written;
+    }
+    for (auto folder = configuration.parent_path(); folder != staging_.path();
+         folder = folder.parent_path()) {
+        ::chmod(folder.c_str(), 0755);
+    }
+    const auto installed =
+        bed_->run(bed_->client(), {(options.prefix / "libexec/tavrin/tavrin-helper").string(), "install",
+                                   "--uid", std::to_string(options.uid), "--client-exe",
+                                   (options.prefix / "bin/tavrin").string(), "--root", helperRoot_.string()});
+    if (!installed) return std::unexpected("tavrin-helper install: " + installed.error());
+    const auto runFolder = helperRoot_ / "run/tavrin-helper";
+    if (const auto pidText = readFile(runFolder / "tavrin-helper.pid")) {
+        const pid_t daemon = std::stoi(*pidText);
+        ::kill(daemon, SIGTERM);
+        if (!bed_->reapAdopted(daemon)) return std::unexpected("the installer's helper did not end");
+    }
+    auto helper = bed_->startDaemon(bed_->client(), "helper",
+                                    {(helperRoot_ / "usr/local/libexec/tavrin-helper/tavrin-helper").string(),
+                                     "serve", "--root", helperRoot_.string()});
+    if (!helper) return std::unexpected(helper.error());
+    helperPid_ = *helper;
+    for (int tries = 0; tries < 100 && !acceptsConnections(runFolder / "helper.sock"); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!acceptsConnections(runFolder / "helper.sock")) {
+        return std::unexpected("the helper does not serve: " + bed_->daemonLog("helper"));
+    }
+    return {};
+}
+
+std::optional<std::string> DemoBed::tunnelLink() const {
+    // WireGuard's link is the helper's; OpenVPN's is its own; strongSwan's userspace ESP makes ipsec0.
+    for (const auto& link : {helperLink_, std::string("tavtun0"), std::string("ipsec0")}) {
+        if (bed_->client().ip({"link", "show", "dev", link})) return link;
+    }
+    return std::nullopt;
+}
+
+bool DemoBed::received(const std::string& path) const {
+    for (const auto& request : backend_->requests()) {
+        if (request.path == path) return true;
+    }
+    return false;
+}
+
+std::string DemoBed::addressSeen() const { return echo_ ? echo_->seen() : std::string(); }
+
+}  // namespace testbed::demo

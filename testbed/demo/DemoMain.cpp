@@ -1,0 +1,327 @@
+// tavrin-demo: the real client against the network test bed, as root.
+//   tavrin-demo run --prefix DIR --uid UID --gid GID [--display D] [--xauthority FILE] [--pictures DIR]
+// builds the bed (see DemoBed), starts the client of the installation in DIR as the user, on the
+// display D, and shows the tunnel and the address the internet host sees until the client quits
+// or SIGINT/SIGTERM comes. With --pictures it brings up an X server of its own instead, signs in,
+// connects, opens the preferences, disconnects and quits by keys and clicks, and writes a picture
+// of each screen into DIR; its exit status says whether every step came about.
+//   tavrin-demo session …   (the user's side, started by `run` in the client namespace)
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DemoBed.h"
+#include "DemoScreen.h"
+#include "DemoSession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testbed::NetworkBed;
+using testbed::demo::DemoBed;
+using testbed::demo::DemoScreen;
+
+constexpr const char* kHelperRunFolder = "/run/tavrin-helper";
+constexpr const char* kSessionEnded = "tavrin-demo session: the client ended with ";
+constexpr auto kStepBound = 90s;  // a sanitized build starts and connects slowly
+constexpr auto kScreenBound = 20s;
+// The main screen's connect button and preferences button, in the window's coordinates.
+constexpr int kConnectX = 381, kConnectY = 178;
+constexpr int kPreferencesX = 26, kPreferencesY = 100;
+
+int usage() {
+    std::cerr << "usage: tavrin-demo run --prefix DIR --uid UID --gid GID [--display D] [--xauthority FILE] "
+                 "[--pictures DIR]\n";
+    return 2;
+}
+
+template <class Number>
+std::optional<Number> numberOf(const std::string& text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "--name value" pairs up to "--"; what follows "--" goes under "--".
+std::optional<std::multimap<std::string, std::string>> optionsOf(int argc, char** argv,
+                                                                 std::vector<std::string>& rest) {
+    std::multimap<std::string, std::string> options;
+    for (int index = 2; index < argc; ++index) {
+        const std::string name = argv[index];
+        if (name == "--") {
+            rest.assign(argv + index + 1, argv + argc);
+            return options;
+        }
+        if (!name.starts_with("--") || index + 1 >= argc) return std::nullopt;
+        options.emplace(name, argv[++index]);
+    }
+    return options;
+}
+
+std::string valueOf(const std::multimap<std::string, std::string>& options, const std::string& name) {
+    const auto found = options.find(name);
+    return found == options.end() ? std::string() : found->second;
+}
+
+// SIGINT or SIGTERM came (they are blocked since main began and wait, pending, to be taken).
+bool stopRequested() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+}
+
+// False when the bound passed, or a stop signal came, first.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline || stopRequested()) return false;
+        std::this_thread::sleep_for(200ms);
+    }
+    return true;
+}
+
+struct Run {
+    DemoBed& bed;
+    bool ended() const { return bed.bed().daemonLog("client").find(kSessionEnded) != std::string::npos; }
+    // One line whenever the tunnel or the address the internet host sees changes.
+    void report(std::string& last) const {
+        const auto link = bed.tunnelLink();
+        const auto seen = bed.addressSeen();
+        const std::string line = (link ? "tunnel up on " + *link : std::string("no tunnel")) +
+                                 (seen.empty() ? "" : "; the internet host sees " + seen);
+        if (line != last) std::cout << "tavrin-demo: " << line << std::endl;
+        last = line;
+    }
+};
+
+// Until the client quits or a stop signal comes.
+void watch(const Run& run, const sigset_t& stopSignals) {
+    std::string last;
+    const timespec tick{1, 0};
+    while (!run.ended()) {
+        run.report(last);
+        if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) return;
+    }
+}
+
+// The person's steps, each pictured: through a first start's welcome and policy to signing in,
+// connecting, the preferences, disconnecting, quitting. Points are in the window's coordinates.
+bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path& pictures) {
+    const auto step = [&](bool done, const std::string& what) {
+        if (!done) {
+            std::cerr << "tavrin-demo: " << what << " did not come about (see failure.png)\n";
+            screen.shoot(pictures / "failure.png");
+        }
+        return done;
+    };
+    const auto shoot = [&](const std::string& name) {
+        return step(screen.shoot(pictures / (name + ".png")), "the picture " + name);
+    };
+    const auto window = screen.awaitWindow(kStepBound);
+    if (!step(window.has_value(), "the window")) return false;
+    // Clicks, then waits for the screen the click leads to.
+    const auto press = [&](int x, int y, const std::string& what) {
+        const auto before = screen.pixels();
+        screen.click(*window, x, y);
+        return step(screen.awaitNewScreen(before, kScreenBound), what);
+    };
+    std::string last;
+    if (!step(screen.awaitNewScreen(0, kStepBound), "the welcome")) return false;
+    if (!press(185, 525, "the personal-information policy")) return false;
+    // Agreeing is possible once the policy was read to its end.
+    const auto unread = screen.pixels();
+    screen.scrollDown(*window, 180, 300, 60);
+    if (!step(screen.awaitNewScreen(unread, kScreenBound), "the policy's end")) return false;
+    if (!press(185, 525, "making an account")) return false;
+    if (!press(272, 539, "the sign-in screen")) return false;
+    if (!shoot("sign-in")) return false;
+    screen.click(*window, 185, 136);
+    screen.type(DemoBed::kAccount);
+    screen.click(*window, 150, 204);
+    screen.type(DemoBed::kPassword);
+    screen.click(*window, 185, 304);
+    if (!step(waitUntil([&] { return run.bed.received("/api/v2/config/"); }, kStepBound), "signing in"))
+        return false;
+    screen.awaitNewScreen(0, kScreenBound);
+    // The main window is wider than the sign-in window and may reach off the screen.
+    screen.moveTo(*window, 0, 0);
+    if (!shoot("main-disconnected")) return false;
+    screen.click(*window, kConnectX, kConnectY);
+    std::this_thread::sleep_for(500ms);
+    if (!shoot("connecting")) return false;
+    if (!step(waitUntil([&] { return run.bed.tunnelLink().has_value(); }, kStepBound), "the tunnel"))
+        return false;
+    run.report(last);
+    // Connected, the client asks for its public address again: the server's, through the tunnel.
+    if (!step(waitUntil([&] { return run.bed.addressSeen() == NetworkBed::kServerAddress; }, kStepBound),
+              "the address through the tunnel")) {
+        return false;
+    }
+    run.report(last);
+    std::this_thread::sleep_for(1500ms);  // the window shows the address it got
+    if (!shoot("connected")) return false;
+    // The connected screen keeps moving: the panel gets a fixed while to slide in.
+    screen.click(*window, kPreferencesX, kPreferencesY);
+    std::this_thread::sleep_for(5s);
+    if (!shoot("preferences")) return false;
+    // The gear closes the panel it opened.
+    screen.click(*window, kPreferencesX, kPreferencesY);
+    std::this_thread::sleep_for(2s);
+    const auto disconnected = [&] { return waitUntil([&] { return !run.bed.tunnelLink(); }, 15s); };
+    bool down = false;
+    for (int attempt = 0; attempt < 2 && !down; ++attempt) {
+        screen.click(*window, kConnectX, kConnectY);
+        down = disconnected();
+    }
+    if (!step(down, "disconnecting")) return false;
+    run.report(last);
+    screen.key("ctrl+q");
+    return step(waitUntil([&] { return run.ended(); }, kStepBound), "quitting");
+}
+
+int demo(const std::multimap<std::string, std::string>& options, const sigset_t& stopSignals) {
+    const auto uid = numberOf<uid_t>(valueOf(options, "--uid"));
+    const auto gid = numberOf<gid_t>(valueOf(options, "--gid"));
+    const std::filesystem::path prefix = valueOf(options, "--prefix");
+    const std::filesystem::path pictures = valueOf(options, "--pictures");
+    if (!uid || !gid || !prefix.is_absolute()) return usage();
+
+    auto made = DemoBed::create({.prefix = prefix, .uid = *uid});
+    if (!made) {
+        std::cerr << "tavrin-demo: " << made.error() << "\n";
+        return 1;
+    }
+    DemoBed& bed = **made;
+    const auto home = bed.folder() / "user";
+    std::filesystem::create_directory(home);
+    if (::chown(home.c_str(), *uid, *gid) != 0 || ::chmod(home.c_str(), 0700) != 0) {
+        std::cerr << "tavrin-demo: cannot give " << home << " to the user\n";
+        return 1;
+    }
+    // The client finds the helper's socket in its usual folder, bound over from the helper's root.
+    const bool madeRunFolder = std::filesystem::create_directory(kHelperRunFolder);
+    struct RunFolder {
+        bool made;
+        ~RunFolder() {
+            std::error_code ignored;
+            if (made) std::filesystem::remove(kHelperRunFolder, ignored);
+        }
+    } runFolder{madeRunFolder};
+
+    std::unique_ptr<DemoScreen> screen;
+    std::string display = valueOf(options, "--display");
+    if (!pictures.empty()) {
+        auto started = DemoScreen::start();
+        if (!started) {
+            std::cerr << "tavrin-demo: " << started.error() << "\n";
+            return 1;
+        }
+        screen = std::move(*started);
+        display = screen->display();
+        std::filesystem::create_directories(pictures);
+    }
+    std::vector<std::string> session{
+        std::filesystem::read_symlink("/proc/self/exe").string(),
+        "session",
+        "--uid",
+        std::to_string(*uid),
+        "--gid",
+        std::to_string(*gid),
+        "--home",
+        home.string(),
+        "--display",
+        display,
+        "--bind",
+        (bed.helperRoot() / "run/tavrin-helper").string() + ":" + kHelperRunFolder};
+    if (const auto xauthority = valueOf(options, "--xauthority"); !xauthority.empty()) {
+        session.insert(session.end(), {"--xauthority", xauthority});
+    }
+    session.insert(session.end(), {"--", (prefix / "bin/tavrin").string()});
+    const auto pid = bed.bed().startDaemon(bed.bed().client(), "client", session);
+    if (!pid) {
+        std::cerr << "tavrin-demo: " << pid.error() << "\n";
+        return 1;
+    }
+    const Run run{bed};
+    std::cout << "tavrin-demo: the client runs in the network namespace " << bed.bed().client().name()
+              << " on the display " << display << ".\ntavrin-demo: sign in with " << DemoBed::kAccount
+              << " and the password " << DemoBed::kPassword << " (any password is taken)." << std::endl;
+
+    bool walked = true;
+    if (screen) {
+        walked = walk(run, *screen, pictures);
+    } else {
+        watch(run, stopSignals);
+    }
+    // A stop signal taken here no longer cuts short the wait for the client to quit.
+    const timespec now{0, 0};
+    while (sigtimedwait(&stopSignals, nullptr, &now) > 0) {
+    }
+    if (!run.ended()) {
+        ::kill(*pid, SIGTERM);  // the session passes it on; the client disconnects before it quits
+        waitUntil([&] { return run.ended(); }, 30s);
+    }
+    const std::string log = bed.bed().daemonLog("client");
+    const auto ended = log.find(kSessionEnded);
+    const bool quitCleanly =
+        ended != std::string::npos && log.compare(ended + std::string(kSessionEnded).size(), 2, "0\n") == 0;
+    bed.bed().stopDaemon(*pid);
+    if (!walked || (screen && !quitCleanly)) {
+        std::cerr << "tavrin-demo: the client's output:\n"
+                  << log << "\ntavrin-demo: the helper's output:\n"
+                  << bed.bed().daemonLog("helper") << "\n";
+        return 1;
+    }
+    std::cout << "tavrin-demo: done; the bed goes." << std::endl;
+    return 0;
+}
+
+int session(const std::multimap<std::string, std::string>& options, std::vector<std::string> program) {
+    testbed::demo::SessionOptions parsed{.uid = numberOf<uid_t>(valueOf(options, "--uid")).value_or(0),
+                                         .gid = numberOf<gid_t>(valueOf(options, "--gid")).value_or(0),
+                                         .home = valueOf(options, "--home"),
+                                         .display = valueOf(options, "--display"),
+                                         .xauthority = valueOf(options, "--xauthority"),
+                                         .binds = {},
+                                         .program = std::move(program)};
+    for (auto [bind, end] = options.equal_range("--bind"); bind != end; ++bind) {
+        const auto colon = bind->second.find(':');
+        if (colon == std::string::npos) return usage();
+        parsed.binds.emplace_back(bind->second.substr(0, colon), bind->second.substr(colon + 1));
+    }
+    // Never root: the helper lets root in, and the client must pass its checks as the user.
+    if (parsed.uid == 0 || parsed.program.empty() || parsed.home.empty()) return usage();
+    return testbed::demo::runSession(parsed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    // Before any thread: the stop signals are waited for, never delivered.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::vector<std::string> rest;
+    const auto options = optionsOf(argc, argv, rest);
+    if (!options) return usage();
+    const std::string mode = argv[1];
+    if (mode == "session") return session(*options, std::move(rest));
+    if (mode == "run" && ::geteuid() == 0) return demo(*options, stopSignals);
+    if (mode == "run") std::cerr << "tavrin-demo: run it as root\n";
+    return usage();
+}

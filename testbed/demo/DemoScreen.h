@@ -1,0 +1,50 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "testbed/ChildProcess.h"
+
+namespace testbed::demo {
+
+// An X server of the demonstration's own (Xvfb, a child), with the hands and eyes of a person in
+// front of it: xdotool for keys and clicks, ImageMagick's import for pictures of the screen.
+class DemoScreen {
+public:
+    static std::expected<std::unique_ptr<DemoScreen>, std::string> start();
+    ~DemoScreen();
+
+    // ":<n>"
+    const std::string& display() const { return display_; }
+
+    // The client's first visible window's id once one shows, within the bound.
+    std::optional<std::string> awaitWindow(std::chrono::seconds bound) const;
+    // Clicks at a point of the window, in its own coordinates.
+    bool click(const std::string& window, int x, int y) const;
+    // Moves the window, as a person drags it; with no window manager nothing else places it.
+    bool moveTo(const std::string& window, int x, int y) const;
+    // Turns the wheel down over a point of the window.
+    bool scrollDown(const std::string& window, int x, int y, int steps) const;
+    bool type(const std::string& text) const;
+    bool key(const std::string& keys) const;
+    // A digest of what the screen shows.
+    std::size_t pixels() const;
+    // Waits until the screen shows something else than `before` and has stopped changing (a
+    // transition or animation is over); false when it did not within the bound.
+    bool awaitNewScreen(std::size_t before, std::chrono::seconds bound) const;
+    // The windows on the screen, as a PNG.
+    bool shoot(const std::filesystem::path& picture) const;
+
+private:
+    DemoScreen(ChildProcess server, std::string display)
+        : server_(std::move(server)), display_(std::move(display)) {}
+    bool xdotool(std::vector<std::string> arguments, std::string* output = nullptr) const;
+
+    ChildProcess server_;
+    std::string display_;
+};
+
+}  // namespace testbed::demo

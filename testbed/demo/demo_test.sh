@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# scripts/demo --xvfb as a test, on the built tree: it exits 0, writes a picture of every screen,
+# and leaves no namespace, process, nft table or helper folder behind.
+#   demo_test.sh SOURCE_ROOT BUILD_TREE
+set -uo pipefail
+source_root=$1 tree=$2
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+helper_run_folder_before=$([ -e /run/tavrin-helper ] && echo yes || echo no)
+session_file=$(mktemp)
+trap 'rm -f "$session_file"' EXIT
+# A session of its own: whatever the demonstration left running still carries its id.
+TAVRIN_DEMO_BUILT=1 TAVRIN_BUILD_TREE="$tree" setsid -w bash -c 'echo $$ > "$0"; exec "$@"' \
+    "$session_file" "$source_root/scripts/demo" --xvfb
+status=$?
+[ "$status" = 0 ] || fail "scripts/demo --xvfb exited with $status"
+
+for screen in sign-in main-disconnected connecting connected preferences; do
+    [ -s "$tree/demo/$screen.png" ] || fail "no picture $tree/demo/$screen.png"
+done
+session=$(cat "$session_file")
+left=$(ps -o pid=,args= -s "$session" 2>/dev/null)
+[ -z "$left" ] || fail "processes left: $left"
+spaces=$(ip netns list | grep '^demo[cns][0-9]' || true)
+[ -z "$spaces" ] || fail "namespaces left: $spaces"
+etc=$(ls /etc/netns 2>/dev/null | grep '^demo[cns][0-9]' || true)
+[ -z "$etc" ] || fail "/etc/netns folders left: $etc"
+tables=$(nft list tables | grep -E 'tavrin' || true)
+[ -z "$tables" ] || fail "nft tables left: $tables"
+if [ "$helper_run_folder_before" = no ] && [ -e /run/tavrin-helper ]; then fail "/run/tavrin-helper left"; fi
+prefixes=$(ls -d /run/tavrin-demo-prefix.* 2>/dev/null || true)
+[ -z "$prefixes" ] || fail "installations left: $prefixes"
+exit "$failed"
