@@ -41,6 +41,25 @@ TEST(QtMainQueue, BlockQueuedDuringPassRunsOnNextPass) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// Wake-ups posted from many threads while the GUI thread keeps draining: every block runs, and the
+// hand-over of each wake-up to the GUI thread is ordered in a way ThreadSanitizer can see.
+TEST(QtMainQueue, WakeUpsFromManyThreadsWhileLoopDrains) {
+    constexpr int kThreads = 4;
+    constexpr int kBlocksEach = 300;
+    std::atomic<int> ran{0};
+    std::vector<std::thread> workers;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        workers.emplace_back([&] {
+            for (int block = 0; block < kBlocksEach; ++block) {
+                platform::DispatchQueue::main()->async([&] { ran.fetch_add(1); });
+            }
+        });
+    }
+    const bool allRan = testbed_desktop::waitForUi([&] { return ran.load() == kThreads * kBlocksEach; });
+    for (auto& worker : workers) worker.join();
+    EXPECT_TRUE(allRan);
+}
+
 TEST(QtMainQueue, QtLoopAloneDrainsMainQueue) {
     bool ran = false;
     platform::DispatchQueue::main()->async([&] { ran = true; });

@@ -33,8 +33,10 @@ protected:
         listener_ = XPCListener::create(
             *fd,
             [this](const platform::PeerCredentials& peer) {
+                // Read before recording: a test that waits for the admission may end right after it.
+                const bool admit = admit_;
                 admitted_.record(peer.pid);
-                return admit_;
+                return admit;
             },
             [](const std::shared_ptr<platform::XPCPeerConnection>& connection, XPCMessage message) {
                 if (message.selector == "echo:") {

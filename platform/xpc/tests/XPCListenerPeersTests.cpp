@@ -108,15 +108,16 @@ protected:
         ASSERT_TRUE(fd.has_value()) << fd.error().description();
         listener_ = XPCListener::create(
             *fd,
-            [this](const platform::PeerCredentials& peer) {
-                admitted_.record(peer.pid);
+            [seen = seen_](const platform::PeerCredentials& peer) {
+                seen->admitted.record(peer.pid);
                 return true;
             },
-            [this](const std::shared_ptr<platform::XPCPeerConnection>& connection, XPCMessage message) {
-                handled_.record(message.selector);
+            [seen = seen_](const std::shared_ptr<platform::XPCPeerConnection>& connection,
+                           XPCMessage message) {
+                seen->handled.record(message.selector);
                 if (message.selector == "gate:") {
-                    std::unique_lock lock(gateMutex_);
-                    gateChanged_.wait(lock, [this] { return gateOpen_; });
+                    std::unique_lock lock(seen->gateMutex);
+                    seen->gateChanged.wait(lock, [&] { return seen->gateOpen; });
                 }
                 const Json answer =
                     message.selector == "fill:" ? Json(std::string(512 * 1024, 'x')) : Json(true);
@@ -127,9 +128,9 @@ protected:
     void TearDown() override { openGate(); }
 
     void openGate() {
-        std::lock_guard lock(gateMutex_);
-        gateOpen_ = true;
-        gateChanged_.notify_all();
+        std::lock_guard lock(seen_->gateMutex);
+        seen_->gateOpen = true;
+        seen_->gateChanged.notify_all();
     }
     // A call of a well-behaved client; true once it is answered.
     bool pingAnswered() {
@@ -148,12 +149,19 @@ protected:
 
     testbed::TempDir dir_;
     std::filesystem::path path_;
+    // What the handlers touch, shared with them: a handler may still run for a peer's backlog
+    // after the test, and this fixture, ended.
+    struct Seen {
+        testbed::Recorder<pid_t> admitted;
+        testbed::Recorder<std::string> handled;
+        std::mutex gateMutex;
+        std::condition_variable gateChanged;
+        bool gateOpen = false;
+    };
+    std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
+    testbed::Recorder<pid_t>& admitted_ = seen_->admitted;
+    testbed::Recorder<std::string>& handled_ = seen_->handled;
     std::shared_ptr<XPCListener> listener_;
-    testbed::Recorder<pid_t> admitted_;
-    testbed::Recorder<std::string> handled_;
-    std::mutex gateMutex_;
-    std::condition_variable gateChanged_;
-    bool gateOpen_ = false;
 };
 
 TEST_F(XPCListenerPeersTest, APeersBacklogWaitsInItsSocketNotBeforeAnotherPeersCall) {
