@@ -24,17 +24,32 @@ if(NOT CPACK_TAVRIN_SHLIBDEPS)
     message(FATAL_ERROR "dpkg-shlibdeps (package dpkg-dev) was not found when the tree was configured")
 endif()
 
-# dpkg-shlibdeps wants a source package's debian/control, and finds the package's root (for
-# $ORIGIN) by its DEBIAN folder.
-file(MAKE_DIRECTORY "${staged}/debian" "${staged}/DEBIAN")
+# dpkg-shlibdeps reads every file's dynamic relocations through objdump, only to find copy
+# relocations by their symbols' names. A sanitizer build's libraries carry a million relative
+# relocations each, which name no symbol and cost dpkg-shlibdeps minutes of parsing: the objdump it
+# finds first on the PATH leaves them out.
+find_program(objdump objdump REQUIRED)
+set(tools "${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps-tools")
+file(MAKE_DIRECTORY "${tools}")
+file(WRITE "${tools}/objdump" "#!/bin/sh
+\"${objdump}\" \"$@\" | grep -v -E '^[0-9a-f]+ +R_[A-Z0-9_]+_RELATIVE +[*]ABS[*]' || :
+")
+file(CHMOD "${tools}/objdump" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# dpkg-shlibdeps wants a source package's debian/control. Without a DEBIAN folder it finds no
+# package root for $ORIGIN, so it leaves the package's own libraries unread where files load them:
+# their unversioned names give no dependency anyway, and reading each a second time, as a library,
+# cost as much as the rest. Each is still read once as a file of the package.
+file(MAKE_DIRECTORY "${staged}/debian")
 file(WRITE "${staged}/debian/control" "")
-execute_process(COMMAND ${CPACK_TAVRIN_SHLIBDEPS} --ignore-missing-info -O ${elf_files}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${tools}:$ENV{PATH}"
+                        ${CPACK_TAVRIN_SHLIBDEPS} --ignore-missing-info -O ${elf_files}
     WORKING_DIRECTORY "${staged}"
     OUTPUT_VARIABLE found
     ERROR_VARIABLE errors
     RESULT_VARIABLE result
     OUTPUT_STRIP_TRAILING_WHITESPACE)
-file(REMOVE_RECURSE "${staged}/debian" "${staged}/DEBIAN")
+file(REMOVE_RECURSE "${staged}/debian")
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "dpkg-shlibdeps failed on ${elf_files}:\n${errors}")
 endif()
