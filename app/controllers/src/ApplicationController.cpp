@@ -164,6 +164,7 @@ void ApplicationController::toggleConnection(Source source) {
         log("Manager absent :cry:");
         return;
     }
+    isReconnectingForChange_ = false;
     switch (state) {
         case ConnectionState::disconnected:
             context_.engine->connect();
@@ -216,6 +217,7 @@ void ApplicationController::prepareToQuit(std::function<void()> done) {
     if (context_.engine->hasConnectionCommunicator() &&
         (state == ConnectionState::connecting || state == ConnectionState::connected)) {
         shouldNotifyOnDisconnect_ = false;
+        isReconnectingForChange_ = false;
         context_.engine->disconnect(
             [done = std::move(done)] { platform::DispatchQueue::main()->async([done] { done(); }); });
         return;
@@ -225,8 +227,14 @@ void ApplicationController::prepareToQuit(std::function<void()> done) {
 
 void ApplicationController::connectionStateDidChange(ConnectionState state) {
     const bool wasNotifying = shouldNotifyOnDisconnect_;
+    // The reconnect's new attempt may report its start before the old tunnel reports its end: only
+    // once it has connected is a disconnection a drop again.
+    if (state == ConnectionState::connected && isReconnectingForChange_) {
+        isReconnectingForChange_ = false;
+        shouldNotifyOnDisconnect_ = true;
+    }
     if (state == ConnectionState::disconnected || state == ConnectionState::connecting) {
-        shouldNotifyOnDisconnect_ = state == ConnectionState::connecting;
+        shouldNotifyOnDisconnect_ = state == ConnectionState::connecting && !isReconnectingForChange_;
         const auto settings = context_.engine->settings();
         if (settings && settings->shouldUseOptimalLocation) updateLocationButton();
     }
@@ -279,10 +287,14 @@ void ApplicationController::preferencesDidChange(const std::vector<settora::Pref
         }
     }
     // A change of protocol or location reconnects: that is no disconnection to announce.
-    if (contains(keys, Key::vpnProtocol)) shouldNotifyOnDisconnect_ = false;
-    if (contains(keys, Key::shouldUseOptimalLocation) || contains(keys, Key::currentLocation)) {
-        updateLocationButton();
+    const bool location =
+        contains(keys, Key::shouldUseOptimalLocation) || contains(keys, Key::currentLocation);
+    if (location) updateLocationButton();
+    if (location || contains(keys, Key::vpnProtocol)) {
         shouldNotifyOnDisconnect_ = false;
+        const ConnectionState state = context_.engine->connectionState();
+        isReconnectingForChange_ =
+            state == ConnectionState::connecting || state == ConnectionState::connected;
     }
 }
 

@@ -300,6 +300,17 @@ TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconne
              t.report({S::disconnected});
          },
          {{true, false}}},
+        // The new attempt may report its start before the old tunnel reports its end; a drop
+        // after the reconnect is still announced.
+        {"a protocol change whose new attempt starts before the old tunnel ends",
+         true,
+         false,
+         [](auto& t) {
+             t.controller_->preferencesDidChange({Key::vpnProtocol});
+             t.report({S::disconnecting, S::connecting, S::disconnected, S::connecting, S::connected,
+                       S::disconnected});
+         },
+         {{true, false}, {true, false}, {false, false}}},
         {"a location change",
          true,
          false,

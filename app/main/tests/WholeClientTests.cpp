@@ -578,6 +578,8 @@ void WholeClientTest::story() {
     for (auto at = events.find("Deleted "); at != std::string::npos; at = events.find("Deleted ", at + 1))
         ++deleted;
     EXPECT_EQ(deleted, 1u) << "one tunnel went, once\n" << events;
+    EXPECT_FALSE(notified(QStringLiteral("VPN is off")))
+        << "a reconnect for another protocol is no disconnection: " << notificationsText();
     EXPECT_TRUE(linkExists(kOpenVPNLink));
 
     // Pressed again: disconnected, nothing of the tunnel left.

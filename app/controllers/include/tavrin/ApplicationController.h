@@ -104,6 +104,9 @@ private:
     facetta::ApplicationPreferences applicationPreferences_;
     // True while a connection attempt is under way that the user did not end himself.
     bool shouldNotifyOnDisconnect_ = false;
+    // A protocol or location change is reconnecting: its new attempt is no connection to announce
+    // the end of until it has connected.
+    bool isReconnectingForChange_ = false;
     std::shared_ptr<LocationLookup> locationLookup_;
     bool isNoInternetAlertShown_ = false;
 };
