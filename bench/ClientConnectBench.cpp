@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -84,24 +83,12 @@ std::optional<facetta::ScreenState> buttonShows() {
     return screen->connectButton().lastState();
 }
 
-// A left click as the window system delivers one: a press and a release at the widget's middle.
-void click(QWidget& widget) {
-    const QPointF middle = QRectF(widget.rect()).center();
-    const QPointF global = widget.mapToGlobal(middle);
-    QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
-
 // A click on the shown main screen's connect button. The screen may be rebuilt between clicks, so
 // it is looked up each time.
 bool pressConnect() {
     auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
     if (!screen) return false;
-    click(screen->connectButton());
+    QTest::mouseClick(&screen->connectButton(), Qt::LeftButton);
     return true;
 }
 
