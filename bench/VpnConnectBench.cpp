@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "BareRounds.h"
 #include "BedEngine.h"
 #include "ConduxaFixture.h"
 #include "SingleBackendProvider.h"
@@ -42,7 +43,6 @@
 #include "grelwin/WireguardManager.h"
 #include "pelorin/BaseKey.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/process/RunToEnd.h"
 #include "tarnel/OpenVPNManager.h"
 #include "tavrin/ConnectionCommunicatior.h"
 #include "tessary/ConnectionStateObserver.h"
@@ -59,13 +59,8 @@ using testbed::NetworkBed;
 using namespace std::chrono_literals;
 
 constexpr auto kBound = 20s;
-const std::vector<std::string> kScriptEnvironment{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
 
-double percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
+using tavrin_bench::percentile;
 
 // Each value an observer hears, with the moment it heard it.
 template <class Value>
@@ -150,13 +145,15 @@ struct Core {
     std::shared_ptr<conduxa::Conduxa> module;
     std::shared_ptr<TimedStatusObserver> observer = std::make_shared<TimedStatusObserver>();
 
-    Core(partola::VPNProtocol protocol, std::shared_ptr<partola::VPNBackend> backend, gorvath::VPNServer record)
+    Core(partola::VPNProtocol protocol, std::shared_ptr<partola::VPNBackend> backend,
+         gorvath::VPNServer record)
         : protocol(protocol), backend(std::move(backend)) {
         source->answerAlways(std::move(record));
         module = conduxa::Conduxa::configured([this](conduxa::Conduxa::Context& context) {
             context.gorvathProvider = source;
             context.networkErrorHandler = tessary::NetworkErrorHandler::create();
-            context.managerProvider = std::make_shared<conduxa::testing::SingleBackendProvider>(this->protocol, this->backend);
+            context.managerProvider =
+                std::make_shared<conduxa::testing::SingleBackendProvider>(this->protocol, this->backend);
             context.publicKeyProvider = std::make_shared<conduxa::testing::FixedPublicKey>();
         });
         module->addObserver(observer);
@@ -171,14 +168,16 @@ std::optional<Timing> coreRound(Core& core, const PhraseClock* phrases) {
     const auto start = Clock::now();
     core.module->start(core.protocol, "bed");
     std::optional<Clock::time_point> connected;
-    testbed::waitFor([&] { return (connected = core.observer->firstAfter(from, VPNStatus::connected)).has_value(); },
-                     kBound);
+    testbed::waitFor(
+        [&] { return (connected = core.observer->firstAfter(from, VPNStatus::connected)).has_value(); },
+        kBound);
     const auto stopping = core.observer->heard.count();
     const auto stopped = std::make_shared<testbed::Recorder<int>>();
     core.module->stop([stopped] { stopped->record(1); });
     const bool down = testbed::waitFor(
         [&] {
-            return stopped->count() == 1 && core.observer->firstAfter(stopping, VPNStatus::disconnected).has_value();
+            return stopped->count() == 1 &&
+                   core.observer->firstAfter(stopping, VPNStatus::disconnected).has_value();
         },
         kBound);
     if (!connected || !down) {
@@ -241,32 +240,10 @@ std::optional<Timing> helperRound(TunnelClient& client, const std::function<void
                   .phrase = phrases ? phrases->after(phrasesBefore, start) : std::nullopt};
 }
 
-// A bare script's "up" (timed; it prints the pid of the daemon it left running) and its "down".
-// The daemon comes to this process when the script ends (the bed made it a child subreaper) and
-// is reaped here.
-std::optional<Timing> bareRound(const NetworkBed& bed, std::vector<std::string> up, const std::string& input,
-                                const std::function<std::vector<std::string>(const std::string& pid)>& down,
-                                const std::function<void()>& cleanUp) {
-    const auto start = Clock::now();
-    const auto upRun = platform::runToEnd(
-        {.path = "/bin/sh", .arguments = std::move(up), .environment = kScriptEnvironment, .standardInput = input}, kBound);
-    const Milliseconds took = Clock::now() - start;
-    if (!upRun || !upRun->succeeded() || upRun->outputLines.empty()) {
-        std::cerr << "the bare steps did not connect\n";
-        for (const auto& line : upRun ? upRun->errorLines : std::vector<std::string>{}) std::cerr << line << "\n";
-        return std::nullopt;
-    }
-    const auto pid = upRun->outputLines.back();
-    const auto downRun = platform::runToEnd(
-        {.path = "/bin/sh", .arguments = down(pid), .environment = kScriptEnvironment, .standardInput = std::nullopt},
-        kBound);
-    const bool reaped = bed.reapAdopted(std::stoi(pid));
-    cleanUp();
-    if (!downRun || !downRun->succeeded() || !reaped) {
-        std::cerr << "the bare steps did not clean up\n";
-        return std::nullopt;
-    }
-    return Timing{.connected = took.count(), .phrase = std::nullopt};
+// A round by hand: no phrase, the helper is not in it.
+std::optional<Timing> byHand(std::optional<double> took) {
+    if (!took) return std::nullopt;
+    return Timing{.connected = *took, .phrase = std::nullopt};
 }
 
 struct Side {
@@ -279,7 +256,7 @@ struct Side {
 struct Case {
     std::string name;
     std::string until;
-    std::string phrase;  // the line that splits the rounds through the helper
+    std::string phrase;       // the line that splits the rounds through the helper
     std::vector<Side> sides;  // the last one is by hand, the reference of the ratios
 };
 
@@ -329,7 +306,8 @@ gorvath::VPNServer wireguardRecord(const NetworkBed& bed) {
     record.endpoint = NetworkBed::kServerAddress;
     record.port = NetworkBed::kWireguardPort;
     record.publicKey = bed.wireguardServerPublicKey();
-    record.address = std::string(NetworkBed::kWireguardClientAddress) + "," + NetworkBed::kWireguardClientAddress6;
+    record.address =
+        std::string(NetworkBed::kWireguardClientAddress) + "," + NetworkBed::kWireguardClientAddress6;
     record.dns = std::vector<std::string>{};
     return record;
 }
@@ -347,8 +325,6 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Side communicator, Cor
                    const PhraseClock* handshakes, const std::string& bareInterface) {
     auto configuration = helpertool::tunnels::testing::bedConfiguration(*bed);
     configuration.dns.reset();
-    const auto space = bed->client().name();
-    const auto log = bed->folder() / "wireguard-bare.log";
     return Case{
         .name = "wireguard",
         .until = "the first handshake",
@@ -361,25 +337,14 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Side communicator, Cor
                  [client, configuration, handshakes] {
                      auto& communicator = client->communicator();
                      return helperRound(
-                         *client, [&] { communicator.startWireguardTunnel(configuration, "/usr/bin/wireguard-go"); },
+                         *client,
+                         [&] { communicator.startWireguardTunnel(configuration, "/usr/bin/wireguard-go"); },
                          [&] { communicator.stopWireguardTunnel(); }, handshakes);
                  }},
             {.name = "by hand",
              .round =
-                 [bed, space, bareInterface, log] {
-                     return bareRound(
-                         *bed,
-                         {TAVRIN_WIREGUARD_BARE_SCRIPT, "up", space, bareInterface,
-                          bed->wireguardServerPublicKey(), bed->wireguardEndpoint(), log.string()},
-                         bed->wireguardClientPrivateKey() + "\n",
-                         [&](const std::string& pid) {
-                             return std::vector<std::string>{TAVRIN_WIREGUARD_BARE_SCRIPT, "down", space, bareInterface, pid};
-                         },
-                         [&] {
-                             bed->client().ip({"link", "del", "dev", bareInterface});
-                             std::error_code ignored;
-                             std::filesystem::remove("/var/run/wireguard/" + bareInterface + ".sock", ignored);
-                         });
+                 [bed, bareInterface] {
+                     return byHand(tavrin_bench::wireguardBareRound(*bed, bareInterface));
                  }},
         }};
 }
@@ -387,35 +352,40 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Side communicator, Cor
 Case openvpnCase(NetworkBed* bed, TunnelClient* client, Side communicator, Core* core,
                  const PhraseClock* initiated, const std::filesystem::path& configFile) {
     const auto log = bed->folder() / "openvpn-bare.log";
-    return Case{
-        .name = "openvpn-udp",
-        .until = "\"Initialization Sequence Completed\"",
-        .phrase = initiated->phrase(),
-        .sides = {
-            std::move(communicator),
-            {.name = "core", .round = [core, initiated] { return coreRound(*core, initiated); }},
-            {.name = "helper client",
-             .round =
-                 [bed, client, initiated] {
-                     auto& communicator = client->communicator();
-                     return helperRound(
-                         *client,
-                         [&] {
-                             communicator.startOpenVPNTunnel(NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword,
-                                                             bed->openvpnClientConfig());
-                         },
-                         [&] { communicator.stopOpenVPNTunnel(); }, initiated);
-                 }},
-            {.name = "by hand",
-             .round =
-                 [bed, configFile, log] {
-                     return bareRound(
-                         *bed, {TAVRIN_OPENVPN_BARE_SCRIPT, "up", bed->client().name(), configFile.string(), log.string()},
-                         std::string(NetworkBed::kOpenvpnUsername) + "\n" + NetworkBed::kOpenvpnPassword + "\n",
-                         [](const std::string& pid) { return std::vector<std::string>{TAVRIN_OPENVPN_BARE_SCRIPT, "down", pid}; },
-                         [] {});
-                 }},
-        }};
+    return Case{.name = "openvpn-udp",
+                .until = "\"Initialization Sequence Completed\"",
+                .phrase = initiated->phrase(),
+                .sides = {
+                    std::move(communicator),
+                    {.name = "core", .round = [core, initiated] { return coreRound(*core, initiated); }},
+                    {.name = "helper client",
+                     .round =
+                         [bed, client, initiated] {
+                             auto& communicator = client->communicator();
+                             return helperRound(
+                                 *client,
+                                 [&] {
+                                     communicator.startOpenVPNTunnel(NetworkBed::kOpenvpnUsername,
+                                                                     NetworkBed::kOpenvpnPassword,
+                                                                     bed->openvpnClientConfig());
+                                 },
+                                 [&] { communicator.stopOpenVPNTunnel(); }, initiated);
+                         }},
+                    {.name = "by hand",
+                     .round =
+                         [bed, configFile, log] {
+                             return byHand(tavrin_bench::bareRound(
+                                 *bed,
+                                 {TAVRIN_OPENVPN_BARE_SCRIPT, "up", bed->client().name(), configFile.string(),
+                                  log.string()},
+                                 std::string(NetworkBed::kOpenvpnUsername) + "\n" +
+                                     NetworkBed::kOpenvpnPassword + "\n",
+                                 [](const std::string& pid) {
+                                     return std::vector<std::string>{TAVRIN_OPENVPN_BARE_SCRIPT, "down", pid};
+                                 },
+                                 [] {}));
+                         }},
+                }};
 }
 
 }  // namespace
@@ -430,7 +400,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    auto made = helpertool::tunnels::testing::startBedWithHelper("e12b", {.wireguardServer = true, .openvpnServer = true});
+    auto made = helpertool::tunnels::testing::startBedWithHelper(
+        "e12b", {.wireguardServer = true, .openvpnServer = true});
     if (!made) {
         std::cerr << "no bed: " << made.error() << "\n";
         return 1;
@@ -443,9 +414,10 @@ int main(int argc, char** argv) {
     const auto key = pelorin::BaseKey::fromBase64(bed.wireguardClientPrivateKey());
     grelwin::testing::FakeInterfaceNotifier notifier;
     Core wireguard(partola::VPNProtocol::wireguard,
-                   grelwin::WireguardManager::create(
-                       communicator, std::make_shared<grelwin::testing::FakeKeyProvider>(std::vector{pelorin::PrivateKey(*key)}),
-                       notifier, nullptr),
+                   grelwin::WireguardManager::create(communicator,
+                                                     std::make_shared<grelwin::testing::FakeKeyProvider>(
+                                                         std::vector{pelorin::PrivateKey(*key)}),
+                                                     notifier, nullptr),
                    wireguardRecord(bed));
     Core openvpn(partola::VPNProtocol::udp, tarnel::OpenVPNManager::create(communicator), openvpnRecord(bed));
 

@@ -1,0 +1,78 @@
+#include "BareRounds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/process/RunToEnd.h"
+#include "testbed/NetworkBed.h"
+
+namespace tavrin_bench {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kBareBound = 20s;
+const std::vector<std::string> kScriptEnvironment{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+
+}  // namespace
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std::string> up,
+                                const std::string& input,
+                                const std::function<std::vector<std::string>(const std::string& pid)>& down,
+                                const std::function<void()>& cleanUp) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto upRun = platform::runToEnd({.path = "/bin/sh",
+                                           .arguments = std::move(up),
+                                           .environment = kScriptEnvironment,
+                                           .standardInput = input},
+                                          kBareBound);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    if (!upRun || !upRun->succeeded() || upRun->outputLines.empty()) {
+        std::cerr << "the bare steps did not connect\n";
+        for (const auto& line : upRun ? upRun->errorLines : std::vector<std::string>{})
+            std::cerr << line << "\n";
+        return std::nullopt;
+    }
+    const auto pid = upRun->outputLines.back();
+    const auto downRun = platform::runToEnd({.path = "/bin/sh",
+                                             .arguments = down(pid),
+                                             .environment = kScriptEnvironment,
+                                             .standardInput = std::nullopt},
+                                            kBareBound);
+    const bool reaped = bed.reapAdopted(std::stoi(pid));
+    cleanUp();
+    if (!downRun || !downRun->succeeded() || !reaped) {
+        std::cerr << "the bare steps did not clean up\n";
+        return std::nullopt;
+    }
+    return took.count();
+}
+
+std::optional<double> wireguardBareRound(const testbed::NetworkBed& bed, const std::string& interfaceName) {
+    const auto space = bed.client().name();
+    const auto log = bed.folder() / "wireguard-bare.log";
+    return bareRound(
+        bed,
+        {TAVRIN_WIREGUARD_BARE_SCRIPT, "up", space, interfaceName, bed.wireguardServerPublicKey(),
+         bed.wireguardEndpoint(), log.string()},
+        bed.wireguardClientPrivateKey() + "\n",
+        [&](const std::string& pid) {
+            return std::vector<std::string>{TAVRIN_WIREGUARD_BARE_SCRIPT, "down", space, interfaceName, pid};
+        },
+        [&] {
+            bed.client().ip({"link", "del", "dev", interfaceName});
+            std::error_code ignored;
+            std::filesystem::remove("/var/run/wireguard/" + interfaceName + ".sock", ignored);
+        });
+}
+
+}  // namespace tavrin_bench

@@ -1,0 +1,250 @@
+// client_connect: the real client's connect button over WireGuard on the network test bed,
+// against the same connect by hand. Run as root:
+//   build-bench/bin/client_connect [--runs N]   (N rounds, 10 by default)
+//
+// The program's composition root runs in this process, in the bed's client namespace, offscreen,
+// signed in through its window on the fake backend (whose server lists name the bed's peer for
+// every region) and talking to the helper program in that namespace. Each round, in alternating order:
+//   button    a click on the main screen's connect button until the button shows connected
+//             (the connection communicator heard the helper's tunnel up after its first
+//             handshake); then a second click and the button back to off, untimed
+//   by hand   bench/wireguard_connect_bare.sh until wireguard-go logs the first handshake
+// It prints both medians and 90th percentiles and the ratio of the button's median to the one by
+// hand.
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "BareRounds.h"
+#include "BedAccount.h"
+#include "TunnelClient.h"
+#include "facetta/ApplicationScreenWidget.h"
+#include "facetta/AuthorizationFormWidgets.h"
+#include "facetta/AuthorizationStepWidgets.h"
+#include "facetta/DrawerWidget.h"
+#include "facetta/HoverButton.h"
+#include "facetta/InfoView.h"
+#include "facetta/TextFieldView.h"
+#include "facetta/VPNButton.h"
+#include "tavrin/Client.h"
+#include "tavrin/ProgramStart.h"
+#include "testbed/NetworkBed.h"
+#include "testbed_desktop/WaitForUi.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testbed::NetworkBed;
+using namespace std::chrono_literals;
+
+constexpr auto kTunnelBound = 40s;
+
+// Enters the network namespace at `path` on the calling thread; threads and children made by it
+// afterwards are inside too.
+bool enterNetworkNamespace(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool entered = ::setns(descriptor, CLONE_NEWNET) == 0;
+    ::close(descriptor);
+    return entered;
+}
+
+// The screens' widgets have no meta-objects of their own: found by their C++ type.
+template <class Widget>
+Widget* shownWidget() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            auto* widget = dynamic_cast<Widget*>(child);
+            if (widget && widget->isVisible()) return widget;
+        }
+    }
+    return nullptr;
+}
+
+// What the main screen's connect button shows, if a main screen is shown.
+std::optional<facetta::ScreenState> buttonShows() {
+    auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
+    if (!screen) return std::nullopt;
+    return screen->connectButton().lastState();
+}
+
+// A click on the shown main screen's connect button. The screen may be rebuilt between clicks, so
+// it is looked up each time.
+bool pressConnect() {
+    auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
+    if (!screen) return false;
+    QTest::mouseClick(&screen->connectButton(), Qt::LeftButton);
+    return true;
+}
+
+// A first start leads through the welcome, the personal-information policy and the new
+// account's form to the sign-in form; the test account typed into it, the main screen follows.
+bool signInThroughTheWindow() {
+    facetta::SignInWidget* form = nullptr;
+    for (int step = 0; step < 5 && form == nullptr; ++step) {
+        QWidget* page = nullptr;
+        facetta::HoverButton* next = nullptr;
+        const bool ready = testbed_desktop::waitForUi(
+            [&] {
+                if ((form = shownWidget<facetta::SignInWidget>())) return true;
+                if (auto* welcome = shownWidget<facetta::OnboardingWidget>()) {
+                    page = welcome;
+                    next = welcome->continueButton;
+                } else if (auto* policy = shownWidget<facetta::PersonalInformationPolicyWidget>()) {
+                    page = policy;
+                    next = policy->agreeButton;
+                    policy->scrollView->verticalScrollBar()->setValue(
+                        policy->scrollView->verticalScrollBar()->maximum());
+                } else if (auto* signUp = shownWidget<facetta::SignUpWidget>()) {
+                    page = signUp;
+                    next = signUp->signInButton;
+                }
+                return next != nullptr && next->isEnabled();
+            },
+            20s);
+        if (!ready) return false;
+        if (form) break;
+        QTest::mouseClick(next, Qt::LeftButton);
+        if (!testbed_desktop::waitForUi([&] { return !page->isVisible(); })) return false;
+    }
+    QTest::mouseClick(form->emailView->textField, Qt::LeftButton);
+    QTest::keyClicks(form->emailView->textField, QStringLiteral("alex@example.test"));
+    QTest::mouseClick(form->passwordView->textField, Qt::LeftButton);
+    QTest::keyClicks(form->passwordView->textField, QStringLiteral("correct-horse-battery"));
+    QTest::mouseClick(form->actionButton, Qt::LeftButton);
+    return testbed_desktop::waitForUi(
+        [] {
+            auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
+            return screen && screen->infoView().countryLabel().text() == QStringLiteral("Optimal Location");
+        },
+        20s);
+}
+
+// One press until the button shows connected, in milliseconds; then off again.
+std::optional<double> buttonRound(const NetworkBed& bed, const std::string& tunnelInterface) {
+    const auto start = Clock::now();
+    if (!pressConnect() ||
+        !testbed_desktop::waitForUi([] { return buttonShows() == facetta::ScreenState::on; }, kTunnelBound)) {
+        std::cerr << "the button never showed connected\n";
+        return std::nullopt;
+    }
+    const std::chrono::duration<double, std::milli> took = Clock::now() - start;
+    const bool off =
+        pressConnect() && testbed_desktop::waitForUi(
+                              [&] {
+                                  return buttonShows() == facetta::ScreenState::off &&
+                                         !bed.client().ip({"link", "show", "dev", tunnelInterface});
+                              },
+                              kTunnelBound);
+    if (!off) {
+        std::cerr << "the tunnel did not go\n";
+        return std::nullopt;
+    }
+    return took.count();
+}
+
+void printSide(const char* name, const std::vector<double>& took, double reference) {
+    const double median = tavrin_bench::percentile(took, 0.5);
+    std::printf("  %-8s median %8.1f  p90 %8.1f  median / by hand %6.2f\n", name, median,
+                tavrin_bench::percentile(took, 0.9), median / reference);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 10;
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--runs") == 0 && index + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++index]));
+        } else {
+            std::cerr << "usage: client_connect [--runs N]\n";
+            return 2;
+        }
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    auto made = helpertool::tunnels::testing::startBedWithHelper("e41c", {.wireguardServer = true});
+    if (!made) {
+        std::cerr << "no bed: " << made.error() << "\n";
+        return 1;
+    }
+    const NetworkBed& bed = *made->bed;
+    // The client's loopback serves the fake backend; nothing of the client reaches past the bed.
+    if (auto up = bed.client().ip({"link", "set", "lo", "up"});
+        !up || !enterNetworkNamespace("/run/netns/" + bed.client().name())) {
+        std::cerr << "the client namespace cannot be entered\n";
+        return 1;
+    }
+    auto account = BedAccount::start(bed, made->helper->socket());
+    if (!account) {
+        std::cerr << "no account: " << account.error() << "\n";
+        return 1;
+    }
+    const auto surroundings = [&] {
+        auto made = (*account)->surroundings();
+        // Nothing answers there: the address shown stays unknown.
+        made.ipResolverEndpoint = "http://" + std::string(NetworkBed::kInternetHost) + ":8080/";
+        return made;
+    };
+    const auto bareInterface = made->bed->newWireguardInterface('b');
+    std::vector<double> button;
+    std::vector<double> byHand;
+    // The program is started with its name only: the rounds are this benchmark's argument.
+    const int status = tavrin::startProgram(1, argv, [&](tavrin::PrimaryStart& start) {
+        QTimer::singleShot(0, [&] {
+            if (!signInThroughTheWindow()) {
+                std::cerr << "the main screen never showed; shown:";
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (!top->isVisible()) continue;
+                    for (QWidget* child : top->findChildren<QWidget*>()) {
+                        const std::string name = typeid(*child).name();
+                        if (child->isVisible() && name.find("Widget") != std::string::npos)
+                            std::cerr << " " << name;
+                    }
+                }
+                std::cerr << "\n";
+                QCoreApplication::exit(1);
+                return;
+            }
+            for (int round = 0; round < runs; ++round) {
+                const bool buttonFirst = round % 2 == 0;
+                for (int turn = 0; turn < 2; ++turn) {
+                    const bool pressing = (turn == 0) == buttonFirst;
+                    const auto took = pressing ? buttonRound(bed, made->wireguardInterface)
+                                               : tavrin_bench::wireguardBareRound(bed, bareInterface);
+                    if (!took) {
+                        std::cerr << (pressing ? "button" : "by hand") << ": round " << round + 1
+                                  << " failed\n";
+                        QCoreApplication::exit(1);
+                        return;
+                    }
+                    (pressing ? button : byHand).push_back(*took);
+                }
+            }
+            QCoreApplication::exit(0);
+        });
+        return tavrin::runClientWith(start, surroundings());
+    });
+    if (status != 0 || button.empty()) return 1;
+    std::printf("wireguard through the client: %d rounds, press until connected (ms)\n", runs);
+    const double reference = tavrin_bench::percentile(byHand, 0.5);
+    printSide("button", button, reference);
+    printSide("by hand", byHand, reference);
+    return 0;
+}
