@@ -13,17 +13,21 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "DemoBed.h"
 #include "DemoScreen.h"
 #include "DemoSession.h"
+#include "bedrune/Logger.h"
 
 namespace {
 
@@ -34,6 +38,8 @@ using testbed::demo::DemoScreen;
 
 constexpr const char* kHelperRunFolder = "/run/tavrin-helper";
 constexpr const char* kSessionEnded = "tavrin-demo session: the client ended with ";
+// What the client logs at the end of its signed-in set-up.
+constexpr std::string_view kSignedInLine = "Set sign in state";
 constexpr auto kStepBound = 90s;  // a sanitized build starts and connects slowly
 constexpr auto kScreenBound = 20s;
 // The main screen's connect button and preferences button, in the window's coordinates.
@@ -94,6 +100,13 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 struct Run {
     DemoBed& bed;
+    std::filesystem::path home;
+    // The session has no user-dirs file: the client logs into the home's "Documents".
+    bool logged(std::string_view phrase) const {
+        std::ifstream file(home / "Documents" / std::string(bedrune::Logger::kInitialFileName));
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        return text.find(phrase) != std::string::npos;
+    }
     bool ended() const { return bed.bed().daemonLog("client").find(kSessionEnded) != std::string::npos; }
     // One line whenever the tunnel or the address the internet host sees changes.
     void report(std::string& last) const {
@@ -152,8 +165,9 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     screen.click(*window, 150, 204);
     screen.type(DemoBed::kPassword);
     screen.click(*window, 185, 304);
-    if (!step(waitUntil([&] { return run.bed.received("/api/v2/config/"); }, kStepBound), "signing in"))
-        return false;
+    // The main screen follows the loading screen once the signed-in set-up is done; a click
+    // before that is lost.
+    if (!step(waitUntil([&] { return run.logged(kSignedInLine); }, kStepBound), "signing in")) return false;
     screen.awaitNewScreen(0, kScreenBound);
     // The main window is wider than the sign-in window and may reach off the screen.
     screen.moveTo(*window, 0, 0);
@@ -254,7 +268,7 @@ int demo(const std::multimap<std::string, std::string>& options, const sigset_t&
         std::cerr << "tavrin-demo: " << pid.error() << "\n";
         return 1;
     }
-    const Run run{bed};
+    const Run run{bed, home};
     std::cout << "tavrin-demo: the client runs in the network namespace " << bed.bed().client().name()
               << " on the display " << display << ".\ntavrin-demo: sign in with " << DemoBed::kAccount
               << " and the password " << DemoBed::kPassword << " (any password is taken)." << std::endl;
