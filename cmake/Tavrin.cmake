@@ -181,6 +181,15 @@ function(_tavrin_qt_kind out default)
     set(${out} ${kind} PARENT_SCOPE)
 endfunction()
 
+# Turns on the meta-object compiler for one target. Its sources include their own moc output
+# (`#include "moc_<Class>.cpp"`), so the file automoc adds holds nothing and is built without the
+# precompiled header: mapping the Qt one costs seconds per target.
+function(_tavrin_automoc target)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # Links Qt components publicly and turns on the meta-object compiler for one target. Qt's lower-case
 # `signals`, `slots` and `emit` would meet GLib's and other headers' names: Qt code says Q_SIGNALS,
 # Q_SLOTS and Q_EMIT, in every Qt target and what links it, so the precompiled headers agree.
@@ -189,7 +198,7 @@ function(_tavrin_link_qt target)
         target_link_libraries(${target} PUBLIC Qt6::${component})
     endforeach()
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
-    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    _tavrin_automoc(${target})
 endfunction()
 
 # tavrin_library(<target> [STATIC] SOURCES ... PUBLIC_DEPS ... PRIVATE_DEPS ... [QT <component>...])
@@ -369,7 +378,7 @@ function(tavrin_tests target)
     set(kind TEST)
     if(ARG_UI)
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_ui_test_main GTest::gmock)
-        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        _tavrin_automoc(${target})
         list(APPEND environment ${TAVRIN_UI_TEST_ENVIRONMENT})
         set(kind QT_WIDGETS)
     elseif(ARG_OWN_MAIN AND NOT ARG_X11)
@@ -382,7 +391,7 @@ function(tavrin_tests target)
             set(x11_main "")
         endif()
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${x11_main} GTest::gmock)
-        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        _tavrin_automoc(${target})
         set(x11_environment ${TAVRIN_UI_TEST_ENVIRONMENT})
         list(FILTER x11_environment EXCLUDE REGEX "^QT_QPA_PLATFORM=")
         list(APPEND environment ${x11_environment})

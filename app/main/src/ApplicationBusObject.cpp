@@ -21,3 +21,5 @@ void ApplicationBusObject::ActivateAction(const QString&, const QVariantList&,
 }
 
 }  // namespace tavrin
+
+#include "tavrin/moc_ApplicationBusObject.cpp"

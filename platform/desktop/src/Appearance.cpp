@@ -141,3 +141,6 @@ void Appearance::Follower::settingChanged(const QDBusMessage& message) {
 }
 
 }  // namespace platform
+
+// The meta-object code of the follower declared in the header above.
+#include "moc_AppearanceFollower.cpp"

@@ -71,3 +71,6 @@ ObserverToken DistributedNotificationCenter::observe(const std::string& name, co
 }
 
 }  // namespace platform
+
+// The meta-object code of the receiver declared in the header above.
+#include "moc_PostedReceiver.cpp"
