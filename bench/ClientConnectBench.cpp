@@ -16,8 +16,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -34,15 +32,11 @@
 #include "BedAccount.h"
 #include "TunnelClient.h"
 #include "facetta/ApplicationScreenWidget.h"
-#include "facetta/AuthorizationFormWidgets.h"
-#include "facetta/AuthorizationStepWidgets.h"
 #include "facetta/DrawerWidget.h"
-#include "facetta/HoverButton.h"
-#include "facetta/InfoView.h"
-#include "facetta/TextFieldView.h"
 #include "facetta/VPNButton.h"
 #include "tavrin/Client.h"
 #include "tavrin/ProgramStart.h"
+#include "testbed/ClientWindow.h"
 #include "testbed/NetworkBed.h"
 #include "testbed_desktop/WaitForUi.h"
 
@@ -64,17 +58,7 @@ bool enterNetworkNamespace(const std::string& path) {
     return entered;
 }
 
-// The screens' widgets have no meta-objects of their own: found by their C++ type.
-template <class Widget>
-Widget* shownWidget() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        for (QWidget* child : top->findChildren<QWidget*>()) {
-            auto* widget = dynamic_cast<Widget*>(child);
-            if (widget && widget->isVisible()) return widget;
-        }
-    }
-    return nullptr;
-}
+using testbed::shownWidget;
 
 // What the main screen's connect button shows, if a main screen is shown.
 std::optional<facetta::ScreenState> buttonShows() {
@@ -90,49 +74,6 @@ bool pressConnect() {
     if (!screen) return false;
     QTest::mouseClick(&screen->connectButton(), Qt::LeftButton);
     return true;
-}
-
-// A first start leads through the welcome, the personal-information policy and the new
-// account's form to the sign-in form; the test account typed into it, the main screen follows.
-bool signInThroughTheWindow() {
-    facetta::SignInWidget* form = nullptr;
-    for (int step = 0; step < 5 && form == nullptr; ++step) {
-        QWidget* page = nullptr;
-        facetta::HoverButton* next = nullptr;
-        const bool ready = testbed_desktop::waitForUi(
-            [&] {
-                if ((form = shownWidget<facetta::SignInWidget>())) return true;
-                if (auto* welcome = shownWidget<facetta::OnboardingWidget>()) {
-                    page = welcome;
-                    next = welcome->continueButton;
-                } else if (auto* policy = shownWidget<facetta::PersonalInformationPolicyWidget>()) {
-                    page = policy;
-                    next = policy->agreeButton;
-                    policy->scrollView->verticalScrollBar()->setValue(
-                        policy->scrollView->verticalScrollBar()->maximum());
-                } else if (auto* signUp = shownWidget<facetta::SignUpWidget>()) {
-                    page = signUp;
-                    next = signUp->signInButton;
-                }
-                return next != nullptr && next->isEnabled();
-            },
-            20s);
-        if (!ready) return false;
-        if (form) break;
-        QTest::mouseClick(next, Qt::LeftButton);
-        if (!testbed_desktop::waitForUi([&] { return !page->isVisible(); })) return false;
-    }
-    QTest::mouseClick(form->emailView->textField, Qt::LeftButton);
-    QTest::keyClicks(form->emailView->textField, QStringLiteral("alex@example.test"));
-    QTest::mouseClick(form->passwordView->textField, Qt::LeftButton);
-    QTest::keyClicks(form->passwordView->textField, QStringLiteral("correct-horse-battery"));
-    QTest::mouseClick(form->actionButton, Qt::LeftButton);
-    return testbed_desktop::waitForUi(
-        [] {
-            auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
-            return screen && screen->infoView().countryLabel().text() == QStringLiteral("Optimal Location");
-        },
-        20s);
 }
 
 // One press until the button shows connected, in milliseconds; then off again.
@@ -208,7 +149,7 @@ int main(int argc, char** argv) {
     // The program is started with its name only: the rounds are this benchmark's argument.
     const int status = tavrin::startProgram(1, argv, [&](tavrin::PrimaryStart& start) {
         QTimer::singleShot(0, [&] {
-            if (!signInThroughTheWindow()) {
+            if (testbed::signInThroughTheWindow()) {
                 std::cerr << "the main screen never showed; shown:";
                 for (QWidget* top : QApplication::topLevelWidgets()) {
                     if (!top->isVisible()) continue;

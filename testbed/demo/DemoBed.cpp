@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "testbed/Files.h"
@@ -105,7 +104,16 @@ std::expected<void, std::string> DemoBed::build(const Options& options) {
         !written) {
         return written;
     }
-    answerWithTheBed();
+    // Every region of every protocol leads to the bed's server. A WireGuard session admits the key
+    // the client sends into the bed's server, as the real session servers do.
+    using enum BedServerList::Protocol;
+    answerWithTheBed(*backend_, *sessionServer_, *bed_,
+                     {.lists = {{udp, {}},
+                                {ipsec, {IKEv2Responder::kDNSServer}},
+                                {wg, {NetworkBed::kWireguardServerAddress}}},
+                      .admitSessionKeys = true});
+    // The backend sends the proxy's password reversed by characters.
+    backend_->setAnswer("POST", "/api/server/xi/", ProxyFarEnd::serverAnswer("yxorp-omed"));
     return installHelper(options);
 }
 
@@ -148,51 +156,6 @@ std::expected<void, std::string> DemoBed::serveTheDeployment() {
     }
     for (const auto& folder : {etc / "ssl", etc / "ssl/certs"}) ::chmod(folder.c_str(), 0755);
     return {};
-}
-
-// Every region of every protocol leads to the bed's server. A WireGuard session admits the key
-// the client sends into the bed's server, as the real session servers do.
-void DemoBed::answerWithTheBed() {
-    const auto everyRegion = [](nlohmann::json item) {
-        item["ipv4"] = NetworkBed::kServerAddress;
-        return FakeBackend::serverInEveryRegion(item);
-    };
-    auto configs = FakeBackend::fixture("configs");
-    auto& lists = configs["data"];
-    lists["udp"] = everyRegion({{"domain", NetworkBed::kServerAddress},
-                                {"dns", nlohmann::json::array()},
-                                {"config", bed_->openvpnClientConfig()}});
-    lists["ipsec"] =
-        everyRegion({{"domain", NetworkBed::kServerAddress}, {"dns", {IKEv2Responder::kDNSServer}}});
-    lists["wg"] = everyRegion({{"domain", "127.0.0.1:" + std::to_string(sessionServer_->port())},
-                               {"dns", {NetworkBed::kWireguardServerAddress}},
-                               {"config", "client"}});
-    backend_->setAnswer("POST", "/api/v2/credential/",
-                        FakeAnswer::json({{"success", true},
-                                          {"data",
-                                           {{"username", NetworkBed::kOpenvpnUsername},
-                                            {"password", NetworkBed::kOpenvpnPassword}}}}));
-    backend_->setAnswer("POST", "/api/v2/config/", FakeAnswer::json(configs, 200));
-    // The backend sends the proxy's password reversed by characters.
-    backend_->setAnswer("POST", "/api/server/xi/", ProxyFarEnd::serverAnswer("yxorp-omed"));
-    sessionServer_->on("POST", "/start/", [this](const RecordedRequest& request) {
-        const auto body = nlohmann::json::parse(request.body, nullptr, false);
-        const std::string key = body.is_object() ? body.value("publicKey", "") : "";
-        const auto admitted = bed_->run(
-            bed_->server(),
-            {"wg", "set", bed_->wireguardServerInterface(), "peer", key, "allowed-ips",
-             std::string(NetworkBed::kWireguardClientAddress) + "," + NetworkBed::kWireguardClientAddress6});
-        if (key.empty() || !admitted) return TestResponse{.status = 400};
-        return TestResponse{.status = 200,
-                            .body = nlohmann::json{{"data",
-                                                    {{"publicKey", bed_->wireguardServerPublicKey()},
-                                                     {"endpoint", NetworkBed::kServerAddress},
-                                                     {"port", NetworkBed::kWireguardPort},
-                                                     {"dns", {NetworkBed::kWireguardServerAddress}},
-                                                     {"address", NetworkBed::kWireguardClientAddress}}}}
-                                        .dump()};
-    });
-    sessionServer_->on("POST", "/stop/", [](const RecordedRequest&) { return TestResponse{}; });
 }
 
 // The installer as the client runs it through pkexec, under a root of its own; without systemd it

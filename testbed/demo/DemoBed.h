@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "testbed/BedBackend.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
 #include "testbed/IKEv2Responder.h"
@@ -38,8 +39,8 @@ public:
     ~DemoBed();
 
     // The test account: any password signs in.
-    static constexpr const char* kAccount = "alex@example.test";
-    static constexpr const char* kPassword = "correct-horse-battery";
+    static constexpr const char* kAccount = kBedAccount;
+    static constexpr const char* kPassword = kBedPassword;
 
     NetworkBed& bed() { return *bed_; }
     const std::filesystem::path& helperRoot() const { return helperRoot_; }
@@ -55,7 +56,6 @@ private:
     DemoBed() = default;
     std::expected<void, std::string> build(const Options& options);
     std::expected<void, std::string> serveTheDeployment();
-    void answerWithTheBed();
     std::expected<void, std::string> installHelper(const Options& options);
 
     StagingFolder staging_;

@@ -7,33 +7,22 @@
 #include <signal.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "BedSuite.h"
-#include "SilentWatchers.h"
 #include "acctora/UserService.h"
 #include "facetta/SettoraAccessors.h"
-#include "grelwin/WireguardManager.h"
-#include "helper/HelperAuthorization.h"
-#include "platform/bundle/Bundle.h"
 #include "platform/bundle/ScopedMainBundle.h"
-#include "platform/keychain/Keychain.h"
-#include "platform/power/PowerEventSource.h"
-#include "platform/systemvpn/SystemVPNClient.h"
 #include "platform_keychain_testing/KeyringTest.h"
 #include "settora/Settora.h"
-#include "sorvex/ProxyRunner.h"
 #include "tavrin/ConnectionCommunicatior.h"
-#include "tavrin/Constants.h"
 #include "tavrin/EngineContainer.h"
 #include "tavrin/KillSwitchCommunicator.h"
-#include "tavrin/WireguardKeyStorage.h"
 #include "tessary/ErrorsTracking.h"
+#include "testbed/BedBackend.h"
+#include "testbed/BedClient.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
 #include "testbed/IKEv2Responder.h"
@@ -127,39 +116,16 @@ protected:
         if (HasFatalFailure()) return;
         BedSuite::SetUp();
         if (HasFatalFailure()) return;
-        // The bed's peer knows one client key: the device's key is that one.
-        const std::string key = bed_->wireguardClientPrivateKey();
-        ASSERT_TRUE(platform::Keychain::create()->createItem(
-            "wireguard",
-            {{"service", std::string(WireguardKeyStorage::kKeychainService)},
-             {"account", std::string(WireguardKeyStorage::kKey)},
-             {"access_group", std::string(Constants::groupBundleID)}},
-            std::vector<std::uint8_t>(key.begin(), key.end())));
-        answerWithTheBedsPeer();
-
-        EngineSurroundings surroundings;
-        surroundings.apiDomain = backend_.domain();
-        surroundings.authorizationDomains = {backend_.domain()};
-        surroundings.helperLocations = {
-            .socketPath = helper_->socket(),
-            .helperCopy = std::filesystem::path(TAVRIN_HELPER_PROGRAM),
-            .root = std::nullopt,
-            .createElevator =
-                []() -> std::expected<std::shared_ptr<helper::Elevator>, helper::HelperAuthorizationError> {
-                return std::unexpected(helper::HelperAuthorizationError{"no elevation in tests"});
-            }};
-        surroundings.keyStorage = WireguardKeyStorage::create(platform::Keychain::create());
-        surroundings.timeSources = std::vector<std::string>{};
-        surroundings.powerEvents = platform::PowerEventSource::create();
-        surroundings.systemVPNManager =
-            platform::SystemVPNClientManager::create(helper_->root() / "run/tavrin-helper/systemvpn.sock");
-        surroundings.gorvathSettings.bundle = [] {
-            return *platform::Bundle::at(std::filesystem::path(GORVATH_BUNDLE_DIR));
-        };
-        surroundings.wlanWatchers = {.skyvet = std::make_shared<testing::SilentWiFi>(),
-                                     .primaryInterfaceMonitor = std::make_shared<testing::SilentInterfaces>(),
-                                     .sandman = nullptr};
-        surroundings.randomIndex = [](std::size_t) { return std::size_t{0}; };
+        ASSERT_TRUE(testbed::storeTheBedsWireguardKey(*bed_));
+        // Every protocol's list, the resolvers named; WireGuard's sessions start on the bed's peer.
+        using enum testbed::BedServerList::Protocol;
+        testbed::answerWithTheBed(backend_, sessionServer_, *bed_,
+                                  {.lists = {{udp, {}},
+                                             {tcp, {}},
+                                             {ipsec, {testbed::IKEv2Responder::kDNSServer}},
+                                             {wg, {NetworkBed::kWireguardServerAddress}}}});
+        auto surroundings = testbed::bedSurroundings(
+            backend_, {.helperSocket = helper_->socket(), .elevationRefusal = "no elevation in tests"});
         auto made = EngineContainer::create({.userAgent = "engine-bed-tests",
                                              .exceptionTracker = std::make_shared<QuietTracker>(),
                                              .eventsTracker = nullptr},
@@ -181,50 +147,6 @@ protected:
             container_.reset();
         }
         KeyringTest::TearDown();
-    }
-
-    // The server lists name the bed's servers for every protocol, the session server for WireGuard,
-    // which starts sessions on the bed's peer; the VPN credential is the one the OpenVPN servers
-    // and the IKEv2 responder accept.
-    void answerWithTheBedsPeer() {
-        // The bed's server for every region the fixtures name, whichever the optimal or picked
-        // location turns out to be.
-        const auto everyRegion = [](nlohmann::json item) {
-            item["ipv4"] = NetworkBed::kServerAddress;
-            return testbed::FakeBackend::serverInEveryRegion(item);
-        };
-        auto configs = testbed::FakeBackend::fixture("configs");
-        auto& lists = configs["data"];
-        lists["udp"] = everyRegion({{"domain", NetworkBed::kServerAddress},
-                                    {"dns", nlohmann::json::array()},
-                                    {"config", bed_->openvpnClientConfig()}});
-        lists["tcp"] = everyRegion({{"domain", NetworkBed::kServerAddress},
-                                    {"dns", nlohmann::json::array()},
-                                    {"config", bed_->openvpnTcpClientConfig()}});
-        lists["ipsec"] = everyRegion(
-            {{"domain", NetworkBed::kServerAddress}, {"dns", {testbed::IKEv2Responder::kDNSServer}}});
-        lists["wg"] = everyRegion({{"domain", "127.0.0.1:" + std::to_string(sessionServer_.port())},
-                                   {"dns", {NetworkBed::kWireguardServerAddress}},
-                                   {"config", "client"}});
-        backend_.setAnswer("POST", "/api/v2/credential/",
-                           testbed::FakeAnswer::json({{"success", true},
-                                                      {"data",
-                                                       {{"username", NetworkBed::kOpenvpnUsername},
-                                                        {"password", NetworkBed::kOpenvpnPassword}}}}));
-        backend_.setAnswer("POST", "/api/v2/config/", testbed::FakeAnswer::json(configs, 200));
-        sessionServer_.on("POST", "/start/", [](const testbed::RecordedRequest&) {
-            return testbed::TestResponse{
-                .status = 200,
-                .body = nlohmann::json{{"data",
-                                        {{"publicKey", bed_->wireguardServerPublicKey()},
-                                         {"endpoint", NetworkBed::kServerAddress},
-                                         {"port", NetworkBed::kWireguardPort},
-                                         {"dns", {NetworkBed::kWireguardServerAddress}},
-                                         {"address", NetworkBed::kWireguardClientAddress}}}}
-                            .dump()};
-        });
-        sessionServer_.on("POST", "/stop/",
-                          [](const testbed::RecordedRequest&) { return testbed::TestResponse{}; });
     }
 
     void connectWireGuard();
@@ -255,15 +177,9 @@ protected:
         return capture ? std::move(*capture) : NetworkBed::Capture{};
     }
 
-    bool signInAndLoad() {
-        testbed::Recorder<bool> signedIn;
-        container_->userService()->login(
-            "alex@example.test", "correct-horse-battery",
-            [&](bool success, std::optional<platform::Error>) { signedIn.record(success); });
-        if (!signedIn.waitForCount(1) || !signedIn.values().front()) return false;
-        testbed::Recorder<bool> loaded;
-        container_->load([&](bool done) { loaded.record(done); });
-        return loaded.waitForCount(1, 20s) && loaded.values().front();
+    void signInAndLoad() {
+        const auto failure = testbed::signInAndLoad(*container_, 20s);
+        ASSERT_FALSE(failure) << *failure;
     }
 
     std::string logText() const {
@@ -282,46 +198,18 @@ protected:
     }
 
     testbed::LogCapture logs_;
-    // The bundle the program ships: the backend's pinned certificate, the WireGuard program and the
-    // proxy core.
-    static std::shared_ptr<const platform::Bundle> shippedBundle(const testbed::TempDir& folder) {
-        const auto& der = testbed::sharedSessionAuthority().intermediate().der;
-        std::ofstream(folder.path() / "backend.cer", std::ios::binary)
-            .write(reinterpret_cast<const char*>(der.data()), static_cast<std::streamsize>(der.size()));
-        if (auto tool =
-                platform::Bundle::main()->path(std::string(grelwin::WireguardManager::kToolResource), "")) {
-            std::filesystem::create_symlink(std::filesystem::canonical(*tool),
-                                            folder.path() / "wireguard-go");
-        }
-        // The proxy core's own bundle, as the program ships it.
-        if (const auto resources = platform::Bundle::main()->resourcePath()) {
-            const auto core = *resources / std::string(sorvex::ProxyRunner::kBundleIdentifier);
-            if (std::filesystem::exists(core)) {
-                std::filesystem::create_directory_symlink(
-                    std::filesystem::canonical(core),
-                    folder.path() / std::string(sorvex::ProxyRunner::kBundleIdentifier));
-            }
-        }
-        return platform::Bundle::create(platform::Bundle::main()->infoDictionary(), folder.path());
-    }
-
     static inline std::unique_ptr<testbed::IKEv2Responder> responder_;
     testbed::TempDir resources_;
-    platform::ScopedMainBundle bundle_{shippedBundle(resources_)};
+    // The bundle the program ships: the backend's pinned certificate, the WireGuard program and the
+    // proxy core.
+    platform::ScopedMainBundle bundle_{testbed::shippedBundleIn(resources_.path(), {.wireguardTool = true})};
     testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
     testbed::FakeTokenIssuer issuer_{backend_};
     testbed::TlsTestServer sessionServer_{testbed::sharedSessionAuthority()};
     std::shared_ptr<EngineContainer> container_;
 };
 
-void EngineBedTest::awaitServerLists() {
-    ASSERT_TRUE(testbed::waitFor([&] {
-        for (const auto& request : backend_.requests()) {
-            if (request.path == "/api/v2/config/") return true;
-        }
-        return false;
-    }));
-}
+void EngineBedTest::awaitServerLists() { ASSERT_TRUE(testbed::awaitServerLists(backend_, 10s)); }
 
 // Connects with the stored protocol and waits until connected, the tunnel's link up (a link
 // named).
@@ -354,7 +242,7 @@ void EngineBedTest::disconnect(const char* link) {
 // Signs in and loads unless loaded, then connects; the tunnel is up and carries traffic.
 void EngineBedTest::connectWireGuard() {
     if (!container_->isLoaded()) {
-        ASSERT_TRUE(signInAndLoad());
+        ASSERT_NO_FATAL_FAILURE(signInAndLoad());
     }
     ASSERT_NO_FATAL_FAILURE(awaitServerLists());
     ASSERT_NO_FATAL_FAILURE(connect(interface_.c_str()));
@@ -369,7 +257,7 @@ TEST_F(EngineBedTest, WireGuardConnectsAndDisconnectsThroughTheCommunicator) {
 // Both OpenVPN transports, each to its own server of the bed, with the credential the backend
 // handed out at sign-in.
 TEST_F(EngineBedTest, OpenVPNConnectsAndDisconnectsThroughTheCommunicatorOnUDPAndTCP) {
-    ASSERT_TRUE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(signInAndLoad());
     ASSERT_NO_FATAL_FAILURE(awaitServerLists());
     const struct {
         tessary::ConnectionProtocol protocol;
@@ -389,7 +277,7 @@ TEST_F(EngineBedTest, OpenVPNConnectsAndDisconnectsThroughTheCommunicatorOnUDPAn
 // a disconnect stops the core.
 TEST_F(EngineBedTest, TheProxyCarriesAPageThroughTheCommunicator) {
     using Far = testbed::ProxyFarEnd;
-    ASSERT_TRUE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(signInAndLoad());
     auto farEnd = Far::create("proxy-password", testbed::sharedSessionAuthority());
     ASSERT_TRUE(farEnd.has_value()) << farEnd.error();
     // The backend sends the password reversed by characters.
@@ -421,7 +309,7 @@ public:
 // IKEv2 through the helper program's system VPN service to the bed's responder: what stands behind
 // the responder answers only through the tunnel.
 TEST_F(EngineIKEv2BedTest, IKEv2ConnectsAndDisconnectsThroughTheCommunicator) {
-    ASSERT_TRUE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(signInAndLoad());
     ASSERT_NO_FATAL_FAILURE(awaitServerLists());
     ASSERT_FALSE(pings(testbed::IKEv2Responder::kBehind));
     chooseProtocol(tessary::ConnectionProtocol::ipsec);
@@ -475,7 +363,7 @@ TEST_F(EngineBedTest, TheKillSwitchFollowsTheConnectionAndHoldsWhenTheTunnelDies
             << "the control capture does not see " << testbed::probeName(kind) << "\n"
             << control.text;
     }
-    ASSERT_TRUE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(signInAndLoad());
     autoenableKillSwitch();
     ASSERT_NO_FATAL_FAILURE(connectWireGuard());
 
@@ -508,7 +396,7 @@ TEST_F(EngineBedTest, TheKillSwitchFollowsTheConnectionAndHoldsWhenTheTunnelDies
 // whole-run services stay for the next user.
 TEST_F(EngineBedTest, SignOutWhileConnectedLeavesNoTunnel) {
     const auto resolverBefore = helpertool::testing::readText(bed_->clientResolverFile());
-    ASSERT_TRUE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(signInAndLoad());
     autoenableKillSwitch();
     ASSERT_NO_FATAL_FAILURE(connectWireGuard());
     ASSERT_TRUE(testbed::waitFor([&] { return killSwitchIsOn(); }));

@@ -18,47 +18,34 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "HelperInstance.h"
-#include "SilentWatchers.h"
 #include "facetta/ApplicationScreenWidget.h"
-#include "facetta/AuthorizationFormWidgets.h"
-#include "facetta/AuthorizationStepWidgets.h"
 #include "facetta/Checkbox.h"
 #include "facetta/DrawerViewController.h"
 #include "facetta/DrawerWidget.h"
 #include "facetta/GeneralPreferencesWidget.h"
-#include "facetta/HoverButton.h"
 #include "facetta/InfoView.h"
-#include "facetta/TextFieldView.h"
 #include "facetta/VPNButton.h"
-#include "helper/HelperAuthorization.h"
-#include "platform/bundle/Bundle.h"
 #include "platform/bundle/ScopedMainBundle.h"
-#include "platform/keychain/Keychain.h"
-#include "platform/power/PowerEventSource.h"
-#include "platform/systemvpn/SystemVPNClient.h"
 #include "platform_keychain_testing/KeyringSession.h"
 #include "tavrin/Client.h"
-#include "tavrin/Constants.h"
 #include "tavrin/EngineContainer.h"
 #include "tavrin/ProgramStart.h"
-#include "tavrin/WireguardKeyStorage.h"
+#include "testbed/BedBackend.h"
+#include "testbed/BedClient.h"
 #include "testbed/ChildProcess.h"
+#include "testbed/ClientWindow.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
 #include "testbed/FirstLine.h"
@@ -109,17 +96,7 @@ char** mainArgv = nullptr;
 
 using TrayEntry = testbed_desktop::DBusMenuEntry;
 
-// The screens' widgets have no meta-objects of their own: found by their C++ type.
-template <class Widget>
-Widget* shownWidget() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        for (QWidget* child : top->findChildren<QWidget*>()) {
-            auto* widget = dynamic_cast<Widget*>(child);
-            if (widget && widget->isVisible()) return widget;
-        }
-    }
-    return nullptr;
-}
+using testbed::shownWidget;
 
 // Enters the network namespace at `path` on the calling thread; threads and children made by it
 // afterwards are inside too.
@@ -223,15 +200,11 @@ protected:
         keyring_ = std::move(*keyring);
         // The keyring's session emptied the display: the client draws on the test's own.
         ::setenv("DISPLAY", displayName_.c_str(), 1);
-        // The bed's peer knows one client key: the device's key is that one.
-        const std::string key = bed_->wireguardClientPrivateKey();
-        ASSERT_TRUE(platform::Keychain::create()->createItem(
-            "wireguard",
-            {{"service", std::string(tavrin::WireguardKeyStorage::kKeychainService)},
-             {"account", std::string(tavrin::WireguardKeyStorage::kKey)},
-             {"access_group", std::string(tavrin::Constants::groupBundleID)}},
-            std::vector<std::uint8_t>(key.begin(), key.end())));
-        answerWithTheBedsServers();
+        ASSERT_TRUE(testbed::storeTheBedsWireguardKey(*bed_));
+        // WireGuard sessions start on the bed's peer; OpenVPN with the credential the bed's server
+        // takes. No resolvers named.
+        using enum testbed::BedServerList::Protocol;
+        testbed::answerWithTheBed(backend_, sessionServer_, *bed_, {.lists = {{udp, {}}, {wg, {}}}});
     }
 
     void TearDown() override {
@@ -240,72 +213,14 @@ protected:
         }
     }
 
-    // The bed's server for every region: WireGuard sessions start on the bed's peer; OpenVPN
-    // with the credential the bed's server takes.
-    void answerWithTheBedsServers() {
-        const auto everyRegion = [](nlohmann::json item) {
-            item["ipv4"] = NetworkBed::kServerAddress;
-            return testbed::FakeBackend::serverInEveryRegion(item);
-        };
-        auto configs = testbed::FakeBackend::fixture("configs");
-        auto& lists = configs["data"];
-        lists["udp"] = everyRegion({{"domain", NetworkBed::kServerAddress},
-                                    {"dns", nlohmann::json::array()},
-                                    {"config", bed_->openvpnClientConfig()}});
-        lists["wg"] = everyRegion({{"domain", "127.0.0.1:" + std::to_string(sessionServer_.port())},
-                                   {"dns", nlohmann::json::array()},
-                                   {"config", "client"}});
-        backend_.setAnswer("POST", "/api/v2/credential/",
-                           testbed::FakeAnswer::json({{"success", true},
-                                                      {"data",
-                                                       {{"username", NetworkBed::kOpenvpnUsername},
-                                                        {"password", NetworkBed::kOpenvpnPassword}}}}));
-        backend_.setAnswer("POST", "/api/v2/config/", testbed::FakeAnswer::json(configs, 200));
-        sessionServer_.on("POST", "/start/", [](const testbed::RecordedRequest&) {
-            return testbed::TestResponse{
-                .status = 200,
-                .body = nlohmann::json{{"data",
-                                        {{"publicKey", bed_->wireguardServerPublicKey()},
-                                         {"endpoint", NetworkBed::kServerAddress},
-                                         {"port", NetworkBed::kWireguardPort},
-                                         {"dns", nlohmann::json::array()},
-                                         {"address", NetworkBed::kWireguardClientAddress}}}}
-                            .dump()};
-        });
-        sessionServer_.on("POST", "/stop/",
-                          [](const testbed::RecordedRequest&) { return testbed::TestResponse{}; });
-    }
-
     // What the program is built with, but for the bed's backend, helper program, keys and
     // public-address service, and no Wi-Fi or interface events.
     tavrin::EngineSurroundings bedSurroundings() const {
-        tavrin::EngineSurroundings surroundings;
-        surroundings.apiDomain = backend_.domain();
-        surroundings.authorizationDomains = {backend_.domain()};
-        surroundings.helperLocations = {
-            .socketPath = helper_->socket(),
-            .helperCopy = std::filesystem::path(TAVRIN_HELPER_PROGRAM),
-            .root = std::nullopt,
-            .createElevator =
-                []() -> std::expected<std::shared_ptr<helper::Elevator>, helper::HelperAuthorizationError> {
-                return std::unexpected(helper::HelperAuthorizationError{"the helper program runs already"});
-            }};
-        surroundings.keyStorage = tavrin::WireguardKeyStorage::create(platform::Keychain::create());
-        surroundings.timeSources = std::vector<std::string>{};
-        surroundings.powerEvents = platform::PowerEventSource::create();
-        surroundings.systemVPNManager =
-            platform::SystemVPNClientManager::create(helper_->root() / "run/tavrin-helper/systemvpn.sock");
-        surroundings.gorvathSettings.bundle = [] {
-            return *platform::Bundle::at(std::filesystem::path(GORVATH_BUNDLE_DIR));
-        };
-        surroundings.wlanWatchers = {
-            .skyvet = std::make_shared<tavrin::testing::SilentWiFi>(),
-            .primaryInterfaceMonitor = std::make_shared<tavrin::testing::SilentInterfaces>(),
-            .sandman = nullptr};
-        surroundings.randomIndex = [](std::size_t) { return std::size_t{0}; };
-        surroundings.ipResolverEndpoint =
-            "http://" + std::string(NetworkBed::kInternetHost) + ":" + std::to_string(kWhoAmIPort) + "/";
-        return surroundings;
+        return testbed::bedSurroundings(
+            backend_, {.helperSocket = helper_->socket(),
+                       .elevationRefusal = "the helper program runs already",
+                       .publicAddressEndpoint = "http://" + std::string(NetworkBed::kInternetHost) + ":" +
+                                                std::to_string(kWhoAmIPort) + "/"});
     }
 
     static bool linkExists(const std::string& link) {
@@ -403,7 +318,8 @@ protected:
     testbed::ScopedHome home_;
     std::unique_ptr<platform_keychain_testing::KeyringSession> keyring_;
     testbed::TempDir resources_;
-    platform::ScopedMainBundle bundle_{shippedBundle(resources_)};
+    // The bundle the program ships, with the backend's pinned certificate the bed's.
+    platform::ScopedMainBundle bundle_{testbed::shippedBundleIn(resources_.path(), {.everyResource = true})};
     testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
     testbed::FakeTokenIssuer issuer_{backend_};
     testbed::TlsTestServer sessionServer_{testbed::sharedSessionAuthority()};
@@ -412,23 +328,6 @@ protected:
     QString trayItem_;
     QString trayMenuPath_;
     std::optional<std::chrono::steady_clock::time_point> quitPressed_;
-
-    // The bundle the program ships, with the backend's pinned certificate the bed's.
-    static std::shared_ptr<const platform::Bundle> shippedBundle(const testbed::TempDir& folder) {
-        const auto& der = testbed::sharedSessionAuthority().intermediate().der;
-        std::ofstream(folder.path() / "backend.cer", std::ios::binary)
-            .write(reinterpret_cast<const char*>(der.data()), static_cast<std::streamsize>(der.size()));
-        if (const auto resources = platform::Bundle::main()->resourcePath()) {
-            for (const auto& entry : std::filesystem::directory_iterator(*resources)) {
-                const auto name = entry.path().filename();
-                if (!std::filesystem::exists(folder.path() / name)) {
-                    std::filesystem::create_symlink(std::filesystem::canonical(entry.path()),
-                                                    folder.path() / name);
-                }
-            }
-        }
-        return platform::Bundle::create(platform::Bundle::main()->infoDictionary(), folder.path());
-    }
 };
 
 std::optional<TrayEntry> WholeClientTest::trayMenu() const {
@@ -460,48 +359,12 @@ void WholeClientTest::findTrayMenu() {
 // The test account typed into the sign-in screen and its button clicked: the main screen follows
 // with the optimal location.
 void WholeClientTest::signIn() {
-    // A first start leads through the welcome, the personal-information policy and the new
-    // account's form to the sign-in form.
-    facetta::SignInWidget* form = nullptr;
-    for (int step = 0; step < 5 && form == nullptr; ++step) {
-        QWidget* page = nullptr;
-        facetta::HoverButton* next = nullptr;
-        ASSERT_TRUE(testbed_desktop::waitForUi(
-            [&] {
-                if ((form = shownWidget<facetta::SignInWidget>())) return true;
-                if (auto* welcome = shownWidget<facetta::OnboardingWidget>()) {
-                    page = welcome;
-                    next = welcome->continueButton;
-                } else if (auto* policy = shownWidget<facetta::PersonalInformationPolicyWidget>()) {
-                    page = policy;
-                    next = policy->agreeButton;
-                    policy->scrollView->verticalScrollBar()->setValue(
-                        policy->scrollView->verticalScrollBar()->maximum());
-                } else if (auto* signUp = shownWidget<facetta::SignUpWidget>()) {
-                    page = signUp;
-                    next = signUp->signInButton;
-                }
-                return next != nullptr && next->isEnabled();
-            },
-            20s))
-            << "no way to the sign-in form; shown: " << shownWindows() << "; tray: " << trayLabels();
-        if (form) break;
-        QTest::mouseClick(next, Qt::LeftButton);
-        ASSERT_TRUE(testbed_desktop::waitForUi([&] { return !page->isVisible(); })) << shownWindows();
-    }
-    ASSERT_NE(form, nullptr);
-    QTest::mouseClick(form->emailView->textField, Qt::LeftButton);
-    QTest::keyClicks(form->emailView->textField, QStringLiteral("alex@example.test"));
-    QTest::mouseClick(form->passwordView->textField, Qt::LeftButton);
-    QTest::keyClicks(form->passwordView->textField, QStringLiteral("correct-horse-battery"));
-    QTest::mouseClick(form->actionButton, Qt::LeftButton);
-    ASSERT_TRUE(testbed_desktop::waitForUi(
-        [&] {
-            auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
-            return screen && screen->infoView().countryLabel().text() == QStringLiteral("Optimal Location");
-        },
-        20s))
-        << screenText();
+    using Failure = testbed::WindowSignInFailure;
+    const auto failure = testbed::signInThroughTheWindow();
+    ASSERT_NE(failure, Failure::noWayToTheForm)
+        << "no way to the sign-in form; shown: " << shownWindows() << "; tray: " << trayLabels();
+    ASSERT_NE(failure, Failure::aStepStayed) << shownWindows();
+    ASSERT_NE(failure, Failure::noMainScreen) << screenText();
 }
 
 // Notifications are off until the user turns them on in the drawer's general pane.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QApplication>
+#include <QWidget>
+#include <optional>
+
+namespace testbed {
+
+// The screens' widgets have no meta-objects of their own: found by their C++ type among the shown
+// ones.
+template <class Widget>
+Widget* shownWidget() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            auto* widget = dynamic_cast<Widget*>(child);
+            if (widget && widget->isVisible()) return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Where the walk to the main screen stopped.
+enum class WindowSignInFailure {
+    noWayToTheForm,  // no step led on to the sign-in form
+    aStepStayed,     // a step's button was clicked but the step stayed shown
+    noMainScreen,    // the form was sent but the main screen with the optimal location never came
+};
+
+// A first start leads through the welcome, the personal-information policy and the new account's
+// form to the sign-in form; the test account typed into it and sent, the main screen follows with
+// the optimal location. Runs on the GUI thread, as clicks and keys of Qt's own; nothing when the
+// main screen showed.
+std::optional<WindowSignInFailure> signInThroughTheWindow();
+
+}  // namespace testbed
