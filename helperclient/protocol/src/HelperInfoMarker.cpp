@@ -9,7 +9,9 @@ namespace helper::protocol {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+// Below malloc's mapping threshold: a larger buffer is mapped and faulted in anew on every read,
+// which costs more than the scan (the marker lies in the first few hundred KiB).
+constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kMaxMarkerBody = 512;
 
 // The version in a marker's object, when `text` starts with one that parses.

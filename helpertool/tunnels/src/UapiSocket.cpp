@@ -56,7 +56,8 @@ UapiWait awaitUapiListener(const std::filesystem::path& socket, std::chrono::mil
         if (address && listens(*address)) return UapiWait::listening;
         if (ended()) return UapiWait::ended;
         if (!address || std::chrono::steady_clock::now() > deadline) return UapiWait::timedOut;
-        std::this_thread::sleep_for(10ms);
+        // A try is one connect; wireguard-go listens some 20 ms after its start.
+        std::this_thread::sleep_for(2ms);
     }
 }
 

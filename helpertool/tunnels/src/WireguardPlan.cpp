@@ -127,6 +127,21 @@ std::vector<std::vector<std::string>> routeCommands(const std::string& interface
     return commands;
 }
 
+std::vector<IpBatch> familyBatches(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<IpBatch> batches;
+    for (const auto& command : commands) {
+        if (command.empty()) continue;
+        if (batches.empty() || batches.back().family != command.front()) batches.push_back({command.front(), {}});
+        auto& lines = batches.back().lines;
+        for (std::size_t index = 1; index < command.size(); ++index) {
+            if (index > 1) lines += ' ';
+            lines += command[index];
+        }
+        lines += '\n';
+    }
+    return batches;
+}
+
 std::vector<std::vector<std::string>> ruleRemovalCommands() {
     std::vector<std::vector<std::string>> commands;
     for (const char* family : {"-4", "-6"}) {

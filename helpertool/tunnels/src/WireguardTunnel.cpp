@@ -179,9 +179,11 @@ std::optional<std::string> WireguardTunnel::bringUp(const WireguardRequest& requ
         if (!ip({"address", "add", address.text(), "dev", interface_})) return "the address could not be set";
     }
     if (!ip({"link", "set", "dev", interface_, "mtu", "1420", "up"})) return "the link could not be brought up";
-    const auto routes = routeCommands(interface_, request.allowedIPs);
-    for (const auto& command : routes) {
-        if (!ip(command)) return "the tunnel's routes could not be set";
+    // Without -force, ip stops at the first command that fails and says so in its status.
+    for (const auto& batch : familyBatches(routeCommands(interface_, request.allowedIPs))) {
+        if (!context_.tools.succeeds("ip", {batch.family, "-batch", "-"}, batch.lines)) {
+            return "the tunnel's routes could not be set";
+        }
     }
     // The tunnel's own packets carry the mark; their replies must pass the reverse-path check.
     if (std::ranges::any_of(request.allowedIPs, [](const CIDR& cidr) { return cidr.prefix == 0 && cidr.address.family == AF_INET; })) {

@@ -139,6 +139,18 @@ TEST(WireguardPlan, RoutesDefaultsThroughTheTunnelsTableWithRulesInTheHelpersRan
         const std::vector<std::string> wanted{command[0], "rule", "del", "priority", command[4]};
         EXPECT_NE(std::ranges::find(removal, wanted), removal.end()) << command[4];
     }
+
+    // One ip for each run of a family, the order kept: the last route comes after the IPv6 rules.
+    const auto batches = familyBatches(expected);
+    ASSERT_EQ(batches.size(), 3u);
+    EXPECT_EQ(batches[0].family, "-4");
+    EXPECT_EQ(batches[0].lines,
+              "route add 0.0.0.0/0 dev tavwg0 table 51820\n"
+              "rule add priority 21820 table main suppress_prefixlength 0\n"
+              "rule add priority 21821 not fwmark 51820 table 51820\n");
+    EXPECT_EQ(batches[1].family, "-6");
+    EXPECT_EQ(batches[2].family, "-4");
+    EXPECT_EQ(batches[2].lines, "route add 10.9.0.0/16 dev tavwg0\n");
 }
 
 TEST(WireguardPlan, ErrorLinesAreFatalAndOthersAreEvents) {

@@ -64,6 +64,9 @@ TestServerCore::TestServerCore(std::unique_ptr<httplib::Server> server) : server
     }
     // Enough threads for a client's parallel connections.
     server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // Headers and body go out in two writes: with Nagle the body waits for the client's delayed
+    // acknowledgement of the headers, some 40 ms that no real server adds.
+    server_->set_tcp_nodelay(true);
     const auto route = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     };

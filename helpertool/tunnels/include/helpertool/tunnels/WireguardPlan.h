@@ -46,6 +46,15 @@ std::expected<WireguardRequest, std::string> checkWireguardConfiguration(
 // the main table's more specific routes win; any other CIDR gets a route of its own.
 std::vector<std::vector<std::string>> routeCommands(const std::string& interfaceName, const std::vector<CIDR>& allowed);
 
+// Commands in a row that share their family (the first argument), as one `ip <family> -batch -`
+// reads them: a line each, without the family, in the order given. A start of ip costs more than
+// the command it runs.
+struct IpBatch {
+    std::string family;
+    std::string lines;
+};
+std::vector<IpBatch> familyBatches(const std::vector<std::vector<std::string>>& commands);
+
 // The `ip` argument lists that delete one rule of the helper's range for each family; each is
 // run until it fails.
 std::vector<std::vector<std::string>> ruleRemovalCommands();
