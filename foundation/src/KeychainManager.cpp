@@ -173,14 +173,6 @@ bool KeychainManager::remove(const std::string& key) {
 std::optional<KeychainManager::Bytes> KeychainManager::latestSecret(const SecretStore::Attributes& identity) {
     // A second look when an item went during the search or before the read: a writer in another
     // process deleted it as a duplicate, and the one it kept holds the value.
-    if (identity.contains(attribute(Schema::accessGroup))) {
-        // Nothing to filter out: one store call finds and reads, where each call opens the
-        // Secret Service anew (a connection, the service and its collection).
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (auto secret = store_->lookup(identity)) return std::move(*secret);
-        }
-        return std::nullopt;
-    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto found = find(identity);
         if (!found) continue;
