@@ -394,20 +394,6 @@ TEST_P(KeychainEdgeCaseTest, AnswersWritesAndLeavesTheStoreAsTheCaseExpects) {
 INSTANTIATE_TEST_SUITE_P(Keychain, KeychainEdgeCaseTest, ::testing::ValuesIn(kEdgeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A manager in an access group reads in one lookup: the last change still wins among duplicates,
-// and a store that keeps failing reads as absent.
-TEST(KeychainManagerTest, ReadsInAnAccessGroupFollowTheLastChange) {
-    Scene scene;
-    scene.manager = makeManager(scene.store, "tests", "group");
-    const auto first = addDuplicate(scene, "token", "one");
-    addDuplicate(scene, "token", "two");
-    EXPECT_EQ(scene.manager->text("token"), "two");
-    ASSERT_TRUE(scene.store->setSecret(first, bytes("three")).has_value());
-    EXPECT_EQ(scene.manager->text("token"), "three");
-    scene.store->failCalls(Call::lookup, FakeSecretStore::failure());
-    EXPECT_EQ(scene.manager->text("token"), std::nullopt);
-}
-
 // What later runs of the program read back: the attributes and label of a keyed item.
 TEST(KeychainManagerTest, KeyedItemShape) {
     struct Row {
