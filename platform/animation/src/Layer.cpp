@@ -150,6 +150,12 @@ void evaluate(const Animation& a, double t, const LayerProperties& model, LayerP
     }
 }
 
+// Opacity only fades what is painted; any other key path changes the pixels or their place.
+bool drivesBeyondOpacity(const Animation& animation) {
+    if (animation.kind != Animation::Kind::group) return animation.keyPath != "opacity";
+    return std::ranges::any_of(animation.animations, drivesBeyondOpacity);
+}
+
 }  // namespace
 
 double mediaTime() {
@@ -340,6 +346,13 @@ bool Layer::isAnimating(std::optional<double> time) const {
     }
     if (mask_ && mask_->isAnimating(now)) return true;
     return std::ranges::any_of(sublayers_, [&](const auto& sublayer) { return sublayer->isAnimating(now); });
+}
+
+bool Layer::isReshaping(double time) const {
+    return std::ranges::any_of(entries_, [&](const Entry& entry) {
+        return !entry.ended && time < entry.begin + entry.animation.activeDuration() &&
+               drivesBeyondOpacity(entry.animation);
+    });
 }
 
 QTransform Layer::transformToSuperlayer(const LayerProperties& p) const {

@@ -83,6 +83,37 @@ void paintContent(QPainter& painter, const LayerDrawing& d) {
     }
 }
 
+// What the layer's own drawing covers in its coordinates, strokes included (contents aside).
+QRectF contentArea(const LayerDrawing& d) {
+    return d.bounds.united(d.path.boundingRect())
+        .adjusted(-d.lineWidth, -d.lineWidth, d.lineWidth, d.lineWidth);
+}
+
+qreal shadowMargin(const LayerProperties& p) { return std::ceil(1.5 * p.shadowRadius) + 2; }
+
+bool hasShadow(const LayerProperties& p) { return p.shadowOpacity > 0 && p.shadowColor.alpha() > 0; }
+
+// Whether the layer's own drawing or its shadow can touch `visible` (device coordinates). A
+// small repaint, such as a pulse's frame beside a large layer, then skips painting it whole.
+bool reaches(const QPainter& painter, const LayerDrawing& d, const LayerProperties& p,
+             const QRectF& visible) {
+    const QTransform& world = painter.worldTransform();
+    QRectF own = contentArea(d);
+    if (!d.contents.isNull()) {
+        const QSizeF size = d.contents.deviceIndependentSize();
+        own = own.united(QRectF(d.bounds.center() - QPointF(size.width(), size.height()) / 2, size));
+    }
+    QRectF area = world.mapRect(own);
+    if (hasShadow(p)) {
+        const qreal margin = shadowMargin(p);
+        const QPointF offset =
+            world.map(QPointF(p.shadowOffset.width(), p.shadowOffset.height())) - world.map(QPointF(0, 0));
+        area = area.united(area.adjusted(-margin, -margin, margin, margin).translated(offset));
+    }
+    // Antialiased edges and a smoothly scaled half-resolution shadow spill a pixel or so.
+    return area.adjusted(-2, -2, 2, 2).intersects(visible);
+}
+
 QImage makeShadow(const ShadowKey& key) {
     QImage own(key.pixels, QImage::Format_ARGB32_Premultiplied);
     own.setDevicePixelRatio(key.ratio);
@@ -99,14 +130,16 @@ QImage makeShadow(const ShadowKey& key) {
 }
 
 // The layer's own alpha, blurred (sigma = radius / 2 at the device's pixel ratio), tinted and
-// offset, beneath the layer. The image is made again only when something it is made from changes.
-void paintShadow(QPainter& painter, const LayerDrawing& drawing, const LayerProperties& p) {
+// offset, beneath the layer. The image is made again only when something it is made from changes;
+// a `passing` one (its layer or one above it reshapes) is not kept, as the next frame's differs.
+void paintShadow(QPainter& painter, const LayerDrawing& drawing, const LayerProperties& p,
+                 ShadowCache::Use use) {
     const QTransform world = painter.worldTransform();
-    QRectF content = drawing.bounds.united(drawing.path.boundingRect());
-    content.adjust(-drawing.lineWidth, -drawing.lineWidth, drawing.lineWidth, drawing.lineWidth);
-    const QPointF offset = world.map(QPointF(p.shadowOffset.width(), p.shadowOffset.height())) - world.map(QPointF(0, 0));
-    const qreal margin = std::ceil(1.5 * p.shadowRadius) + 2;
-    const QRectF area = world.mapRect(content).adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    const QPointF offset =
+        world.map(QPointF(p.shadowOffset.width(), p.shadowOffset.height())) - world.map(QPointF(0, 0));
+    const qreal margin = shadowMargin(p);
+    const QRectF area =
+        world.mapRect(contentArea(drawing)).adjusted(-margin, -margin, margin, margin).toAlignedRect();
     if (area.isEmpty()) return;
     // A wide blur hides detail finer than half its sigma, so wide shadows are made at half the
     // device's resolution and drawn scaled: a quarter of the pixels to paint and blur.
@@ -122,7 +155,7 @@ void paintShadow(QPainter& painter, const LayerDrawing& drawing, const LayerProp
                         .hints = painter.renderHints(),
                         .placement = world * QTransform::fromTranslate(-area.left(), -area.top()),
                         .drawing = drawing};
-    const QImage shadow = ShadowCache::shared().image(key, [&] { return makeShadow(key); });
+    const QImage shadow = ShadowCache::shared().image(key, [&] { return makeShadow(key); }, use);
     painter.save();
     painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -130,9 +163,13 @@ void paintShadow(QPainter& painter, const LayerDrawing& drawing, const LayerProp
     painter.restore();
 }
 
-void paintLayer(QPainter& painter, const Layer& layer, double time, double opacityOffset);
+// `visible`: the painter's clip in device coordinates, empty when it has none; `reshaping`: a layer
+// above this one reshapes at `time`.
+void paintLayer(QPainter& painter, const Layer& layer, double time, double opacityOffset, bool reshaping,
+                const QRectF& visible);
 
-void paintSublayers(QPainter& painter, const Layer& layer, double time) {
+void paintSublayers(QPainter& painter, const Layer& layer, double time, bool reshaping,
+                    const QRectF& visible) {
     std::vector<const Layer*> ordered;
     for (const auto& sublayer : layer.sublayers()) ordered.push_back(sublayer.get());
     std::ranges::stable_sort(ordered, {}, &Layer::zPosition);
@@ -140,15 +177,19 @@ void paintSublayers(QPainter& painter, const Layer& layer, double time) {
         for (const auto& copy : layer.replicatorCopies()) {
             painter.save();
             painter.setTransform(copy.transform, true);
-            for (const Layer* sublayer : ordered) paintLayer(painter, *sublayer, time + copy.timeOffset, copy.opacityOffset);
+            for (const Layer* sublayer : ordered) {
+                paintLayer(painter, *sublayer, time + copy.timeOffset, copy.opacityOffset, reshaping,
+                           visible);
+            }
             painter.restore();
         }
         return;
     }
-    for (const Layer* sublayer : ordered) paintLayer(painter, *sublayer, time, 0);
+    for (const Layer* sublayer : ordered) paintLayer(painter, *sublayer, time, 0, reshaping, visible);
 }
 
-void paintLayer(QPainter& painter, const Layer& layer, double time, double opacityOffset) {
+void paintLayer(QPainter& painter, const Layer& layer, double time, double opacityOffset, bool reshaping,
+                const QRectF& visible) {
     const LayerProperties p = layer.presentation(time);
     if (p.hidden) return;
     const double opacity = std::clamp(p.opacity + opacityOffset, 0.0, 1.0);
@@ -161,19 +202,25 @@ void paintLayer(QPainter& painter, const Layer& layer, double time, double opaci
         painter.setClipPath(mask->transformToSuperlayer(m).map(m.path), Qt::IntersectClip);
     }
     const LayerDrawing drawing = drawingOf(layer, p);
-    if (p.shadowOpacity > 0 && p.shadowColor.alpha() > 0) paintShadow(painter, drawing, p);
-    paintContent(painter, drawing);
-    paintSublayers(painter, layer, time);
+    reshaping = reshaping || layer.isReshaping(time);
+    if (visible.isEmpty() || reaches(painter, drawing, p, visible)) {
+        const auto use = reshaping ? ShadowCache::Use::passing : ShadowCache::Use::lasting;
+        if (hasShadow(p)) paintShadow(painter, drawing, p, use);
+        paintContent(painter, drawing);
+    }
+    paintSublayers(painter, layer, time, reshaping, visible);
     painter.restore();
 }
 
 }  // namespace
 
 void paintLayerTree(QPainter& painter, const Layer& root, double time, double hostHeight) {
+    const QRectF visible =
+        painter.hasClipping() ? painter.worldTransform().mapRect(painter.clipBoundingRect()) : QRectF();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(QTransform(1, 0, 0, -1, 0, hostHeight), true);
-    paintLayer(painter, root, time, 0);
+    paintLayer(painter, root, time, 0, false, visible);
     painter.restore();
 }
 

@@ -16,12 +16,12 @@ bool LayerDrawing::operator==(const LayerDrawing& other) const {
 ShadowCache::ShadowCache(qsizetype budgetBytes) : budget_(budgetBytes) {}
 
 ShadowCache& ShadowCache::shared() {
-    constexpr qsizetype kBudget = 16 * 1024 * 1024;
+    constexpr qsizetype kBudget = 4 * 1024 * 1024;
     thread_local ShadowCache cache(kBudget);
     return cache;
 }
 
-QImage ShadowCache::image(const ShadowKey& key, const std::function<QImage()>& make) {
+QImage ShadowCache::image(const ShadowKey& key, const std::function<QImage()>& make, Use use) {
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
         if (entry->key == key) {
             entries_.splice(entries_.begin(), entries_, entry);
@@ -31,7 +31,7 @@ QImage ShadowCache::image(const ShadowKey& key, const std::function<QImage()>& m
     QImage made = make();
     ++made_;
     const qsizetype size = made.sizeInBytes();
-    if (size > budget_) return made;
+    if (use == Use::passing || size > budget_) return made;
     while (!entries_.empty() && bytes_ + size > budget_) {
         bytes_ -= entries_.back().image.sizeInBytes();
         entries_.pop_back();

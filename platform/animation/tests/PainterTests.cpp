@@ -10,13 +10,16 @@
 
 namespace {
 
+using platform::Animation;
 using platform::Layer;
 using testbed_desktop::rgbaText;
 
-QImage paint(const Layer& root, int width = 100, int height = 100) {
+// With a clip, as a widget's partial repaint paints.
+QImage paint(const Layer& root, int width = 100, int height = 100, const QRect& clip = QRect()) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    if (!clip.isNull()) painter.setClipRect(clip);
     platform::paintLayerTree(painter, root, platform::mediaTime(), height);
     return image;
 }
@@ -189,6 +192,90 @@ TEST(LayerPainter, ShadowIsMadeAgainOnlyWhenItsInputsChange) {
         const auto madeAfter = cache.made();
         EXPECT_EQ(paint(*root), after) << c.change;
         EXPECT_EQ(cache.made(), madeAfter) << c.change << ": an unchanged shadow is made again";
+    }
+}
+
+// A layer that moves or changes shape, or sits in one that does, casts another shadow at every
+// frame: each is made and none is kept, so an endless animation cannot fill the cache. A fade
+// reuses its shadow, and the still end state is kept.
+TEST(LayerPainter, ShadowsOfReshapingLayersAreNotKept) {
+    platform::ScopedVirtualClock clock;
+    auto& cache = platform::ShadowCache::shared();
+    struct Case {
+        const char* name;
+        bool onParent;
+        const char* keyPath;
+        platform::AnimationValue from;
+        platform::AnimationValue to;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"its scale", false, "transform.scale.xy", 1.0, 1.5, false},
+        {"its shadow radius", false, "shadowRadius", 2.0, 8.0, false},
+        {"its parent's position", true, "position", QPointF(0, 0), QPointF(7, 3), false},
+        {"its opacity", false, "opacity", 1.0, 0.2, true},
+    };
+    constexpr int kFrames = 10;
+    for (const auto& c : cases) {
+        auto root = rootOf();
+        auto parent = rootOf();
+        auto dot = glowingDot();
+        root->addSublayer(parent);
+        parent->addSublayer(dot);
+        (c.onParent ? parent : dot)->add(Animation::basic(c.keyPath, c.from, c.to, 1), "change");
+        const auto made = cache.made();
+        const auto bytes = cache.bytes();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            paint(*root);
+            clock.advance(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(cache.made() - made, c.kept ? 1u : static_cast<std::uint64_t>(kFrames)) << c.name;
+        if (!c.kept) {
+            EXPECT_EQ(cache.bytes(), bytes) << c.name << ": a passing shadow was kept";
+        }
+        clock.advance(std::chrono::seconds(1));
+        const auto madeAtEnd = cache.made();
+        const QImage still = paint(*root);
+        EXPECT_EQ(paint(*root), still) << c.name;
+        EXPECT_EQ(cache.made() - madeAtEnd, c.kept ? 0u : 1u) << c.name << ": the end state is kept";
+        EXPECT_GT(cache.bytes(), bytes) << c.name;
+    }
+}
+
+// A partial repaint draws in its rectangle what a full paint draws there, and leaves out layers
+// whose drawing and shadow lie wholly outside it.
+TEST(LayerPainter, PartialRepaintSkipsLayersOutsideIt) {
+    platform::ScopedVirtualClock clock;
+    auto& cache = platform::ShadowCache::shared();
+    struct Case {
+        const char* name;
+        QRect clip;
+        bool painted;
+    };
+    // The dot's glow (radius 6) reaches about 12 points beyond its edge, 40 to 60 each way.
+    const Case cases[] = {
+        {"far corner", QRect(0, 0, 20, 20), false},
+        {"the glow's outer edge", QRect(20, 45, 16, 10), true},
+        {"across the dot", QRect(45, 0, 10, 100), true},
+    };
+    for (const auto& c : cases) {
+        auto root = rootOf();
+        auto dot = glowingDot();  // its shadow is not yet made
+        // Bounds around the dot alone, in the same place.
+        dot->setValue("bounds", QRectF(40, 40, 20, 20));
+        dot->setValue("position", QPointF(40, 40));
+        root->addSublayer(dot);
+        const auto made = cache.made();
+        const QImage partial = paint(*root, 100, 100, c.clip);
+        EXPECT_EQ(cache.made() - made, c.painted ? 1u : 0u) << c.name;
+        const QImage full = paint(*root);
+        const QImage shown = full.copy(c.clip);
+        EXPECT_EQ(partial.copy(c.clip), shown) << c.name;
+        bool any = false;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) any = any || shown.pixelColor(x, y).alpha() > 0;
+        }
+        EXPECT_EQ(any, c.painted) << c.name << ": the rectangle shows what the case says";
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "facetta/Palette.h"
 #include "pantrel/Geometry.h"
@@ -64,12 +65,22 @@ void GradientView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     clippedTo(painter, event);
     const QRectF inner = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    const QPainterPath path = roundedRect(inner, cornerRadius);
     // The angle is y-up (90° bottom to top); the line is flipped into the widget.
     const auto [startPoint, endPoint] = pantrel::gradientLine(pantrel::flipped(inner, height()), angle);
     QLinearGradient gradient(QPointF(startPoint.x(), height() - startPoint.y()),
                              QPointF(endPoint.x(), height() - endPoint.y()));
     gradient.setStops(platform::gradientStops({start, end}));
+    // A small repaint inside the fill, clear of the corners and the border (a window's background
+    // under a pulse's frame), is the fill itself: the same pixels without tracing the whole shape.
+    const qreal edge = borderWidth / 2 + 1;
+    const qreal corner = std::max(cornerRadius, edge);
+    const QRectF across = inner.adjusted(corner, edge, -corner, -edge);
+    const QRectF along = inner.adjusted(edge, corner, -edge, -corner);
+    if (across.contains(event->rect()) || along.contains(event->rect())) {
+        painter.fillRect(event->rect(), gradient);
+        return;
+    }
+    const QPainterPath path = roundedRect(inner, cornerRadius);
     painter.fillPath(path, gradient);
     if (borderWidth > 0) painter.strokePath(path, QPen(borderColor, borderWidth));
 }

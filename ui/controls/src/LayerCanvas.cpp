@@ -1,6 +1,7 @@
 #include "facetta/LayerCanvas.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/animation/LayerPainter.h"
@@ -38,9 +39,10 @@ void LayerUpdatePass::request() {
     });
 }
 
-void LayerWidget::paintEvent(QPaintEvent*) {
+void LayerWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setClipRect(rect());
+    // The repainted rectangle, not the whole widget: layers wholly outside it are left out.
+    painter.setClipRect(event->rect() & rect());
     canvas_.paint(painter);
 }
 

@@ -54,16 +54,19 @@ struct ShadowKey {
 
 // Shadows made so far, so that repainting an unchanged one draws the same image instead of
 // painting and blurring the layer again. The least recently used go first once the images pass
-// the budget; an image larger than the budget is made and not kept.
+// the budget; an image larger than the budget is made and not kept, and so is one that is asked
+// for as passing (a frame of an animation, whose key the next frame will not repeat).
 class ShadowCache {
 public:
     explicit ShadowCache(qsizetype budgetBytes);
 
-    // The layer painter's, one per thread (layers are painted on the GUI thread), 16 MiB.
+    // The layer painter's, one per thread (layers are painted on the GUI thread), 4 MiB: still
+    // shadows only, and a window's take about 1 MiB (the connect button's three discs and glow).
     static ShadowCache& shared();
 
-    // The image kept under an equal key, else `make`'s, kept when it fits.
-    QImage image(const ShadowKey& key, const std::function<QImage()>& make);
+    enum class Use { lasting, passing };
+    // The image kept under an equal key, else `make`'s, kept when it fits and lasts.
+    QImage image(const ShadowKey& key, const std::function<QImage()>& make, Use use = Use::lasting);
 
     qsizetype bytes() const { return bytes_; }
     // Images made through this cache since it began (for tests and diagnostics).
