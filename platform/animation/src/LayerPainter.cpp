@@ -93,6 +93,11 @@ qreal shadowMargin(const LayerProperties& p) { return std::ceil(1.5 * p.shadowRa
 
 bool hasShadow(const LayerProperties& p) { return p.shadowOpacity > 0 && p.shadowColor.alpha() > 0; }
 
+// The shadow's offset in device coordinates: a vector, so the world's translation drops out.
+QPointF shadowOffset(const QTransform& world, const LayerProperties& p) {
+    return world.map(QPointF(p.shadowOffset.width(), p.shadowOffset.height())) - world.map(QPointF(0, 0));
+}
+
 // Whether the layer's own drawing or its shadow can touch `visible` (device coordinates). A
 // small repaint, such as a pulse's frame beside a large layer, then skips painting it whole.
 bool reaches(const QPainter& painter, const LayerDrawing& d, const LayerProperties& p,
@@ -106,9 +111,7 @@ bool reaches(const QPainter& painter, const LayerDrawing& d, const LayerProperti
     QRectF area = world.mapRect(own);
     if (hasShadow(p)) {
         const qreal margin = shadowMargin(p);
-        const QPointF offset =
-            world.map(QPointF(p.shadowOffset.width(), p.shadowOffset.height())) - world.map(QPointF(0, 0));
-        area = area.united(area.adjusted(-margin, -margin, margin, margin).translated(offset));
+        area = area.united(area.adjusted(-margin, -margin, margin, margin).translated(shadowOffset(world, p)));
     }
     // Antialiased edges and a smoothly scaled half-resolution shadow spill a pixel or so.
     return area.adjusted(-2, -2, 2, 2).intersects(visible);
@@ -135,8 +138,7 @@ QImage makeShadow(const ShadowKey& key) {
 void paintShadow(QPainter& painter, const LayerDrawing& drawing, const LayerProperties& p,
                  ShadowCache::Use use) {
     const QTransform world = painter.worldTransform();
-    const QPointF offset =
-        world.map(QPointF(p.shadowOffset.width(), p.shadowOffset.height())) - world.map(QPointF(0, 0));
+    const QPointF offset = shadowOffset(world, p);
     const qreal margin = shadowMargin(p);
     const QRectF area =
         world.mapRect(contentArea(drawing)).adjusted(-margin, -margin, margin, margin).toAlignedRect();
