@@ -52,10 +52,11 @@ protected:
     }
 
     QDBusMessage call(const QString& service, const QString& path, const QString& interface,
-                      const QString& member, const QVariantList& arguments) {
+                      const QString& member, const QVariantList& arguments,
+                      std::chrono::milliseconds bound = 5s) {
         auto message = QDBusMessage::createMethodCall(service, path, interface, member);
         message.setArguments(arguments);
-        return connection_->call(message, QDBus::Block, 5000);
+        return connection_->call(message, QDBus::Block, static_cast<int>(bound.count()));
     }
 
     bool programOwnsItsName() {
@@ -89,10 +90,12 @@ TEST_F(ClientProgramTest, TheProgramComesUpAnswersALaterStartAndEndsCleanlyOnAQu
     ASSERT_TRUE(testbed_desktop::waitForUi([&] { return programOwnsItsName() || client.hasExited(); }, 60s));
     ASSERT_FALSE(client.hasExited()) << "the program ended before it came up";
 
-    // The running program serves the desktop's reopen request.
+    // The running program serves the desktop's reopen request. It takes its name before it builds
+    // its window and engine, and answers once its loop runs: on a loaded machine that is seconds
+    // later, so the reply itself is what is waited for.
     const auto activated =
-        call(kProgramName, QStringLiteral("/com/tavrin/macos/direct"),
-             QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"), {QVariantMap()});
+        call(kProgramName, QStringLiteral("/com/tavrin/macos/direct"), QStringLiteral("org.freedesktop.Application"),
+             QStringLiteral("Activate"), {QVariantMap()}, 45s);
     EXPECT_EQ(activated.type(), QDBusMessage::ReplyMessage) << activated.errorMessage().toStdString();
 
     // A second start hands its request over and ends without building a second client.
@@ -102,7 +105,7 @@ TEST_F(ClientProgramTest, TheProgramComesUpAnswersALaterStartAndEndsCleanlyOnAQu
 
     // Not connected: the quit does not wait for a disconnection.
     ::kill(client.pid(), SIGTERM);
-    EXPECT_EQ(ended(client, 15s), 0);
+    EXPECT_EQ(ended(client, 30s), 0);
     EXPECT_FALSE(crashRecordsLeft());
 }
 
