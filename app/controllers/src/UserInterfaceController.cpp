@@ -80,6 +80,9 @@ void UserInterfaceController::showLoading() {
 void UserInterfaceController::showSignedIn() {
     isSignedIn_ = true;
     autoconnectConsidered_ = false;
+    // The Wi-Fi rule "ask" is asked at the status item from now on; without it the question
+    // would be answered "none" and never shown.
+    agreementController_->setWLANAgreementService(shell_->wlanAgreementService());
     shell_->setupSignedIn();
     shell_->selectStatusMenu(StatusMenu::main);
     shell_->selectApplicationStory();

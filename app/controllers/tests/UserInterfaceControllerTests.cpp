@@ -7,8 +7,12 @@
 #include "ApplicationControllerFakes.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
+#include "skyvet/WiFiRecord.h"
+#include "tavrin/AgreementController.h"
+#include "tavrin/AgreementService.h"
 #include "tavrin/InterfaceShell.h"
 #include "tavrin/UserInterfaceController.h"
+#include "tavrin/WLANAgreementService.h"
 
 namespace tavrin {
 namespace {
@@ -17,6 +21,17 @@ using facetta::CoreEvent;
 using facetta::ScreenState;
 using Kind = UserInterfaceRequest::Kind;
 using testing::Journal;
+
+// The status item's question, answered with the rule the test sets.
+class AnsweringStatusItem : public WLANAgreementService {
+public:
+    void askRule(const std::string& networkName,
+                 std::function<void(std::optional<std::string>)> completion) override {
+        askedFor.push_back(networkName);
+        completion("skip");
+    }
+    std::vector<std::string> askedFor;
+};
 
 class RecordingShell : public InterfaceShell {
 public:
@@ -55,6 +70,9 @@ public:
         journal_.push_back("alert");
     }
     void presentHelperSheet(std::function<void(bool)>) override { journal_.push_back("helperSheet"); }
+    std::weak_ptr<WLANAgreementService> wlanAgreementService() const override { return statusItem; }
+
+    const std::shared_ptr<AnsweringStatusItem> statusItem = std::make_shared<AnsweringStatusItem>();
 
 private:
     Journal& journal_;
@@ -187,6 +205,22 @@ TEST_F(UserInterfaceControllerTest, AlertsAndTheHelperSheetBringTheWindowForward
     controller_->requestHelperPermission([](bool) {});
     EXPECT_EQ(journal_, Journal{"helperSheet"});
     settle();
+}
+
+TEST_F(UserInterfaceControllerTest, ASignedInUsersWiFiQuestionIsAskedAtTheStatusItem) {
+    const auto service = AgreementService::create(nullptr);
+    const auto record = skyvet::WiFiRecord::create("id-1");
+    record->setName("Cafe Nord");
+    std::vector<std::optional<std::string>> answers;
+    const auto ask = [&] {
+        controller_->agreementController()->agreementService(
+            *service, record, [&](std::optional<std::string> rule) { answers.push_back(std::move(rule)); });
+    };
+    ask();
+    controller_->showSignedIn();
+    ask();
+    EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{std::nullopt, "skip"}));
+    EXPECT_EQ(shell_->statusItem->askedFor, std::vector<std::string>{"Cafe Nord"});
 }
 
 }  // namespace

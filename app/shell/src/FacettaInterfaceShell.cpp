@@ -37,6 +37,7 @@
 #include "tavrin/ApplicationAlert.h"
 #include "tavrin/ApplicationTraceCategory.h"
 #include "tavrin/EngineContainer.h"
+#include "tavrin/StatusItemWLANAgreement.h"
 #include "tavrin/UserInterfaceController.h"
 #include "tavrin/Watchman.h"
 
@@ -101,7 +102,8 @@ FacettaInterfaceShell::FacettaInterfaceShell(Private, Services services)
       dockIcon_(std::make_unique<facetta::DockTileWindowIcon>()),
       dockManager_(facetta::DockTileManager::create(dockIcon_->view())),
       supportViewsManager_(facetta::SupportViewsManager::create()),
-      statusItem_(std::make_unique<facetta::StatusItemWidget>()) {
+      statusItem_(std::make_unique<facetta::StatusItemWidget>()),
+      wlanAgreement_(std::make_shared<StatusItemWLANAgreement>(*statusItem_)) {
     statusItemController()->setQuitAction(services_.quit);
     statusItemController()->setDeviceInformationService(services_.engine->deviceInformationService());
 }
@@ -296,6 +298,10 @@ void FacettaInterfaceShell::presentHelperSheet(std::function<void(bool agreed)> 
         facetta::localized("sheet.helper_permission.agree_action"),
         facetta::localized("sheet.helper_permission.decline_action"), [reply] { reply(true); },
         [reply] { reply(false); });
+}
+
+std::weak_ptr<WLANAgreementService> FacettaInterfaceShell::wlanAgreementService() const {
+    return wlanAgreement_;
 }
 
 void FacettaInterfaceShell::setupLocationButton(const LocationLabel& label) {

@@ -147,12 +147,18 @@ bool LocationsViewModel::doubleVPNFromPreferences() const {
 void LocationsViewModel::setIsDoubleVPNEnabled(bool enabled) {
     requireMainThreadFor("isDoubleVPNEnabled");
     isDoubleVPNEnabled_ = enabled;
+    const auto markDoubleVPN = [enabled](const SectionRowItem& section) {
+        for (const auto& country : section.countries()) {
+            if (country->countryCode() == CountryRowItem::kDoubleVPNCountryCode) country->setIsEnabled(enabled);
+        }
+    };
     if (!searchPhrase_.empty()) {
+        // A search shows filtered copies of the countries: the sections they were filtered from
+        // follow too, or clearing the search would bring the old state back.
+        markDoubleVPN(*allSection_);
+        markDoubleVPN(*favoriteSection_);
         for (const auto& section : sections()) {
-            for (const auto& country : section->countries()) {
-                if (country->countryCode() == CountryRowItem::kDoubleVPNCountryCode)
-                    country->setIsEnabled(enabled);
-            }
+            markDoubleVPN(*section);
             notifyReloadDataToAll();
         }
         return;

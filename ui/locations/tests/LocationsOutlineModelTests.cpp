@@ -30,7 +30,15 @@ public:
     void reloadData() override {
         if (model) model->reloadData();
     }
-    void reloadRow(std::size_t, const std::shared_ptr<LocationRowItem>&) override {}
+    // As the list widget does: the row goes and comes back with the children it has now (a
+    // double-VPN country gains or loses its regions as it is enabled or not).
+    void reloadRow(std::size_t index, const std::shared_ptr<LocationRowItem>& parent) override {
+        if (!model) return;
+        model->beginUpdates();
+        model->removeRows({index}, parent);
+        model->insertRows({index}, parent);
+        model->endUpdates();
+    }
     void expandItem(const std::shared_ptr<LocationRowItem>&, bool) override {}
     void collapseItem(const std::shared_ptr<LocationRowItem>&, bool) override {}
     bool isItemExpanded(const std::shared_ptr<LocationRowItem>&) const override { return false; }
@@ -148,11 +156,14 @@ TEST_F(LocationsOutlineModelTest, StarSequencesReplayWithoutAReset) {
          true},
         {"unstar while searching", [&] { toggle(shown(Fixtures::germany), false); }, true},
         {"double VPN off", [&] { viewModel->setIsDoubleVPNEnabled(false); }, false},
+        // The search is cleared with the double-VPN country off: enabling it gives its row
+        // children again, which the row reload must bring.
         {"double VPN on",
          [&] {
              controller->searchPhraseDidChange("");
              platform::MainLoop::drain();
              viewModel->setIsDoubleVPNEnabled(true);
+             platform::MainLoop::drain();
          },
          true},
         {"last unstars",

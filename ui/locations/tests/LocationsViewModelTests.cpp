@@ -195,6 +195,41 @@ TEST_F(LocationsViewModelTest, TheProtocolDecidesTheDoubleVPNCountry) {
     EXPECT_EQ(drainedNotices(), (Strings{"item 1 in ALL LOCATIONS", "item 0 in FAVORITES"}));
 }
 
+TEST_F(LocationsViewModelTest, AProtocolChangeDuringASearchOutlastsTheSearch) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+        bool favorite;  // the searched double-VPN region is a favourite
+        bool enabled;
+    };
+    const Case cases[] = {{"to the proxy", "wg", "sws", false, false},
+                          {"to a VPN protocol", "sws", "wg", false, true},
+                          {"to the proxy, favourites shown", "wg", "sws", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        favorites->markRegions(c.favorite, {std::string(Fixtures::doubleFRDE)});
+        settora->setConnectionProtocolString(c.before);
+        started();
+        // Only the region matches: the search shows a filtered copy of its country.
+        viewModel->setSearchPhrase("fr-de");
+        ASSERT_EQ(viewModel->sections().size(), 1u);
+        const auto shown = country(viewModel->sections()[0], Fixtures::doubleVPN);
+        ASSERT_NE(shown, nullptr);
+        settora->setConnectionProtocolString(c.after);
+        EXPECT_EQ(shown->isEnabled(), c.enabled);
+
+        viewModel->setSearchPhrase("");
+        std::vector sections{viewModel->allSection()};
+        if (c.favorite) sections.push_back(viewModel->favoriteSection());
+        for (const auto& section : sections) {
+            const auto doubleVPN = country(section, Fixtures::doubleVPN);
+            ASSERT_NE(doubleVPN, nullptr) << section->name();
+            EXPECT_EQ(doubleVPN->isEnabled(), c.enabled) << section->name();
+        }
+    }
+}
+
 TEST_F(LocationsViewModelTest, PicksBecomeTheLocationPreferences) {
     started();
     viewModel->selectOptimalLocation();

@@ -10,6 +10,7 @@
 namespace tavrin {
 
 struct ApplicationAlert;
+class WLANAgreementService;
 
 // The status item's menus.
 enum class StatusMenu { loading, unauthorized, main };
@@ -44,6 +45,8 @@ public:
     // The main screen's sheet asking to install the helper program, with agree and decline; the
     // answer runs once (decline, Esc and closing answer false).
     virtual void presentHelperSheet(std::function<void(bool agreed)> answer) = 0;
+    // The status item's asking of a newly joined Wi-Fi network's rule; it lives as the shell does.
+    virtual std::weak_ptr<WLANAgreementService> wlanAgreementService() const = 0;
 };
 
 }  // namespace tavrin

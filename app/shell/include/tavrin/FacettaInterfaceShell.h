@@ -34,6 +34,7 @@ class ViewModelProvider;
 namespace tavrin {
 
 class EngineContainer;
+class StatusItemWLANAgreement;
 class UserInterfaceController;
 
 // The interface's screens behind the user-interface controller: the main window with its root
@@ -89,6 +90,7 @@ public:
     void setupSignedIn() override;
     void presentAlert(const ApplicationAlert& alert, std::function<void()> dismissed) override;
     void presentHelperSheet(std::function<void(bool agreed)> answer) override;
+    std::weak_ptr<WLANAgreementService> wlanAgreementService() const override;
     void setupLocationButton(const LocationLabel& label) override;
     void setupQuality(std::shared_ptr<facetta::QualityRepresentable> quality, bool hide) override;
     void setupIP(const std::string& address) override;
@@ -116,6 +118,8 @@ private:
     std::shared_ptr<facetta::DockTileManager> dockManager_;
     std::shared_ptr<facetta::SupportViewsManager> supportViewsManager_;
     std::unique_ptr<facetta::StatusItemWidget> statusItem_;
+    // After the status item it asks at: it ends first.
+    std::shared_ptr<StatusItemWLANAgreement> wlanAgreement_;
     std::shared_ptr<facetta::RootWindowController> rootWindowController_;
     std::unique_ptr<facetta::RootWindow> window_;
     std::unique_ptr<QObject> windowWatcher_;
