@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <iostream>
+#include <sstream>
 
 #include "platform/process/RunToEnd.h"
 #include "testbed/NetworkBed.h"
@@ -42,13 +44,19 @@ std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std:
             std::cerr << line << "\n";
         return std::nullopt;
     }
-    const auto pid = upRun->outputLines.back();
+    std::istringstream pidLine(upRun->outputLines.back());
+    const std::vector<std::string> pids{std::istream_iterator<std::string>(pidLine),
+                                        std::istream_iterator<std::string>()};
+    if (pids.empty()) {
+        std::cerr << "the bare steps named no process\n";
+        return std::nullopt;
+    }
     const auto downRun = platform::runToEnd({.path = "/bin/sh",
-                                             .arguments = down(pid),
+                                             .arguments = down(pids.front()),
                                              .environment = kScriptEnvironment,
                                              .standardInput = std::nullopt},
                                             kBareBound);
-    const bool reaped = bed.reapAdopted(std::stoi(pid));
+    const bool reaped = std::ranges::all_of(pids, [&](const std::string& pid) { return bed.reapAdopted(std::stoi(pid)); });
     cleanUp();
     if (!downRun || !downRun->succeeded() || !reaped) {
         std::cerr << "the bare steps did not clean up\n";

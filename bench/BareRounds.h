@@ -16,9 +16,9 @@ namespace tavrin_bench {
 // The value at `fraction` (0.5: the median) of the sorted values.
 double percentile(std::vector<double> values, double fraction);
 
-// A bare script's "up" (timed, in milliseconds; it prints the pid of the daemon it left running)
-// and its "down". The daemon comes to this process when the script ends (the bed made it a child
-// subreaper) and is reaped here.
+// A bare script's "up" (timed, in milliseconds; its last line holds the pids of the processes it
+// left running, the daemon's first, which "down" is given) and its "down". Those processes come
+// to this process when the script ends (the bed made it a child subreaper) and are reaped here.
 std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std::string> up,
                                 const std::string& input,
                                 const std::function<std::vector<std::string>(const std::string& pid)>& down,

@@ -2,8 +2,9 @@
 //   (a) `start` until the module says running;
 //   (b) `start` until the local SOCKS port accepts a connection;
 //   (c) spawning the core on the same document until its port accepts.
-// (a) holds the module's one-second confirmation; (a) and (b) hold the core's own test run of the
-// document, the network wait, the backend request and the port search.
+// (a) holds the module's one-second confirmation; (a) and (b) hold the network wait, the backend
+// request and the port search. The three interleave in random order, repetition by repetition,
+// and the medians of (a) and (b) are printed as ratios to (c).
 //
 //   proxy_start_bench [benchmark flags]     (root: it enters a network namespace of its own)
 #include <arpa/inet.h>
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "helper/HelperControls.h"
@@ -31,7 +33,10 @@
 #include "testbed/ScopedHome.h"
 #include "testbed/SharedSessionTrust.h"
 #include "testbed/SignedInEngine.h"
+#include "TimedSamples.h"
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -141,13 +146,17 @@ struct Bed {
 
 Bed* bed = nullptr;
 
+constexpr const char* kRunning = "until running";
+constexpr const char* kAccepting = "until accepting";
+constexpr const char* kBare = "bare core accepting";
+
 void startUntilRunning(benchmark::State& state) {
     for (auto _ : state) {
         const auto before = bed->observer->statuses.count();
-        const auto start = Clock::now();
-        bed->module->start(sorvex::ProxyProtocol::shadowsocks, "nl-ams");
-        if (!bed->heard(before + 2, ProxyStatus::running)) state.SkipWithError("never running");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        tavrin_bench::timed(state, kRunning, [&] {
+            bed->module->start(sorvex::ProxyProtocol::shadowsocks, "nl-ams");
+            if (!bed->heard(before + 2, ProxyStatus::running)) state.SkipWithError("never running");
+        });
         if (!bed->stop()) state.SkipWithError("never stopped");
     }
 }
@@ -155,10 +164,10 @@ void startUntilRunning(benchmark::State& state) {
 void startUntilAccepting(benchmark::State& state) {
     for (auto _ : state) {
         const auto before = bed->observer->statuses.count();
-        const auto start = Clock::now();
-        bed->module->start(sorvex::ProxyProtocol::shadowsocks, "nl-ams");
-        if (!waitUntilAccepting(kLocalPort)) state.SkipWithError("the port never accepted");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        tavrin_bench::timed(state, kAccepting, [&] {
+            bed->module->start(sorvex::ProxyProtocol::shadowsocks, "nl-ams");
+            if (!waitUntilAccepting(kLocalPort)) state.SkipWithError("the port never accepted");
+        });
         if (!bed->heard(before + 2, ProxyStatus::running) || !bed->stop()) state.SkipWithError("never stopped");
     }
 }
@@ -166,12 +175,14 @@ void startUntilAccepting(benchmark::State& state) {
 void bareCoreUntilAccepting(benchmark::State& state) {
     for (auto _ : state) {
         testbed::Recorder<int> ended;
-        const auto start = Clock::now();
-        auto core = platform::ChildProcess::spawn(
-            {.path = TAVRIN_V2RAY_PATH, .arguments = {"-config", bed->document.string()}},
-            {.outputLine = {}, .errorLine = {}, .termination = [&ended](int status) { ended.record(status); }});
-        if (!core || !waitUntilAccepting(kLocalPort)) state.SkipWithError("the bare core never accepted");
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        std::optional<platform::ChildProcess> core;
+        tavrin_bench::timed(state, kBare, [&] {
+            auto spawned = platform::ChildProcess::spawn(
+                {.path = TAVRIN_V2RAY_PATH, .arguments = {"-config", bed->document.string()}},
+                {.outputLine = {}, .errorLine = {}, .termination = [&ended](int status) { ended.record(status); }});
+            if (spawned) core.emplace(std::move(*spawned));
+            if (!core || !waitUntilAccepting(kLocalPort)) state.SkipWithError("the bare core never accepted");
+        });
         if (core) core->signal(SIGTERM);
         if (!ended.waitForCount(1, 20s)) state.SkipWithError("the bare core never ended");
     }
@@ -189,7 +200,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", entered.error().c_str());
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
+    // The sides' repetitions interleave, so that a change in the machine's load falls on all of them.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     auto owned = std::make_unique<Bed>();
     if (!owned->setUp()) {
         std::fprintf(stderr, "the proxy's test bed could not be set up\n");
@@ -199,5 +215,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bed->module->invalidate();
+
+    const auto& samples = tavrin_bench::samples();
+    if (samples.contains(kBare)) {
+        const double bare = tavrin_bench::median(samples.at(kBare));
+        std::printf("\nmedians (ms), interleaved:\n");
+        for (const char* name : {kRunning, kAccepting, kBare}) {
+            if (!samples.contains(name)) continue;
+            const double value = tavrin_bench::median(samples.at(name));
+            std::printf("  %-20s %8.1f  / bare core %5.2f  (%zu samples)\n", name, value, value / bare,
+                        samples.at(name).size());
+        }
+    }
     return 0;
 }

@@ -1,16 +1,16 @@
 #include "helpertool/KillSwitch.h"
 
+#include <linux/netfilter.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 
 #include "helpertool/HostLookup.h"
+#include "platform/netlink/NftablesTable.h"
 
 namespace helpertool {
 
 namespace {
-
-const std::string kTableName = "inet " + std::string(kKillSwitchTable);
 
 void add(ResolvedEntries& resolved, const IPAddress& address) {
     auto& list = address.family == AF_INET ? resolved.allowed4 : resolved.allowed6;
@@ -62,11 +62,18 @@ bool KillSwitch::disable() {
     return !isEnabled();
 }
 
+std::expected<bool, platform::Error> killSwitchTableInKernel() {
+    return platform::nftablesTableExists(NFPROTO_INET, std::string(kKillSwitchTable));
+}
+
 bool KillSwitch::isEnabled() const {
-    const auto listed = tools_.run("nft", {"list", "tables"});
-    if (!listed || !listed->succeeded()) return false;
-    const std::string wanted = "table " + kTableName;
-    return std::find(listed->outputLines.begin(), listed->outputLines.end(), wanted) != listed->outputLines.end();
+    // One netlink question instead of an nft start: the client asks around every connect.
+    const auto inPlace = tableInPlace_();
+    if (!inPlace) {
+        events_.generalLog("Kill switch: the table could not be looked up: " + inPlace.error().description());
+        return false;
+    }
+    return *inPlace;
 }
 
 }  // namespace helpertool

@@ -17,20 +17,20 @@ using Json = nlohmann::ordered_json;
 using platform::XPCMessage;
 
 
-// The dispatcher over a fake tunnel controller, an nft that records what it is given, the record
-// proxy and a resolver file of the test's own.
+// The dispatcher over a fake tunnel controller, an nft that records what it is given (its table
+// a file, which the kill switch's question about the kernel reads here), the record proxy and a
+// resolver file of the test's own.
 class DispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(paths_.resolverFile) << "nameserver 192.0.2.53\n";
-        // `nft -f -` keeps its script; `nft list tables` lists the table once one was loaded.
+        // `nft -f -` keeps its script and makes the table; `nft delete` removes it.
         const auto nft = folder_.path() / "nft";
         std::ofstream(nft) << "#!/bin/sh\n"
                               "echo \"nft $*\" >> " << calls_.string() << "\n"
                               "case \"$1\" in\n"
                               "-f) cat > " << (folder_.path() / "script").string() << "; touch " << table_.string() << " ;;\n"
                               "delete) rm -f " << table_.string() << " ;;\n"
-                              "list) [ -e " << table_.string() << " ] && echo 'table inet tavrin_killswitch' ;;\n"
                               "esac\nexit 0\n";
         ::chmod(nft.c_str(), 0755);
         config_.programs.emplace("nft", nft);
@@ -63,7 +63,8 @@ protected:
     helpertool::HelperConfig config_;
     helpertool::Tools tools_{config_};
     helpertool::testing::RecordingEvents events_;
-    helpertool::KillSwitch killSwitch_{tools_, events_};
+    helpertool::KillSwitch killSwitch_{tools_, events_,
+                                       [this]() -> std::expected<bool, platform::Error> { return std::filesystem::exists(table_); }};
     helpertool::Resolver resolver_{paths_, tools_, events_, nullptr};
     std::unique_ptr<helpertool::ProxyBackend> proxy_ = helpertool::makeRecordProxy(paths_, events_);
     helpertool::TokenStore tokens_;
@@ -132,8 +133,7 @@ TEST_F(DispatcherTest, RemovalLiftsTheBlockAndRestoresBeforeTheFilesGo) {
     call("enableSystemProxyOnPort:", Json::array({1080}));
     std::filesystem::remove(calls_);
     EXPECT_EQ(call("suicide:", Json::array()).value, true);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"stopAll", "nft list tables", "nft delete table inet tavrin_killswitch",
-                                                 "nft list tables", "remove files"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"stopAll", "nft delete table inet tavrin_killswitch", "remove files"}));
     EXPECT_EQ(readText(paths_.resolverFile), "nameserver 192.0.2.53\n");
     EXPECT_EQ(readText(paths_.privateFolder() / "proxy.json"), R"({"enabled":false,"port":null})");
 }
@@ -143,8 +143,7 @@ TEST_F(DispatcherTest, RemovalEndsTheIKEv2ServiceAfterTheTunnelsAndBeforeTheBloc
     call("enableKillSwitchWith:isIKEv2:shouldPassLAN:completion:", Json::array({Json::array({"203.0.113.7"}), true, false}));
     std::filesystem::remove(calls_);
     EXPECT_EQ(call("suicide:", Json::array()).value, true);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"stopAll", "stopServices", "nft list tables",
-                                                 "nft delete table inet tavrin_killswitch", "nft list tables",
+    EXPECT_EQ(calls(), (std::vector<std::string>{"stopAll", "stopServices", "nft delete table inet tavrin_killswitch",
                                                  "remove files"}));
 }
 

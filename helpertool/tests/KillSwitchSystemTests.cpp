@@ -84,6 +84,30 @@ TEST(KillSwitch, BlocksAllButTheListedPeerUntilDisabled) {
     EXPECT_EQ(helper->call("disableKillSwitch:", "[]").text, "true");
 }
 
+// The helper asks the kernel rather than remembering what it loaded, so a change behind its back
+// wins: a table someone else removed blocks nothing, and the client must hear "false" to load it
+// again; remembering "true" would leave it believing in a block that is gone.
+TEST(KillSwitch, AnswersWhatTheKernelHoldsWhenTheTableChangesBehindItsBack) {
+    const auto helper = startHelper(HelperInstance::options(HelperInstance::defaultConfig()));
+    ASSERT_TRUE(helper);
+    const auto enabled = [&] { return helper->call("isKillSwitchEnabled:", "[]").text; };
+    ASSERT_EQ(helper->call("enableKillSwitchWith:isIKEv2:shouldPassLAN:completion:", R"([["203.0.113.7"],false,false])").text,
+              "true");
+    EXPECT_EQ(enabled(), "true");
+
+    helper->nft({"delete", "table", "inet", "tavrin_killswitch"});
+    ASSERT_EQ(helper->nft({"list", "tables"}), "");
+    EXPECT_EQ(enabled(), "false");
+    EXPECT_EQ(helper->call("disableKillSwitch:", "[]").text, "true");
+
+    // A table of that name made by hand is what nft lists too: the answer follows it.
+    helper->nft({"add", "table", "inet", "tavrin_killswitch"});
+    EXPECT_EQ(enabled(), "true");
+    EXPECT_EQ(helper->call("disableKillSwitch:", "[]").text, "true");
+    EXPECT_EQ(helper->nft({"list", "tables"}), "");
+    EXPECT_EQ(enabled(), "false");
+}
+
 TEST(HostileInput, KillSwitchEntriesNeverReachNft) {
     const auto helper = startHelper(HelperInstance::options(HelperInstance::defaultConfig()));
     ASSERT_TRUE(helper);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/bundle/Bundle.h"
+#include "platform/files/ReadFile.h"
+#include "sorvex/CoreVouching.h"
 #include "tessary/Command.h"
 
 namespace sorvex {
@@ -24,6 +26,15 @@ bool isSessionTag(std::string_view word) {
     if (word.size() < 3 || word.front() != '[' || word.back() != ']') return false;
     const auto digits = word.substr(1, word.size() - 2);
     return std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Larger than any document the configurator writes; a larger file is not one the model vouches for.
+constexpr std::size_t kLargestDocument = 1 << 20;
+
+bool modelVouchesFor(const std::string& configurationPath) {
+    const auto bytes = platform::readFile(configurationPath, kLargestDocument);
+    if (!bytes) return false;
+    return V2RaySettings::vouchesFor(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 bool isLevelTag(std::string_view word) {
@@ -118,7 +129,10 @@ bool ProxyRunner::passesSelfTest(const std::filesystem::path& core, const std::s
 bool ProxyRunner::run(const std::string& configurationPath, TerminationHandler terminationHandler) {
     const auto core = corePath();
     if (!core) return false;
-    if (!passesSelfTest(*core, configurationPath)) return false;
+    // The core's test run costs as much as a start. A document the model vouches for goes straight
+    // to the real start, which reports anything else wrong by its lines and its early end; only
+    // one it does not goes through the test run, whose lines word the refusal for the log.
+    if (!modelVouchesFor(configurationPath) && !passesSelfTest(*core, configurationPath)) return false;
 
     terminateCore();
     auto command = tessary::Command::create(core->string());

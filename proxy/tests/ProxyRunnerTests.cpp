@@ -7,7 +7,9 @@
 
 #include "ProxyTestSupport.h"
 #include "sorvex/ProxyRunner.h"
+#include "sorvex/ShadowsocksConfigurator.h"
 #include "tessary/Command.h"
+#include "testbed/Files.h"
 #include "testbed/Recorder.h"
 #include "testbed/TempDir.h"
 #include "testbed/WaitFor.h"
@@ -17,10 +19,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A stand-in core: its test run refuses documents whose path says "refuse", and a run prints
-// what it was given, an access line, a connection's line and an error line, then waits.
+// A stand-in core: its test run notes the document beside the core and refuses documents whose
+// path says "refuse", and a run prints what it was given, an access line, a connection's line and
+// an error line, then waits.
 constexpr const char* kFakeCore = R"(#!/bin/sh
 if [ "$1" = "-test" ]; then
+  echo "$3" >> "$0.tested"
   case "$3" in *refuse*) echo "Failed to start: unknown cipher method: refused"; exit 23;; esac
   exit 0
 fi
@@ -103,6 +107,45 @@ TEST_F(ProxyRunnerTest, AFalseResultLeavesTheCommandAsItWas) {
     EXPECT_EQ(home_.lines("[ProxyRunner]: Failed to start: unknown cipher method").size(), 1u);
     runner->terminateCore();
     EXPECT_TRUE(testbed::waitFor([&] { return !held->isRunning(); }));
+}
+
+// The test run costs as much as a start: a document the model vouches for goes straight to the
+// core; one naming a cipher the core refuses, or not a document at all, is tested first.
+TEST_F(ProxyRunnerTest, OnlyDocumentsTheModelDoesNotVouchForGoThroughTheTestRun) {
+    const auto tested = folder_.path() / "core.sh.tested";
+    const auto written = [&](const std::string& name, V2RaySettings::CryptMethod method) {
+        ProxyConfiguration configuration;
+        configuration.host = "10.99.0.1";
+        configuration.port = 8388;
+        configuration.password = "password";
+        configuration.security = method;
+        configuration.localport = 1080;
+        ShadowsocksConfigurator configurator;
+        const auto file = configurator.setConfiguration(configuration);
+        const auto kept = folder_.path() / name;
+        if (file) std::filesystem::rename(*file, kept);
+        return kept.string();
+    };
+    const auto notJson = folder_.path() / "torn.json";
+    std::ofstream(notJson) << "{\"outbounds\": [";
+    const struct {
+        std::string document;
+        bool testedFirst;
+    } cases[] = {
+        {written("vouched.json", V2RaySettings::CryptMethod::aes128gcm), false},
+        {written("stream-cipher.json", V2RaySettings::CryptMethod::aes256cfb), true},
+        {notJson.string(), true},
+    };
+    const auto runner = ProxyRunner::create(bundle());
+    for (const auto& c : cases) {
+        std::filesystem::remove(tested);
+        ASSERT_TRUE(runner->run(c.document, nullptr)) << c.document;
+        EXPECT_EQ(testbed::readFile(tested).value_or(""), c.testedFirst ? c.document + "\n" : "") << c.document;
+        EXPECT_TRUE(runner->isCoreRunning()) << c.document;
+    }
+    const auto last = runner->command();
+    runner->terminateCore();
+    EXPECT_TRUE(testbed::waitFor([&] { return !last->isRunning(); }));
 }
 
 TEST(ProxyRunnerLineTest, ConnectionLinesAreToldApart) {

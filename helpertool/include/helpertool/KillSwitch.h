@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "helpertool/KillSwitchRules.h"
 #include "helpertool/Tools.h"
 #include "helpertool/Validation.h"
+#include "platform/error/Error.h"
 
 namespace helpertool {
 
@@ -21,10 +24,18 @@ struct ResolvedEntries {
 ResolvedEntries resolveEntries(const std::vector<std::string>& entries, HelperEvents& events,
                                std::chrono::milliseconds bound = std::chrono::seconds(5));
 
-// The kill switch's firewall table, through nft.
+// Whether the kill switch's table is in the helper's network namespace, as the kernel holds it.
+std::expected<bool, platform::Error> killSwitchTableInKernel();
+
+// The kill switch's firewall table, written through nft. Whether it is in place is asked of the
+// kernel each time rather than remembered: a table removed behind the helper's back (nft flush
+// ruleset, a firewall's reload) blocks nothing, and the caller must hear so to load it again.
 class KillSwitch {
 public:
-    KillSwitch(const Tools& tools, HelperEvents& events) : tools_(tools), events_(events) {}
+    using TableQuestion = std::function<std::expected<bool, platform::Error>()>;
+
+    KillSwitch(const Tools& tools, HelperEvents& events, TableQuestion tableInPlace = killSwitchTableInKernel)
+        : tools_(tools), events_(events), tableInPlace_(std::move(tableInPlace)) {}
 
     // Replaces the table in one transaction; true once nft lists it.
     bool enable(const KillSwitchPolicy& policy);
@@ -35,6 +46,7 @@ public:
 private:
     const Tools& tools_;
     HelperEvents& events_;
+    TableQuestion tableInPlace_;
 };
 
 }  // namespace helpertool

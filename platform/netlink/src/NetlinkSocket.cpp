@@ -52,8 +52,8 @@ NetlinkSocket::~NetlinkSocket() {
 
 int NetlinkSocket::release() { return std::exchange(descriptor_, -1); }
 
-std::expected<NetlinkSocket, Error> NetlinkSocket::open(std::uint32_t groups) {
-    int descriptor = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+std::expected<NetlinkSocket, Error> NetlinkSocket::open(std::uint32_t groups, int protocol) {
+    int descriptor = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, protocol);
     if (descriptor < 0) {
         return std::unexpected(Error::posix(errno));
     }

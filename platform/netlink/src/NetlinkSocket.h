@@ -1,5 +1,7 @@
 #pragma once
 
+#include <linux/netlink.h>
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -11,12 +13,12 @@
 
 namespace platform::detail {
 
-// A NETLINK_ROUTE socket of the calling thread's network namespace. Only datagrams from the
-// kernel (port 0) are ever accepted.
+// A netlink socket (NETLINK_ROUTE unless told) of the calling thread's network namespace. Only
+// datagrams from the kernel (port 0) are ever accepted.
 class NetlinkSocket {
 public:
     // Opens the socket and joins the given multicast groups (RTMGRP_* bits); 0 joins none.
-    static std::expected<NetlinkSocket, Error> open(std::uint32_t groups);
+    static std::expected<NetlinkSocket, Error> open(std::uint32_t groups, int protocol = NETLINK_ROUTE);
 
     NetlinkSocket(NetlinkSocket&& other) noexcept;
     NetlinkSocket& operator=(NetlinkSocket&& other) noexcept;

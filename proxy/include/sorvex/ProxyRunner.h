@@ -44,10 +44,12 @@ public:
     // resource a link that resolves. Never a search of the PATH.
     std::optional<std::filesystem::path> corePath() const;
 
-    // Checks the document with the core's own test run first (bounded; a run past the bound is
-    // terminated); only a document it accepts replaces the held command, whose core is
-    // terminated, by a new one. False, with the held command untouched, when the core is
-    // missing or refuses the document, whose reasons are then logged.
+    // Checks the document with the configuration model; one the model does not vouch for goes
+    // through the core's own test run first (bounded; a run past the bound is terminated). Only a
+    // document vouched for or accepted replaces the held command, whose core is terminated, by a
+    // new one. False, with the held command untouched, when the core is missing or its test run
+    // refuses the document, whose reasons are then logged; a document vouched for that the core
+    // still refuses ends the new core at its start, through the termination handler.
     bool run(const std::string& configurationPath, TerminationHandler terminationHandler) override;
 
     std::shared_ptr<tessary::Command> command() const;

@@ -20,6 +20,12 @@ enum class CryptMethod {
     chacha20ietfpoly1305,
 };
 
+// Whether the core of this platform starts on a document naming the cipher: the AEAD ones only.
+constexpr bool coreKnows(CryptMethod method) {
+    return method == CryptMethod::aes256gcm || method == CryptMethod::aes128gcm ||
+           method == CryptMethod::chacha20ietfpoly1305;
+}
+
 }  // namespace sorvex::V2RaySettings
 
 template <>
