@@ -164,7 +164,7 @@ void ApplicationController::toggleConnection(Source source) {
         log("Manager absent :cry:");
         return;
     }
-    isReconnectingForChange_ = false;
+    reconnect_ = Reconnect::none;
     switch (state) {
         case ConnectionState::disconnected:
             context_.engine->connect();
@@ -217,7 +217,7 @@ void ApplicationController::prepareToQuit(std::function<void()> done) {
     if (context_.engine->hasConnectionCommunicator() &&
         (state == ConnectionState::connecting || state == ConnectionState::connected)) {
         shouldNotifyOnDisconnect_ = false;
-        isReconnectingForChange_ = false;
+        reconnect_ = Reconnect::none;
         context_.engine->disconnect(
             [done = std::move(done)] { platform::DispatchQueue::main()->async([done] { done(); }); });
         return;
@@ -227,31 +227,50 @@ void ApplicationController::prepareToQuit(std::function<void()> done) {
 
 void ApplicationController::connectionStateDidChange(ConnectionState state) {
     const bool wasNotifying = shouldNotifyOnDisconnect_;
-    // The reconnect's new attempt may report its start before the old tunnel reports its end: only
-    // once it has connected is a disconnection a drop again.
-    if (state == ConnectionState::connected && isReconnectingForChange_) {
-        isReconnectingForChange_ = false;
-        shouldNotifyOnDisconnect_ = true;
+    // An attempt the user did not end has ended: a drop, a failed connect, or the failed new
+    // attempt of a reconnect for a protocol or location change.
+    bool attemptEnded = false;
+    switch (state) {
+        case ConnectionState::connected:
+            if (reconnect_ != Reconnect::none) {
+                reconnect_ = Reconnect::none;
+                shouldNotifyOnDisconnect_ = true;
+            }
+            break;
+        case ConnectionState::connecting:
+            // The reconnect's new attempt may report its start before the old tunnel reports its
+            // end: that end is no disconnection to announce.
+            shouldNotifyOnDisconnect_ = reconnect_ != Reconnect::oldTunnelEnding;
+            break;
+        case ConnectionState::disconnected:
+            // After a change the first end is the old tunnel's; an end after it is the new attempt's.
+            attemptEnded = wasNotifying || reconnect_ == Reconnect::newAttempt;
+            reconnect_ = reconnect_ == Reconnect::oldTunnelEnding ? Reconnect::newAttempt : Reconnect::none;
+            shouldNotifyOnDisconnect_ = false;
+            break;
+        case ConnectionState::disconnecting:
+            break;
     }
     if (state == ConnectionState::disconnected || state == ConnectionState::connecting) {
-        shouldNotifyOnDisconnect_ = state == ConnectionState::connecting && !isReconnectingForChange_;
         const auto settings = context_.engine->settings();
         if (settings && settings->shouldUseOptimalLocation) updateLocationButton();
     }
     context_.engine->isKillSwitchEnabled(
-        [weak = weak_from_this(), state, wasNotifying](std::optional<bool> on) {
+        [weak = weak_from_this(), state, attemptEnded](std::optional<bool> on) {
             if (!on) return;
-            onMainQueue(weak, [state, wasNotifying, on = *on](ApplicationController& self) {
+            onMainQueue(weak, [state, attemptEnded, on = *on](ApplicationController& self) {
                 const auto settings = self.context_.engine->settings();
                 if (!settings || !settings->shouldShowNotifications) return;
                 if (state == ConnectionState::connected) {
                     self.context_.desktop->postConnectionNotification(true, on);
-                } else if (state == ConnectionState::disconnected && wasNotifying) {
+                } else if (attemptEnded) {
                     self.context_.desktop->postConnectionNotification(false, on);
                 }
             });
         });
     updateConnectionState(state);
+    // The address shown may be the tunnel's: it is looked up again now that the tunnel is gone.
+    if (attemptEnded) refreshPublicAddress();
 }
 
 void ApplicationController::updateConnectionState(ConnectionState state) {
@@ -293,8 +312,9 @@ void ApplicationController::preferencesDidChange(const std::vector<settora::Pref
     if (location || contains(keys, Key::vpnProtocol)) {
         shouldNotifyOnDisconnect_ = false;
         const ConnectionState state = context_.engine->connectionState();
-        isReconnectingForChange_ =
-            state == ConnectionState::connecting || state == ConnectionState::connected;
+        reconnect_ = state == ConnectionState::connecting || state == ConnectionState::connected
+                         ? Reconnect::oldTunnelEnding
+                         : Reconnect::none;
     }
 }
 

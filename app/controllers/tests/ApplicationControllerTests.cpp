@@ -343,6 +343,41 @@ TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconne
     }
 }
 
+// A reconnect for a protocol or location change whose new attempt fails ends like a failed connect:
+// announced, and the tunnel's address no longer shown as the user's own.
+TEST_F(ApplicationControllerTest, AFailedReconnectIsAnnouncedAndTheAddressLookedUpAgain) {
+    using S = ConnectionState;
+    const struct {
+        const char* name;
+        Key change;
+        std::vector<S> states;
+    } cases[] = {
+        {"the old tunnel ends, then the new attempt fails",
+         Key::vpnProtocol,
+         {S::disconnecting, S::disconnected, S::connecting, S::disconnected}},
+        {"the new attempt starts before the old tunnel ends",
+         Key::currentLocation,
+         {S::disconnecting, S::connecting, S::disconnected, S::connecting, S::disconnected}},
+        {"the new attempt's start is not seen", Key::vpnProtocol, {S::disconnected, S::disconnected}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop_->notifications.clear();
+        controller_ = make();
+        signIn();
+        engine_->currentSettings->shouldShowNotifications = true;
+        report({S::connecting, S::connected});
+        controller_->preferencesDidChange({c.change});
+        journal_.clear();
+        for (const auto state : c.states) report({state});
+        EXPECT_EQ(desktop_->notifications, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
+        ASSERT_GE(journal_.size(), 3u);
+        EXPECT_EQ(Journal(journal_.end() - 3, journal_.end()),
+                  (Journal{"screens.update disconnected", "engine.findIP", "screens.setupIP 203.0.113.9"}));
+        EXPECT_FALSE(controller_->shouldNotifyOnDisconnect());
+    }
+}
+
 TEST_F(ApplicationControllerTest, OneLocationLookupServesTheWholeSignedInSession) {
     engine_->currentSettings->currentLocation = "de";
     signIn();

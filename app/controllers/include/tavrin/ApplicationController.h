@@ -104,9 +104,10 @@ private:
     facetta::ApplicationPreferences applicationPreferences_;
     // True while a connection attempt is under way that the user did not end himself.
     bool shouldNotifyOnDisconnect_ = false;
-    // A protocol or location change is reconnecting: its new attempt is no connection to announce
-    // the end of until it has connected.
-    bool isReconnectingForChange_ = false;
+    // A protocol or location change reconnects: the old tunnel's end is no disconnection to
+    // announce; the new attempt's end, when it fails, is.
+    enum class Reconnect { none, oldTunnelEnding, newAttempt };
+    Reconnect reconnect_ = Reconnect::none;
     std::shared_ptr<LocationLookup> locationLookup_;
     bool isNoInternetAlertShown_ = false;
 };
