@@ -104,6 +104,9 @@ void ApplicationController::setupLoadingState() {
 
 void ApplicationController::setupSignedInState() {
     log("Setup Signed In State");
+    isSignedOut_ = false;
+    // A run that reached the account has no keyring to ask about.
+    keyringAsked_ = true;
     if (const auto analytics = context_.analytics.lock()) analytics->trace("User Signed In");
     // One lookup for the whole signed-in session: a lookup per state change would build a
     // location tree and leave an observer behind each time.
@@ -143,7 +146,12 @@ void ApplicationController::setupSignedOutState() {
     const auto finish = [weak = weak_from_this()] {
         onMainQueue(weak, [](ApplicationController& self) {
             self.context_.engine->observeSignedInModules(false);
-            self.context_.screens->showSignedOut();
+            self.isSignedOut_ = true;
+            if (self.keyringAsked_) {
+                self.context_.screens->showSignedOut();
+            } else {
+                self.askKeyringThenOfferSignIn();
+            }
             self.context_.engine->invalidate();
             self.locationLookup_.reset();
             self.updateConnectionState(ConnectionState::disconnected);
@@ -154,6 +162,36 @@ void ApplicationController::setupSignedOutState() {
     } else {
         finish();
     }
+}
+
+// The account's tokens live in the Secret Service: a locked or missing keyring reads as no user.
+// Before the sign-in is offered at start, the keyring is asked to unlock, and the person is told
+// when it stays locked or is not there; nothing of the account is touched either way.
+void ApplicationController::askKeyringThenOfferSignIn() {
+    keyringAsked_ = true;
+    context_.engine->unlockKeyring([weak = weak_from_this()](KeyringAccess access) {
+        onMainQueue(weak, [access](ApplicationController& self) {
+            // A user found meanwhile has replaced the sign-in.
+            if (!self.isSignedOut_) return;
+            self.context_.screens->showSignedOut();
+            switch (access) {
+                case KeyringAccess::open:
+                    return;
+                case KeyringAccess::unlocked:
+                    log("Keyring unlocked: reading the account again");
+                    self.context_.engine->reloadUser();
+                    return;
+                case KeyringAccess::locked:
+                    log("Keyring locked: the account cannot be read");
+                    self.context_.screens->presentAlert(ApplicationAlert::keyringLocked(), {});
+                    return;
+                case KeyringAccess::missing:
+                    log("Keyring missing: the account cannot be read");
+                    self.context_.screens->presentAlert(ApplicationAlert::keyringMissing(), {});
+                    return;
+            }
+        });
+    });
 }
 
 void ApplicationController::toggleConnection(Source source) {

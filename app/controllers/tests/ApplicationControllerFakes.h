@@ -30,6 +30,7 @@ public:
     tessary::ConnectionState state = tessary::ConnectionState::disconnected;
     std::optional<ApplicationSettings> currentSettings = ApplicationSettings{};
     std::optional<bool> killSwitch = false;
+    KeyringAccess keyring = KeyringAccess::open;
     std::function<void(bool)> heldLoad;
     std::vector<std::function<void()>> heldDisconnects;
     std::function<void(std::optional<std::vector<std::string>>)> heldUpdateLinks;
@@ -51,6 +52,10 @@ public:
     void reloadUser() override { journal_.push_back("engine.reloadUser"); }
     void signOut() override { journal_.push_back("engine.signOut"); }
     void deviceAlive() override { journal_.push_back("engine.deviceAlive"); }
+    void unlockKeyring(std::function<void(KeyringAccess)> completion) override {
+        journal_.push_back("engine.unlockKeyring");
+        completion(keyring);
+    }
     bool isLoaded() const override { return loaded; }
     void load(std::function<void(bool)> completion) override {
         journal_.push_back("engine.load");

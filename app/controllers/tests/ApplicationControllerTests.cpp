@@ -378,6 +378,63 @@ TEST_F(ApplicationControllerTest, AFailedReconnectIsAnnouncedAndTheAddressLooked
     }
 }
 
+// Without an unlocked keyring the account's tokens read as none: before the sign-in is offered at
+// start, the keyring is asked to unlock, and the person told when it stays locked or is not there.
+TEST_F(ApplicationControllerTest, AtStartALockedOrMissingKeyringIsSaidWithTheSignIn) {
+    const struct {
+        const char* name;
+        KeyringAccess access;
+        Journal journal;
+        std::vector<ApplicationAlert> alerts;
+    } cases[] = {
+        {"open", KeyringAccess::open, {"engine.unlockKeyring", "screens.showSignedOut"}, {}},
+        {"unlocked at its prompt",
+         KeyringAccess::unlocked,
+         {"engine.unlockKeyring", "screens.showSignedOut", "engine.reloadUser"},
+         {}},
+        {"locked",
+         KeyringAccess::locked,
+         {"engine.unlockKeyring", "screens.showSignedOut"},
+         {ApplicationAlert::keyringLocked()}},
+        {"missing",
+         KeyringAccess::missing,
+         {"engine.unlockKeyring", "screens.showSignedOut"},
+         {ApplicationAlert::keyringMissing()}},
+    };
+    const auto asked = [this] {
+        Journal kept;
+        for (const auto& entry : journal_) {
+            if (entry == "engine.unlockKeyring" || entry == "screens.showSignedOut" || entry == "engine.reloadUser" ||
+                entry == "engine.signOut") {
+                kept.push_back(entry);
+            }
+        }
+        return kept;
+    };
+    facetta::ApplicationPreferences().setIsOnboardingPresented(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens_->alerts.clear();
+        engine_->keyring = c.access;
+        engine_->communicator = false;
+        controller_ = make();
+        controller_->start();
+        platform::MainLoop::drain();
+        journal_.clear();
+        controller_->userAvailabilityDidChange(false);
+        platform::MainLoop::drain();
+        EXPECT_EQ(asked(), c.journal);
+        std::vector<ApplicationAlert> alerts;
+        for (const auto& alert : screens_->alerts) alerts.push_back(alert.first);
+        EXPECT_EQ(alerts, c.alerts);
+        // Asked once a run: the next sign-in offer is plain.
+        journal_.clear();
+        controller_->userAvailabilityDidChange(false);
+        platform::MainLoop::drain();
+        EXPECT_EQ(asked(), Journal{"screens.showSignedOut"});
+    }
+}
+
 TEST_F(ApplicationControllerTest, OneLocationLookupServesTheWholeSignedInSession) {
     engine_->currentSettings->currentLocation = "de";
     signIn();

@@ -93,6 +93,7 @@ private:
     void setupLoadingState();
     void setupSignedInState();
     void setupSignedOutState();
+    void askKeyringThenOfferSignIn();
     void updateConnectionState(tessary::ConnectionState state);
     void updateLocationButton();
     void updateQuality();
@@ -109,6 +110,10 @@ private:
     enum class Reconnect { none, oldTunnelEnding, newAttempt };
     Reconnect reconnect_ = Reconnect::none;
     std::shared_ptr<LocationLookup> locationLookup_;
+    // The keyring is asked about once, the first time the sign-in would be offered in a run that
+    // has not reached the account.
+    bool keyringAsked_ = false;
+    bool isSignedOut_ = false;
     bool isNoInternetAlertShown_ = false;
 };
 
