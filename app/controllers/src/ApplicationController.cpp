@@ -99,6 +99,7 @@ void ApplicationController::userAvailabilityDidChange(bool available) {
 
 void ApplicationController::setupLoadingState() {
     log("Setup Loading State");
+    isSignedOut_ = false;
     context_.screens->showLoading();
 }
 
@@ -171,7 +172,7 @@ void ApplicationController::askKeyringThenOfferSignIn() {
     keyringAsked_ = true;
     context_.engine->unlockKeyring([weak = weak_from_this()](KeyringAccess access) {
         onMainQueue(weak, [access](ApplicationController& self) {
-            // A user found meanwhile has replaced the sign-in.
+            // A user found meanwhile is loading or signed in: no sign-in to offer.
             if (!self.isSignedOut_) return;
             self.context_.screens->showSignedOut();
             switch (access) {

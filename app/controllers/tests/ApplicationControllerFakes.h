@@ -31,6 +31,9 @@ public:
     std::optional<ApplicationSettings> currentSettings = ApplicationSettings{};
     std::optional<bool> killSwitch = false;
     KeyringAccess keyring = KeyringAccess::open;
+    // Held until the test answers it.
+    bool holdKeyring = false;
+    std::function<void(KeyringAccess)> heldKeyring;
     std::function<void(bool)> heldLoad;
     std::vector<std::function<void()>> heldDisconnects;
     std::function<void(std::optional<std::vector<std::string>>)> heldUpdateLinks;
@@ -54,6 +57,10 @@ public:
     void deviceAlive() override { journal_.push_back("engine.deviceAlive"); }
     void unlockKeyring(std::function<void(KeyringAccess)> completion) override {
         journal_.push_back("engine.unlockKeyring");
+        if (holdKeyring) {
+            heldKeyring = std::move(completion);
+            return;
+        }
         completion(keyring);
     }
     bool isLoaded() const override { return loaded; }

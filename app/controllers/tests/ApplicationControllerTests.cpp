@@ -433,6 +433,21 @@ TEST_F(ApplicationControllerTest, AtStartALockedOrMissingKeyringIsSaidWithTheSig
         platform::MainLoop::drain();
         EXPECT_EQ(asked(), Journal{"screens.showSignedOut"});
     }
+
+    // A user found while the keyring is asked is loading: no sign-in or alert comes over it.
+    engine_->holdKeyring = true;
+    screens_->alerts.clear();
+    controller_ = make();
+    controller_->start();
+    platform::MainLoop::drain();
+    controller_->userAvailabilityDidChange(false);
+    platform::MainLoop::drain();
+    controller_->userAvailabilityDidChange(true);
+    journal_.clear();
+    engine_->heldKeyring(KeyringAccess::locked);
+    platform::MainLoop::drain();
+    EXPECT_EQ(asked(), Journal{});
+    EXPECT_TRUE(screens_->alerts.empty());
 }
 
 TEST_F(ApplicationControllerTest, OneLocationLookupServesTheWholeSignedInSession) {
