@@ -42,10 +42,11 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-std::function<void(bool)> onceBool(std::function<void(bool)> completion) {
+template <class Value>
+std::function<void(Value)> onceAnswer(std::function<void(Value)> completion) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    return [done, completion = std::move(completion)](bool value) {
-        if (!done->exchange(true) && completion) completion(value);
+    return [done, completion = std::move(completion)](Value value) {
+        if (!done->exchange(true) && completion) completion(std::move(value));
     };
 }
 
@@ -166,7 +167,7 @@ void HelperCommunicator::install(std::function<void(bool)> completion) {
 }
 
 void HelperCommunicator::uninstall(std::function<void(bool)> completion) {
-    const auto finish = onceBool(std::move(completion));
+    const auto finish = onceAnswer(std::move(completion));
     const auto blesser = this->blesser();
     const std::weak_ptr<Blesser> weakBlesser = blesser;
     // Disarmed once "suicide:" is answered: a helper that removed itself closes the connection
@@ -226,10 +227,17 @@ void HelperCommunicator::sendOneWay(std::string_view selector, Json arguments) {
 }
 
 void HelperCommunicator::sendAnswered(std::string_view selector, Json arguments, std::function<void(bool)> completion) {
-    const auto finish = onceBool(std::move(completion));
-    const auto proxy = blesser()->helperProxy([finish](const platform::Error&) { finish(false); });
+    sendQueried(selector, std::move(arguments), [completion = std::move(completion)](std::optional<bool> answer) {
+        if (completion) completion(answer.value_or(false));
+    });
+}
+
+void HelperCommunicator::sendQueried(std::string_view selector, Json arguments,
+                                     std::function<void(std::optional<bool>)> completion) {
+    const auto finish = onceAnswer(std::move(completion));
+    const auto proxy = blesser()->helperProxy([finish](const platform::Error&) { finish(std::nullopt); });
     if (!proxy) {
-        finish(false);
+        finish(std::nullopt);
         log("Empty helper");
         return;
     }
@@ -294,8 +302,8 @@ void HelperCommunicator::enableKillSwitch(const std::vector<std::string>& server
                  std::move(completion));
 }
 
-void HelperCommunicator::isKillSwitchEnabled(std::function<void(bool)> completion) {
-    sendAnswered(commands::isKillSwitchEnabled, Json::array(), std::move(completion));
+void HelperCommunicator::isKillSwitchEnabled(std::function<void(std::optional<bool>)> completion) {
+    sendQueried(commands::isKillSwitchEnabled, Json::array(), std::move(completion));
 }
 
 // --- the helper's callbacks

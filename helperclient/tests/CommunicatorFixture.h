@@ -46,8 +46,8 @@ protected:
     // Makes the connection by one answered command, so that callbacks can reach the client.
     void connect() {
         helper_.answer("isKillSwitchEnabled:", false);
-        testbed::Recorder<bool> answers;
-        communicator_->isKillSwitchEnabled([&answers](bool value) { answers.record(value); });
+        testbed::Recorder<std::optional<bool>> answers;
+        communicator_->isKillSwitchEnabled([&answers](std::optional<bool> value) { answers.record(value); });
         ASSERT_TRUE(answers.waitForCount(1));
     }
 

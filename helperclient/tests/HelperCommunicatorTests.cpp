@@ -120,15 +120,20 @@ TEST_F(CommunicatorTest, KillSwitchAndDNSAnswerFalseOnceWhenTheHelperClosesMidCa
     EXPECT_EQ(answers.values(), (std::vector<std::string>{"ks false", "dns false"}));
 }
 
-TEST_F(CommunicatorTest, NoHelperAnswersFalse) {
+// A command's answer is false without a helper; the kill switch's state is not known then.
+TEST_F(CommunicatorTest, NoHelperAnswersFalseAndLeavesTheKillSwitchStateUnknown) {
     const auto lonely = helper::HelperCommunicator::create(
         "com.tavrin.macos.helper",
         {.socketPath = helper_.socket().parent_path() / "none.sock", .helperCopy = std::nullopt, .root = std::nullopt,
          .createElevator = nullptr});
     testbed::Recorder<bool> answers;
-    lonely->isKillSwitchEnabled([&answers](bool value) { answers.record(value); });
+    lonely->disableKillSwitch([&answers](bool value) { answers.record(value); });
     ASSERT_TRUE(answers.waitForCount(1));
     EXPECT_FALSE(answers.values()[0]);
+    testbed::Recorder<std::optional<bool>> states;
+    lonely->isKillSwitchEnabled([&states](std::optional<bool> value) { states.record(value); });
+    ASSERT_TRUE(states.waitForCount(1));
+    EXPECT_EQ(states.values()[0], std::nullopt);
 }
 
 TEST_F(CommunicatorTest, EightThreadsRegisteringWhileTheStatusChangesLoseNoClosure) {

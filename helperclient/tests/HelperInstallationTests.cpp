@@ -96,8 +96,8 @@ TEST_F(InstallationTest, NoHelperGivesNoStateExactlyOnce) {
     subject->obtainHelperState([&states](auto state) { states.record(state); });
     ASSERT_TRUE(states.waitForCount(1));
     // Anything late arrives before a later answer on the same queue.
-    testbed::Recorder<bool> flush;
-    subject->isKillSwitchEnabled([&flush](bool value) { flush.record(value); });
+    testbed::Recorder<std::optional<bool>> flush;
+    subject->isKillSwitchEnabled([&flush](std::optional<bool> value) { flush.record(value); });
     ASSERT_TRUE(flush.waitForCount(1));
     EXPECT_EQ(states.values(), std::vector<std::optional<ComparisonResult>>{std::nullopt});
 }
@@ -119,7 +119,7 @@ TEST_F(InstallationTest, HeldTokenInstallsWithoutAnElevator) {
     subject->setup();
     ASSERT_TRUE(helper_.calls().waitForCount(1));
     helper_.answer("isKillSwitchEnabled:", false);
-    completions<bool>([&](auto done) { subject->isKillSwitchEnabled(std::move(done)); });
+    completions<std::optional<bool>>([&](auto done) { subject->isKillSwitchEnabled(std::move(done)); });
     EXPECT_TRUE(subject->hasPermissions());
 
     helper_.answer("installFromBundleWithToken:completion:", true);
@@ -133,7 +133,7 @@ TEST_F(InstallationTest, EmptyTokenLeavesNoPermissionsAndInstallUsesTheElevator)
     helper_.answer("getAuthorizationRight:", "");
     subject->setup();
     helper_.answer("isKillSwitchEnabled:", false);
-    completions<bool>([&](auto done) { subject->isKillSwitchEnabled(std::move(done)); });
+    completions<std::optional<bool>>([&](auto done) { subject->isKillSwitchEnabled(std::move(done)); });
     EXPECT_FALSE(subject->hasPermissions());
     EXPECT_EQ(completions<bool>([&](auto done) { subject->install(std::move(done)); }), std::vector<bool>{true});
     EXPECT_EQ(elevator_->runs.values(), std::vector<std::string>{"install"});
@@ -162,7 +162,7 @@ TEST_F(InstallationTest, DropRightAfterTheSuicideReplyCompletesAndRemovesOnce) {
     ASSERT_TRUE(done.waitForCount(1));
     // Whatever the close would still do has happened once a new command is answered.
     helper_.answer("isKillSwitchEnabled:", false);
-    completions<bool>([&](auto answer) { subject->isKillSwitchEnabled(std::move(answer)); });
+    completions<std::optional<bool>>([&](auto answer) { subject->isKillSwitchEnabled(std::move(answer)); });
     EXPECT_EQ(done.values(), std::vector<bool>{true});
     EXPECT_EQ(elevator_->runs.values(), std::vector<std::string>{"remove"});
 }

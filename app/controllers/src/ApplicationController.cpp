@@ -99,11 +99,15 @@ void ApplicationController::userAvailabilityDidChange(bool available) {
 
 void ApplicationController::setupLoadingState() {
     log("Setup Loading State");
+    isSignedOut_ = false;
     context_.screens->showLoading();
 }
 
 void ApplicationController::setupSignedInState() {
     log("Setup Signed In State");
+    isSignedOut_ = false;
+    // A run that reached the account has no keyring to ask about.
+    keyringAsked_ = true;
     if (const auto analytics = context_.analytics.lock()) analytics->trace("User Signed In");
     // One lookup for the whole signed-in session: a lookup per state change would build a
     // location tree and leave an observer behind each time.
@@ -143,7 +147,12 @@ void ApplicationController::setupSignedOutState() {
     const auto finish = [weak = weak_from_this()] {
         onMainQueue(weak, [](ApplicationController& self) {
             self.context_.engine->observeSignedInModules(false);
-            self.context_.screens->showSignedOut();
+            self.isSignedOut_ = true;
+            if (self.keyringAsked_) {
+                self.context_.screens->showSignedOut();
+            } else {
+                self.askKeyringThenOfferSignIn();
+            }
             self.context_.engine->invalidate();
             self.locationLookup_.reset();
             self.updateConnectionState(ConnectionState::disconnected);
@@ -156,6 +165,36 @@ void ApplicationController::setupSignedOutState() {
     }
 }
 
+// The account's tokens live in the Secret Service: a locked or missing keyring reads as no user.
+// Before the sign-in is offered at start, the keyring is asked to unlock, and the person is told
+// when it stays locked or is not there; nothing of the account is touched either way.
+void ApplicationController::askKeyringThenOfferSignIn() {
+    keyringAsked_ = true;
+    context_.engine->unlockKeyring([weak = weak_from_this()](KeyringAccess access) {
+        onMainQueue(weak, [access](ApplicationController& self) {
+            // A user found meanwhile is loading or signed in: no sign-in to offer.
+            if (!self.isSignedOut_) return;
+            self.context_.screens->showSignedOut();
+            switch (access) {
+                case KeyringAccess::open:
+                    return;
+                case KeyringAccess::unlocked:
+                    log("Keyring unlocked: reading the account again");
+                    self.context_.engine->reloadUser();
+                    return;
+                case KeyringAccess::locked:
+                    log("Keyring locked: the account cannot be read");
+                    self.context_.screens->presentAlert(ApplicationAlert::keyringLocked(), {});
+                    return;
+                case KeyringAccess::missing:
+                    log("Keyring missing: the account cannot be read");
+                    self.context_.screens->presentAlert(ApplicationAlert::keyringMissing(), {});
+                    return;
+            }
+        });
+    });
+}
+
 void ApplicationController::toggleConnection(Source source) {
     const ConnectionState state = context_.engine->connectionState();
     if (state == ConnectionState::disconnected) send(facetta::CoreEvent::clickConnectButton(source));
@@ -164,7 +203,7 @@ void ApplicationController::toggleConnection(Source source) {
         log("Manager absent :cry:");
         return;
     }
-    isReconnectingForChange_ = false;
+    reconnect_ = Reconnect::none;
     switch (state) {
         case ConnectionState::disconnected:
             context_.engine->connect();
@@ -217,7 +256,7 @@ void ApplicationController::prepareToQuit(std::function<void()> done) {
     if (context_.engine->hasConnectionCommunicator() &&
         (state == ConnectionState::connecting || state == ConnectionState::connected)) {
         shouldNotifyOnDisconnect_ = false;
-        isReconnectingForChange_ = false;
+        reconnect_ = Reconnect::none;
         context_.engine->disconnect(
             [done = std::move(done)] { platform::DispatchQueue::main()->async([done] { done(); }); });
         return;
@@ -227,31 +266,50 @@ void ApplicationController::prepareToQuit(std::function<void()> done) {
 
 void ApplicationController::connectionStateDidChange(ConnectionState state) {
     const bool wasNotifying = shouldNotifyOnDisconnect_;
-    // The reconnect's new attempt may report its start before the old tunnel reports its end: only
-    // once it has connected is a disconnection a drop again.
-    if (state == ConnectionState::connected && isReconnectingForChange_) {
-        isReconnectingForChange_ = false;
-        shouldNotifyOnDisconnect_ = true;
+    // An attempt the user did not end has ended: a drop, a failed connect, or the failed new
+    // attempt of a reconnect for a protocol or location change.
+    bool attemptEnded = false;
+    switch (state) {
+        case ConnectionState::connected:
+            if (reconnect_ != Reconnect::none) {
+                reconnect_ = Reconnect::none;
+                shouldNotifyOnDisconnect_ = true;
+            }
+            break;
+        case ConnectionState::connecting:
+            // The reconnect's new attempt may report its start before the old tunnel reports its
+            // end: that end is no disconnection to announce.
+            shouldNotifyOnDisconnect_ = reconnect_ != Reconnect::oldTunnelEnding;
+            break;
+        case ConnectionState::disconnected:
+            // After a change the first end is the old tunnel's; an end after it is the new attempt's.
+            attemptEnded = wasNotifying || reconnect_ == Reconnect::newAttempt;
+            reconnect_ = reconnect_ == Reconnect::oldTunnelEnding ? Reconnect::newAttempt : Reconnect::none;
+            shouldNotifyOnDisconnect_ = false;
+            break;
+        case ConnectionState::disconnecting:
+            break;
     }
     if (state == ConnectionState::disconnected || state == ConnectionState::connecting) {
-        shouldNotifyOnDisconnect_ = state == ConnectionState::connecting && !isReconnectingForChange_;
         const auto settings = context_.engine->settings();
         if (settings && settings->shouldUseOptimalLocation) updateLocationButton();
     }
     context_.engine->isKillSwitchEnabled(
-        [weak = weak_from_this(), state, wasNotifying](std::optional<bool> on) {
+        [weak = weak_from_this(), state, attemptEnded](std::optional<bool> on) {
             if (!on) return;
-            onMainQueue(weak, [state, wasNotifying, on = *on](ApplicationController& self) {
+            onMainQueue(weak, [state, attemptEnded, on = *on](ApplicationController& self) {
                 const auto settings = self.context_.engine->settings();
                 if (!settings || !settings->shouldShowNotifications) return;
                 if (state == ConnectionState::connected) {
                     self.context_.desktop->postConnectionNotification(true, on);
-                } else if (state == ConnectionState::disconnected && wasNotifying) {
+                } else if (attemptEnded) {
                     self.context_.desktop->postConnectionNotification(false, on);
                 }
             });
         });
     updateConnectionState(state);
+    // The address shown may be the tunnel's: it is looked up again now that the tunnel is gone.
+    if (attemptEnded) refreshPublicAddress();
 }
 
 void ApplicationController::updateConnectionState(ConnectionState state) {
@@ -293,8 +351,9 @@ void ApplicationController::preferencesDidChange(const std::vector<settora::Pref
     if (location || contains(keys, Key::vpnProtocol)) {
         shouldNotifyOnDisconnect_ = false;
         const ConnectionState state = context_.engine->connectionState();
-        isReconnectingForChange_ =
-            state == ConnectionState::connecting || state == ConnectionState::connected;
+        reconnect_ = state == ConnectionState::connecting || state == ConnectionState::connected
+                         ? Reconnect::oldTunnelEnding
+                         : Reconnect::none;
     }
 }
 

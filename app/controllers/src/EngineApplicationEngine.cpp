@@ -13,6 +13,8 @@
 #include "placora/LocationsObservers.h"
 #include "placora/Placora.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainErrorCode.h"
 #include "settora/Settora.h"
 #include "settora/SettoraObserver.h"
 #include "tavrin/AgreementService.h"
@@ -127,6 +129,20 @@ bool EngineApplicationEngine::hasUser() const { return engine_->userService()->i
 void EngineApplicationEngine::reloadUser() { engine_->userService()->reloadUser(); }
 void EngineApplicationEngine::signOut() { engine_->userService()->invalidate(); }
 void EngineApplicationEngine::deviceAlive() { engine_->deviceInformationService()->deviceAlive(); }
+
+void EngineApplicationEngine::unlockKeyring(std::function<void(KeyringAccess)> completion) {
+    platform::DispatchQueue::global()->async([completion = std::move(completion)] {
+        const auto unlocked = platform::Keychain::create()->unlockDefaultCollection();
+        if (unlocked) {
+            completion(*unlocked ? KeyringAccess::unlocked : KeyringAccess::open);
+            return;
+        }
+        log("Keyring unusable: " + unlocked.error().description());
+        const bool locked = unlocked.error().is(platform::kKeychainErrorDomain,
+                                                static_cast<std::int64_t>(platform::KeychainErrorCode::locked));
+        completion(locked ? KeyringAccess::locked : KeyringAccess::missing);
+    });
+}
 bool EngineApplicationEngine::isLoaded() const { return engine_->isLoaded(); }
 void EngineApplicationEngine::load(std::function<void(bool)> completion) {
     engine_->load(std::move(completion));

@@ -30,6 +30,10 @@ public:
     tessary::ConnectionState state = tessary::ConnectionState::disconnected;
     std::optional<ApplicationSettings> currentSettings = ApplicationSettings{};
     std::optional<bool> killSwitch = false;
+    KeyringAccess keyring = KeyringAccess::open;
+    // Held until the test answers it.
+    bool holdKeyring = false;
+    std::function<void(KeyringAccess)> heldKeyring;
     std::function<void(bool)> heldLoad;
     std::vector<std::function<void()>> heldDisconnects;
     std::function<void(std::optional<std::vector<std::string>>)> heldUpdateLinks;
@@ -51,6 +55,14 @@ public:
     void reloadUser() override { journal_.push_back("engine.reloadUser"); }
     void signOut() override { journal_.push_back("engine.signOut"); }
     void deviceAlive() override { journal_.push_back("engine.deviceAlive"); }
+    void unlockKeyring(std::function<void(KeyringAccess)> completion) override {
+        journal_.push_back("engine.unlockKeyring");
+        if (holdKeyring) {
+            heldKeyring = std::move(completion);
+            return;
+        }
+        completion(keyring);
+    }
     bool isLoaded() const override { return loaded; }
     void load(std::function<void(bool)> completion) override {
         journal_.push_back("engine.load");

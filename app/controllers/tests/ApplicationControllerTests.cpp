@@ -343,6 +343,113 @@ TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconne
     }
 }
 
+// A reconnect for a protocol or location change whose new attempt fails ends like a failed connect:
+// announced, and the tunnel's address no longer shown as the user's own.
+TEST_F(ApplicationControllerTest, AFailedReconnectIsAnnouncedAndTheAddressLookedUpAgain) {
+    using S = ConnectionState;
+    const struct {
+        const char* name;
+        Key change;
+        std::vector<S> states;
+    } cases[] = {
+        {"the old tunnel ends, then the new attempt fails",
+         Key::vpnProtocol,
+         {S::disconnecting, S::disconnected, S::connecting, S::disconnected}},
+        {"the new attempt starts before the old tunnel ends",
+         Key::currentLocation,
+         {S::disconnecting, S::connecting, S::disconnected, S::connecting, S::disconnected}},
+        {"the new attempt's start is not seen", Key::vpnProtocol, {S::disconnected, S::disconnected}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop_->notifications.clear();
+        controller_ = make();
+        signIn();
+        engine_->currentSettings->shouldShowNotifications = true;
+        report({S::connecting, S::connected});
+        controller_->preferencesDidChange({c.change});
+        journal_.clear();
+        for (const auto state : c.states) report({state});
+        EXPECT_EQ(desktop_->notifications, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
+        ASSERT_GE(journal_.size(), 3u);
+        EXPECT_EQ(Journal(journal_.end() - 3, journal_.end()),
+                  (Journal{"screens.update disconnected", "engine.findIP", "screens.setupIP 203.0.113.9"}));
+        EXPECT_FALSE(controller_->shouldNotifyOnDisconnect());
+    }
+}
+
+// Without an unlocked keyring the account's tokens read as none: before the sign-in is offered at
+// start, the keyring is asked to unlock, and the person told when it stays locked or is not there.
+TEST_F(ApplicationControllerTest, AtStartALockedOrMissingKeyringIsSaidWithTheSignIn) {
+    const struct {
+        const char* name;
+        KeyringAccess access;
+        Journal journal;
+        std::vector<ApplicationAlert> alerts;
+    } cases[] = {
+        {"open", KeyringAccess::open, {"engine.unlockKeyring", "screens.showSignedOut"}, {}},
+        {"unlocked at its prompt",
+         KeyringAccess::unlocked,
+         {"engine.unlockKeyring", "screens.showSignedOut", "engine.reloadUser"},
+         {}},
+        {"locked",
+         KeyringAccess::locked,
+         {"engine.unlockKeyring", "screens.showSignedOut"},
+         {ApplicationAlert::keyringLocked()}},
+        {"missing",
+         KeyringAccess::missing,
+         {"engine.unlockKeyring", "screens.showSignedOut"},
+         {ApplicationAlert::keyringMissing()}},
+    };
+    const auto asked = [this] {
+        Journal kept;
+        for (const auto& entry : journal_) {
+            if (entry == "engine.unlockKeyring" || entry == "screens.showSignedOut" || entry == "engine.reloadUser" ||
+                entry == "engine.signOut") {
+                kept.push_back(entry);
+            }
+        }
+        return kept;
+    };
+    facetta::ApplicationPreferences().setIsOnboardingPresented(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens_->alerts.clear();
+        engine_->keyring = c.access;
+        engine_->communicator = false;
+        controller_ = make();
+        controller_->start();
+        platform::MainLoop::drain();
+        journal_.clear();
+        controller_->userAvailabilityDidChange(false);
+        platform::MainLoop::drain();
+        EXPECT_EQ(asked(), c.journal);
+        std::vector<ApplicationAlert> alerts;
+        for (const auto& alert : screens_->alerts) alerts.push_back(alert.first);
+        EXPECT_EQ(alerts, c.alerts);
+        // Asked once a run: the next sign-in offer is plain.
+        journal_.clear();
+        controller_->userAvailabilityDidChange(false);
+        platform::MainLoop::drain();
+        EXPECT_EQ(asked(), Journal{"screens.showSignedOut"});
+    }
+
+    // A user found while the keyring is asked is loading: no sign-in or alert comes over it.
+    engine_->holdKeyring = true;
+    screens_->alerts.clear();
+    controller_ = make();
+    controller_->start();
+    platform::MainLoop::drain();
+    controller_->userAvailabilityDidChange(false);
+    platform::MainLoop::drain();
+    controller_->userAvailabilityDidChange(true);
+    journal_.clear();
+    engine_->heldKeyring(KeyringAccess::locked);
+    platform::MainLoop::drain();
+    EXPECT_EQ(asked(), Journal{});
+    EXPECT_TRUE(screens_->alerts.empty());
+}
+
 TEST_F(ApplicationControllerTest, OneLocationLookupServesTheWholeSignedInSession) {
     engine_->currentSettings->currentLocation = "de";
     signIn();

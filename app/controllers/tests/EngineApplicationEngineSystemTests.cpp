@@ -138,5 +138,17 @@ TEST_F(EngineApplicationEngineTest, ASignedInUsersModulesAndTheBackendReachTheCo
     EXPECT_FALSE(notices_->offMainThread);
 }
 
+// The keyring the account lives in, asked as the sign-in is offered: open, then locked as a screen
+// lock leaves it (no desktop here to show the unlock prompt).
+TEST_F(EngineApplicationEngineTest, TheKeyringIsSaidOpenOrLocked) {
+    testbed::Recorder<KeyringAccess> answers;
+    engine_->unlockKeyring([&](KeyringAccess access) { answers.record(access); });
+    ASSERT_TRUE(answers.waitForCount(1));
+    ASSERT_TRUE(session_->lockDefaultCollection().has_value());
+    engine_->unlockKeyring([&](KeyringAccess access) { answers.record(access); });
+    ASSERT_TRUE(answers.waitForCount(2));
+    EXPECT_EQ(answers.values(), (std::vector<KeyringAccess>{KeyringAccess::open, KeyringAccess::locked}));
+}
+
 }  // namespace
 }  // namespace tavrin

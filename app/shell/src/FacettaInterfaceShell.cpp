@@ -64,6 +64,12 @@ facetta::AlertPresenter::Alert presentedAlert(const ApplicationAlert& alert) {
     switch (alert.kind) {
         case ApplicationAlert::Kind::resetPassword:
             return facetta::AlertPresenter::ResetPassword{QString::fromStdString(alert.email)};
+        case ApplicationAlert::Kind::keyringLocked:
+            return facetta::AlertPresenter::Custom{facetta::localized("alert.keyring_locked.title"),
+                                                   facetta::localized("alert.keyring_locked.message")};
+        case ApplicationAlert::Kind::keyringMissing:
+            return facetta::AlertPresenter::Custom{facetta::localized("alert.keyring_missing.title"),
+                                                   facetta::localized("alert.keyring_missing.message")};
         case ApplicationAlert::Kind::noInternetConnection:
             break;
     }

@@ -80,7 +80,7 @@ public:
     void disableKillSwitch(std::function<void(bool)> completion) override;
     void enableKillSwitch(const std::vector<std::string>& serverAddresses, bool isIKEv2, bool shouldPassLAN,
                           std::function<void(bool)> completion) override;
-    void isKillSwitchEnabled(std::function<void(bool)> completion) override;
+    void isKillSwitchEnabled(std::function<void(std::optional<bool>)> completion) override;
 
     // BlesserDelegate: a lost helper never leaves a tunnel shown as up.
     void helperConnectionDidClose() override;
@@ -101,6 +101,9 @@ private:
     void sendOneWay(std::string_view selector, nlohmann::ordered_json arguments);
     // A command answered with a Boolean: false once on no proxy or a connection error.
     void sendAnswered(std::string_view selector, nlohmann::ordered_json arguments, std::function<void(bool)> completion);
+    // The same, with none once on no proxy or a connection error.
+    void sendQueried(std::string_view selector, nlohmann::ordered_json arguments,
+                     std::function<void(std::optional<bool>)> completion);
 
     // A state query: a reply that maps to a status sets it; a connection error sets disconnected.
     void refresh(std::string_view selector,

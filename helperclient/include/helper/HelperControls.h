@@ -97,7 +97,9 @@ public:
     virtual void disableKillSwitch(std::function<void(bool)> completion) = 0;
     virtual void enableKillSwitch(const std::vector<std::string>& serverAddresses, bool isIKEv2, bool shouldPassLAN,
                                   std::function<void(bool)> completion) = 0;
-    virtual void isKillSwitchEnabled(std::function<void(bool)> completion) = 0;
+    // None when the helper could not be asked (not running, or its connection failed): its table
+    // outlives it, so an unreachable helper's block is not known to be lifted.
+    virtual void isKillSwitchEnabled(std::function<void(std::optional<bool>)> completion) = 0;
 };
 
 class BlesserDelegate {

@@ -13,9 +13,9 @@ void FakeKillSwitchControl::disableKillSwitch(std::function<void(bool)> completi
     completion(read(disableAnswer_));
 }
 
-void FakeKillSwitchControl::isKillSwitchEnabled(std::function<void(bool)> completion) {
+void FakeKillSwitchControl::isKillSwitchEnabled(std::function<void(std::optional<bool>)> completion) {
     queries.record(true);
-    bool answer = false;
+    std::optional<bool> answer;
     {
         std::lock_guard lock(mutex_);
         if (holdQueries_) {
@@ -31,7 +31,10 @@ void FakeKillSwitchControl::answerEnable(bool value) { write(enableAnswer_, valu
 
 void FakeKillSwitchControl::answerDisable(bool value) { write(disableAnswer_, value); }
 
-void FakeKillSwitchControl::answerQuery(bool value) { write(queryAnswer_, value); }
+void FakeKillSwitchControl::answerQuery(std::optional<bool> value) {
+    std::lock_guard lock(mutex_);
+    queryAnswer_ = value;
+}
 
 void FakeKillSwitchControl::holdQueries(bool hold) { write(holdQueries_, hold); }
 
@@ -45,8 +48,8 @@ void FakeKillSwitchControl::write(bool& field, bool value) {
     field = value;
 }
 
-std::size_t FakeKillSwitchControl::releaseQueries(bool value) {
-    std::vector<std::function<void(bool)>> held;
+std::size_t FakeKillSwitchControl::releaseQueries(std::optional<bool> value) {
+    std::vector<std::function<void(std::optional<bool>)>> held;
     {
         std::lock_guard lock(mutex_);
         held.swap(heldQueries_);

@@ -251,6 +251,12 @@ std::expected<void, Error> Keychain::setSecret(const std::string& id, const Byte
     });
 }
 
+std::expected<bool, Error> Keychain::unlockDefaultCollection() {
+    return perform(options_, [](SecretServiceOperation& operation) -> std::expected<bool, Error> {
+        return operation.wasUnlocked();
+    });
+}
+
 std::expected<void, Error> Keychain::deleteItem(const std::string& id) {
     return perform(options_, [&](SecretServiceOperation& operation) -> std::expected<void, Error> {
         auto item = itemAt(operation, id, SECRET_ITEM_NONE);

@@ -139,7 +139,10 @@ std::expected<void, Error> SecretServiceOperation::ensureUnlocked() {
     if (outcome.result == nullptr || error != nullptr) return std::unexpected(failure(outcome, error));
     const char* path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection_.get()));
     for (GList* entry = unlocked; entry != nullptr; entry = entry->next) {
-        if (g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(entry->data)), path) == 0) return {};
+        if (g_strcmp0(g_dbus_proxy_get_object_path(G_DBUS_PROXY(entry->data)), path) == 0) {
+            wasUnlocked_ = true;
+            return {};
+        }
     }
     return std::unexpected(keychainError(KeychainErrorCode::locked, "The default collection stayed locked"));
 }

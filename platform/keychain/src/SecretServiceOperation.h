@@ -26,6 +26,8 @@ public:
 
     SecretService* service() const { return service_.get(); }
     SecretCollection* collection() const { return collection_.get(); }
+    // The default collection was locked when the operation began, and the prompt unlocked it.
+    bool wasUnlocked() const { return wasUnlocked_; }
 
     // Runs one asynchronous call bounded by the options' call time-out.
     BoundedCalls::Outcome call(const BoundedCalls::Start& start);
@@ -44,6 +46,7 @@ private:
     BoundedCalls calls_;
     glib::ObjectPtr<SecretService> service_;
     glib::ObjectPtr<SecretCollection> collection_;
+    bool wasUnlocked_ = false;
 };
 
 }  // namespace platform

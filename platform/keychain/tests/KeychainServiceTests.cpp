@@ -100,6 +100,22 @@ TEST_F(KeychainServiceTest, UnlockPromptThatCannotBeShownLeavesTheCollectionLock
         << found.error().description();
 }
 
+// What the program asks before it offers the sign-in: whether the keyring is there and open.
+TEST_F(KeychainServiceTest, UnlockingTheDefaultCollectionSaysWhyItCannotBeUsed) {
+    auto isLocked = [](const Error& error) {
+        return error.is(kKeychainErrorDomain, static_cast<std::int64_t>(KeychainErrorCode::locked));
+    };
+    EXPECT_EQ(keychain_.unlockDefaultCollection(), false);
+    ASSERT_TRUE(session_->lockDefaultCollection().has_value());
+    const auto locked = keychain_.unlockDefaultCollection();
+    ASSERT_FALSE(locked.has_value());
+    EXPECT_TRUE(isLocked(locked.error())) << locked.error().description();
+    ASSERT_TRUE(session_->stop());
+    const auto gone = keychain_.unlockDefaultCollection();
+    ASSERT_FALSE(gone.has_value());
+    EXPECT_FALSE(isLocked(gone.error())) << gone.error().description();
+}
+
 // Each call runs on its caller's thread with a main context of its own.
 TEST_F(KeychainServiceTest, CallsFromSeveralThreadsAtOnce) {
     constexpr int kThreads = 4;

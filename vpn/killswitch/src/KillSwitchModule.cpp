@@ -28,10 +28,11 @@ void KillSwitchModule::setKillSwitchControl(std::weak_ptr<helper::KillSwitchCont
     killSwitchControl_.set(control);
     const auto assigned = control.lock();
     if (!assigned) return;
-    assigned->isKillSwitchEnabled([weak = weak_from_this(), request = latestRequest()](bool enabled) {
+    assigned->isKillSwitchEnabled([weak = weak_from_this(), request = latestRequest()](std::optional<bool> enabled) {
         const auto self = weak.lock();
-        if (!self || !enabled) return;
-        self->tellEnabled(true, request);
+        if (!self || enabled == false) return;
+        // A helper that cannot be asked yet is asked again until it answers.
+        if (enabled) self->tellEnabled(true, request);
         self->startRefreshTimer(request);
     });
 }
@@ -69,7 +70,11 @@ void KillSwitchModule::disable(std::function<void()> completion) {
 }
 
 void KillSwitchModule::isEnabled(std::function<void(bool)> completion) {
-    if (const auto control = killSwitchControl()) control->isKillSwitchEnabled(std::move(completion));
+    const auto control = killSwitchControl();
+    if (!control) return;
+    control->isKillSwitchEnabled([completion = std::move(completion)](std::optional<bool> enabled) {
+        if (completion) completion(enabled.value_or(false));
+    });
 }
 
 void KillSwitchModule::addObserver(std::weak_ptr<KillSwitchObserver> observer,
@@ -91,8 +96,11 @@ void KillSwitchModule::invalidate() {
 void KillSwitchModule::timerFire() {
     const auto control = killSwitchControl();
     if (!control) return;
-    control->isKillSwitchEnabled([weak = weak_from_this(), request = latestRequest()](bool enabled) {
-        if (const auto self = weak.lock()) self->tellEnabled(enabled, request);
+    control->isKillSwitchEnabled([weak = weak_from_this(), request = latestRequest()](std::optional<bool> enabled) {
+        // An unreachable helper (killed, restarting) has lifted nothing: its table outlives it, so
+        // the observers keep what they were told until it answers again.
+        if (!enabled) return;
+        if (const auto self = weak.lock()) self->tellEnabled(*enabled, request);
     });
 }
 

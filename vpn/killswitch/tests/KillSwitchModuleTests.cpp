@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,22 @@ TEST_F(KillSwitchModuleTest, TickAnsweredOffTellsDisableAndKeepsTicking) {
     EXPECT_EQ(ticks(), 2u);
 }
 
+// A killed helper cannot be asked: the block it leaves in place is still shown as on, and its own
+// answer rules once it is back.
+TEST_F(KillSwitchModuleTest, AnUnreachableHelperLeavesTheKillSwitchShownOnUntilItAnswers) {
+    module->enable({"198.51.100.7"}, false, false, nullptr);
+    control->answerQuery(std::nullopt);
+    advance(6s);
+    EXPECT_EQ(ticks(), 2u);
+    EXPECT_EQ(states(*first), (std::vector<bool>{true}));
+    control->answerQuery(true);
+    advance(3s);
+    EXPECT_EQ(states(*first), (std::vector<bool>{true, true}));
+    control->answerQuery(false);
+    advance(3s);
+    EXPECT_EQ(states(*first), (std::vector<bool>{true, true, false}));
+}
+
 TEST_F(KillSwitchModuleTest, EnablingTwiceKeepsOneTimer) {
     module->enable({"198.51.100.7"}, false, false, nullptr);
     advance(1s);
@@ -172,15 +189,17 @@ TEST(KillSwitchModuleWithoutControl, RequestsHaveNoEffectAndRunNoCompletion) {
 }
 
 // After a restart with the block still in place, the module learns it from the assigned control.
+// A helper that cannot be asked yet (restarting) is asked again, so that its answer is heard.
 TEST(KillSwitchModuleAssignment, AQueryAnsweredOnTellsObserversAndStartsTheRecheckAndOffDoesNeither) {
     struct Case {
-        bool on;
+        std::optional<bool> on;
         std::vector<bool> heard;
         std::size_t queriesAfterThreeSeconds;
     };
     for (const auto& c : {Case{.on = true, .heard = {true, true}, .queriesAfterThreeSeconds = 2},
-                          Case{.on = false, .heard = {}, .queriesAfterThreeSeconds = 1}}) {
-        SCOPED_TRACE(c.on);
+                          Case{.on = false, .heard = {}, .queriesAfterThreeSeconds = 1},
+                          Case{.on = std::nullopt, .heard = {}, .queriesAfterThreeSeconds = 2}}) {
+        SCOPED_TRACE(c.on ? (*c.on ? "on" : "off") : "unreachable");
         platform::ScopedVirtualClock clock;
         const auto control = FakeKillSwitchControl::create();
         control->answerQuery(c.on);

@@ -6,7 +6,7 @@ namespace tavrin {
 
 // The alerts the program itself raises on the main window.
 struct ApplicationAlert {
-    enum class Kind { noInternetConnection, resetPassword };
+    enum class Kind { noInternetConnection, resetPassword, keyringLocked, keyringMissing };
     Kind kind = Kind::noInternetConnection;
     // The address the reset mail went to (resetPassword only).
     std::string email;
@@ -15,6 +15,9 @@ struct ApplicationAlert {
     static ApplicationAlert resetPassword(std::string email) {
         return {Kind::resetPassword, std::move(email)};
     }
+    // The Secret Service that keeps the account stayed locked, or is not there.
+    static ApplicationAlert keyringLocked() { return {Kind::keyringLocked, {}}; }
+    static ApplicationAlert keyringMissing() { return {Kind::keyringMissing, {}}; }
     friend bool operator==(const ApplicationAlert&, const ApplicationAlert&) = default;
 };
 

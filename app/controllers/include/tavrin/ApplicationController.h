@@ -93,6 +93,7 @@ private:
     void setupLoadingState();
     void setupSignedInState();
     void setupSignedOutState();
+    void askKeyringThenOfferSignIn();
     void updateConnectionState(tessary::ConnectionState state);
     void updateLocationButton();
     void updateQuality();
@@ -104,10 +105,15 @@ private:
     facetta::ApplicationPreferences applicationPreferences_;
     // True while a connection attempt is under way that the user did not end himself.
     bool shouldNotifyOnDisconnect_ = false;
-    // A protocol or location change is reconnecting: its new attempt is no connection to announce
-    // the end of until it has connected.
-    bool isReconnectingForChange_ = false;
+    // A protocol or location change reconnects: the old tunnel's end is no disconnection to
+    // announce; the new attempt's end, when it fails, is.
+    enum class Reconnect { none, oldTunnelEnding, newAttempt };
+    Reconnect reconnect_ = Reconnect::none;
     std::shared_ptr<LocationLookup> locationLookup_;
+    // The keyring is asked about once, the first time the sign-in would be offered in a run that
+    // has not reached the account.
+    bool keyringAsked_ = false;
+    bool isSignedOut_ = false;
     bool isNoInternetAlertShown_ = false;
 };
 

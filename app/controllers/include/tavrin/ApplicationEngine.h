@@ -43,6 +43,10 @@ struct ApplicationSettings {
     std::string currentLocation;
 };
 
+// What the Secret Service that keeps the account allows: open, unlocked at its prompt just now,
+// still locked, or not there at all (no bus, no service, no default collection).
+enum class KeyringAccess { open, unlocked, locked, missing };
+
 // What the application controller needs of the engine container: the account, the per-user
 // load, the connection and the modules' notices. Completions may arrive on any thread.
 class ApplicationEngine {
@@ -60,6 +64,9 @@ public:
     virtual void reloadUser() = 0;
     virtual void signOut() = 0;
     virtual void deviceAlive() = 0;
+    // Asks the Secret Service to unlock a locked keyring, off the main queue: it may wait for
+    // the person at the unlock prompt. The answer comes on any thread.
+    virtual void unlockKeyring(std::function<void(KeyringAccess)> completion) = 0;
 
     virtual bool isLoaded() const = 0;
     // True when the user's modules were built.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "bedrune/Loggable.h"
 #include "tavrin/ApplicationEngine.h"
 
 namespace bedrune {
@@ -16,12 +17,15 @@ class EngineContainer;
 // The engine container as the application controller sees it: every module notice is relayed on
 // the main queue.
 class EngineApplicationEngine : public ApplicationEngine,
+                                public bedrune::Loggable<EngineApplicationEngine>,
                                 public std::enable_shared_from_this<EngineApplicationEngine> {
     struct Private {
         explicit Private() = default;
     };
 
 public:
+    static constexpr std::string_view kTypeName = "EngineApplicationEngine";
+
     static std::shared_ptr<EngineApplicationEngine> create(std::shared_ptr<EngineContainer> engine);
     EngineApplicationEngine(Private, std::shared_ptr<EngineContainer> engine);
     ~EngineApplicationEngine() override;
@@ -33,6 +37,7 @@ public:
     void reloadUser() override;
     void signOut() override;
     void deviceAlive() override;
+    void unlockKeyring(std::function<void(KeyringAccess)> completion) override;
     bool isLoaded() const override;
     void load(std::function<void(bool)> completion) override;
     void invalidate() override;

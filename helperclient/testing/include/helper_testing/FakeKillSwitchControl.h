@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,17 @@ public:
     void enableKillSwitch(const std::vector<std::string>& serverAddresses, bool isIKEv2, bool shouldPassLAN,
                           std::function<void(bool)> completion) override;
     void disableKillSwitch(std::function<void(bool)> completion) override;
-    void isKillSwitchEnabled(std::function<void(bool)> completion) override;
+    void isKillSwitchEnabled(std::function<void(std::optional<bool>)> completion) override;
 
     // The answers given from now on.
     void answerEnable(bool value);
     void answerDisable(bool value);
-    void answerQuery(bool value);
+    // None: the helper cannot be asked.
+    void answerQuery(std::optional<bool> value);
     // Queries are held from now on, until released (with their answer) or no longer held.
     void holdQueries(bool hold);
     // Answers the held queries; how many there were.
-    std::size_t releaseQueries(bool value);
+    std::size_t releaseQueries(std::optional<bool> value);
 
     testbed::Recorder<Enable> enables;
     testbed::Recorder<bool> disables;
@@ -48,9 +50,9 @@ private:
     mutable std::mutex mutex_;
     bool enableAnswer_ = true;
     bool disableAnswer_ = true;
-    bool queryAnswer_ = false;
+    std::optional<bool> queryAnswer_ = false;
     bool holdQueries_ = false;
-    std::vector<std::function<void(bool)>> heldQueries_;
+    std::vector<std::function<void(std::optional<bool>)>> heldQueries_;
 };
 
 }  // namespace helper::testing

@@ -50,7 +50,7 @@ public:
     std::shared_ptr<helper::KillSwitchControl> killSwitchControl() const;
     // Held weakly. A newly assigned control is asked once whether the kill switch is already on
     // (after a restart with the block still in place): when it is, the observers are told and
-    // the re-check starts.
+    // the re-check starts; a helper that cannot be asked yet is re-checked until it answers.
     void setKillSwitchControl(std::weak_ptr<helper::KillSwitchControl> control);
 
     // Kept for the owner; no operation of the module reads it.
@@ -68,7 +68,8 @@ public:
     // Lifts the kill switch without telling the observers, and stops the re-check.
     void invalidate() override;
 
-    // One re-check: the helper's answer goes to the observers. Called by the timer.
+    // One re-check: the helper's answer goes to the observers; a helper that cannot be asked
+    // tells them nothing, as its block outlives it. Called by the timer.
     void timerFire();
 
 private:

@@ -51,6 +51,12 @@ public:
 
     std::expected<void, Error> deleteItem(const std::string& id);
 
+    // Whether the default collection can be used, asking the Secret Service to unlock a locked
+    // one as every call does: true when it was locked and is unlocked now, false when it was
+    // open; an error says why it cannot be used (no bus or Secret Service, no default
+    // collection, still locked).
+    std::expected<bool, Error> unlockDefaultCollection();
+
     const KeychainOptions& options() const { return options_; }
 
 private:
