@@ -79,7 +79,8 @@ DemoBed::~DemoBed() {
 }
 
 std::expected<void, std::string> DemoBed::build(const Options& options) {
-    auto bed = NetworkBed::create("demo");
+    auto bed = NetworkBed::create("demo",
+                                  {.wireguardServer = true, .openvpnServer = true, .openvpnTcpServer = true});
     if (!bed) return std::unexpected(bed.error());
     bed_ = std::move(*bed);
     auto responder =
@@ -94,6 +95,8 @@ std::expected<void, std::string> DemoBed::build(const Options& options) {
     if (!farEnd) return std::unexpected(farEnd.error());
     if (!*farEnd) return std::unexpected(farEnd->error());
     farEnd_ = std::move(**farEnd);
+    // The proxy carries the client's connections only when the far end can answer the client.
+    if (auto routed = farEnd_->answerThroughTheNearEnd(NetworkBed::kClientAddress); !routed) return routed;
     echo_ = std::make_unique<AddressEcho>(bed_->net());
     if (!echo_->bound()) return std::unexpected("nothing listens on the internet host's port 80");
     if (auto served = serveTheDeployment(); !served) return served;
@@ -109,6 +112,7 @@ std::expected<void, std::string> DemoBed::build(const Options& options) {
     using enum BedServerList::Protocol;
     answerWithTheBed(*backend_, *sessionServer_, *bed_,
                      {.lists = {{udp, {}},
+                                {tcp, {}},
                                 {ipsec, {IKEv2Responder::kDNSServer}},
                                 {wg, {NetworkBed::kWireguardServerAddress}}},
                       .admitSessionKeys = true});
@@ -206,11 +210,16 @@ std::expected<void, std::string> DemoBed::installHelper(const Options& options) 
 }
 
 std::optional<std::string> DemoBed::tunnelLink() const {
-    // WireGuard's link is the helper's; OpenVPN's is its own; strongSwan's userspace ESP makes ipsec0.
-    for (const auto& link : {helperLink_, std::string("tavtun0"), std::string("ipsec0")}) {
-        if (bed_->client().ip({"link", "show", "dev", link})) return link;
-    }
-    return std::nullopt;
+    // The link the client's traffic to the internet takes now: a link that stays after its
+    // tunnel ended (strongSwan's ipsec0) carries nothing, and the bed's own link c0 is no tunnel.
+    const auto route = bed_->run(bed_->client(), {"ip", "-o", "route", "get", NetworkBed::kInternetHost});
+    if (!route) return std::nullopt;
+    const auto at = route->find(" dev ");
+    if (at == std::string::npos) return std::nullopt;
+    const auto start = at + 5;
+    const std::string link = route->substr(start, route->find(' ', start) - start);
+    if (link.empty() || link == "c0") return std::nullopt;
+    return link;
 }
 
 bool DemoBed::received(const std::string& path) const {

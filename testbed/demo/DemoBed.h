@@ -45,7 +45,7 @@ public:
     NetworkBed& bed() { return *bed_; }
     const std::filesystem::path& helperRoot() const { return helperRoot_; }
     const std::filesystem::path& folder() const { return staging_.path(); }
-    // The tunnel's link in the client namespace, if one is up.
+    // The link of the tunnel the client's traffic to the internet takes, if it takes one.
     std::optional<std::string> tunnelLink() const;
     // True once the backend received a request for the path.
     bool received(const std::string& path) const;

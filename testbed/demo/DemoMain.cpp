@@ -1,24 +1,28 @@
 // tavrin-demo: the real client against the network test bed, as root.
 //   tavrin-demo run --prefix DIR --uid UID --gid GID [--display D] [--xauthority FILE] [--pictures DIR]
+//                   [--log FILE]
 // builds the bed (see DemoBed), starts the client of the installation in DIR as the user, on the
 // display D, and shows the tunnel and the address the internet host sees until the client quits
-// or SIGINT/SIGTERM comes. With --pictures it brings up an X server of its own instead, signs in,
-// connects, opens the preferences, disconnects and quits by keys and clicks, and writes a picture
-// of each screen into DIR; its exit status says whether every step came about.
+// or SIGINT/SIGTERM comes. With --log, what the bed's servers write goes into FILE, and the
+// terminal shows the demonstration's own lines only. With --pictures it brings up an X server of its own
+// instead, signs in, connects, opens the preferences, disconnects and quits by keys and clicks, and writes a
+// picture of each screen into DIR; its exit status says whether every step came about.
 //   tavrin-demo session …   (the user's side, started by `run` in the client namespace)
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -45,10 +49,58 @@ constexpr auto kScreenBound = 20s;
 // The main screen's connect button and preferences button, in the window's coordinates.
 constexpr int kConnectX = 381, kConnectY = 178;
 constexpr int kPreferencesX = 26, kPreferencesY = 100;
+// The inside of the connect button, on the screen once the window sits at its top left corner.
+constexpr DemoScreen::Area kConnectButtonFace{kConnectX - 48, kConnectY - 48, 96, 96};
+
+// Where the demonstration's own lines go: the terminal it was started from, also once standard
+// output and error lead into the servers' log.
+int terminalOut = STDOUT_FILENO;
+int terminalError = STDERR_FILENO;
+
+void writeLine(int descriptor, const std::string& line) {
+    const std::string text = line + "\n";
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        written += static_cast<std::size_t>(count);
+    }
+}
+
+template <class... Parts>
+std::string joined(const Parts&... parts) {
+    std::ostringstream text;
+    (text << ... << parts);
+    return text.str();
+}
+
+template <class... Parts>
+void say(const Parts&... parts) {
+    writeLine(terminalOut, joined("tavrin-demo: ", parts...));
+}
+
+template <class... Parts>
+void complain(const Parts&... parts) {
+    writeLine(terminalError, joined("tavrin-demo: ", parts...));
+}
+
+// Standard output and error lead into `log` from now on, for this process and every process it
+// starts; the terminal stays for say() and complain().
+bool divertOutputTo(const std::filesystem::path& log) {
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) return false;
+    terminalOut = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    terminalError = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const bool diverted = terminalOut >= 0 && terminalError >= 0 && ::dup2(file, STDOUT_FILENO) >= 0 &&
+                          ::dup2(file, STDERR_FILENO) >= 0;
+    ::close(file);
+    return diverted;
+}
 
 int usage() {
-    std::cerr << "usage: tavrin-demo run --prefix DIR --uid UID --gid GID [--display D] [--xauthority FILE] "
-                 "[--pictures DIR]\n";
+    complain(
+        "usage: tavrin-demo run --prefix DIR --uid UID --gid GID [--display D] [--xauthority FILE] "
+        "[--pictures DIR] [--log FILE]");
     return 2;
 }
 
@@ -114,7 +166,7 @@ struct Run {
         const auto seen = bed.addressSeen();
         const std::string line = (link ? "tunnel up on " + *link : std::string("no tunnel")) +
                                  (seen.empty() ? "" : "; the internet host sees " + seen);
-        if (line != last) std::cout << "tavrin-demo: " << line << std::endl;
+        if (line != last) say(line);
         last = line;
     }
 };
@@ -134,7 +186,7 @@ void watch(const Run& run, const sigset_t& stopSignals) {
 bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path& pictures) {
     const auto step = [&](bool done, const std::string& what) {
         if (!done) {
-            std::cerr << "tavrin-demo: " << what << " did not come about (see failure.png)\n";
+            complain(what, " did not come about (see failure.png)");
             screen.shoot(pictures / "failure.png");
         }
         return done;
@@ -185,6 +237,9 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     }
     run.report(last);
     std::this_thread::sleep_for(1500ms);  // the window shows the address it got
+    // The background keeps pulsing while connected; the button itself comes to rest.
+    if (!step(screen.awaitStill(kConnectButtonFace, kScreenBound), "the connected button at rest"))
+        return false;
     if (!shoot("connected")) return false;
     // The connected screen keeps moving: the panel gets a fixed while to slide in.
     screen.click(*window, kPreferencesX, kPreferencesY);
@@ -214,14 +269,14 @@ int demo(const std::multimap<std::string, std::string>& options, const sigset_t&
 
     auto made = DemoBed::create({.prefix = prefix, .uid = *uid});
     if (!made) {
-        std::cerr << "tavrin-demo: " << made.error() << "\n";
+        complain(made.error());
         return 1;
     }
     DemoBed& bed = **made;
     const auto home = bed.folder() / "user";
     std::filesystem::create_directory(home);
     if (::chown(home.c_str(), *uid, *gid) != 0 || ::chmod(home.c_str(), 0700) != 0) {
-        std::cerr << "tavrin-demo: cannot give " << home << " to the user\n";
+        complain("cannot give ", home, " to the user");
         return 1;
     }
     // The client finds the helper's socket in its usual folder, bound over from the helper's root.
@@ -239,7 +294,7 @@ int demo(const std::multimap<std::string, std::string>& options, const sigset_t&
     if (!pictures.empty()) {
         auto started = DemoScreen::start();
         if (!started) {
-            std::cerr << "tavrin-demo: " << started.error() << "\n";
+            complain(started.error());
             return 1;
         }
         screen = std::move(*started);
@@ -265,13 +320,14 @@ int demo(const std::multimap<std::string, std::string>& options, const sigset_t&
     session.insert(session.end(), {"--", (prefix / "bin/tavrin").string()});
     const auto pid = bed.bed().startDaemon(bed.bed().client(), "client", session);
     if (!pid) {
-        std::cerr << "tavrin-demo: " << pid.error() << "\n";
+        complain(pid.error());
         return 1;
     }
     const Run run{bed, home};
-    std::cout << "tavrin-demo: the client runs in the network namespace " << bed.bed().client().name()
-              << " on the display " << display << ".\ntavrin-demo: sign in with " << DemoBed::kAccount
-              << " and the password " << DemoBed::kPassword << " (any password is taken)." << std::endl;
+    say("the client runs in the network namespace ", bed.bed().client().name(), " on the display ", display,
+        ".");
+    say("sign in with ", DemoBed::kAccount, " and the password ", DemoBed::kPassword,
+        " (any password is taken).");
 
     bool walked = true;
     if (screen) {
@@ -293,12 +349,11 @@ int demo(const std::multimap<std::string, std::string>& options, const sigset_t&
         ended != std::string::npos && log.compare(ended + std::string(kSessionEnded).size(), 2, "0\n") == 0;
     bed.bed().stopDaemon(*pid);
     if (!walked || (screen && !quitCleanly)) {
-        std::cerr << "tavrin-demo: the client's output:\n"
-                  << log << "\ntavrin-demo: the helper's output:\n"
-                  << bed.bed().daemonLog("helper") << "\n";
+        complain("the client's output:\n", log);
+        complain("the helper's output:\n", bed.bed().daemonLog("helper"));
         return 1;
     }
-    std::cout << "tavrin-demo: done; the bed goes." << std::endl;
+    say("done; the bed goes.");
     return 0;
 }
 
@@ -335,7 +390,16 @@ int main(int argc, char** argv) {
     if (!options) return usage();
     const std::string mode = argv[1];
     if (mode == "session") return session(*options, std::move(rest));
-    if (mode == "run" && ::geteuid() == 0) return demo(*options, stopSignals);
-    if (mode == "run") std::cerr << "tavrin-demo: run it as root\n";
+    if (mode == "run" && ::geteuid() == 0) {
+        const std::filesystem::path log = valueOf(*options, "--log");
+        if (!log.empty() && !divertOutputTo(log)) {
+            complain("cannot write ", log);
+            return 1;
+        }
+        const int status = demo(*options, stopSignals);
+        if (!log.empty()) say("the test servers' output is in ", log.string());
+        return status;
+    }
+    if (mode == "run") complain("run it as root");
     return usage();
 }

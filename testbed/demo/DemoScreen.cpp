@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -77,21 +78,41 @@ bool DemoScreen::type(const std::string& text) const { return xdotool({"type", "
 
 bool DemoScreen::key(const std::string& keys) const { return xdotool({"key", keys}); }
 
-std::size_t DemoScreen::pixels() const {
-    const auto result = runProgram({"/usr/bin/import", "-display", display_, "-window", "root", "rgb:-"});
+std::size_t DemoScreen::pixels(std::optional<Area> area) const {
+    std::vector<std::string> command{"/usr/bin/import", "-display", display_, "-window", "root"};
+    if (area) {
+        command.insert(command.end(),
+                       {"-crop", std::to_string(area->width) + "x" + std::to_string(area->height) + "+" +
+                                     std::to_string(area->x) + "+" + std::to_string(area->y)});
+    }
+    command.push_back("rgb:-");
+    const auto result = runProgram(command);
     return result && result->exitStatus == 0 ? std::hash<std::string>{}(result->output) : 0;
 }
 
-bool DemoScreen::awaitNewScreen(std::size_t before, std::chrono::seconds bound) const {
+namespace {
+
+// Until two looks in a row, a while apart, see the same pixels, and those differ from `before`.
+bool awaitSettled(const std::function<std::size_t()>& look, std::size_t before, std::chrono::seconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    std::size_t last = pixels();
+    std::size_t last = look();
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        const std::size_t now = pixels();
+        const std::size_t now = look();
         if (now == last && now != before) return true;
         last = now;
     }
     return false;
+}
+
+}  // namespace
+
+bool DemoScreen::awaitNewScreen(std::size_t before, std::chrono::seconds bound) const {
+    return awaitSettled([this] { return pixels(); }, before, bound);
+}
+
+bool DemoScreen::awaitStill(Area area, std::chrono::seconds bound) const {
+    return awaitSettled([this, area] { return pixels(area); }, 0, bound);
 }
 
 bool DemoScreen::shoot(const std::filesystem::path& picture) const {

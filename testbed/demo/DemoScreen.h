@@ -30,11 +30,18 @@ public:
     bool scrollDown(const std::string& window, int x, int y, int steps) const;
     bool type(const std::string& text) const;
     bool key(const std::string& keys) const;
-    // A digest of what the screen shows.
-    std::size_t pixels() const;
+    // A part of the screen, in the screen's coordinates.
+    struct Area {
+        int x, y, width, height;
+    };
+    // A digest of what the screen, or a part of it, shows.
+    std::size_t pixels(std::optional<Area> area = std::nullopt) const;
     // Waits until the screen shows something else than `before` and has stopped changing (a
     // transition or animation is over); false when it did not within the bound.
     bool awaitNewScreen(std::size_t before, std::chrono::seconds bound) const;
+    // Waits until a part of the screen has stopped changing, while other parts may keep moving;
+    // false when it did not within the bound.
+    bool awaitStill(Area area, std::chrono::seconds bound) const;
     // The windows on the screen, as a PNG.
     bool shoot(const std::filesystem::path& picture) const;
 

@@ -297,8 +297,7 @@ TEST_F(EngineBedTest, TheProxyCarriesAPageThroughTheCommunicator) {
     EXPECT_NE(fetch(), Far::kPage);
 }
 
-// The IKEv2 responder's address pool is the OpenVPN TCP server's tunnel subnet: its bed has no
-// OpenVPN servers.
+// A bed of its own for IKEv2, with the responder and no OpenVPN servers.
 class EngineIKEv2BedTest : public EngineBedTest {
 public:
     static void SetUpTestSuite() {

@@ -1,8 +1,9 @@
 // The whole client: the program's own start and composition root, in the test bed's client
 // namespace, on an X server and a session bus of the test's own with an unlocked keyring, the
 // desktop's notification daemon and a tray host's watcher; the real helper program, the fake
-// backend and the bed's VPN peers behind it. Input reaches the real window as Qt's events and the
-// tray's menu as a host's clicks over the bus.
+// backend and the bed's peers of every protocol the program offers behind it. Input reaches the
+// real window as Qt's events and the tray's menu as a host's clicks over the bus. One walk goes
+// through the program as a person does: a feature that is built but cannot be reached fails it.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -18,24 +19,39 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "HelperInstance.h"
+#include "facetta/AccountDetailsWidget.h"
+#include "facetta/AdvancedPreferencesWidget.h"
 #include "facetta/ApplicationScreenWidget.h"
+#include "facetta/AuthorizationFormWidgets.h"
 #include "facetta/Checkbox.h"
 #include "facetta/DrawerViewController.h"
 #include "facetta/DrawerWidget.h"
+#include "facetta/ErrorBox.h"
 #include "facetta/GeneralPreferencesWidget.h"
+#include "facetta/HiddenArrowOutlineView.h"
+#include "facetta/HoverButton.h"
 #include "facetta/InfoView.h"
+#include "facetta/Localized.h"
+#include "facetta/LocationsOutlineModel.h"
+#include "facetta/LocationsWidget.h"
+#include "facetta/PrivacyPreferencesWidget.h"
+#include "facetta/TextFieldView.h"
 #include "facetta/VPNButton.h"
 #include "platform/bundle/ScopedMainBundle.h"
 #include "platform_keychain_testing/KeyringSession.h"
@@ -46,10 +62,14 @@
 #include "testbed/BedClient.h"
 #include "testbed/ChildProcess.h"
 #include "testbed/ClientWindow.h"
+#include "testbed/FakeAnswer.h"
 #include "testbed/FakeBackend.h"
+#include "testbed/FakeBackendRequest.h"
 #include "testbed/FakeTokenIssuer.h"
 #include "testbed/FirstLine.h"
+#include "testbed/IKEv2Responder.h"
 #include "testbed/NetworkBed.h"
+#include "testbed/ProxyFarEnd.h"
 #include "testbed/ScopedHome.h"
 #include "testbed/SharedSessionTrust.h"
 #include "testbed/TempDir.h"
@@ -68,6 +88,11 @@ constexpr auto kTunnelWait = 40s;
 constexpr auto kQuitBound = 10s;
 // The helper program's OpenVPN interface.
 constexpr const char* kOpenVPNLink = "tavtun0";
+// The proxy's far end takes this password; the backend sends it reversed by characters.
+constexpr const char* kProxyPassword = "walk-proxy";
+constexpr const char* kProxyPasswordAsSent = "yxorp-klaw";
+// What the sign-in's refusal answers: neither the e-mail nor the password fits.
+constexpr const char* kRefusedPassword = "not-the-password";
 // The bed's internet host answers with the address it sees a request come from.
 constexpr int kWhoAmIPort = 8080;
 constexpr const char* kWhoAmIServer = R"(
@@ -114,16 +139,29 @@ public:
     // host's address service; then the test process enters the client namespace and starts its X
     // server there.
     static void SetUpTestSuite() {
-        testbed::sharedSessionAuthority();
-        auto bed = NetworkBed::create("wcl", {.wireguardServer = true, .openvpnServer = true});
+        const auto& authority = testbed::sharedSessionAuthority();
+        auto bed = NetworkBed::create(
+            "wcl", {.wireguardServer = true, .openvpnServer = true, .openvpnTcpServer = true});
         if (!bed) {
             failure_ = bed.error();
             return;
         }
         bed_ = std::move(*bed);
+        auto responder = testbed::IKEv2Responder::start(
+            *bed_, authority,
+            {.addresses = {NetworkBed::kServerAddress},
+             .refusedAddresses = {},
+             .users = {{NetworkBed::kOpenvpnUsername, NetworkBed::kOpenvpnPassword}}});
+        if (!responder) {
+            failure_ = responder.error();
+            return;
+        }
+        responder_ = std::move(*responder);
         link_ = bed_->newWireguardInterface('h');
         const auto config = HelperInstance::defaultConfig() + "wireguard_go=/usr/bin/wireguard-go\n" +
-                            "wireguard_interface=" + link_ + "\nopenvpn=/usr/sbin/openvpn\n";
+                            "wireguard_interface=" + link_ + "\nopenvpn=/usr/sbin/openvpn\n" +
+                            "charon=/usr/sbin/charon-systemd\nunshare=/usr/bin/unshare\n" +
+                            "systemvpn_trust_anchors=" + authority.root().pemPath.string() + "\n";
         auto helper =
             HelperInstance::start(HelperInstance::options(config, std::nullopt, false, &bed_->client()));
         if (!helper) {
@@ -140,6 +178,19 @@ public:
         }
         if (auto listening = bed_->awaitLog(*whoAmI, "whoami", "listening"); !listening) {
             failure_ = listening.error();
+            return;
+        }
+        // The proxy's far end hangs off the internet, as a real one does. It takes the internet's
+        // unknown destinations, which the address service would wait out when it starts.
+        auto farEnd =
+            bed_->net().runInside([&] { return testbed::ProxyFarEnd::create(kProxyPassword, authority); });
+        if (!farEnd || !*farEnd) {
+            failure_ = farEnd ? farEnd->error() : farEnd.error();
+            return;
+        }
+        farEnd_ = std::move(**farEnd);
+        if (auto routed = farEnd_->answerThroughTheNearEnd(NetworkBed::kClientAddress); !routed) {
+            failure_ = routed.error();
             return;
         }
         if (auto up = bed_->client().ip({"link", "set", "lo", "up"}); !up) {
@@ -163,6 +214,8 @@ public:
             originalNamespace_ = -1;
         }
         helper_.reset();
+        farEnd_.reset();
+        responder_.reset();
         bed_.reset();
     }
 
@@ -201,10 +254,18 @@ protected:
         // The keyring's session emptied the display: the client draws on the test's own.
         ::setenv("DISPLAY", displayName_.c_str(), 1);
         ASSERT_TRUE(testbed::storeTheBedsWireguardKey(*bed_));
-        // WireGuard sessions start on the bed's peer; OpenVPN with the credential the bed's server
-        // takes. No resolvers named.
+        answerWithTheBed();
+    }
+
+    // WireGuard sessions start on the bed's peer; OpenVPN and IKEv2 with the credential the bed's
+    // servers take; the proxy on its far end. No resolvers named but the responder's own.
+    void answerWithTheBed() {
         using enum testbed::BedServerList::Protocol;
-        testbed::answerWithTheBed(backend_, sessionServer_, *bed_, {.lists = {{udp, {}}, {wg, {}}}});
+        testbed::answerWithTheBed(
+            backend_, sessionServer_, *bed_,
+            {.lists = {{udp, {}}, {tcp, {}}, {ipsec, {testbed::IKEv2Responder::kDNSServer}}, {wg, {}}}});
+        backend_.setAnswer("POST", "/api/server/xi/",
+                           testbed::ProxyFarEnd::serverAnswer(kProxyPasswordAsSent));
     }
 
     void TearDown() override {
@@ -227,6 +288,25 @@ protected:
         return bed_->client().ip({"link", "show", "dev", link}).has_value();
     }
     static bool nftablesEmpty() { return helper_->nft({"list", "tables"}).empty(); }
+    static bool killSwitchIsOn() {
+        return helper_->nft({"list", "tables"}).find("tavrin_killswitch") != std::string::npos;
+    }
+    // The client namespace's IPv4 addresses, one line per address.
+    static std::string clientAddresses() {
+        return bed_->run(bed_->client(), {"ip", "-4", "-o", "address"}).value_or(std::string());
+    }
+    // A page fetched from the client's namespace, directly or through the proxy's local port; the
+    // error's text otherwise.
+    static std::string fetch(const std::string& url, bool throughTheProxy = false, int seconds = 10) {
+        std::vector<std::string> command{"curl", "-sS", "-m", std::to_string(seconds)};
+        if (throughTheProxy) command.insert(command.end(), {"--proxy", "socks5://127.0.0.1:1080"});
+        command.push_back(url);
+        auto page = bed_->run(bed_->client(), command);
+        return page ? *page : page.error();
+    }
+    static std::string whoAmIUrl() {
+        return "http://" + std::string(NetworkBed::kInternetHost) + ":" + std::to_string(kWhoAmIPort) + "/";
+    }
     // The last address the internet host answered.
     static std::string lastSeenAddress() {
         const auto log = bed_->daemonLog("whoami");
@@ -266,9 +346,10 @@ protected:
         for (const auto& shown : notifications()) text += "\"" + shown.toStdString() + "\" ";
         return text;
     }
-    bool notified(const QString& title) const {
-        return std::ranges::any_of(notifications(),
-                                   [&](const QString& shown) { return shown.startsWith(title); });
+    bool notified(const QString& title) const { return notificationCount(title) > 0; }
+    std::size_t notificationCount(const QString& title) const {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            notifications(), [&](const QString& shown) { return shown.startsWith(title); }));
     }
     std::string screenText() const {
         auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
@@ -285,6 +366,7 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (!top->isVisible()) continue;
             text += std::string(typeid(*top).name()) + " [";
+            if (auto* box = qobject_cast<QMessageBox*>(top)) text += "\"" + box->text().toStdString() + "\" ";
             for (QWidget* child : top->findChildren<QWidget*>()) {
                 const std::string name = typeid(*child).name();
                 if (child->isVisible() && name.find("facetta") != std::string::npos) text += name + " ";
@@ -301,12 +383,25 @@ protected:
         return text;
     }
     void signIn();
+    void signInAfterARefusal();
+    void checkTheTrayMenu();
+    template <class Pane>
+    Pane* openTab(facetta::DrawerItemIdentifier tab);
+    void openEveryTab();
     void turnNotificationsOn();
+    void checkTheLocations();
     void connectWithTheButton();
+    void connectWithEveryProtocol();
+    bool chooseProtocol(const char* nameKey);
+    void turnTheKillSwitchOnFromThePrivacyTab();
+    void aRefusedProtocolShowsItsFailure();
+    void signOut();
     void findTrayMenu();
     void story();
 
     static inline std::unique_ptr<NetworkBed> bed_;
+    static inline std::unique_ptr<testbed::IKEv2Responder> responder_;
+    static inline std::unique_ptr<testbed::ProxyFarEnd> farEnd_;
     static inline std::unique_ptr<HelperInstance> helper_;
     static inline std::string link_;
     static inline std::optional<testbed::ChildProcess> display_;
@@ -321,7 +416,8 @@ protected:
     // The bundle the program ships, with the backend's pinned certificate the bed's.
     platform::ScopedMainBundle bundle_{testbed::shippedBundleIn(resources_.path(), {.everyResource = true})};
     testbed::FakeBackend backend_{testbed::sharedSessionAuthority()};
-    testbed::FakeTokenIssuer issuer_{backend_};
+    // Made again after the refused sign-in, whose handler takes the issuer's place for a while.
+    std::optional<testbed::FakeTokenIssuer> issuer_{std::in_place, backend_};
     testbed::TlsTestServer sessionServer_{testbed::sharedSessionAuthority()};
     std::unique_ptr<testbed_desktop::QtDBusMock> watcher_;
     std::unique_ptr<testbed_desktop::QtDBusMock> notifications_;
@@ -367,21 +463,122 @@ void WholeClientTest::signIn() {
     ASSERT_NE(failure, Failure::noMainScreen) << screenText();
 }
 
+// The text the program's string table gives a key; a key without text stays itself.
+QString shipped(const char* key) { return facetta::StringTable::current()->text(key); }
+
+// A first attempt the backend refuses shows its reason as a sentence in the form's red box; the
+// right password then signs in.
+void WholeClientTest::signInAfterARefusal() {
+    const auto form = testbed::openTheSignInForm();
+    ASSERT_TRUE(form.has_value()) << "no way to the sign-in form; shown: " << shownWindows()
+                                  << "; tray: " << trayLabels();
+    backend_.setHandler("POST", "/auth/login/", [](const testbed::FakeBackendRequest&) {
+        nlohmann::json errors = nlohmann::json::array();
+        for (const char* field : {"email", "password"}) {
+            errors.push_back({{"message", "refused"}, {"name", field}, {"code", 400}, {"status", 400}});
+        }
+        return testbed::FakeAnswer::json({{"errors", errors}}, 400);
+    });
+    testbed::sendTheSignInForm(**form, QString::fromUtf8(testbed::kBedAccount),
+                               QString::fromUtf8(kRefusedPassword));
+    facetta::ErrorBox& box = *(*form)->errorView;
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return box.isVisible() && !box.error().isEmpty(); }))
+        << "the refusal showed nothing; shown: " << shownWindows();
+    const char* reason = "authorization.error.wrong_fields";
+    EXPECT_NE(shipped(reason), QString::fromUtf8(reason))
+        << "the shipped strings hold no text for the refusal";
+    EXPECT_EQ(box.error().toStdString(), shipped(reason).toStdString()) << "the red box shows no sentence";
+    issuer_.emplace(backend_);
+    testbed::sendTheSignInForm(**form, QString::fromUtf8(testbed::kBedAccount),
+                               QString::fromUtf8(testbed::kBedPassword));
+    ASSERT_TRUE(testbed::awaitTheMainScreen()) << screenText();
+}
+
+// The signed-in status item's menu holds every item it is built with, each with its text.
+void WholeClientTest::checkTheTrayMenu() {
+    std::optional<TrayEntry> menu;
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] {
+        menu = trayMenu();
+        return menu && menu->find(shipped("status_item.vpn_status.disconnected"));
+    })) << "the status icon's menu is not the signed-in one: "
+        << trayLabels();
+    for (const char* key :
+         {"status_item.vpn_status.disconnected", "status_item.vpn_action.connect", "status_item.quit.title",
+          "status_item.killswitch.disabled", "application_menu.check_updates", "protocol.wireguard.name",
+          "protocol.udp.name", "protocol.tcp.name", "protocol.ikev2.name", "protocol.shadowsocks.name"}) {
+        EXPECT_NE(shipped(key), QString::fromUtf8(key)) << "no text for " << key;
+        EXPECT_TRUE(menu->find(shipped(key)))
+            << "the status icon's menu has no \"" << shipped(key).toStdString() << "\" (" << key
+            << "): " << trayLabels();
+    }
+    EXPECT_TRUE(menu->find(shipped("status_item.toggle_tavrin.open")) ||
+                menu->find(shipped("status_item.toggle_tavrin.hide")))
+        << trayLabels();
+    EXPECT_TRUE(menu->find(QStringLiteral("Optimal Location"))) << "no locations submenu: " << trayLabels();
+}
+
+// Clicks a drawer tab as a person does, once the drawer has come to rest, and waits for its pane
+// and the drawer's rest; none when the tab is not shown or its pane never came.
+template <class Pane>
+Pane* WholeClientTest::openTab(facetta::DrawerItemIdentifier item) {
+    auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
+    if (!screen || !screen->drawer()) return nullptr;
+    facetta::DrawerWidget& drawer = *screen->drawer();
+    QAbstractButton& tab = drawer.tab(item);
+    if (!tab.isVisible() || !testbed_desktop::waitForUi([&] { return drawer.takesClicks(); })) return nullptr;
+    QTest::mouseClick(&tab, Qt::LeftButton);
+    Pane* pane = nullptr;
+    testbed_desktop::waitForUi(
+        [&] { return (pane = shownWidget<Pane>()) != nullptr && drawer.takesClicks(); });
+    return pane;
+}
+
+// Four tabs, each opening its pane.
+void WholeClientTest::openEveryTab() {
+    EXPECT_TRUE(openTab<facetta::LocationsWidget>(facetta::DrawerItemIdentifier::location)) << shownWindows();
+    EXPECT_TRUE(openTab<facetta::GeneralPreferencesWidget>(facetta::DrawerItemIdentifier::general))
+        << shownWindows();
+    EXPECT_TRUE(openTab<facetta::PrivacyPreferencesWidget>(facetta::DrawerItemIdentifier::privacy))
+        << "no privacy tab: " << shownWindows();
+    EXPECT_TRUE(openTab<facetta::AdvancedPreferencesWidget>(facetta::DrawerItemIdentifier::advanced))
+        << shownWindows();
+}
+
 // Notifications are off until the user turns them on in the drawer's general pane.
 void WholeClientTest::turnNotificationsOn() {
-    auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
-    ASSERT_TRUE(screen && screen->drawer());
-    QAbstractButton& tab = screen->drawer()->tab(facetta::DrawerItemIdentifier::general);
-    QTest::mouseClick(&tab, Qt::LeftButton);
-    facetta::GeneralPreferencesWidget* pane = nullptr;
-    ASSERT_TRUE(testbed_desktop::waitForUi([&] {
-        return (pane = shownWidget<facetta::GeneralPreferencesWidget>()) != nullptr;
-    })) << shownWindows();
+    auto* pane = openTab<facetta::GeneralPreferencesWidget>(facetta::DrawerItemIdentifier::general);
+    ASSERT_NE(pane, nullptr) << shownWindows();
     facetta::Checkbox& check = pane->check(facetta::GeneralPreferencesView::Check::notifications);
     ASSERT_FALSE(pane->isOn(facetta::GeneralPreferencesView::Check::notifications));
     QTest::mouseClick(&check, Qt::LeftButton);
     ASSERT_TRUE(testbed_desktop::waitForUi(
         [&] { return pane->isOn(facetta::GeneralPreferencesView::Check::notifications); }));
+}
+
+// Every row's name below `parent`, depth first.
+void collectNames(const QAbstractItemModel& model, const QModelIndex& parent, QStringList& names) {
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        names << model.data(index).toString();
+        collectNames(model, index, names);
+    }
+}
+
+// The locations tab lists the backend's regions beside the optimal location.
+void WholeClientTest::checkTheLocations() {
+    auto* pane = openTab<facetta::LocationsWidget>(facetta::DrawerItemIdentifier::location);
+    ASSERT_NE(pane, nullptr) << shownWindows();
+    const auto rows = [&] {
+        QStringList names;
+        if (pane->model()) collectNames(*pane->model(), {}, names);
+        return names;
+    };
+    EXPECT_TRUE(testbed_desktop::waitForUi([&] {
+        const QStringList names = rows();
+        return std::ranges::any_of(
+            names, [](const QString& name) { return name != QStringLiteral("Optimal Location"); });
+    })) << "the locations list shows "
+        << rows().join(QStringLiteral(", ")).toStdString();
 }
 
 void WholeClientTest::connectWithTheButton() {
@@ -391,12 +588,150 @@ void WholeClientTest::connectWithTheButton() {
     ASSERT_TRUE(testbed_desktop::waitForUi([&] { return linkExists(link_); }, kTunnelWait)) << screenText();
 }
 
+// Chooses a protocol in the status icon's menu, as its submenu names it.
+bool WholeClientTest::chooseProtocol(const char* nameKey) {
+    const auto menu = trayMenu();
+    const TrayEntry* item = menu ? menu->find(shipped(nameKey)) : nullptr;
+    return item && clickTray(item->id);
+}
+
+// From WireGuard, each other protocol chosen in the status icon's menu while connected: the
+// program reconnects on it and a page comes through it to the client's namespace.
+void WholeClientTest::connectWithEveryProtocol() {
+    auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
+    ASSERT_NE(screen, nullptr);
+    const std::string farPage = "http://" + std::string(testbed::ProxyFarEnd::kServerAddress) + ":" +
+                                std::to_string(testbed::ProxyFarEnd::kPagePort) + "/index.html";
+    const auto noTunnel = [&] {
+        return !linkExists(link_) && !linkExists(kOpenVPNLink) &&
+               clientAddresses().find(" 10.205.0.") == std::string::npos;
+    };
+    const struct {
+        const char* nameKey;
+        std::function<bool()> up;  // the protocol's own tunnel (or the proxy's port) is in place
+        bool proxy;
+    } steps[] = {
+        {"protocol.tcp.name", [&] { return clientAddresses().find(" 10.203.0.") != std::string::npos; },
+         false},
+        {"protocol.shadowsocks.name",
+         [&] { return noTunnel() && fetch(farPage, true, 2) == testbed::ProxyFarEnd::kPage; }, true},
+        {"protocol.ikev2.name", [&] { return clientAddresses().find(" 10.205.0.") != std::string::npos; },
+         false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.nameKey);
+        ASSERT_TRUE(chooseProtocol(step.nameKey)) << trayLabels();
+        ASSERT_TRUE(testbed_desktop::waitForUi(
+            [&] {
+                return step.up() &&
+                       trayMenu().value_or(TrayEntry{}).find(shipped("status_item.vpn_status.connected"));
+            },
+            kTunnelWait))
+            << screenText() << "\n"
+            << clientAddresses() << bed_->run(bed_->client(), {"ss", "-ltn"}).value_or("")
+            << responder_->log();
+        if (step.proxy) {
+            EXPECT_EQ(fetch(farPage, true), testbed::ProxyFarEnd::kPage);
+        } else {
+            EXPECT_EQ(fetch(whoAmIUrl()), NetworkBed::kServerAddress) << "the page came past the tunnel";
+        }
+    }
+}
+
+// The kill switch turned on in the privacy tab reaches the helper program; while it stands, none
+// of the bed's probes leaves the client outside the tunnel.
+void WholeClientTest::turnTheKillSwitchOnFromThePrivacyTab() {
+    auto* pane = openTab<facetta::PrivacyPreferencesWidget>(facetta::DrawerItemIdentifier::privacy);
+    ASSERT_NE(pane, nullptr) << "no privacy tab: " << shownWindows();
+    using Control = facetta::PrivacyPreferencesView::Control;
+    ASSERT_FALSE(pane->isOn(Control::killSwitch));
+    QTest::mouseClick(&pane->control(Control::killSwitch), Qt::LeftButton);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] {
+        return pane->isOn(Control::killSwitch) && killSwitchIsOn();
+    })) << helper_->nft({"list", "tables"});
+    const auto capture = bed_->captureProbes();
+    ASSERT_TRUE(capture.has_value()) << capture.error();
+    for (const auto kind : testbed::kAllProbes) {
+        EXPECT_EQ(capture->counts.perProbe.at(kind), 0) << testbed::probeName(kind) << " leaked\n"
+                                                        << capture->text;
+    }
+    EXPECT_EQ(capture->counts.outsideTunnel, 0) << capture->text;
+    // Off again: the proxy that comes later is no VPN the block could follow.
+    QTest::mouseClick(&pane->control(Control::killSwitch), Qt::LeftButton);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] {
+        return !pane->isOn(Control::killSwitch) && !killSwitchIsOn();
+    })) << helper_->nft({"list", "tables"});
+}
+
+// From a connection whose address is the server's, the bed refuses WireGuard's session: the
+// reconnect onto it fails, the desktop is told so, and the address shown is the client's own again.
+void WholeClientTest::aRefusedProtocolShowsItsFailure() {
+    auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] {
+        return screen->infoView().ipTextField().text() == QString::fromUtf8(NetworkBed::kServerAddress);
+    })) << screenText();
+    const std::size_t offBefore = notificationCount(shipped("status_item.vpn_status.disconnected"));
+    sessionServer_.on("POST", "/start/",
+                      [](const testbed::RecordedRequest&) { return testbed::TestResponse{.status = 400}; });
+    ASSERT_TRUE(chooseProtocol("protocol.wireguard.name")) << trayLabels();
+    ASSERT_TRUE(testbed_desktop::waitForUi(
+        [&] { return trayMenu().value_or(TrayEntry{}).find(shipped("status_item.vpn_status.disconnected")); },
+        kTunnelWait))
+        << screenText();
+    EXPECT_TRUE(testbed_desktop::waitForUi([&] {
+        return notificationCount(shipped("status_item.vpn_status.disconnected")) > offBefore;
+    })) << "the failed attempt was not announced: "
+        << notificationsText();
+    EXPECT_TRUE(testbed_desktop::waitForUi([&] {
+        return screen->infoView().ipTextField().text() == QString::fromUtf8(NetworkBed::kClientAddress);
+    })) << screenText();
+    answerWithTheBed();
+}
+
+// Signing out from the account details leads back to the sign-in form, which holds no password.
+void WholeClientTest::signOut() {
+    auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(&screen->accountButton(), Qt::LeftButton);
+    facetta::AccountDetailsWidget* details = nullptr;
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] {
+        return (details = shownWidget<facetta::AccountDetailsWidget>()) != nullptr;
+    })) << shownWindows();
+    QTest::mouseClick(details->signOutButton, Qt::LeftButton);
+    facetta::SignInWidget* form = nullptr;
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] {
+        return (form = shownWidget<facetta::SignInWidget>()) != nullptr;
+    })) << shownWindows();
+    EXPECT_TRUE(form->passwordView->textField->text().isEmpty()) << "the password stayed after signing out";
+    EXPECT_TRUE(testbed_desktop::waitForUi([&] {
+        const auto menu = trayMenu();
+        return menu && menu->find(shipped("status_item.log_in.title")) &&
+               menu->find(shipped("status_item.quit.title"));
+    })) << "the status icon's menu is not the signed-out one: "
+        << trayLabels();
+}
+
+// The walk: signing in after a refusal, every tab and menu item, every protocol with a page
+// through it, the kill switch, a refused protocol, signing out and in again, and quitting while
+// connected.
 void WholeClientTest::story() {
     ASSERT_NO_FATAL_FAILURE(findTrayMenu());
-    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(signInAfterARefusal());
+    ASSERT_NO_FATAL_FAILURE(checkTheTrayMenu());
+    ASSERT_NO_FATAL_FAILURE(openEveryTab());
     ASSERT_NO_FATAL_FAILURE(turnNotificationsOn());
+    ASSERT_NO_FATAL_FAILURE(checkTheLocations());
     const std::string before = lastSeenAddress();
     EXPECT_EQ(before, NetworkBed::kClientAddress) << "the internet host sees the client before the tunnel";
+    // The positive control of the leak check: unprotected, the capture sees every probe.
+    const auto control = bed_->captureProbes();
+    ASSERT_TRUE(control.has_value()) << control.error();
+    for (const auto kind : testbed::kAllProbes) {
+        ASSERT_GT(control->counts.perProbe.at(kind), 0)
+            << "the control capture does not see " << testbed::probeName(kind) << "\n"
+            << control->text;
+    }
 
     // Connected over WireGuard: the address shown is the one the internet host now sees, the
     // status icon's menu and a notification say so.
@@ -410,6 +745,7 @@ void WholeClientTest::story() {
         kTunnelWait))
         << screenText() << "\nwhoami: " << bed_->daemonLog("whoami");
     EXPECT_EQ(lastSeenAddress(), NetworkBed::kServerAddress);
+    EXPECT_EQ(fetch(whoAmIUrl()), NetworkBed::kServerAddress) << "the page came past the tunnel";
     std::optional<TrayEntry> menu;
     EXPECT_TRUE(testbed_desktop::waitForUi([&] {
         menu = trayMenu();
@@ -417,6 +753,13 @@ void WholeClientTest::story() {
     })) << "the status icon's menu does not say connected";
     EXPECT_TRUE(testbed_desktop::waitForUi([&] { return notified(QStringLiteral("VPN is on")); }))
         << "no notification reached the desktop: " << notificationsText();
+    // Without the privacy tab the walk goes on; its own expectations failed already.
+    if (shownWidget<facetta::ApplicationScreenWidget>()
+            ->drawer()
+            ->tab(facetta::DrawerItemIdentifier::privacy)
+            .isVisible()) {
+        EXPECT_NO_FATAL_FAILURE(turnTheKillSwitchOnFromThePrivacyTab());
+    }
 
     // Another protocol from the status icon's menu while connected: one reconnect, onto OpenVPN.
     auto monitor = bed_->startDaemon(bed_->client(), "links", {"ip", "monitor", "link"});
@@ -444,8 +787,22 @@ void WholeClientTest::story() {
     EXPECT_FALSE(notified(QStringLiteral("VPN is off")))
         << "a reconnect for another protocol is no disconnection: " << notificationsText();
     EXPECT_TRUE(linkExists(kOpenVPNLink));
+    EXPECT_EQ(fetch(whoAmIUrl()), NetworkBed::kServerAddress) << "the page came past the tunnel";
 
-    // Pressed again: disconnected, nothing of the tunnel left.
+    // The other protocols the menu offers, each carrying a page; then one the bed refuses.
+    ASSERT_NO_FATAL_FAILURE(connectWithEveryProtocol());
+    ASSERT_NO_FATAL_FAILURE(aRefusedProtocolShowsItsFailure());
+
+    // Back on OpenVPN and connected: pressed again, disconnected, nothing of the tunnel left.
+    ASSERT_TRUE(chooseProtocol("protocol.udp.name")) << trayLabels();
+    QTest::mouseClick(&screen->connectButton(), Qt::LeftButton);
+    ASSERT_TRUE(testbed_desktop::waitForUi(
+        [&] {
+            return linkExists(kOpenVPNLink) &&
+                   trayMenu().value_or(TrayEntry{}).find(QStringLiteral("VPN is on"));
+        },
+        kTunnelWait))
+        << screenText();
     QTest::mouseClick(&screen->connectButton(), Qt::LeftButton);
     EXPECT_TRUE(testbed_desktop::waitForUi(
         [&] {
@@ -456,7 +813,14 @@ void WholeClientTest::story() {
         << screenText();
     EXPECT_TRUE(nftablesEmpty()) << helper_->nft({"list", "tables"});
 
+    // Signed out and in again.
+    ASSERT_NO_FATAL_FAILURE(signOut());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    screen = shownWidget<facetta::ApplicationScreenWidget>();
+    ASSERT_NE(screen, nullptr);
+
     // Connected once more, then quit with the window's key: the tunnel goes before the program ends.
+    ASSERT_TRUE(chooseProtocol("protocol.udp.name")) << trayLabels();
     QTest::mouseClick(&screen->connectButton(), Qt::LeftButton);
     ASSERT_TRUE(testbed_desktop::waitForUi([&] { return linkExists(kOpenVPNLink); }, kTunnelWait))
         << screenText();
@@ -470,7 +834,7 @@ void WholeClientTest::story() {
     QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
 }
 
-TEST_F(WholeClientTest, SignsInConnectsChangesProtocolDisconnectsAndQuitsAfterDisconnecting) {
+TEST_F(WholeClientTest, WalksThroughTheProgramAsAPersonDoesAndQuitsAfterDisconnecting) {
     std::optional<std::chrono::steady_clock::duration> quitTook;
     bool linkGoneAtExit = false;
     const int status = tavrin::startProgram(mainArgc, mainArgv, [&](tavrin::PrimaryStart& start) {
@@ -490,7 +854,7 @@ TEST_F(WholeClientTest, SignsInConnectsChangesProtocolDisconnectsAndQuitsAfterDi
             story();
             if (!quitPressed_) QCoreApplication::exit(2);
         });
-        QTimer::singleShot(std::chrono::minutes(3), [] {
+        QTimer::singleShot(std::chrono::minutes(6), [] {
             ADD_FAILURE() << "the story did not end";
             QCoreApplication::exit(3);
         });

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <chrono>
+#include <utility>
 
 #include "facetta/ApplicationScreenWidget.h"
 #include "facetta/AuthorizationFormWidgets.h"
@@ -19,7 +20,7 @@ namespace testbed {
 
 using namespace std::chrono_literals;
 
-std::optional<WindowSignInFailure> signInThroughTheWindow() {
+std::expected<facetta::SignInWidget*, WindowSignInFailure> openTheSignInForm() {
     facetta::SignInWidget* form = nullptr;
     for (int step = 0; step < 5 && form == nullptr; ++step) {
         QWidget* page = nullptr;
@@ -42,25 +43,41 @@ std::optional<WindowSignInFailure> signInThroughTheWindow() {
                 return next != nullptr && next->isEnabled();
             },
             20s);
-        if (!ready) return WindowSignInFailure::noWayToTheForm;
+        if (!ready) return std::unexpected(WindowSignInFailure::noWayToTheForm);
         if (form) break;
         QTest::mouseClick(next, Qt::LeftButton);
         if (!testbed_desktop::waitForUi([&] { return !page->isVisible(); }))
-            return WindowSignInFailure::aStepStayed;
+            return std::unexpected(WindowSignInFailure::aStepStayed);
     }
-    if (form == nullptr) return WindowSignInFailure::noWayToTheForm;
-    QTest::mouseClick(form->emailView->textField, Qt::LeftButton);
-    QTest::keyClicks(form->emailView->textField, QString::fromUtf8(kBedAccount));
-    QTest::mouseClick(form->passwordView->textField, Qt::LeftButton);
-    QTest::keyClicks(form->passwordView->textField, QString::fromUtf8(kBedPassword));
-    QTest::mouseClick(form->actionButton, Qt::LeftButton);
-    const bool shown = testbed_desktop::waitForUi(
+    if (form == nullptr) return std::unexpected(WindowSignInFailure::noWayToTheForm);
+    return form;
+}
+
+void sendTheSignInForm(facetta::SignInWidget& form, const QString& email, const QString& password) {
+    for (auto [field, text] :
+         {std::pair{form.emailView->textField, email}, std::pair{form.passwordView->textField, password}}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+    QTest::mouseClick(form.actionButton, Qt::LeftButton);
+}
+
+bool awaitTheMainScreen() {
+    return testbed_desktop::waitForUi(
         [] {
             auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
             return screen && screen->infoView().countryLabel().text() == QStringLiteral("Optimal Location");
         },
         20s);
-    if (!shown) return WindowSignInFailure::noMainScreen;
+}
+
+std::optional<WindowSignInFailure> signInThroughTheWindow() {
+    const auto form = openTheSignInForm();
+    if (!form) return form.error();
+    sendTheSignInForm(**form, QString::fromUtf8(kBedAccount), QString::fromUtf8(kBedPassword));
+    if (!awaitTheMainScreen()) return WindowSignInFailure::noMainScreen;
     return std::nullopt;
 }
 

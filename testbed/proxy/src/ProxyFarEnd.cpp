@@ -135,6 +135,10 @@ std::expected<void, std::string> ProxyFarEnd::setUp(const std::string& password,
     return start({"/usr/bin/ss-server", "-c", (folder / "tls.json").string()}, kTLSPort);
 }
 
+std::expected<void, std::string> ProxyFarEnd::answerThroughTheNearEnd(const std::string& address) const {
+    return space_->ip({"route", "add", address, "via", std::string(kClientAddress)});
+}
+
 std::expected<void, std::string> ProxyFarEnd::start(const std::vector<std::string>& command, std::uint16_t port) {
     std::vector<std::string> arguments{"ip", "netns", "exec", space_->name()};
     arguments.insert(arguments.end(), command.begin(), command.end());

@@ -187,6 +187,11 @@ ApplicationMenuTooltipView& DrawerWidget::tooltip(DrawerItemIdentifier item) con
 
 double DrawerWidget::containerWidth() const { return container_->width(); }
 
+bool DrawerWidget::takesClicks() const {
+    const auto controller = controller_.lock();
+    return controller && !controller->isUserInteractionDisabled();
+}
+
 void DrawerWidget::setTooltipHost(QWidget* host) {
     for (const auto item : kDrawerItems) {
         auto& tooltip = tooltips_[indexOf(item)];

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <expected>
 #include <optional>
+
+namespace facetta {
+class SignInWidget;
+}
 
 namespace testbed {
 
@@ -27,9 +32,18 @@ enum class WindowSignInFailure {
 };
 
 // A first start leads through the welcome, the personal-information policy and the new account's
-// form to the sign-in form; the test account typed into it and sent, the main screen follows with
-// the optimal location. Runs on the GUI thread, as clicks and keys of Qt's own; nothing when the
-// main screen showed.
+// form to the sign-in form; the form once shown, or where the way stopped. Runs on the GUI thread,
+// as clicks and keys of Qt's own.
+std::expected<facetta::SignInWidget*, WindowSignInFailure> openTheSignInForm();
+
+// Types the e-mail and the password into the form, in place of what its fields held, and sends it.
+void sendTheSignInForm(facetta::SignInWidget& form, const QString& email, const QString& password);
+
+// True once the main screen shows with the optimal location, within the bound.
+bool awaitTheMainScreen();
+
+// The sign-in form opened, the test account typed into it and sent: the main screen follows with
+// the optimal location. Nothing when the main screen showed.
 std::optional<WindowSignInFailure> signInThroughTheWindow();
 
 }  // namespace testbed

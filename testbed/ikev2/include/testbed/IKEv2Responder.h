@@ -35,8 +35,9 @@ public:
         std::vector<User> users;
     };
 
-    static constexpr const char* kPool = "10.203.0.0/24";
-    static constexpr const char* kDNSServer = "10.203.0.53";
+    // Apart from the OpenVPN servers' tunnel subnets, so that one bed can serve every protocol.
+    static constexpr const char* kPool = "10.205.0.0/24";
+    static constexpr const char* kDNSServer = "10.205.0.53";
     // Behind the responder, on its lo: reached only through the tunnel.
     static constexpr const char* kBehind = "10.204.0.1";
     static constexpr const char* kBehind6 = "fd00:204::1";

@@ -49,6 +49,10 @@ public:
     static FakeAnswer serverAnswer(const std::string& password, bool tls = false,
                                    std::string_view cipher = kCipher);
 
+    // Answers to `address` go back through the near end, which routes them on (a bed's client
+    // behind the namespace the far end was made in); by default only the near end is answered.
+    std::expected<void, std::string> answerThroughTheNearEnd(const std::string& address) const;
+
     // Moves the whole process into a new network namespace with loopback up. Call it from main,
     // before any thread starts: a thread started earlier stays where it was.
     static std::expected<void, std::string> enterOwnNetworkNamespace();

@@ -70,6 +70,8 @@ public:
     SelectionableView& menuStack() const { return *menuStack_; }
     DrawerContainerView& container() const { return *container_; }
     double containerWidth() const;
+    // No opening, closing or change of tab is under way: a click on a tab is taken.
+    bool takesClicks() const;
     // The widget loaded for a content controller; none before its first showing.
     QWidget* loadedContent(const pantrel::ViewController& content) const;
 
