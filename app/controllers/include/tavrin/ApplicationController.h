@@ -98,7 +98,7 @@ private:
     void updateQuality();
     void refreshPublicAddress();
     void obtainUpdateLinks();
-    void showNoInternetAlert();
+    void showNetworkAlert(const ApplicationAlert& alert);
 
     const ApplicationControllerContext context_;
     facetta::ApplicationPreferences applicationPreferences_;
@@ -108,7 +108,7 @@ private:
     // the end of until it has connected.
     bool isReconnectingForChange_ = false;
     std::shared_ptr<LocationLookup> locationLookup_;
-    bool isNoInternetAlertShown_ = false;
+    bool isNetworkAlertShown_ = false;
 };
 
 }  // namespace tavrin
