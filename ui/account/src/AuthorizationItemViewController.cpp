@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "facetta/Localized.h"
+#include "facetta/LocalizedError.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 namespace facetta {
@@ -94,7 +95,7 @@ void AuthorizationItemViewController::applyResult(TabItemIdentifier source,
             reason == AuthorizationErrorReason::emailAndPassword) {
             form->setPasswordAccented(true);
         }
-        form->showError(QString::fromStdString(error->description()));
+        form->showError(localizedDescription(*error));
     }
     if (completion) completion(false);
     setProcessing(false);

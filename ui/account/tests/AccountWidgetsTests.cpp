@@ -7,6 +7,8 @@
 #include <QTest>
 #include <memory>
 
+#include "ScriptedProgram.h"
+#include "acctora/AuthorizationError.h"
 #include "bedrune_testing/FakeSecretStore.h"
 #include "facetta/AuthorizationFormWidgets.h"
 #include "facetta/AuthorizationStepWidgets.h"
@@ -14,6 +16,7 @@
 #include "facetta/AuthorizationTabWidget.h"
 #include "facetta/Checkbox.h"
 #include "facetta/CursorColorTextField.h"
+#include "facetta/ErrorBox.h"
 #include "facetta/GradientSeparator.h"
 #include "facetta/HoverButton.h"
 #include "facetta/SlideTabWidget.h"
@@ -74,6 +77,23 @@ TEST_F(SignInWidgetTest, InFlightEveryControlIsDisabledAndTheEyeShowsNoEnabledFi
     screen->setProcessing(false);
     EXPECT_TRUE(widget->rememberMe->isEnabled());
     EXPECT_TRUE(widget->passwordView->textField->isEnabled());
+}
+
+// The refusal as the account services make it, read through the string table the program ships.
+TEST_F(SignInWidgetTest, AWrongPasswordShowsTheSentenceNotItsKey) {
+    const auto container = facetta::AuthorizationTabViewController::create();
+    container->addStep(facetta::TabItemIdentifier::signIn, screen);
+    screen->setDelegate(container);
+    const auto program = std::make_shared<account_test::ScriptedProgram>();
+    program->answerNext({platform::Error::from(acctora::AuthorizationError::wrongPasswordOrEmail),
+                         facetta::AuthorizationErrorReason::emailAndPassword});
+    container->setDelegate(program);
+    QTest::keyClicks(widget->emailView->textField, "anna.lee@example.com");
+    QTest::keyClicks(widget->passwordView->textField, "not-her-password");
+    QTest::mouseClick(widget->actionButton, Qt::LeftButton);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return !widget->errorView->error().isEmpty(); }));
+    EXPECT_EQ(widget->errorView->error().toStdString(), "The email or password is incorrect.");
+    EXPECT_FALSE(widget->errorView->isHidden());
 }
 
 // A click on the eye must not take the focus: the swap hands it on only from a focused field.
