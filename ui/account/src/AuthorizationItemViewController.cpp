@@ -43,6 +43,10 @@ void AuthorizationItemViewController::viewWillAppear() {
     if (auto form = view()) form->hideError();
 }
 
+void AuthorizationItemViewController::forgetCredentials() {
+    if (auto form = view()) form->clearFields(!keepsEmail());
+}
+
 void AuthorizationItemViewController::setupTexts() {
     if (auto form = view()) {
         form->setPlaceholders(localized("authorization.email_placeholder.normal"),

@@ -19,6 +19,7 @@
 #include "facetta/ErrorBox.h"
 #include "facetta/GradientSeparator.h"
 #include "facetta/HoverButton.h"
+#include "facetta/RootViewController.h"
 #include "facetta/SlideTabWidget.h"
 #include "facetta/Storyboard.h"
 #include "facetta/TextFieldView.h"
@@ -118,6 +119,43 @@ TEST_F(SignInWidgetTest, OnlyTheUsersClickOnTheBoxCounts) {
     EXPECT_TRUE(widget->isRememberMeChecked());
     QTest::mouseClick(widget->rememberMe, Qt::LeftButton);
     EXPECT_FALSE(widget->isRememberMeChecked());
+}
+
+// The forms as the root holds them: leaving the main screen for sign-in is the sign-out, and the
+// eye must find no password to show.
+TEST(AccountWidgets, SigningOutEmptiesEveryPasswordAndTheEmailUnlessRemembered) {
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "remember me on" : "remember me off");
+        const auto root = facetta::RootViewController::create();
+        const auto widget = loadScreen<facetta::AuthorizationTabWidget>(root->authorizationInitialController());
+        ASSERT_TRUE(widget);
+        auto* signIn = dynamic_cast<facetta::SignInWidget*>(widget->tabView()->widget(0));
+        auto* signUp = dynamic_cast<facetta::SignUpWidget*>(widget->tabView()->widget(1));
+        ASSERT_TRUE(signIn && signUp);
+        testbed_desktop::drainUi();
+        for (facetta::AuthorizationFormWidget* form : {static_cast<facetta::AuthorizationFormWidget*>(signIn),
+                                                        static_cast<facetta::AuthorizationFormWidget*>(signUp)}) {
+            QTest::keyClicks(form->emailView->textField, "anna.lee@example.com");
+            QTest::keyClicks(form->passwordView->textField, "correct-horse-battery");
+            form->passwordView->validate();
+            form->passwordView->eyeClick();
+        }
+        signIn->setRememberMeChecked(remembered);
+        root->selectAuthorizationStory();
+        root->selectApplicationStory();
+        root->selectAuthorizationStory();
+
+        for (facetta::AuthorizationFormWidget* form : {static_cast<facetta::AuthorizationFormWidget*>(signIn),
+                                                        static_cast<facetta::AuthorizationFormWidget*>(signUp)}) {
+            EXPECT_TRUE(form->passwordView->secureTextField->text().isEmpty());
+            EXPECT_TRUE(form->passwordView->unsecureTextField->text().isEmpty());
+            EXPECT_FALSE(form->passwordView->isPasswordShown());
+            EXPECT_FALSE(form->passwordView->eyeButton->isEnabled());
+        }
+        EXPECT_EQ(signIn->emailView->textField->text(), remembered ? "anna.lee@example.com" : "");
+        EXPECT_EQ(signUp->emailView->textField->text(), "");
+        testbed_desktop::drainUi();
+    }
 }
 
 TEST(AccountWidgets, TheConsentTextScrollsAtTheStepsSizeAndAgreeWaitsForTheFirstScroll) {
