@@ -6,6 +6,7 @@
 #include "facetta/UIAnalitycsManagement.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "tavrin/ApplicationScreens.h"
+#include "tavrin/NetworkFailureAlert.h"
 #include "tavrin/Updater.h"
 
 namespace tavrin {
@@ -52,8 +53,11 @@ void ApplicationController::checkVersion() {
 void ApplicationController::start() {
     const std::weak_ptr<ApplicationController> weak = weak_from_this();
     context_.engine->setObserver(weak);
-    context_.engine->setNetworkErrorHandler(
-        [weak] { onMainQueue(weak, [](ApplicationController& self) { self.showNoInternetAlert(); }); });
+    context_.engine->setNetworkErrorHandler([weak](const platform::Error& error) {
+        const auto alert = networkFailureAlert(error);
+        if (!alert) return;
+        onMainQueue(weak, [alert = *alert](ApplicationController& self) { self.showNetworkAlert(alert); });
+    });
     onMainQueue(weak, [](ApplicationController& self) { self.launch(); });
 }
 
@@ -406,12 +410,12 @@ void ApplicationController::showAlert(const ApplicationAlert& alert) {
     context_.screens->presentAlert(alert, {});
 }
 
-void ApplicationController::showNoInternetAlert() {
+void ApplicationController::showNetworkAlert(const ApplicationAlert& alert) {
     // Errors come in bursts (every failed request of a rotation pass): one alert at a time.
-    if (isNoInternetAlertShown_) return;
-    isNoInternetAlertShown_ = true;
-    context_.screens->presentAlert(ApplicationAlert::noInternetConnection(), [weak = weak_from_this()] {
-        if (const auto self = weak.lock()) self->isNoInternetAlertShown_ = false;
+    if (isNetworkAlertShown_) return;
+    isNetworkAlertShown_ = true;
+    context_.screens->presentAlert(alert, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->isNetworkAlertShown_ = false;
     });
 }
 

@@ -102,7 +102,7 @@ void EngineApplicationEngine::setObserver(std::weak_ptr<ApplicationEngineObserve
     if (!availabilityToken_) availabilityToken_ = engine_->availabilityCommunicator()->addObserver(relay_);
 }
 
-void EngineApplicationEngine::setNetworkErrorHandler(std::function<void()> handler) {
+void EngineApplicationEngine::setNetworkErrorHandler(std::function<void(const platform::Error&)> handler) {
     engine_->networkErrorHandler()->setHandler(std::move(handler));
 }
 

@@ -37,7 +37,7 @@ public:
     std::function<void(bool)> heldLoad;
     std::vector<std::function<void()>> heldDisconnects;
     std::function<void(std::optional<std::vector<std::string>>)> heldUpdateLinks;
-    std::function<void()> networkErrorHandler;
+    std::function<void(const platform::Error&)> networkErrorHandler;
     std::weak_ptr<ApplicationEngineObserver> observer;
     std::weak_ptr<AgreementServiceDelegate> agreementDelegate;
 
@@ -45,7 +45,7 @@ public:
         journal_.push_back("engine.setObserver");
         observer = std::move(value);
     }
-    void setNetworkErrorHandler(std::function<void()> handler) override {
+    void setNetworkErrorHandler(std::function<void(const platform::Error&)> handler) override {
         networkErrorHandler = std::move(handler);
     }
     void observeSignedInModules(bool observe) override {

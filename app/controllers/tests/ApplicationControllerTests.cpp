@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ApplicationControllerFakes.h"
+#include "codrel/ErrorResponse.h"
 #include "facetta/ApplicationPreferences.h"
+#include "parlon/NetworkError.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "platform/update/UpdateFramework.h"
+#include "platform/urlsession/URLError.h"
 #include "platform_update_testing/RecordingUpdateFramework.h"
 #include "tavrin/ApplicationController.h"
 #include "tavrin/Updater.h"
@@ -480,16 +484,56 @@ TEST_F(ApplicationControllerTest, OneLocationLookupServesTheWholeSignedInSession
 
 TEST_F(ApplicationControllerTest, ABurstOfNetworkErrorsShowsOneAlertUntilItIsDismissed) {
     signIn();
+    const auto offline = platform::makeURLError(platform::URLErrorNotConnectedToInternet);
     std::vector<std::thread> reporters;
-    for (int i = 0; i < 3; ++i) reporters.emplace_back([this] { engine_->networkErrorHandler(); });
+    for (int i = 0; i < 3; ++i) reporters.emplace_back([this, offline] { engine_->networkErrorHandler(offline); });
     for (auto& reporter : reporters) reporter.join();
     platform::MainLoop::drain();
     ASSERT_EQ(screens_->alerts.size(), 1u);
     EXPECT_EQ(screens_->alerts.front().first, ApplicationAlert::noInternetConnection());
     screens_->alerts.front().second();
-    engine_->networkErrorHandler();
+    engine_->networkErrorHandler(offline);
     platform::MainLoop::drain();
     EXPECT_EQ(screens_->alerts.size(), 2u);
+}
+
+// "No internet" only when this machine has no network: a backend that took the connection and
+// never answered is the service failing, and an answer it gave is the asking screen's to tell.
+TEST_F(ApplicationControllerTest, EachReportedFailureRaisesTheAlertThatSaysWhatFailed) {
+    signIn();
+    using platform::makeURLError;
+    const std::optional<ApplicationAlert> noInternet = ApplicationAlert::noInternetConnection();
+    const std::optional<ApplicationAlert> unreachable = ApplicationAlert::serviceUnreachable();
+    const struct {
+        const char* name;
+        platform::Error error;
+        std::optional<ApplicationAlert> alert;
+    } cases[] = {
+        {"no route", makeURLError(platform::URLErrorNotConnectedToInternet), noInternet},
+        {"no name lookup", makeURLError(platform::URLErrorCannotFindHost), noInternet},
+        {"accepted, never answered", makeURLError(platform::URLErrorTimedOut), unreachable},
+        {"refused", makeURLError(platform::URLErrorCannotConnectToHost), unreachable},
+        {"dropped midway", makeURLError(platform::URLErrorNetworkConnectionLost), unreachable},
+        {"service unavailable", parlon::makeError(parlon::NetworkError::serviceUnavailable), unreachable},
+        {"wrong password", parlon::makeError(parlon::NetworkError::invalidCredentials), std::nullopt},
+        {"refusal item", platform::Error::from(codrel::ErrorResponse{.message = "refused", .name = "password",
+                                                                     .code = 422, .status = 422}),
+         std::nullopt},
+        {"cancelled", makeURLError(platform::URLErrorCancelled), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = screens_->alerts.size();
+        std::thread([&] { engine_->networkErrorHandler(c.error); }).join();
+        platform::MainLoop::drain();
+        if (!c.alert) {
+            EXPECT_EQ(screens_->alerts.size(), before);
+            continue;
+        }
+        ASSERT_EQ(screens_->alerts.size(), before + 1);
+        EXPECT_EQ(screens_->alerts.back().first, *c.alert);
+        screens_->alerts.back().second();
+    }
 }
 
 TEST_F(ApplicationControllerTest, ThePendingSessionCountsAsOffline) {

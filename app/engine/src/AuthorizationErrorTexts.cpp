@@ -1,11 +1,11 @@
 #include "tavrin/AuthorizationErrorTexts.h"
 
-#include "facetta/Localized.h"
+#include "facetta/LocalizedError.h"
 
 namespace tavrin {
 
 std::string errorDescription(acctora::AuthorizationError error) {
-    return facetta::localized(acctora::description(error)).toStdString();
+    return facetta::localizedDescription(platform::Error::from(error)).toStdString();
 }
 
 std::optional<facetta::AuthorizationErrorReason> reason(const platform::Error& error) {

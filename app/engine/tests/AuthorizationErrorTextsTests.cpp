@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "facetta/Localized.h"
@@ -44,6 +46,18 @@ TEST(AuthorizationErrorTexts, AForeignErrorBlamesNothingEvenWithTheSameCode) {
                                     static_cast<std::int64_t>(AuthorizationError::wrongPassword),
                                     "authorization.error.wrong_password");
     EXPECT_EQ(reason(lookalike), std::nullopt);
+}
+
+// The table the program ships in its bundle, not one the test makes: a reason whose key it lacks
+// would reach the person as the key.
+TEST(AuthorizationErrorTexts, TheShippedTableSaysEveryRefusalInASentence) {
+    for (const AuthorizationError error : acctora::kAllAuthorizationErrors) {
+        const std::string text = errorDescription(error);
+        SCOPED_TRACE(std::string(acctora::description(error)));
+        ASSERT_FALSE(text.empty());
+        EXPECT_NE(text.find(' '), std::string::npos) << text;
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text.front()))) << text;
+    }
 }
 
 TEST(AuthorizationErrorTexts, TheTextIsTheLocalisedTextOfTheKeyOrTheSentenceItself) {

@@ -64,6 +64,8 @@ facetta::AlertPresenter::Alert presentedAlert(const ApplicationAlert& alert) {
     switch (alert.kind) {
         case ApplicationAlert::Kind::resetPassword:
             return facetta::AlertPresenter::ResetPassword{QString::fromStdString(alert.email)};
+        case ApplicationAlert::Kind::serviceUnreachable:
+            return facetta::AlertPresenter::Offline{};
         case ApplicationAlert::Kind::keyringLocked:
             return facetta::AlertPresenter::Custom{facetta::localized("alert.keyring_locked.title"),
                                                    facetta::localized("alert.keyring_locked.message")};

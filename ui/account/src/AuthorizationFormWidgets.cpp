@@ -56,6 +56,19 @@ void AuthorizationFormWidget::formProcessing(bool processing) {
     actionButton->setEnabled(!processing);
 }
 
+void AuthorizationFormWidget::clearForm(bool email) {
+    // Both password fields: the eye's hidden one holds the same text. An empty field is left
+    // alone, so that its title does not animate for nothing.
+    if (!passwordView->secureTextField->text().isEmpty() || !passwordView->unsecureTextField->text().isEmpty()) {
+        passwordView->secureTextField->clear();
+        passwordView->unsecureTextField->clear();
+        passwordView->validate();
+    }
+    if (!email || emailView->textField->text().isEmpty()) return;
+    emailView->textField->clear();
+    emailView->validate();
+}
+
 void AuthorizationFormWidget::accentEmail(bool accented) { emailView->setAccented(accented); }
 
 void AuthorizationFormWidget::accentPassword(bool accented) { passwordView->setAccented(accented); }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "facetta/Localized.h"
+#include "facetta/LocalizedError.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 namespace facetta {
@@ -40,6 +41,10 @@ void AuthorizationItemViewController::viewDidLoad() {
 void AuthorizationItemViewController::viewWillAppear() {
     pantrel::ViewController::viewWillAppear();
     if (auto form = view()) form->hideError();
+}
+
+void AuthorizationItemViewController::forgetCredentials() {
+    if (auto form = view()) form->clearFields(!keepsEmail());
 }
 
 void AuthorizationItemViewController::setupTexts() {
@@ -94,7 +99,7 @@ void AuthorizationItemViewController::applyResult(TabItemIdentifier source,
             reason == AuthorizationErrorReason::emailAndPassword) {
             form->setPasswordAccented(true);
         }
-        form->showError(QString::fromStdString(error->description()));
+        form->showError(localizedDescription(*error));
     }
     if (completion) completion(false);
     setProcessing(false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "facetta/AuthorizationItemViewController.h"
 #include "facetta/UIAnalitycsManagement.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainLoop.h"
@@ -40,6 +41,12 @@ void AuthorizationTabViewController::setAnalyticsManager(std::weak_ptr<UIAnality
     analyticsManager_ = manager;
     for (const auto& tab : tabs()) {
         if (auto item = std::dynamic_pointer_cast<AuthorizationItem>(tab)) item->setAnalyticsManager(manager);
+    }
+}
+
+void AuthorizationTabViewController::forgetCredentials() {
+    for (const auto& tab : tabs()) {
+        if (auto form = std::dynamic_pointer_cast<AuthorizationItemViewController>(tab)) form->forgetCredentials();
     }
 }
 

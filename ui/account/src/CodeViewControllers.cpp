@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "facetta/Localized.h"
+#include "facetta/LocalizedError.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainLoop.h"
 
@@ -53,7 +54,7 @@ void CodeStepViewController::applyAnswer(const std::optional<platform::Error>& e
     if (error) {
         if (const auto shown = view()) {
             shown->setCodeAccented(true);
-            shown->showError(QString::fromStdString(error->description()));
+            shown->showError(localizedDescription(*error));
         }
     }
     setProcessing(false);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "facetta/Localized.h"
+#include "facetta/LocalizedError.h"
 #include "pantrel/LocalizationAdapter.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainLoop.h"
@@ -64,7 +65,7 @@ void ResetPasswordViewController::applyAnswer(const std::optional<platform::Erro
     setProcessing(false);
     if (error) {
         if (const auto shown = view()) {
-            shown->showError(QString::fromStdString(error->description()));
+            shown->showError(localizedDescription(*error));
             shown->setEmailAccented(true);
         }
         return;

@@ -84,6 +84,11 @@ void SignInViewController::prefillIfReady() {
     }
 }
 
+bool SignInViewController::keepsEmail() const {
+    const auto shown = signInView();
+    return shown && shown->isRememberMeChecked();
+}
+
 void SignInViewController::fieldEdited() { touched_ = true; }
 
 void SignInViewController::rememberMe(bool checked) {

@@ -76,6 +76,7 @@ public:
     void setPasswordAccented(bool) override {}
     void showError(const QString&) override {}
     void hideError() override {}
+    void clearFields(bool) override {}
     void setTexts(const Texts&) override {}
     bool processing = false;
 };

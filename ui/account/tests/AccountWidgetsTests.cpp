@@ -7,6 +7,8 @@
 #include <QTest>
 #include <memory>
 
+#include "ScriptedProgram.h"
+#include "acctora/AuthorizationError.h"
 #include "bedrune_testing/FakeSecretStore.h"
 #include "facetta/AuthorizationFormWidgets.h"
 #include "facetta/AuthorizationStepWidgets.h"
@@ -14,8 +16,10 @@
 #include "facetta/AuthorizationTabWidget.h"
 #include "facetta/Checkbox.h"
 #include "facetta/CursorColorTextField.h"
+#include "facetta/ErrorBox.h"
 #include "facetta/GradientSeparator.h"
 #include "facetta/HoverButton.h"
+#include "facetta/RootViewController.h"
 #include "facetta/SlideTabWidget.h"
 #include "facetta/Storyboard.h"
 #include "facetta/TextFieldView.h"
@@ -76,6 +80,23 @@ TEST_F(SignInWidgetTest, InFlightEveryControlIsDisabledAndTheEyeShowsNoEnabledFi
     EXPECT_TRUE(widget->passwordView->textField->isEnabled());
 }
 
+// The refusal as the account services make it, read through the string table the program ships.
+TEST_F(SignInWidgetTest, AWrongPasswordShowsTheSentenceNotItsKey) {
+    const auto container = facetta::AuthorizationTabViewController::create();
+    container->addStep(facetta::TabItemIdentifier::signIn, screen);
+    screen->setDelegate(container);
+    const auto program = std::make_shared<account_test::ScriptedProgram>();
+    program->answerNext({platform::Error::from(acctora::AuthorizationError::wrongPasswordOrEmail),
+                         facetta::AuthorizationErrorReason::emailAndPassword});
+    container->setDelegate(program);
+    QTest::keyClicks(widget->emailView->textField, "anna.lee@example.com");
+    QTest::keyClicks(widget->passwordView->textField, "not-her-password");
+    QTest::mouseClick(widget->actionButton, Qt::LeftButton);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return !widget->errorView->error().isEmpty(); }));
+    EXPECT_EQ(widget->errorView->error().toStdString(), "The email or password is incorrect.");
+    EXPECT_FALSE(widget->errorView->isHidden());
+}
+
 // A click on the eye must not take the focus: the swap hands it on only from a focused field.
 TEST_F(SignInWidgetTest, ThePasswordTypedAcrossEyeClicksStaysWholeAndFocused) {
     facetta::SecureTextFieldView* password = widget->passwordView;
@@ -98,6 +119,43 @@ TEST_F(SignInWidgetTest, OnlyTheUsersClickOnTheBoxCounts) {
     EXPECT_TRUE(widget->isRememberMeChecked());
     QTest::mouseClick(widget->rememberMe, Qt::LeftButton);
     EXPECT_FALSE(widget->isRememberMeChecked());
+}
+
+// The forms as the root holds them: leaving the main screen for sign-in is the sign-out, and the
+// eye must find no password to show.
+TEST(AccountWidgets, SigningOutEmptiesEveryPasswordAndTheEmailUnlessRemembered) {
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "remember me on" : "remember me off");
+        const auto root = facetta::RootViewController::create();
+        const auto widget = loadScreen<facetta::AuthorizationTabWidget>(root->authorizationInitialController());
+        ASSERT_TRUE(widget);
+        auto* signIn = dynamic_cast<facetta::SignInWidget*>(widget->tabView()->widget(0));
+        auto* signUp = dynamic_cast<facetta::SignUpWidget*>(widget->tabView()->widget(1));
+        ASSERT_TRUE(signIn && signUp);
+        testbed_desktop::drainUi();
+        for (facetta::AuthorizationFormWidget* form : {static_cast<facetta::AuthorizationFormWidget*>(signIn),
+                                                        static_cast<facetta::AuthorizationFormWidget*>(signUp)}) {
+            QTest::keyClicks(form->emailView->textField, "anna.lee@example.com");
+            QTest::keyClicks(form->passwordView->textField, "correct-horse-battery");
+            form->passwordView->validate();
+            form->passwordView->eyeClick();
+        }
+        signIn->setRememberMeChecked(remembered);
+        root->selectAuthorizationStory();
+        root->selectApplicationStory();
+        root->selectAuthorizationStory();
+
+        for (facetta::AuthorizationFormWidget* form : {static_cast<facetta::AuthorizationFormWidget*>(signIn),
+                                                        static_cast<facetta::AuthorizationFormWidget*>(signUp)}) {
+            EXPECT_TRUE(form->passwordView->secureTextField->text().isEmpty());
+            EXPECT_TRUE(form->passwordView->unsecureTextField->text().isEmpty());
+            EXPECT_FALSE(form->passwordView->isPasswordShown());
+            EXPECT_FALSE(form->passwordView->eyeButton->isEnabled());
+        }
+        EXPECT_EQ(signIn->emailView->textField->text(), remembered ? "anna.lee@example.com" : "");
+        EXPECT_EQ(signUp->emailView->textField->text(), "");
+        testbed_desktop::drainUi();
+    }
 }
 
 TEST(AccountWidgets, TheConsentTextScrollsAtTheStepsSizeAndAgreeWaitsForTheFirstScroll) {

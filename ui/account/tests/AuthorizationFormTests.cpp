@@ -41,6 +41,7 @@ public:
     }
     void showError(const QString& text) override { record("error " + text.toStdString()); }
     void hideError() override { record("error hidden"); }
+    void clearFields(bool withEmail) override { record(withEmail ? "cleared with e-mail" : "cleared"); }
 
 private:
     void record(std::string line) {

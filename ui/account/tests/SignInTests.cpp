@@ -44,6 +44,10 @@ public:
     void setPasswordAccented(bool) override {}
     void showError(const QString& text) override { error = text; }
     void hideError() override { error.clear(); }
+    void clearFields(bool withEmail) override {
+        password.clear();
+        if (withEmail) email.clear();
+    }
     void setTexts(const Texts&) override {}
     bool isRememberMeChecked() const override { return rememberMe; }
     void setRememberMeChecked(bool checked) override { rememberMe = checked; }

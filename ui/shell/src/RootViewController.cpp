@@ -46,6 +46,9 @@ void RootViewController::viewDidLoad() {
 }
 
 void RootViewController::selectAuthorizationStory() {
+    // Coming from the main screen is a sign-out: the password typed for that account, and the
+    // e-mail unless it is to be remembered, must not wait in the form for the next person.
+    if (presentedScreen_ == ApplicationScreen::mainScreen) authorizationInitialController_->forgetCredentials();
     authorizationInitialController_->select(TabItemIdentifier::signIn);
     select(ApplicationScreen::authorization);
 }

@@ -6,12 +6,13 @@ namespace tavrin {
 
 // The alerts the program itself raises on the main window.
 struct ApplicationAlert {
-    enum class Kind { noInternetConnection, resetPassword, keyringLocked, keyringMissing };
+    enum class Kind { noInternetConnection, resetPassword, serviceUnreachable, keyringLocked, keyringMissing };
     Kind kind = Kind::noInternetConnection;
     // The address the reset mail went to (resetPassword only).
     std::string email;
 
     static ApplicationAlert noInternetConnection() { return {Kind::noInternetConnection, {}}; }
+    static ApplicationAlert serviceUnreachable() { return {Kind::serviceUnreachable, {}}; }
     static ApplicationAlert resetPassword(std::string email) {
         return {Kind::resetPassword, std::move(email)};
     }

@@ -99,7 +99,7 @@ private:
     void updateQuality();
     void refreshPublicAddress();
     void obtainUpdateLinks();
-    void showNoInternetAlert();
+    void showNetworkAlert(const ApplicationAlert& alert);
 
     const ApplicationControllerContext context_;
     facetta::ApplicationPreferences applicationPreferences_;
@@ -114,7 +114,7 @@ private:
     // has not reached the account.
     bool keyringAsked_ = false;
     bool isSignedOut_ = false;
-    bool isNoInternetAlertShown_ = false;
+    bool isNetworkAlertShown_ = false;
 };
 
 }  // namespace tavrin

@@ -55,8 +55,8 @@ public:
 
     // The whole-run sources (user and API availability) report to it from now on.
     virtual void setObserver(std::weak_ptr<ApplicationEngineObserver> observer) = 0;
-    // Called on any thread for every network error a module reports.
-    virtual void setNetworkErrorHandler(std::function<void()> handler) = 0;
+    // Called on any thread with every network error a module reports.
+    virtual void setNetworkErrorHandler(std::function<void(const platform::Error&)> handler) = 0;
     // Starts or stops the signed-in modules' notices (connection, kill switch, locations, settings).
     virtual void observeSignedInModules(bool observe) = 0;
 

@@ -31,7 +31,7 @@ public:
     ~EngineApplicationEngine() override;
 
     void setObserver(std::weak_ptr<ApplicationEngineObserver> observer) override;
-    void setNetworkErrorHandler(std::function<void()> handler) override;
+    void setNetworkErrorHandler(std::function<void(const platform::Error&)> handler) override;
     void observeSignedInModules(bool observe) override;
     bool hasUser() const override;
     void reloadUser() override;

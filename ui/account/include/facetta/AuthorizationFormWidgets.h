@@ -38,6 +38,7 @@ protected:
     void placeholders(const QString& emailNormal, const QString& emailAccented, const QString& passwordNormal,
                       const QString& passwordAccented);
     void formProcessing(bool processing);
+    void clearForm(bool email);
     void accentEmail(bool accented);
     void accentPassword(bool accented);
 };
@@ -63,6 +64,7 @@ public:
     void setPasswordAccented(bool accented) override { accentPassword(accented); }
     void showError(const QString& text) override { ErrorPresentable::showError(text); }
     void hideError() override { ErrorPresentable::hideError(); }
+    void clearFields(bool email) override { clearForm(email); }
     void setTexts(const Texts& texts) override;
     bool isRememberMeChecked() const override;
     void setRememberMeChecked(bool checked) override;
@@ -98,6 +100,7 @@ public:
     void setPasswordAccented(bool accented) override { accentPassword(accented); }
     void showError(const QString& text) override { ErrorPresentable::showError(text); }
     void hideError() override { ErrorPresentable::hideError(); }
+    void clearFields(bool email) override { clearForm(email); }
     void setTexts(const Texts& texts) override;
 
 private:

@@ -28,6 +28,8 @@ public:
     // The error box appears with the text, fading in; hidden, it is clear again.
     virtual void showError(const QString& text) = 0;
     virtual void hideError() = 0;
+    // Empties the password, hidden again, and the e-mail too when asked.
+    virtual void clearFields(bool email) = 0;
 };
 
 // The e-mail as it is sent: space separators and tabs cut from both ends; line breaks stay.
@@ -70,9 +72,13 @@ public:
     virtual void handleResult(TabItemIdentifier source, std::optional<platform::Error> error,
                               std::optional<AuthorizationErrorReason> reason,
                               std::function<void(bool)> completion = {});
+    // Signing out: nothing typed for the account that ended may stay in the form.
+    virtual void forgetCredentials();
 
 protected:
     virtual void setupTexts();
+    // Whether signing out leaves the e-mail in place.
+    virtual bool keepsEmail() const { return false; }
     std::shared_ptr<AuthorizationFormView> view() const { return view_.lock(); }
 
 private:

@@ -38,6 +38,9 @@ public:
     // Hands the same sink, or none, to every step.
     void setAnalyticsManager(std::weak_ptr<UIAnalitycsManagement> manager);
 
+    // After a sign-out: every e-mail-and-password form forgets what was typed for the account.
+    void forgetCredentials();
+
     // The first step: onboarding or sign-in, without an event.
     void startStory(bool shouldOnboard);
     using SlideTabViewController::select;

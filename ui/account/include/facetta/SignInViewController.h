@@ -68,6 +68,8 @@ public:
 
 protected:
     void setupTexts() override;
+    // The e-mail stays for the next sign-in only when the user asked to be remembered.
+    bool keepsEmail() const override;
 
 private:
     std::shared_ptr<SignInView> signInView() const;
