@@ -12,6 +12,7 @@
 #include "facetta/MenuAdapter.h"
 #include "facetta/SearchView.h"
 #include "platform/desktop/Appearance.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "testbed_desktop/GallerySheet.h"
 
 namespace facetta_locations_test {
@@ -49,6 +50,7 @@ QImage menuAt2x(const std::vector<MenuEntry>& entries, Qt::LayoutDirection direc
 
 class LocationsGallery : public LocationsWidgetTest {
 protected:
+    LocationsGallery() { facetta_testing::useInterfaceFont(); }
     void search(const QString& phrase) {
         auto* field = pane->searchView().searchTextField.data();
         field->setText(phrase);

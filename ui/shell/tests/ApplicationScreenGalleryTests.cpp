@@ -23,6 +23,7 @@
 #include "facetta/PrivacyPreferencesViewController.h"
 #include "facetta/PulseAnimator.h"
 #include "facetta/QualityRepresentable.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/desktop/Appearance.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/GallerySheet.h"
@@ -54,6 +55,7 @@ protected:
         addNetwork("Café Überall guest network 5 GHz", false, skyvet::WiFiRule::disconnect);
         addNetwork("Office", true, skyvet::WiFiRule::ask);
         makeViewModel();
+        facetta_testing::useInterfaceFont();
     }
     ~ScreenGallery() override { Configuration::setup({}); }
 
@@ -107,7 +109,7 @@ protected:
                     testbed_desktop::drainUi();
                     ground.hide();
                     stage(*screen, shown, [&](std::chrono::milliseconds by) { advance(clock, by); });
-                    picture = ground.grab().toImage();
+                    picture = facetta_testing::pictureAt2x(ground);
                     shown.infoView().indicatorPulsator().stop();
                     shown.infoView().killSwitchPulsator().stop();
                     screen->setupVPNState(ScreenState::off);

@@ -22,6 +22,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/Appearance.h"
 #include "settora/Settora.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "testbed/ScopedHome.h"
 #include "testbed/WaitFor.h"
 #include "testbed_desktop/GallerySheet.h"
@@ -111,6 +112,7 @@ MenuPicture menuPicture(const std::vector<MenuEntry>& entries, const QPalette& p
 TEST(Gallery, PreferencesEntries) {
     testbed::ScopedHome home;
     platform::UserDefaults::resetForTesting();
+    facetta_testing::useInterfaceFont();
     const auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();
     provider->setCatalogue(facetta_testing::LocationFixtures::catalogue());
     const auto favorites = std::make_shared<placora::testing::InMemoryFavorites>();

@@ -26,6 +26,7 @@
 #include "platform/desktop/Appearance.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "settora/Settora.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "testbed/ScopedHome.h"
 #include "testbed/WaitFor.h"
 #include "testbed_desktop/GallerySheet.h"
@@ -66,6 +67,7 @@ QImage widgetPicture(QWidget& widget, const QPalette& palette) {
 TEST(Gallery, ShellSheet) {
     testbed::ScopedHome home;
     platform::UserDefaults::resetForTesting();
+    facetta_testing::useInterfaceFont();
     const auto savedFeatures = Configuration::features();
     Configuration::setup({Configuration::Features::killswitch});
     const auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();
