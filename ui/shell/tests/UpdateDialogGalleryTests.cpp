@@ -8,15 +8,14 @@
 #include "facetta/AppearancePalette.h"
 #include "facetta/ApplicationPreferences.h"
 #include "facetta/UpdateDialogWidget.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/Appearance.h"
-#include "facetta_testing/GalleryPictures.h"
 #include "testbed/ScopedHome.h"
 #include "testbed_desktop/GallerySheet.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
-
 
 // The offer, "up to date" and an error, light and dark, left to right and right to left.
 TEST(Gallery, UpdateDialog) {
