@@ -19,6 +19,7 @@
 #include "facetta/SlideTabWidget.h"
 #include "facetta/Storyboard.h"
 #include "facetta/TextFieldView.h"
+#include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -98,6 +99,30 @@ TEST_F(SignInWidgetTest, OnlyTheUsersClickOnTheBoxCounts) {
     EXPECT_TRUE(widget->isRememberMeChecked());
     QTest::mouseClick(widget->rememberMe, Qt::LeftButton);
     EXPECT_FALSE(widget->isRememberMeChecked());
+}
+
+// The tick of the checked box reads on the screen's blue (3:1), and the box keeps its gap.
+TEST_F(SignInWidgetTest, TheRememberMeTickReadsOnTheBlue) {
+    auto& box = *widget->rememberMe;
+    const auto picture = [&] {
+        QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        widget->render(&image);
+        return image;
+    };
+    const QRect boxArea(box.mapTo(widget.get(), box.cell().imageRect(QRectF(box.rect())).toRect().topLeft()) * 2,
+                        box.image().deviceIndependentSize().toSize() * 2);
+    // The middle half of the box, inside its outline.
+    const QRect inside = boxArea.adjusted(boxArea.width() / 4, boxArea.height() / 4, -boxArea.width() / 4,
+                                          -boxArea.height() / 4);
+    widget->setRememberMeChecked(false);
+    testbed_desktop::drainUi();
+    const QColor ground = testbed_desktop::pixelAt(picture(), inside.center().x(), inside.center().y());
+    widget->setRememberMeChecked(true);
+    testbed_desktop::drainUi();
+    EXPECT_GE(testbed_desktop::strongestContrast(picture(), inside, ground), 3.0)
+        << testbed_desktop::rgbaText(ground);
 }
 
 TEST(AccountWidgets, TheConsentTextScrollsAtTheStepsSizeAndAgreeWaitsForTheFirstScroll) {

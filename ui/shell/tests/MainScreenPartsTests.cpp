@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <chrono>
@@ -121,6 +122,15 @@ TEST_F(InfoViewTest, KillSwitchCitySubtitleAndQuality) {
     view->detailsClick();
     EXPECT_EQ(locations, 1);
     EXPECT_EQ(details, 1) << "the later registration replaced the earlier";
+}
+
+// The "Details" and "Change" pills hold their titles with room above and below.
+TEST_F(InfoViewTest, PillsAreTallerThanTheirTitles) {
+    window.show();
+    testbed_desktop::drainUi();
+    for (const facetta::HoverButton* pill : {&view->detailsButton(), &view->locationButton()}) {
+        EXPECT_GE(pill->height(), QFontMetrics(pill->font()).height() + 8) << pill->text().toStdString();
+    }
 }
 
 // The state line's texts sit on the window's blue, light or dark: each must read at both ends of it.
