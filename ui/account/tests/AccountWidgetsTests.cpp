@@ -19,6 +19,7 @@
 #include "facetta/SlideTabWidget.h"
 #include "facetta/Storyboard.h"
 #include "facetta/TextFieldView.h"
+#include "facetta/ThinScrollBar.h"
 #include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
@@ -133,6 +134,12 @@ TEST(AccountWidgets, TheConsentTextScrollsAtTheStepsSizeAndAgreeWaitsForTheFirst
     testbed_desktop::drainUi();
     screen->viewDidAppear();
     ASSERT_FALSE(widget->textFits());
+    // The kit's slim bar, apart from the text it scrolls.
+    const QScrollBar& bar = *widget->scrollView->verticalScrollBar();
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_LE(bar.width(), facetta::kThinScrollBarWidth);
+    const QRect text = widget->scrollView->viewport()->geometry();
+    EXPECT_GE(bar.geometry().left() - text.right() - 1, 6);
     EXPECT_FALSE(widget->agreeButton->isEnabled());
     EXPECT_TRUE(widget->topSeparator->isHidden());
     widget->scrollView->verticalScrollBar()->setValue(20);
