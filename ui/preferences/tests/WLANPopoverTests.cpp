@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QToolButton>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include "facetta/ControllerWidget.h"
 #include "facetta/Storyboard.h"
 #include "facetta/WLANPopoverViewController.h"
+#include "facetta/HoverButton.h"
 #include "facetta/WLANPopoverWidget.h"
 
 namespace {
