@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -239,7 +240,9 @@ PersonalInformationPolicyWidget::PersonalInformationPolicyWidget(QWidget* parent
     QColor thumb = Palette::regularTextColor();
     thumb.setAlphaF(0.5f);
     useThinScrollBar(*scrollView, {.track = Qt::transparent, .thumb = thumb});
-    scrollView->setViewportMargins(0, 0, kConsentTextGap, 0);
+    // On the bar's side, which is the trailing one.
+    disclaimerText->setContentsMargins(QGuiApplication::isRightToLeft() ? QMargins(kConsentTextGap, 0, 0, 0)
+                                                                         : QMargins(0, 0, kConsentTextGap, 0));
     topSeparator = CustomContentView::create<GradientSeparator>(this);
     bottomSeparator = CustomContentView::create<GradientSeparator>(this);
     for (GradientSeparator* separator : {topSeparator, bottomSeparator}) {

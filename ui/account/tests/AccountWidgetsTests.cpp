@@ -138,8 +138,9 @@ TEST(AccountWidgets, TheConsentTextScrollsAtTheStepsSizeAndAgreeWaitsForTheFirst
     const QScrollBar& bar = *widget->scrollView->verticalScrollBar();
     EXPECT_TRUE(bar.isVisible());
     EXPECT_LE(bar.width(), facetta::kThinScrollBarWidth);
-    const QRect text = widget->scrollView->viewport()->geometry();
-    EXPECT_GE(bar.geometry().left() - text.right() - 1, 6);
+    const QWidget& text = *widget->scrollView->widget();
+    const int textRight = text.mapTo(widget->scrollView, text.contentsRect().topRight()).x();
+    EXPECT_GE(bar.geometry().left() - textRight - 1, 6);
     EXPECT_FALSE(widget->agreeButton->isEnabled());
     EXPECT_TRUE(widget->topSeparator->isHidden());
     widget->scrollView->verticalScrollBar()->setValue(20);
