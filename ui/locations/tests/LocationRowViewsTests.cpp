@@ -202,13 +202,13 @@ ChevronPoints chevronDirection(const QImage& shown, const QRect& box) {
     return top < bottom ? ChevronPoints::up : ChevronPoints::down;
 }
 
-// A country's chevron points to the leading side while closed and down once open, in both
-// directions (the turn is a quarter counter-clockwise left to right, clockwise right to left).
-TEST_F(LocationsWidgetTest, TheCountryChevronPointsLeadingWhenClosedAndDownWhenOpen) {
+// A country's chevron points forward, in the reading direction, while closed and down once open,
+// in both directions: pointing back it read as "go back" rather than "open".
+TEST_F(LocationsWidgetTest, TheCountryChevronPointsForwardWhenClosedAndDownWhenOpen) {
     const struct {
         Qt::LayoutDirection direction;
         ChevronPoints closed;
-    } cases[] = {{Qt::LeftToRight, ChevronPoints::left}, {Qt::RightToLeft, ChevronPoints::right}};
+    } cases[] = {{Qt::LeftToRight, ChevronPoints::right}, {Qt::RightToLeft, ChevronPoints::left}};
     for (const auto& c : cases) {
         view.reset();
         load(c.direction);
