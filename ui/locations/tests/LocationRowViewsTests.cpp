@@ -223,6 +223,18 @@ TEST_F(LocationsWidgetTest, TheCountryChevronPointsForwardWhenClosedAndDownWhenO
     }
 }
 
+// A double-flag region's name starts where a pinned region's does, and both icons end on one line.
+TEST(RegionRowPlaces, NamesInOneLineWhateverTheIcon) {
+    const QRectF row(0, 0, 340, 44);
+    const auto pin = RegionTableRowView::places(row, false);
+    const auto doubleFlag = RegionTableRowView::places(row, true);
+    EXPECT_EQ(doubleFlag.textStart, pin.textStart);
+    EXPECT_EQ(doubleFlag.icon.right(), pin.icon.right());
+    EXPECT_GT(doubleFlag.icon.width(), pin.icon.width());
+    EXPECT_GE(doubleFlag.icon.left(), 0);
+    EXPECT_GE(pin.textStart - pin.icon.right(), 8) << "a gap between icon and name";
+}
+
 TEST_F(LocationsWidgetTest, ADisabledCountryIsPaintedAtHalfOpacityAndNeverHovered) {
     load();
     auto* germany = row<CountryTableRowView>(Fixtures::germany);
