@@ -148,6 +148,23 @@ TEST_F(InfoViewTest, StateLineTextsReadOnTheBlue) {
     }
 }
 
+// In the drawer's 40-point tab, with its arrow 2 above the bottom, the arrow keeps clear of a flag.
+TEST(LocationButtonTest, TheArrowKeepsClearOfTheFlag) {
+    platform::ScopedVirtualClock clock;
+    QWidget window;
+    auto* button = new facetta::LocationButton(&window);
+    button->resize(40, 40);
+    button->setMargin(2);
+    button->setupLocationImage(flagOf(64, 48));
+    window.show();
+    testbed_desktop::drainUi();
+    const QRectF flag = button->cell().imageRect(QRectF(button->rect()));
+    const auto& arrow = button->arrowLayer()->model();
+    const double arrowTop = button->height() - (arrow.position.y() + arrow.bounds.height() / 2);  // y down
+    EXPECT_LE(flag.bottom(), arrowTop) << "flag " << flag.bottom() << ", arrow " << arrowTop;
+    EXPECT_GE(arrowTop + arrow.bounds.height(), button->height() - 2 - 1e-9);
+}
+
 TEST(LocationButtonTest, ImageArrowAndTurn) {
     platform::ScopedVirtualClock clock;
     QWidget window;
