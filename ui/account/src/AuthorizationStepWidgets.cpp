@@ -1,9 +1,9 @@
 #include "facetta/AuthorizationStepWidgets.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QGuiApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -242,7 +242,7 @@ PersonalInformationPolicyWidget::PersonalInformationPolicyWidget(QWidget* parent
     useThinScrollBar(*scrollView, {.track = Qt::transparent, .thumb = thumb});
     // On the bar's side, which is the trailing one.
     disclaimerText->setContentsMargins(QGuiApplication::isRightToLeft() ? QMargins(kConsentTextGap, 0, 0, 0)
-                                                                         : QMargins(0, 0, kConsentTextGap, 0));
+                                                                        : QMargins(0, 0, kConsentTextGap, 0));
     topSeparator = CustomContentView::create<GradientSeparator>(this);
     bottomSeparator = CustomContentView::create<GradientSeparator>(this);
     for (GradientSeparator* separator : {topSeparator, bottomSeparator}) {

@@ -112,8 +112,9 @@ TEST_F(SignInWidgetTest, TheRememberMeTickReadsOnTheBlue) {
         widget->render(&image);
         return image;
     };
-    const QRect boxArea(box.mapTo(widget.get(), box.cell().imageRect(QRectF(box.rect())).toRect().topLeft()) * 2,
-                        box.image().deviceIndependentSize().toSize() * 2);
+    const QRect boxArea(
+        box.mapTo(widget.get(), box.cell().imageRect(QRectF(box.rect())).toRect().topLeft()) * 2,
+        box.image().deviceIndependentSize().toSize() * 2);
     // The middle half of the box, inside its outline.
     const QRect inside = boxArea.adjusted(boxArea.width() / 4, boxArea.height() / 4, -boxArea.width() / 4,
                                           -boxArea.height() / 4);

@@ -27,8 +27,8 @@ QPalette darkPalette() {
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
         const QColor& foreground = disabled ? disabledText : text;
-        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
-                                QPalette::BrightText, QPalette::HighlightedText}) {
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                QPalette::ToolTipText, QPalette::BrightText, QPalette::HighlightedText}) {
             palette.setColor(group, role, foreground);
         }
         palette.setColor(group, QPalette::PlaceholderText, disabledText);

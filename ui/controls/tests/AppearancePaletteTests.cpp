@@ -54,7 +54,8 @@ TEST(AppearancePalette, FollowsTheScheme) {
 int brightestIn(const QImage& image, int top, int bottom) {
     int brightest = 0;
     for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < image.width(); ++x) brightest = std::max(brightest, testbed_desktop::pixelAt(image, x, y).lightness());
+        for (int x = 0; x < image.width(); ++x)
+            brightest = std::max(brightest, testbed_desktop::pixelAt(image, x, y).lightness());
     }
     return brightest;
 }
@@ -64,9 +65,9 @@ int brightestIn(const QImage& image, int top, int bottom) {
 TEST(AppearancePalette, DarkMenusDimTheirDisabledEntries) {
     const QPalette dark = facetta::applicationPalette(ColorScheme::dark, QColor(48, 140, 198));
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button,
-                                QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark,
-                                QPalette::ToolTipBase}) {
+        for (const auto role :
+             {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button, QPalette::Light,
+              QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::ToolTipBase}) {
             EXPECT_LT(dark.color(group, role).lightness(), 128) << group << " " << role;
         }
     }

@@ -11,8 +11,8 @@
 #include "facetta/LocationsMenuManager.h"
 #include "facetta/MenuAdapter.h"
 #include "facetta/SearchView.h"
-#include "platform/desktop/Appearance.h"
 #include "facetta_testing/GalleryPictures.h"
+#include "platform/desktop/Appearance.h"
 #include "testbed_desktop/GallerySheet.h"
 
 namespace facetta_locations_test {

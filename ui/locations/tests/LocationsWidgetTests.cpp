@@ -56,7 +56,8 @@ TEST_F(LocationsWidgetTest, ASearchWithoutMatchesShowsTheQuotedPhraseAndClearing
         pane->render(&picture);
         auto& phrase = pane->searchPlaceholder();
         const QRect area(phrase.mapTo(pane, QPoint(0, 0)) * 2, phrase.size() * 2);
-        EXPECT_GE(testbed_desktop::strongestContrast(picture, area, facetta::Palette::regularBlockColor()), 4.5);
+        EXPECT_GE(testbed_desktop::strongestContrast(picture, area, facetta::Palette::regularBlockColor()),
+                  4.5);
     }
 
     type(*pane, "ber");

@@ -127,7 +127,8 @@ AdvancedPreferencesWidget::AdvancedPreferencesWidget(QWidget* parent) : Controll
     paintWith(*table_, QPalette::Base, Palette::wlanTableBackgroundColor());
     paintWith(*table_->viewport(), QPalette::Base, Palette::wlanTableBackgroundColor());
     // The kit's slim bar in the table's own colours, in either appearance, only when the rows overflow.
-    useThinScrollBar(*table_, {.track = Palette::wlanTableBackgroundColor(), .thumb = Palette::wlanTableControlColor()});
+    useThinScrollBar(
+        *table_, {.track = Palette::wlanTableBackgroundColor(), .thumb = Palette::wlanTableControlColor()});
     frameColumn->addWidget(table_, 1);
     column->addWidget(frame, 1);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { openEditors(0, model_->count() - 1); });

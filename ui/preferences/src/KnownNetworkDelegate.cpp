@@ -30,7 +30,8 @@ constexpr QMargins kEditorMargins(2, 2, 4, 2);
 constexpr int kPopUpChrome = 36;
 
 QFont ruleFont() {
-    return pantrel::FontService::font(pantrel::FontService::Family::primary(), pantrel::FontService::Style::regular, 12);
+    return pantrel::FontService::font(pantrel::FontService::Family::primary(),
+                                      pantrel::FontService::Style::regular, 12);
 }
 
 // The pop-up of a rule cell, with its entries kept beside it.

@@ -1,9 +1,9 @@
 #include "facetta/WLANPopoverWidget.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QEvent>
 #include <QVBoxLayout>
 
 #include "facetta/ButtonCells.h"
@@ -82,7 +82,8 @@ void WLANPopoverWidget::tintClose() {
     faded.setAlphaF(0.6f);
     // Fainter at rest, full under the pointer and pressed: either reads on the prompt's ground.
     auto* cell = close_->cellAs<AttributedTextButtonCell>();
-    cell->textTheme = StateColors::with(faded, faded, text, text, StateColors::ReplacementPolicy::sameAsEnabled);
+    cell->textTheme =
+        StateColors::with(faded, faded, text, text, StateColors::ReplacementPolicy::sameAsEnabled);
     close_->update();
 }
 

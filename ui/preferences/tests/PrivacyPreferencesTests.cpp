@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-
 #include <chrono>
 
 #include "PaneControls.h"
@@ -102,7 +101,8 @@ TEST_F(PrivacyPaneTest, TheLANRowIsIndentedFromTheLeadingEdge) {
         QGuiApplication::setLayoutDirection(direction);
         load();
         ASSERT_TRUE(rowShown(Control::passLAN));
-        const QRect killSwitch(box(Control::killSwitch).mapTo(&pane(), QPoint()), box(Control::killSwitch).size());
+        const QRect killSwitch(box(Control::killSwitch).mapTo(&pane(), QPoint()),
+                               box(Control::killSwitch).size());
         const QRect lan(box(Control::passLAN).mapTo(&pane(), QPoint()), box(Control::passLAN).size());
         if (direction == Qt::LeftToRight) {
             EXPECT_EQ(lan.left() - killSwitch.left(), 24);

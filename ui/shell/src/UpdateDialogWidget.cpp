@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "facetta/BackgroundButtonCells.h"

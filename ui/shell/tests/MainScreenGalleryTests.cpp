@@ -8,9 +8,9 @@
 
 #include "facetta/AppearancePalette.h"
 #include "facetta/BottomPanel.h"
-#include "facetta/CountryResolver.h"
 #include "facetta/ConfirmationSheetViewController.h"
 #include "facetta/ControllerWidget.h"
+#include "facetta/CountryResolver.h"
 #include "facetta/GradientViews.h"
 #include "facetta/HoverButton.h"
 #include "facetta/InfoView.h"

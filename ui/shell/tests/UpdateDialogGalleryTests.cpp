@@ -39,13 +39,16 @@ TEST(Gallery, UpdateDialog) {
             item.version = "2.4.1";
             controller->showUpdateFound(item, [](platform::UpdateChoice) {});
             testbed_desktop::drainUi();
-            sheet.add("offer" + suffix, facetta_testing::pictureAt2x(widget, widget.palette().color(QPalette::Window)));
+            sheet.add("offer" + suffix,
+                      facetta_testing::pictureAt2x(widget, widget.palette().color(QPalette::Window)));
             controller->showUpToDate();
             testbed_desktop::drainUi();
-            sheet.add("up to date" + suffix, facetta_testing::pictureAt2x(widget, widget.palette().color(QPalette::Window)));
+            sheet.add("up to date" + suffix,
+                      facetta_testing::pictureAt2x(widget, widget.palette().color(QPalette::Window)));
             controller->showUpdateError("The update's signature does not match the package");
             testbed_desktop::drainUi();
-            sheet.add("error" + suffix, facetta_testing::pictureAt2x(widget, widget.palette().color(QPalette::Window)));
+            sheet.add("error" + suffix,
+                      facetta_testing::pictureAt2x(widget, widget.palette().color(QPalette::Window)));
             controller->didClickDone();
         }
     }
