@@ -141,7 +141,7 @@ TEST(AccountWidgets, TheConsentTextScrollsAtTheStepsSizeAndAgreeWaitsForTheFirst
     EXPECT_LE(bar.width(), facetta::kThinScrollBarWidth);
     const QWidget& text = *widget->scrollView->widget();
     const int textRight = text.mapTo(widget->scrollView, text.contentsRect().topRight()).x();
-    EXPECT_GE(bar.geometry().left() - textRight - 1, 6);
+    EXPECT_GE(bar.mapTo(widget->scrollView, QPoint()).x() - textRight - 1, 6);
     EXPECT_FALSE(widget->agreeButton->isEnabled());
     EXPECT_TRUE(widget->topSeparator->isHidden());
     widget->scrollView->verticalScrollBar()->setValue(20);

@@ -1,6 +1,7 @@
 #include "facetta/PrivacyPreferencesWidget.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -99,9 +100,11 @@ PrivacyPreferencesWidget::PrivacyPreferencesWidget(QWidget* parent) : Controller
            localized("preferences.privacy.killswitch.description"));
     addRow(Control::passLAN, localized("preferences.privacy.pass_lan.title"),
            localized("preferences.privacy.pass_lan.description"));
-    // Indented under the kill switch it belongs to, from the reading side: a layout's margins
-    // follow the direction, a widget's do not.
-    controls_.at(Control::passLAN).row->layout()->setContentsMargins(kLANIndent, 0, 0, 0);
+    // Indented under the kill switch it belongs to, from the reading side: margins are not
+    // mirrored right to left by themselves.
+    controls_.at(Control::passLAN).row->setContentsMargins(QGuiApplication::isRightToLeft()
+                                                               ? QMargins(0, 0, kLANIndent, 0)
+                                                               : QMargins(kLANIndent, 0, 0, 0));
     column->addStretch(1);
 
     overlay_ = new LayerOverlay(this);
