@@ -210,7 +210,9 @@ TEST_F(AdvancedPaneTest, NamesTakeTheRoomTheRulesLeaveAndTheBarShowsOnlyWhenNeed
     load();
     auto& table = pane().table();
     EXPECT_EQ(table.columnWidth(KnownNetworksModel::action), KnownNetworkDelegate::ruleColumnWidth());
-    EXPECT_GE(table.columnWidth(KnownNetworksModel::networkName), 120);
+    // The pane's 248 points less the longest rule: some 110 for the names, where a fixed rule column
+    // and a stock bar beside three rows left them 93 (five or six letters).
+    EXPECT_GE(table.columnWidth(KnownNetworksModel::networkName), 104);
     EXPECT_GE(table.columnWidth(KnownNetworksModel::networkName) + KnownNetworkDelegate::ruleColumnWidth(),
               table.viewport()->width() - 1);
     EXPECT_FALSE(table.verticalScrollBar()->isVisible());
