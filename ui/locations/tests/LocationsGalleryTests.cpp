@@ -50,7 +50,7 @@ QImage menuAt2x(const std::vector<MenuEntry>& entries, Qt::LayoutDirection direc
 
 class LocationsGallery : public LocationsWidgetTest {
 protected:
-    LocationsGallery() { facetta_testing::useInterfaceFont(); }
+    facetta_testing::ScopedInterfaceFont font_;
     void search(const QString& phrase) {
         auto* field = pane->searchView().searchTextField.data();
         field->setText(phrase);

@@ -28,7 +28,7 @@ constexpr QSize kPaneSize(288, 540);
 // The drawer's panes, light and dark, left to right and right to left: one row per state.
 class PanesGallery : public panes_test::PanesTest {
 protected:
-    PanesGallery() { facetta_testing::useInterfaceFont(); }
+    facetta_testing::ScopedInterfaceFont font_;
     ~PanesGallery() override { Configuration::setup({}); }
 
     // The pane as loaded after `prepare`, drawn at pixel ratio 2 after `adjust`.

@@ -55,7 +55,6 @@ protected:
         addNetwork("Café Überall guest network 5 GHz", false, skyvet::WiFiRule::disconnect);
         addNetwork("Office", true, skyvet::WiFiRule::ask);
         makeViewModel();
-        facetta_testing::useInterfaceFont();
     }
     ~ScreenGallery() override { Configuration::setup({}); }
 
@@ -124,6 +123,8 @@ protected:
         QApplication::setPalette(original);
         platform::Appearance::shared().set(platform::ColorScheme::light);
     }
+
+    facetta_testing::ScopedInterfaceFont font_;
 
     void write(testbed_desktop::GallerySheet& sheet, const std::filesystem::path& file) {
         const auto written = sheet.write(file);

@@ -49,7 +49,7 @@ using Stage = std::function<void(ScreenGround&, platform::ScopedVirtualClock&)>;
 void writeSheet(const std::filesystem::path& file, const QSize& size,
                 const std::vector<std::pair<QString, Stage>>& rows) {
     facetta_testing::EnvironmentRestorer environment;
-    facetta_testing::useInterfaceFont();
+    facetta_testing::ScopedInterfaceFont font;
     const QPalette original = QApplication::palette();
     testbed_desktop::GallerySheet sheet(4);
     for (const auto& [label, stage] : rows) {

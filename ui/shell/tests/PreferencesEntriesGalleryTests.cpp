@@ -112,7 +112,7 @@ MenuPicture menuPicture(const std::vector<MenuEntry>& entries, const QPalette& p
 TEST(Gallery, PreferencesEntries) {
     testbed::ScopedHome home;
     platform::UserDefaults::resetForTesting();
-    facetta_testing::useInterfaceFont();
+    facetta_testing::ScopedInterfaceFont font;
     const auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();
     provider->setCatalogue(facetta_testing::LocationFixtures::catalogue());
     const auto favorites = std::make_shared<placora::testing::InMemoryFavorites>();

@@ -38,7 +38,7 @@ void stepRootClock(platform::ScopedVirtualClock& clock, std::chrono::millisecond
 TEST(Gallery, Root) {
     root_testing::ensureMainScreenContent();
     facetta_testing::EnvironmentRestorer environment;
-    facetta_testing::useInterfaceFont();
+    facetta_testing::ScopedInterfaceFont font;
     const QPalette original = QApplication::palette();
     const QStringList rows{"loading 0.5 s",
                            "main screen",

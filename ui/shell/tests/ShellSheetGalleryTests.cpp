@@ -67,7 +67,7 @@ QImage widgetPicture(QWidget& widget, const QPalette& palette) {
 TEST(Gallery, ShellSheet) {
     testbed::ScopedHome home;
     platform::UserDefaults::resetForTesting();
-    facetta_testing::useInterfaceFont();
+    facetta_testing::ScopedInterfaceFont font;
     const auto savedFeatures = Configuration::features();
     Configuration::setup({Configuration::Features::killswitch});
     const auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();

@@ -21,7 +21,7 @@ namespace {
 TEST(Gallery, UpdateDialog) {
     testbed::ScopedHome home;
     platform::UserDefaults::resetForTesting();
-    facetta_testing::useInterfaceFont();
+    facetta_testing::ScopedInterfaceFont font;
     const QPalette original = QApplication::palette();
     testbed_desktop::GallerySheet sheet(3);
     for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
