@@ -37,4 +37,15 @@ double contrast(const QColor& first, const QColor& second) {
 
 QColor pixelAt(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
+double strongestContrast(const QImage& image, const QRect& area, const QColor& ground) {
+    const QRect inside = area.intersected(image.rect());
+    double strongest = 1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            strongest = std::max(strongest, contrast(image.pixelColor(x, y), ground));
+        }
+    }
+    return strongest;
+}
+
 }  // namespace testbed_desktop

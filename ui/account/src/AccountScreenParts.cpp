@@ -69,10 +69,10 @@ HoverButton* actionButton(QWidget* parent) {
 }
 
 HoverButton* linkButton(QWidget* parent, bool underlined, double pixelSize) {
-    // A cell whose text fades when the link is disabled.
+    // White text that fades when the link is disabled and dims, still readable, under the pointer.
     auto cell = std::make_unique<AttributedTextButtonCell>();
-    cell->textTheme = StateColors::with(Palette::regularTextColor());
-    if (underlined) cell->customAttributes = TextAttributes{.underlineStyle = 1};
+    cell->setupTextStyle(underlined ? AttributedTextButtonStyle::regularTextColorLink
+                                    : AttributedTextButtonStyle::regularTextColor);
     auto* button = new HoverButton(parent, std::move(cell));
     button->cell().font = pantrel::FontService::font(pantrel::FontService::Family::primary(),
                                                      pantrel::FontService::Style::semibold, pixelSize);

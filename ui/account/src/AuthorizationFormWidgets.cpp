@@ -75,6 +75,8 @@ void AuthorizationFormWidget::accentPassword(bool accented) { passwordView->setA
 
 SignInWidget::SignInWidget(QWidget* parent) : AuthorizationFormWidget(parent) {
     rememberMe = new Checkbox(this);
+    // A white tick: the accent's pale gradient all but vanishes on the screen's blue.
+    rememberMe->setStyle(Checkbox::Style::whiteCheckbox);
     rememberMe->cell().titleAttributes.foregroundColor = Palette::regularTextColor();
     rememberMe->cell().font =
         pantrel::FontService::font(pantrel::FontService::Family::primary(), Style::regular, 13);

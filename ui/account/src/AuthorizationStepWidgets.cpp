@@ -1,5 +1,6 @@
 #include "facetta/AuthorizationStepWidgets.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -15,12 +16,16 @@
 #include "facetta/Palette.h"
 #include "facetta/PasscodeView.h"
 #include "facetta/TextFieldView.h"
+#include "facetta/ThinScrollBar.h"
 #include "pantrel/ImageOperations.h"
 
 namespace facetta {
 namespace {
 
 using Style = pantrel::FontService::Style;
+
+// Between the consent text and its scroll bar.
+constexpr int kConsentTextGap = 8;
 
 const bool kStepWidgetsRegistered = [] {
     const std::string bundle(kFrameworkBundleIdentifier);
@@ -231,6 +236,13 @@ PersonalInformationPolicyWidget::PersonalInformationPolicyWidget(QWidget* parent
     scrollView->setStyleSheet("QScrollArea { background: transparent; }");
     scrollView->setWidget(disclaimerText);
     disclaimerText->setAutoFillBackground(false);
+    // The kit's slim bar on the screen's blue, a little apart from the text it scrolls.
+    QColor thumb = Palette::regularTextColor();
+    thumb.setAlphaF(0.5f);
+    useThinScrollBar(*scrollView, {.track = Qt::transparent, .thumb = thumb});
+    // On the bar's side, which is the trailing one.
+    disclaimerText->setContentsMargins(QGuiApplication::isRightToLeft() ? QMargins(kConsentTextGap, 0, 0, 0)
+                                                                        : QMargins(0, 0, kConsentTextGap, 0));
     topSeparator = CustomContentView::create<GradientSeparator>(this);
     bottomSeparator = CustomContentView::create<GradientSeparator>(this);
     for (GradientSeparator* separator : {topSeparator, bottomSeparator}) {

@@ -197,6 +197,8 @@ void PasscodeNumberView::resizeEvent(QResizeEvent* event) {
 }
 
 PasscodeView::PasscodeView(QWidget* parent) : QWidget(parent) {
+    // A code's digits are read left to right in every language, as numbers are.
+    setLayoutDirection(Qt::LeftToRight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

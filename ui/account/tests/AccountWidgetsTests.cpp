@@ -23,6 +23,8 @@
 #include "facetta/SlideTabWidget.h"
 #include "facetta/Storyboard.h"
 #include "facetta/TextFieldView.h"
+#include "facetta/ThinScrollBar.h"
+#include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -158,6 +160,31 @@ TEST(AccountWidgets, SigningOutEmptiesEveryPasswordAndTheEmailUnlessRemembered) 
     }
 }
 
+// The tick of the checked box reads on the screen's blue (3:1), and the box keeps its gap.
+TEST_F(SignInWidgetTest, TheRememberMeTickReadsOnTheBlue) {
+    auto& box = *widget->rememberMe;
+    const auto picture = [&] {
+        QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        widget->render(&image);
+        return image;
+    };
+    const QRect boxArea(
+        box.mapTo(widget.get(), box.cell().imageRect(QRectF(box.rect())).toRect().topLeft()) * 2,
+        box.image().deviceIndependentSize().toSize() * 2);
+    // The middle half of the box, inside its outline.
+    const QRect inside = boxArea.adjusted(boxArea.width() / 4, boxArea.height() / 4, -boxArea.width() / 4,
+                                          -boxArea.height() / 4);
+    widget->setRememberMeChecked(false);
+    testbed_desktop::drainUi();
+    const QColor ground = testbed_desktop::pixelAt(picture(), inside.center().x(), inside.center().y());
+    widget->setRememberMeChecked(true);
+    testbed_desktop::drainUi();
+    EXPECT_GE(testbed_desktop::strongestContrast(picture(), inside, ground), 3.0)
+        << testbed_desktop::rgbaText(ground);
+}
+
 TEST(AccountWidgets, TheConsentTextScrollsAtTheStepsSizeAndAgreeWaitsForTheFirstScroll) {
     const auto screen = facetta::PersonalInformationPolicyViewController::create();
     const auto widget = loadScreen<facetta::PersonalInformationPolicyWidget>(screen);
@@ -166,6 +193,13 @@ TEST(AccountWidgets, TheConsentTextScrollsAtTheStepsSizeAndAgreeWaitsForTheFirst
     testbed_desktop::drainUi();
     screen->viewDidAppear();
     ASSERT_FALSE(widget->textFits());
+    // The kit's slim bar, apart from the text it scrolls.
+    const QScrollBar& bar = *widget->scrollView->verticalScrollBar();
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_LE(bar.width(), facetta::kThinScrollBarWidth);
+    const QWidget& text = *widget->scrollView->widget();
+    const int textRight = text.mapTo(widget->scrollView, text.contentsRect().topRight()).x();
+    EXPECT_GE(bar.mapTo(widget->scrollView, QPoint()).x() - textRight - 1, 6);
     EXPECT_FALSE(widget->agreeButton->isEnabled());
     EXPECT_TRUE(widget->topSeparator->isHidden());
     widget->scrollView->verticalScrollBar()->setValue(20);

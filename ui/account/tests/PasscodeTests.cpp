@@ -97,6 +97,21 @@ protected:
     PasscodeView* row = nullptr;
 };
 
+// Inside a right-to-left screen the code's digits still run left to right.
+TEST(PasscodeDigits, RunLeftToRightInARightToLeftLayout) {
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QWidget screen;
+    auto* row = new PasscodeView(&screen);
+    row->setGeometry(10, 10, 280, 40);
+    screen.show();
+    testbed_desktop::drainUi();
+    const auto& cells = row->numberViews();
+    for (std::size_t index = 1; index < cells.size(); ++index) {
+        EXPECT_LT(cells[index - 1]->x(), cells[index]->x()) << index;
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(PasscodeRow, TypingSixDigitsFillsTheRowAndLeavesFocusInTheLast) {
     // Keys in one burst come before the main queue's next turn, as when a password manager types.
     for (const bool burst : {false, true}) {

@@ -110,8 +110,9 @@ void GradientBackgroundButtonCell::applyStyle(GradientBackgroundButtonStyle styl
                                Palette::regularActionButtonEndColor()};
     setupGradients(green, std::nullopt, green);
     cornerRadius = 5;
-    const QColor& text = Palette::regularTextColor();
-    textTheme = StateColors::with(text, std::nullopt, pantrel::shadow(text, 0.1), text,
+    // White reads at under 2:1 on the pale green; the interface's deep blue reads at about 5:1.
+    const QColor& text = Palette::actionButtonTitleColor();
+    textTheme = StateColors::with(text, std::nullopt, pantrel::shadow(text, 0.4), text,
                                   StateColors::ReplacementPolicy::shadowed);
     if (auto* view = controlView()) {
         view->setShadow({.offset = QSizeF(1, 3),

@@ -36,7 +36,9 @@ QSizeF ButtonCell::cellSize(const QRectF&) const {
     const QSizeF picture = imageSize(image);
     if (title.isEmpty()) return picture;
     const QFontMetricsF metrics(*attributesOfTitle().font);
-    return {picture.width() + metrics.horizontalAdvance(title), std::max(picture.height(), metrics.height())};
+    const qreal spacing = picture.isEmpty() ? 0 : imageSpacing;
+    return {picture.width() + spacing + metrics.horizontalAdvance(title),
+            std::max(picture.height(), metrics.height())};
 }
 
 QRectF ButtonCell::imageRect(const QRectF& bounds) const {
@@ -50,8 +52,9 @@ QRectF ButtonCell::imageRect(const QRectF& bounds) const {
 QRectF ButtonCell::titleRect(const QRectF& bounds) const {
     const qreal imageWidth = imageSize(image).width();
     if (imageWidth == 0) return bounds;
-    const qreal x = rightToLeft() ? bounds.left() : bounds.left() + imageWidth;
-    return {x, bounds.top(), std::max<qreal>(0, bounds.width() - imageWidth), bounds.height()};
+    const qreal leading = imageWidth + imageSpacing;
+    const qreal x = rightToLeft() ? bounds.left() : bounds.left() + leading;
+    return {x, bounds.top(), std::max<qreal>(0, bounds.width() - leading), bounds.height()};
 }
 
 void ButtonCell::draw(QPainter& painter, const QRectF& frame) {

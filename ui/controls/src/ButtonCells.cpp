@@ -17,6 +17,10 @@ StateColors shadowedColors(const QColor& enabled, std::optional<QColor> highligh
                              StateColors::ReplacementPolicy::shadowed);
 }
 
+// White text on the interface's blue: hovered and pressed it dims, but no further than a
+// person still reads on the blue (3:1 and more).
+StateColors whiteTextColors(const QColor& text) { return shadowedColors(text, pantrel::shadow(text, 0.2)); }
+
 }  // namespace
 
 void StateableButtonCell::setState(ControlStateValue state) {
@@ -65,16 +69,17 @@ void AttributedTextButtonCell::setupTextStyle(AttributedTextButtonStyle style) {
             break;
         case AttributedTextButtonStyle::blueLink:
         case AttributedTextButtonStyle::regularTextColorLink:
-            textTheme = shadowedColors(text);
+            textTheme = whiteTextColors(text);
             setCursor(QCursor(Qt::PointingHandCursor));
             customAttributes = TextAttributes{.underlineStyle = 1};
             break;
         case AttributedTextButtonStyle::regularTextColor:
-            textTheme = shadowedColors(text);
+            textTheme = whiteTextColors(text);
             break;
         case AttributedTextButtonStyle::focusHighlighted:
-            textTheme =
-                shadowedColors(text, pantrel::shadow(Palette::focusColor(), 0.2), Palette::focusColor());
+            // The focus colour itself all but vanishes on the blue: its pale tints keep the hint.
+            textTheme = shadowedColors(text, pantrel::highlight(Palette::focusColor(), 0.5),
+                                       pantrel::highlight(Palette::focusColor(), 0.7));
             break;
         case AttributedTextButtonStyle::green:
             textTheme = shadowedColors(Palette::regularActionButtonStartColor(),

@@ -74,6 +74,7 @@ Checkbox::Checkbox(QWidget* parent)
           root_, [this] { update(); }, this, [this] { return isVisible(); }) {
     root_->anchorPoint = {0, 0};
     cell().alignment = Qt::AlignLeft;
+    cell().imageSpacing = kTitleSpacing;
     // A fresh cell draws its title in the clear colour: a titled check box shows it as primary text.
     cellAs<AttributedTextButtonCell>()->setTextStyle(
         static_cast<int>(AttributedTextButtonStyle::regularTextColor));

@@ -7,6 +7,7 @@
 #include "facetta/AnimationHelpers.h"
 #include "facetta/Images.h"
 #include "facetta/QualityLayout.h"
+#include "pantrel/ImageOperations.h"
 #include "pantrel/LocalizationAdapter.h"
 #include "platform/animation/Layer.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -52,7 +53,10 @@ QualityLayers::QualityLayers(Private, std::shared_ptr<platform::Layer> host, con
         dot->endPoint = {1, 0.5};
     }
     unavailableImage_ = Layer::create();
-    if (auto image = Images::named("Unavailable")) unavailableImage_->contents = *image;
+    if (auto image = Images::named("Unavailable")) {
+        unavailableSource_ = *image;
+        unavailableImage_->contents = *image;
+    }
 }
 
 void QualityLayers::setup(const QualityRepresentable* quality) {
@@ -115,12 +119,18 @@ void QualityLayers::startPulse(std::size_t dot, unsigned wave) {
 }
 
 void QualityLayers::layOut() {
-    const QSizeF imageSize = unavailableImage_->contents.isNull()
-                                 ? QSizeF(0, 0)
-                                 : unavailableImage_->contents.deviceIndependentSize();
+    const QSizeF imageSize =
+        unavailableSource_.isNull() ? QSizeF(0, 0) : unavailableSource_.deviceIndependentSize();
     const auto layout = qualityLayout(size_, imageSize, rightToLeft());
     Transaction::withoutImplicitAnimation([&] {
         placeLayer(*unavailableImage_, layout.image);
+        // Contents are drawn at their own size: fitted here, a shrunk sign shows whole rather
+        // than as a clipped arc of the full one.
+        if (layout.image.size() == imageSize || layout.image.isEmpty()) {
+            unavailableImage_->contents = unavailableSource_;
+        } else if (auto fitted = pantrel::resized(unavailableSource_, layout.image.size())) {
+            unavailableImage_->contents = *fitted;
+        }
         for (std::size_t index = 0; index < 3; ++index) {
             placeLayer(*bars_[index], layout.bars[index]);
             placeLayer(*dots_[index], layout.dots[index]);

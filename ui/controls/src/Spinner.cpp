@@ -1,5 +1,6 @@
 #include "facetta/Spinner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -22,11 +23,22 @@ std::vector<SpinnerDot> spinnerDots(const QSizeF& size, const QSizeF& bounds) {
     return dots;
 }
 
+namespace {
+
+// Between the outermost dots and the spinner's edge, so that the dots never touch its box.
+constexpr double kEdgeGap = 2;
+
+}  // namespace
+
 Spinner::Spinner(QWidget* parent) : LayerWidget(parent) {}
+
+QSizeF Spinner::dotArea() const {
+    return QSizeF(std::max(0.0, width() - 2 * kEdgeGap), std::max(0.0, height() - 2 * kEdgeGap));
+}
 
 void Spinner::startAnimating() {
     isAnimating_ = true;
-    setUpAnimation(QSizeF(size()), color);
+    setUpAnimation(dotArea(), color);
 }
 
 void Spinner::stopAnimating() {
@@ -65,7 +77,7 @@ void Spinner::updateLayer() {
     if (!isAnimating_) return;
     const auto dots = layerCanvas().root()->sublayers();
     for (const auto& dot : dots) dot->removeFromSuperlayer();
-    setUpAnimation(QSizeF(size()), color);
+    setUpAnimation(dotArea(), color);
 }
 
 void Spinner::showEvent(QShowEvent* event) {

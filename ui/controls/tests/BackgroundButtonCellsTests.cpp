@@ -4,8 +4,11 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 #include "facetta/BackgroundButtonCells.h"
+#include "facetta/ButtonCells.h"
 #include "facetta/HoverButton.h"
 #include "facetta/Palette.h"
 #include "pantrel/Geometry.h"
@@ -182,10 +185,10 @@ TEST(GradientBackgroundButtonCell, RegularGreen) {
               (QGradientStops{{0.0, pantrel::shadow(start, 0.2)}, {1.0, pantrel::shadow(end, 0.2)}}));
     EXPECT_EQ(cell.cornerRadius, 5);
     EXPECT_TRUE(cell.hasHoverShadow);
-    const QColor text = Palette::regularTextColor();
+    const QColor text = Palette::actionButtonTitleColor();
     expectColors(cell.textTheme,
                  {.disabledColor = alpha(text, 0.5f),
-                  .highlightColor = pantrel::shadow(text, 0.1),
+                  .highlightColor = pantrel::shadow(text, 0.4),
                   .hoverColor = text,
                   .enabledColor = text},
                  "title");
@@ -271,6 +274,62 @@ TEST(GradientBackgroundButtonCell, ShadowOfTheButtonFollowsHover) {
     button.render(&image);
     EXPECT_EQ(image.pixelColor(60, 18).alpha(), 255);
     ASSERT_TRUE(testbed_desktop::waitForUi([&] { return effect->isEnabled(); }));
+}
+
+// Titles read on the ground they are drawn on, at rest, under the pointer and pressed: 4.5:1 for
+// the green primary buttons' titles, 3:1 for the white text buttons and links on the blue.
+TEST(ButtonTitles, ReadOnTheirGroundInEveryState) {
+    using facetta::AttributedTextButtonCell;
+    using facetta::AttributedTextButtonStyle;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<AttributedTextButtonCell>()> make;
+        double least;
+    };
+    const auto textStyle = [](AttributedTextButtonStyle style) {
+        return [style] {
+            auto cell = std::make_unique<AttributedTextButtonCell>();
+            cell->setupTextStyle(style);
+            return cell;
+        };
+    };
+    const Case cases[] = {
+        {"green",
+         [] {
+             auto cell = std::make_unique<GradientBackgroundButtonCell>();
+             cell->applyStyle(facetta::GradientBackgroundButtonStyle::regularGreen);
+             return std::unique_ptr<AttributedTextButtonCell>(std::move(cell));
+         },
+         4.5},
+        {"link", textStyle(AttributedTextButtonStyle::regularTextColorLink), 3},
+        {"text", textStyle(AttributedTextButtonStyle::regularTextColor), 3},
+        {"focus", textStyle(AttributedTextButtonStyle::focusHighlighted), 3},
+    };
+    const QColor blue = Palette::applicationBackgroundEndColor();
+    QCursor::setPos(900, 900);
+    for (const auto& each : cases) {
+        for (const int state : {0, 1, 2}) {
+            QWidget window;
+            window.setGeometry(0, 0, 140, 44);
+            auto* button = new facetta::HoverButton(&window, each.make());
+            button->cell().font.setPixelSize(13);
+            button->setText(QStringLiteral("Create account"));
+            button->setGeometry(10, 6, 120, 32);
+            window.show();
+            testbed_desktop::drainUi();
+            button->setupHover(state == 1);
+            button->setDown(state == 2);
+            QImage image(button->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(blue);
+            button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            // The ground beside the title: the button's own fill where it has one.
+            const QColor ground = testbed_desktop::pixelAt(image, 8, image.height() / 2);
+            const QRect title(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
+            EXPECT_GE(testbed_desktop::strongestContrast(image, title, ground), each.least)
+                << each.name << " state " << state << " on " << testbed_desktop::rgbaText(ground);
+        }
+    }
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(AttributedTextButtonCell, TextStyles) {
         return color;
     };
     const StateColors link{.disabledColor = half(text),
-                           .highlightColor = pantrel::shadow(text, 0.4),
+                           .highlightColor = pantrel::shadow(text, 0.2),
                            .hoverColor = pantrel::shadow(text, 0.1),
                            .enabledColor = text};
     struct Case {
@@ -118,8 +118,8 @@ TEST(AttributedTextButtonCell, TextStyles) {
         {AttributedTextButtonStyle::regularTextColor, link, false},
         {AttributedTextButtonStyle::focusHighlighted,
          {.disabledColor = half(text),
-          .highlightColor = pantrel::shadow(Palette::focusColor(), 0.2),
-          .hoverColor = Palette::focusColor(),
+          .highlightColor = pantrel::highlight(Palette::focusColor(), 0.5),
+          .hoverColor = pantrel::highlight(Palette::focusColor(), 0.7),
           .enabledColor = text},
          false},
         {AttributedTextButtonStyle::green,

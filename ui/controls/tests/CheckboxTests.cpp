@@ -181,6 +181,49 @@ TEST(Checkbox, TitleShowsInThePrimaryTextColour) {
     EXPECT_TRUE(titleShown);
 }
 
+// The blank columns between the box and its title, in logical pixels: a person sees the box
+// glued to its title below about four.
+int gapBetweenBoxAndTitle(const QImage& image, const QColor& ground, bool rightToLeft) {
+    const auto inked = [&](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (!testbed_desktop::nearColor(testbed_desktop::pixelAt(image, x, y), ground, 24)) return true;
+        }
+        return false;
+    };
+    const int width = image.width();
+    const auto column = [&](int step) { return rightToLeft ? width - 1 - step : step; };
+    int step = 0;
+    while (step < width && !inked(column(step))) ++step;  // before the box
+    while (step < width && inked(column(step))) ++step;   // the box
+    int gap = 0;
+    while (step < width && !inked(column(step))) ++step, ++gap;
+    return step < width ? gap / 2 : 0;
+}
+
+TEST(Checkbox, KeepsAGapBetweenBoxAndTitle) {
+    const QColor ground(27, 76, 197);
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
+        for (const CheckboxStyle style : {CheckboxStyle::regularCheckbox, CheckboxStyle::gradientCheckbox}) {
+            Checkbox checkbox;
+            checkbox.setStyle(style);
+            checkbox.setText(QStringLiteral("Block ads"));
+            checkbox.setGeometry(0, 0, 140, 24);
+            checkbox.setState(ControlStateValue::on);
+            checkbox.show();
+            testbed_desktop::drainUi();
+            QImage image(checkbox.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(ground);
+            checkbox.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            const int gap = gapBetweenBoxAndTitle(image, ground, direction == Qt::RightToLeft);
+            EXPECT_GE(gap, 4) << direction << " " << platform::rawValue(style);
+            EXPECT_LE(gap, 10) << direction << " " << platform::rawValue(style);
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST(ToggleButton, SwapsImagesOncePerChange) {
     QImage first(4, 4, QImage::Format_ARGB32);
     first.fill(Qt::red);

@@ -139,7 +139,14 @@ TEST(Spinner, StartStopAndFollowingTheSize) {
     testbed_desktop::drainUi();
     spinner.hide();
     ASSERT_EQ(spinner.canvas().root()->sublayers().size(), 8u) << "rebuilt, not added to";
-    EXPECT_EQ(spinner.canvas().root()->sublayers()[0]->model().bounds.width(), 72.0 / 5);
+    // The dots' circle keeps 2 from every edge: 60 wide.
+    EXPECT_EQ(spinner.canvas().root()->sublayers()[0]->model().bounds.width(), 68.0 / 5);
+    for (const auto& dot : spinner.canvas().root()->sublayers()) {
+        const auto& model = dot->model();
+        const QRectF frame(model.position - QPointF(model.bounds.width() / 2, model.bounds.height() / 2),
+                           model.bounds.size());
+        EXPECT_TRUE(QRectF(1.5, 1.5, 61, 61).contains(frame)) << "a dot touches the box";
+    }
     spinner.stopAnimating();
     EXPECT_TRUE(spinner.canvas().root()->sublayers().empty());
 

@@ -135,6 +135,12 @@ TEST_F(QualityIndicator, SecondSetsTheToolTipAndHidesTheCrossACrossShowsAtTheLea
     const auto& image = view_->unavailableImage()->model();
     EXPECT_EQ(image.position.x() - image.bounds.width() / 2, 0) << "at the leading edge";
     EXPECT_FALSE(view_->unavailableImage()->contents.isNull());
+    // Fitted to its place, whole: drawn at its own size it would spill out and be clipped.
+    for (const QSize size : {QSize(44, 12), QSize(18, 14), QSize(88, 24)}) {
+        view_->resize(size);
+        const auto& placed = view_->unavailableImage()->model().bounds;
+        EXPECT_EQ(view_->unavailableImage()->contents.deviceIndependentSize(), placed.size()) << size.width();
+    }
 }
 
 TEST_F(QualityIndicator, WithoutAQualityTheDotsPulseInAWave) {

@@ -112,10 +112,17 @@ void CountryTableRowView::paint(QPainter& painter, const QRectF& rect, const Pai
         const QRectF where = placed(rect, arrowRect(rect), rtl);
         painter.save();
         painter.translate(where.center());
-        // A y-up turn is the other way round in the painter's y-down coordinates; the image is
-        // mirrored right to left.
-        painter.rotate(-arrowAngle_.value() * 180 / std::numbers::pi);
-        if (rtl) painter.scale(-1, 1);
+        // The image points back, to the leading side: closed, the chevron points forward, into
+        // the reading direction, and opens downwards. Left to right the turned image is mirrored
+        // (so the y-up angle reads as in the painter's y-down coordinates); right to left the
+        // image points forward as drawn and its negative angle, read y-down, opens it downwards.
+        const double degrees = arrowAngle_.value() * 180 / std::numbers::pi;
+        if (rtl) {
+            painter.rotate(degrees);
+        } else {
+            painter.scale(-1, 1);
+            painter.rotate(-degrees);
+        }
         paintImage(painter, arrow,
                    QRectF(-where.width() / 2, -where.height() / 2, where.width(), where.height()));
         painter.restore();

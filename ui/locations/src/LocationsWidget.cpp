@@ -109,7 +109,8 @@ LocationsWidget::LocationsWidget(QWidget* parent)
     auto* line = new Box(noMatches);
     line->setFixedHeight(1);
     line->setFillColor(Palette::locationBorderColor());
-    searchPlaceholder_ = makePaneLabel(noMatches, Palette::locationBorderColor(), 14);
+    // The phrase the person typed is read, not a border: secondary text, not the line's faint white.
+    searchPlaceholder_ = makePaneLabel(noMatches, Palette::secondaryTextColor(), 14);
     noMatchesLayout->addWidget(noMatchesLabel_);
     noMatchesLayout->addWidget(line);
     noMatchesLayout->addWidget(searchPlaceholder_);

@@ -31,16 +31,23 @@ void RegionTableRowView::setup(const std::shared_ptr<RegionRowItem>& item, bool 
     askRepaint();
 }
 
+RegionTableRowView::Places RegionTableRowView::places(const QRectF& row, bool doubleFlag) {
+    const double height = doubleFlag ? kDoubleFlagHeight : kIconSide;
+    const double width = doubleFlag ? 2 * kIconSide : kIconSide;
+    // A double flag grows towards the leading edge, so that its name stays in line with the pins'.
+    const double iconEnd = kRegionIconStart + kIconSide;
+    return {.icon = QRectF(iconEnd - width, (row.height() - height) / 2, width, height),
+            .textStart = kRegionTextStart};
+}
+
 void RegionTableRowView::paint(QPainter& painter, const QRectF& rect, const PaintState& state) {
     paintRowBase(painter, rect, state);
     const bool rtl = state.rightToLeft;
     const bool isPin = image_.cacheKey() == rowImage(ImageName::pin).cacheKey();
-    const double height = isPin ? kIconSide : kDoubleFlagHeight;
-    const double width = isPin ? kIconSide : 2 * kIconSide;
-    paintImage(painter, image_,
-               placed(rect, QRectF(kRegionIconStart, (rect.height() - height) / 2, width, height), rtl));
+    const Places where = places(rect, !isPin);
+    paintImage(painter, image_, placed(rect, where.icon, rtl));
     const double textEnd = qualityRect(rect, true).left() - 8;
-    const double textStart = kRegionTextStart + (isPin ? 0 : width - kIconSide);
+    const double textStart = where.textStart;
     paintText(painter, name_, placed(rect, QRectF(textStart, 0, textEnd - textStart, rect.height()), rtl),
               textColor, 14, false, rtl);
     paintQuality(painter, rect, state);

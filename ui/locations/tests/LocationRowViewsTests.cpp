@@ -202,13 +202,13 @@ ChevronPoints chevronDirection(const QImage& shown, const QRect& box) {
     return top < bottom ? ChevronPoints::up : ChevronPoints::down;
 }
 
-// A country's chevron points to the leading side while closed and down once open, in both
-// directions (the turn is a quarter counter-clockwise left to right, clockwise right to left).
-TEST_F(LocationsWidgetTest, TheCountryChevronPointsLeadingWhenClosedAndDownWhenOpen) {
+// A country's chevron points forward, in the reading direction, while closed and down once open,
+// in both directions: pointing back it read as "go back" rather than "open".
+TEST_F(LocationsWidgetTest, TheCountryChevronPointsForwardWhenClosedAndDownWhenOpen) {
     const struct {
         Qt::LayoutDirection direction;
         ChevronPoints closed;
-    } cases[] = {{Qt::LeftToRight, ChevronPoints::left}, {Qt::RightToLeft, ChevronPoints::right}};
+    } cases[] = {{Qt::LeftToRight, ChevronPoints::right}, {Qt::RightToLeft, ChevronPoints::left}};
     for (const auto& c : cases) {
         view.reset();
         load(c.direction);
@@ -221,6 +221,18 @@ TEST_F(LocationsWidgetTest, TheCountryChevronPointsLeadingWhenClosedAndDownWhenO
         advance(200ms);
         EXPECT_EQ(chevronDirection(picture(), box), ChevronPoints::down) << c.direction;
     }
+}
+
+// A double-flag region's name starts where a pinned region's does, and both icons end on one line.
+TEST(RegionRowPlaces, NamesInOneLineWhateverTheIcon) {
+    const QRectF row(0, 0, 340, 44);
+    const auto pin = RegionTableRowView::places(row, false);
+    const auto doubleFlag = RegionTableRowView::places(row, true);
+    EXPECT_EQ(doubleFlag.textStart, pin.textStart);
+    EXPECT_EQ(doubleFlag.icon.right(), pin.icon.right());
+    EXPECT_GT(doubleFlag.icon.width(), pin.icon.width());
+    EXPECT_GE(doubleFlag.icon.left(), 0);
+    EXPECT_GE(pin.textStart - pin.icon.right(), 8) << "a gap between icon and name";
 }
 
 TEST_F(LocationsWidgetTest, ADisabledCountryIsPaintedAtHalfOpacityAndNeverHovered) {

@@ -11,6 +11,7 @@
 #include "facetta/LocationsMenuManager.h"
 #include "facetta/MenuAdapter.h"
 #include "facetta/SearchView.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/desktop/Appearance.h"
 #include "testbed_desktop/GallerySheet.h"
 
@@ -49,6 +50,7 @@ QImage menuAt2x(const std::vector<MenuEntry>& entries, Qt::LayoutDirection direc
 
 class LocationsGallery : public LocationsWidgetTest {
 protected:
+    facetta_testing::ScopedInterfaceFont font_;
     void search(const QString& phrase) {
         auto* field = pane->searchView().searchTextField.data();
         field->setText(phrase);

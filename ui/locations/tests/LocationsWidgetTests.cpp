@@ -9,7 +9,9 @@
 
 #include "LocationsWidgetSupport.h"
 #include "facetta/CoreEvent.h"
+#include "facetta/Palette.h"
 #include "facetta/SearchView.h"
+#include "testbed_desktop/PixelProbe.h"
 
 namespace facetta_locations_test {
 namespace {
@@ -46,6 +48,17 @@ TEST_F(LocationsWidgetTest, ASearchWithoutMatchesShowsTheQuotedPhraseAndClearing
     EXPECT_EQ(pane->searchPlaceholder().text(), "\"zzz\"");
     EXPECT_EQ(pane->noMatchesLabel().text(), "No results for");
     EXPECT_TRUE(pane->separator().isHidden());
+    // The phrase is body text on the pane's blue: 4.5:1 at least.
+    {
+        QImage picture(pane->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::black);
+        pane->render(&picture);
+        auto& phrase = pane->searchPlaceholder();
+        const QRect area(phrase.mapTo(pane, QPoint(0, 0)) * 2, phrase.size() * 2);
+        EXPECT_GE(testbed_desktop::strongestContrast(picture, area, facetta::Palette::regularBlockColor()),
+                  4.5);
+    }
 
     type(*pane, "ber");
     settle();

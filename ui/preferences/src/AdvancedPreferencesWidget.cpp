@@ -4,23 +4,24 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QPushButton>
-#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "PaneParts.h"
 #include "facetta/AdvancedPreferencesViewController.h"
+#include "facetta/BackgroundButtonCells.h"
 #include "facetta/Box.h"
 #include "facetta/Checkbox.h"
 #include "facetta/ContentRegistry.h"
 #include "facetta/CustomPopUpButton.h"
 #include "facetta/FrameworkBundle.h"
+#include "facetta/HoverButton.h"
 #include "facetta/KnownNetworkDelegate.h"
 #include "facetta/KnownNetworksModel.h"
 #include "facetta/Localized.h"
 #include "facetta/Palette.h"
+#include "facetta/ThinScrollBar.h"
 #include "pantrel/FontService.h"
 
 namespace facetta {
@@ -35,7 +36,6 @@ const bool kAdvancedPaneRegistered = [] {
 }();
 
 constexpr int kNetworksCornerRadius = 2;
-constexpr int kRuleColumnWidth = 140;
 constexpr int kHeaderHeight = 24;
 
 void paintWith(QWidget& widget, QPalette::ColorRole role, const QColor& color) {
@@ -90,7 +90,7 @@ AdvancedPreferencesWidget::AdvancedPreferencesWidget(QWidget* parent) : Controll
     headerRow->addWidget(makeCaption(header, localized("preferences.advanced.known_networks.network.title")),
                          1);
     auto* actionHeader = makeCaption(header, localized("preferences.advanced.known_networks.action.title"));
-    actionHeader->setFixedWidth(kRuleColumnWidth - 8);
+    actionHeader->setFixedWidth(KnownNetworkDelegate::ruleColumnWidth() - 8);
     headerRow->addWidget(actionHeader);
     frameColumn->addWidget(header);
     auto* line = new Box(frame);
@@ -116,7 +116,9 @@ AdvancedPreferencesWidget::AdvancedPreferencesWidget(QWidget* parent) : Controll
         static_cast<int>(AdvancedPreferencesViewController::kRowHeight));
     table_->horizontalHeader()->setSectionResizeMode(KnownNetworksModel::networkName, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(KnownNetworksModel::action, QHeaderView::Fixed);
-    table_->horizontalHeader()->resizeSection(KnownNetworksModel::action, kRuleColumnWidth);
+    // The rule column as wide as its longest rule, the names take the rest.
+    const int ruleColumnWidth = KnownNetworkDelegate::ruleColumnWidth();
+    table_->horizontalHeader()->resizeSection(KnownNetworksModel::action, ruleColumnWidth);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -124,14 +126,9 @@ AdvancedPreferencesWidget::AdvancedPreferencesWidget(QWidget* parent) : Controll
     table_->setFocusPolicy(Qt::NoFocus);
     paintWith(*table_, QPalette::Base, Palette::wlanTableBackgroundColor());
     paintWith(*table_->viewport(), QPalette::Base, Palette::wlanTableBackgroundColor());
-    // Fusion draws a scroll bar in the window's and buttons' colours, near white in light: on the
-    // table's blue it takes the table's own, in either appearance.
-    QScrollBar* bar = table_->verticalScrollBar();
-    for (const auto role : {QPalette::Window, QPalette::Base}) {
-        paintWith(*bar, role, Palette::wlanTableBackgroundColor());
-    }
-    paintWith(*bar, QPalette::Button, Palette::wlanTableControlColor());
-    paintWith(*bar, QPalette::ButtonText, Palette::regularTextColor());
+    // The kit's slim bar in the table's own colours, in either appearance, only when the rows overflow.
+    useThinScrollBar(
+        *table_, {.track = Palette::wlanTableBackgroundColor(), .thumb = Palette::wlanTableControlColor()});
     frameColumn->addWidget(table_, 1);
     column->addWidget(frame, 1);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { openEditors(0, model_->count() - 1); });
@@ -139,10 +136,16 @@ AdvancedPreferencesWidget::AdvancedPreferencesWidget(QWidget* parent) : Controll
             [this](const QModelIndex&, int first, int last) { openEditors(first, last); });
 
     auto* removeRow = new QHBoxLayout;
-    remove_ = new QPushButton(QStringLiteral("−"), this);
-    remove_->setFixedSize(24, 24);
-    remove_->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(),
-                                                pantrel::FontService::Style::bold, 16));
+    // The kit's outlined button, white on the pane's blue like the other controls.
+    auto removeCell = std::make_unique<ColorBackgroundButtonCell>();
+    removeCell->applyStyle(ColorBackgroundButtonCell::Style::support);
+    auto* remove = new HoverButton(this, std::move(removeCell));
+    remove->setText(QStringLiteral("−"));
+    remove->cell().font = pantrel::FontService::font(pantrel::FontService::Family::primary(),
+                                                     pantrel::FontService::Style::bold, 16);
+    remove->setCursor(Qt::PointingHandCursor);
+    remove->setFixedSize(24, 24);
+    remove_ = remove;
     remove_->setToolTip(localized("preferences.advanced.known_networks.remove.title"));
     removeRow->addWidget(remove_);
     removeRow->addWidget(makeDescription(this, localized("preferences.advanced.known_networks.remove.title")),

@@ -71,6 +71,10 @@ GeneralPreferencesWidget::GeneralPreferencesWidget(QWidget* parent) : Controller
     addCheck(Check::autoconnect, localized("preferences.general.auto_connection.title"),
              localized("preferences.general.auto_connection.description"));
     addPopUp(PopUp::autoconnectLocation, localized("preferences.general.choose_location.title"));
+    // No stored choice: the list's first entry, the optimal location, is what it stands for.
+    popUps_.at(PopUp::autoconnectLocation)
+        ->popUp()
+        .setPlaceholderText(localized("locations.optimal_location"));
     addPopUp(PopUp::autoconnectProtocol, localized("preferences.general.choose_protocol.title"));
     column->addStretch(1);
 }

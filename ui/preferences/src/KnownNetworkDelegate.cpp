@@ -1,8 +1,10 @@
 #include "facetta/KnownNetworkDelegate.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPersistentModelIndex>
+#include <algorithm>
 
 #include "facetta/CustomPopUpButton.h"
 #include "facetta/Images.h"
@@ -24,6 +26,13 @@ constexpr double kInactiveSelectionAlpha = 0.5;
 constexpr double kSignSize = 16;
 constexpr double kCellPadding = 8;
 constexpr QMargins kEditorMargins(2, 2, 4, 2);
+// A rule pop-up's room beside its title: the padding on both sides and the arrow.
+constexpr int kPopUpChrome = 36;
+
+QFont ruleFont() {
+    return pantrel::FontService::font(pantrel::FontService::Family::primary(),
+                                      pantrel::FontService::Style::regular, 12);
+}
 
 // The pop-up of a rule cell, with its entries kept beside it.
 class RuleCellPopUp : public CustomPopUpButton {
@@ -91,6 +100,13 @@ void KnownNetworkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->restore();
 }
 
+int KnownNetworkDelegate::ruleColumnWidth() {
+    const QFontMetrics metrics(ruleFont());
+    int widest = 0;
+    for (const auto& title : wifiRuleTitles()) widest = std::max(widest, metrics.horizontalAdvance(title));
+    return widest + kPopUpChrome + kEditorMargins.left() + kEditorMargins.right();
+}
+
 QSize KnownNetworkDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(26);
@@ -100,8 +116,7 @@ QSize KnownNetworkDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 QWidget* KnownNetworkDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                             const QModelIndex& index) const {
     auto* popUp = new RuleCellPopUp(parent);
-    popUp->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(),
-                                              pantrel::FontService::Style::regular, 12));
+    popUp->setFont(ruleFont());
     const QPersistentModelIndex cell(index);
     connect(popUp, &QComboBox::activated, popUp, [this, popUp, cell] {
         if (!cell.isValid() || !ruleChosen_) return;

@@ -1,6 +1,7 @@
 #include "facetta/PrivacyPreferencesWidget.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@ const bool kPrivacyPaneRegistered = [] {
 }();
 
 constexpr double kLANRowSmallScale = 0.2;
+constexpr int kLANIndent = 24;
 constexpr double kNoteCornerRadius = 6;
 
 // The row's group: it grows and fades in together, or shrinks and fades out over its second half,
@@ -98,8 +100,11 @@ PrivacyPreferencesWidget::PrivacyPreferencesWidget(QWidget* parent) : Controller
            localized("preferences.privacy.killswitch.description"));
     addRow(Control::passLAN, localized("preferences.privacy.pass_lan.title"),
            localized("preferences.privacy.pass_lan.description"));
-    // Indented under the kill switch it belongs to.
-    controls_.at(Control::passLAN).row->setContentsMargins(24, 0, 0, 0);
+    // Indented under the kill switch it belongs to, from the reading side: margins are not
+    // mirrored right to left by themselves.
+    controls_.at(Control::passLAN).row->setContentsMargins(QGuiApplication::isRightToLeft()
+                                                               ? QMargins(0, 0, kLANIndent, 0)
+                                                               : QMargins(kLANIndent, 0, 0, 0));
     column->addStretch(1);
 
     overlay_ = new LayerOverlay(this);

@@ -1,14 +1,15 @@
 #include "facetta/WLANPopoverWidget.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "facetta/ButtonCells.h"
 #include "facetta/ContentRegistry.h"
 #include "facetta/FrameworkBundle.h"
+#include "facetta/HoverButton.h"
 #include "pantrel/FontService.h"
 
 namespace facetta {
@@ -30,6 +31,8 @@ QLabel* promptLabel(QWidget* parent, pantrel::FontService::Style style, double p
     return label;
 }
 
+constexpr int kCloseSide = 20;
+
 }  // namespace
 
 WLANPopoverWidget::WLANPopoverWidget(QWidget* parent)
@@ -37,9 +40,13 @@ WLANPopoverWidget::WLANPopoverWidget(QWidget* parent)
       heading_(promptLabel(this, pantrel::FontService::Style::semibold, 14)),
       question_(promptLabel(this, pantrel::FontService::Style::regular, 13)),
       rules_(new QComboBox(this)),
-      close_(new QToolButton(this)) {
-    close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    close_->setAutoRaise(true);
+      close_(new HoverButton(this, std::make_unique<AttributedTextButtonCell>())) {
+    close_->setText(QStringLiteral("✕"));
+    close_->cell().font = pantrel::FontService::font(pantrel::FontService::Family::primary(),
+                                                     pantrel::FontService::Style::regular, 13);
+    close_->setFixedSize(kCloseSide, kCloseSide);
+    close_->setCursor(Qt::PointingHandCursor);
+    tintClose();
     auto* top = new QHBoxLayout;
     top->addWidget(heading_, 1);
     top->addWidget(close_, 0, Qt::AlignTop);
@@ -53,7 +60,7 @@ WLANPopoverWidget::WLANPopoverWidget(QWidget* parent)
     connect(rules_, &QComboBox::activated, this, [this](int index) {
         if (controller_) controller_->select(rules_->itemText(index));
     });
-    connect(close_, &QToolButton::clicked, this, [this] {
+    connect(close_, &QAbstractButton::clicked, this, [this] {
         if (controller_) controller_->close();
     });
 }
@@ -62,6 +69,22 @@ void WLANPopoverWidget::bind(std::shared_ptr<pantrel::ViewController> controller
     ControllerWidget::bind(controller);
     controller_ = std::dynamic_pointer_cast<WLANPopoverViewController>(controller);
     if (controller_) controller_->setView(lifetime_.view());
+}
+
+void WLANPopoverWidget::changeEvent(QEvent* event) {
+    ControllerWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) tintClose();
+}
+
+void WLANPopoverWidget::tintClose() {
+    const QColor text = palette().color(QPalette::WindowText);
+    QColor faded = text;
+    faded.setAlphaF(0.6f);
+    // Fainter at rest, full under the pointer and pressed: either reads on the prompt's ground.
+    auto* cell = close_->cellAs<AttributedTextButtonCell>();
+    cell->textTheme =
+        StateColors::with(faded, faded, text, text, StateColors::ReplacementPolicy::sameAsEnabled);
+    close_->update();
 }
 
 void WLANPopoverWidget::setTexts(const QString& heading, const QString& question) {

@@ -19,10 +19,12 @@
 #include "facetta/KnownNetworkDelegate.h"
 #include "facetta/KnownNetworksModel.h"
 #include "facetta/Palette.h"
+#include "facetta/ThinScrollBar.h"
 #include "facetta/WiFiRuleTitles.h"
 #include "platform/desktop/Appearance.h"
 #include "skyvet/WiFiRecord.h"
 #include "testbed_desktop/PixelProbe.h"
+#include "testbed_desktop/WaitForUi.h"
 
 namespace {
 
@@ -197,6 +199,28 @@ TEST_F(AdvancedPaneTest, TheTablesScrollBarKeepsToItsBlueInLight) {
     // The style's own bar, a near-white strip, stands at 4.2 from the table's blue; its blues below 3.
     EXPECT_LT(testbed_desktop::contrast(mean, Palette::wlanTableBackgroundColor()), 3.0)
         << testbed_desktop::rgbaText(mean);
+}
+
+// The names keep what the longest rule leaves them, and a few rows show no scroll bar; the bar
+// that shows for many rows is the kit's slim one.
+TEST_F(AdvancedPaneTest, NamesTakeTheRoomTheRulesLeaveAndTheBarShowsOnlyWhenNeeded) {
+    addNetwork("Café Überall guest network 5 GHz", false, WiFiRule::ask);
+    addNetwork("home", true, WiFiRule::connect);
+    addNetwork("office", true, WiFiRule::disconnect);
+    load();
+    auto& table = pane().table();
+    EXPECT_EQ(table.columnWidth(KnownNetworksModel::action), KnownNetworkDelegate::ruleColumnWidth());
+    // The pane's 248 points less the longest rule: some 110 for the names, where a fixed rule column
+    // and a stock bar beside three rows left them 93 (five or six letters).
+    EXPECT_GE(table.columnWidth(KnownNetworksModel::networkName), 104);
+    EXPECT_GE(table.columnWidth(KnownNetworksModel::networkName) + KnownNetworkDelegate::ruleColumnWidth(),
+              table.viewport()->width() - 1);
+    EXPECT_FALSE(table.verticalScrollBar()->isVisible());
+    for (int row = 0; row < 30; ++row) addNetwork("network " + std::to_string(row), true, WiFiRule::ask);
+    testbed_desktop::waitForUi([&] { return pane().model().rowCount() > 30; });
+    testbed_desktop::drainUi();
+    EXPECT_TRUE(table.verticalScrollBar()->isVisible());
+    EXPECT_LE(table.verticalScrollBar()->width(), kThinScrollBarWidth);
 }
 
 TEST(KnownNetworkSelection, AnInsetRoundedRectanglePalerWhileTheWindowIsInactive) {

@@ -149,6 +149,16 @@ TEST_F(GeneralPaneTest, ProcessingDisablesOnlyTheProtocolPopUp) {
     EXPECT_TRUE(popUp(PopUp::protocol).isEnabled());
 }
 
+// Nothing stored: the location pop-up is not blank but shows the optimal location it stands for.
+TEST_F(GeneralPaneTest, WithoutAStoredAutoconnectLocationThePopUpShowsTheOptimalOne) {
+    load();
+    auto& locations = popUp(PopUp::autoconnectLocation);
+    ASSERT_EQ(locations.currentIndex(), -1);
+    locations.grab();
+    EXPECT_EQ(locations.cell().title, localized("locations.optimal_location"));
+    EXPECT_FALSE(settora->autoconnectLocation().has_value()) << "showing it stores nothing";
+}
+
 TEST_F(GeneralPaneTest, UnknownStoredValuesLeaveThePopUpsWithoutAChoice) {
     settora->update([](settora::Settora& s) {
         s.setConnectionProtocolString("carrier-pigeon");

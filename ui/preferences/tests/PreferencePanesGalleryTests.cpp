@@ -14,6 +14,7 @@
 #include "facetta/GeneralPreferencesViewController.h"
 #include "facetta/KnownNetworksModel.h"
 #include "facetta/PrivacyPreferencesViewController.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/desktop/Appearance.h"
 #include "testbed_desktop/GallerySheet.h"
 
@@ -27,6 +28,7 @@ constexpr QSize kPaneSize(288, 540);
 // The drawer's panes, light and dark, left to right and right to left: one row per state.
 class PanesGallery : public panes_test::PanesTest {
 protected:
+    facetta_testing::ScopedInterfaceFont font_;
     ~PanesGallery() override { Configuration::setup({}); }
 
     // The pane as loaded after `prepare`, drawn at pixel ratio 2 after `adjust`.

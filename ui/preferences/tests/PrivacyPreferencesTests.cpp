@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <chrono>
 
 #include "PaneControls.h"
@@ -90,6 +91,30 @@ TEST_F(PrivacyPaneTest, TheFeaturesDecideTheControlsTheNoteAndWhatTheAdsBoxWrite
         widget.reset();
         viewModel.reset();
     }
+}
+
+// The LAN switch is indented under the kill switch from the reading side: the left left to right,
+// the right right to left.
+TEST_F(PrivacyPaneTest, TheLANRowIsIndentedFromTheLeadingEdge) {
+    setKillSwitch(true, false);
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
+        load();
+        ASSERT_TRUE(rowShown(Control::passLAN));
+        const QRect killSwitch(box(Control::killSwitch).mapTo(&pane(), QPoint()),
+                               box(Control::killSwitch).size());
+        const QRect lan(box(Control::passLAN).mapTo(&pane(), QPoint()), box(Control::passLAN).size());
+        if (direction == Qt::LeftToRight) {
+            EXPECT_EQ(lan.left() - killSwitch.left(), 24);
+            EXPECT_EQ(lan.right(), killSwitch.right());
+        } else {
+            EXPECT_EQ(killSwitch.right() - lan.right(), 24);
+            EXPECT_EQ(lan.left(), killSwitch.left());
+        }
+        widget.reset();
+        viewModel.reset();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(PrivacyPaneTest, TheLANSwitchAloneIsWrittenWithoutAnEvent) {

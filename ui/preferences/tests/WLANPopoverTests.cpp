@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QToolButton>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "facetta/AppearancePalette.h"
 #include "facetta/ControllerWidget.h"
+#include "facetta/HoverButton.h"
 #include "facetta/Storyboard.h"
 #include "facetta/WLANPopoverViewController.h"
 #include "facetta/WLANPopoverWidget.h"
+#include "testbed_desktop/PixelProbe.h"
+#include "testbed_desktop/WaitForUi.h"
 
 namespace {
 
@@ -71,6 +75,27 @@ TEST(WLANPopoverTests, TheChoiceIsReportedOnceThenTheClosingAndNothingAfter) {
         act(-1);
         EXPECT_EQ(prompt.reports, c.reports) << "it answers once";
     }
+}
+
+// The close glyph reads on the prompt's ground in either appearance, as the stock one did not in dark.
+TEST(WLANPopoverTests, TheCloseGlyphReadsLightAndDark) {
+    const QPalette original = QApplication::palette();
+    for (const auto scheme : {platform::ColorScheme::light, platform::ColorScheme::dark}) {
+        const QPalette palette = applicationPalette(scheme, original.color(QPalette::Highlight));
+        QApplication::setPalette(palette);
+        ShownPrompt prompt;
+        prompt.view->show();
+        testbed_desktop::drainUi();
+        auto& close = prompt.widget->closeButton();
+        QImage image(close.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        const QColor ground = palette.color(QPalette::Window);
+        image.fill(ground);
+        close.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_GE(testbed_desktop::strongestContrast(image, image.rect(), ground), 4.5)
+            << (scheme == platform::ColorScheme::dark ? "dark" : "light");
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(WLANPopoverTests, TheNetworkNameIsShownAsItIsAndThePromptFitsItsTexts) {

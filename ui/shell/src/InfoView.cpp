@@ -1,5 +1,6 @@
 #include "facetta/InfoView.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,6 +23,9 @@ namespace {
 constexpr int kIndicatorSide = 10;
 constexpr int kKillSwitchSide = 6;
 constexpr int kFlagWidth = 32;
+constexpr QSize kQualitySize(44, 12);
+// Above and below a pill's title, so that the pill is more than its text.
+constexpr int kPillPadding = 4;
 
 QLabel* makeInfoLabel(QWidget* parent, pantrel::FontService::Style style, double size, const QColor& color) {
     auto* label = new QLabel(parent);
@@ -41,6 +45,7 @@ HoverButton* makeInfoButton(QWidget* parent) {
     auto* button = new HoverButton(parent, std::move(cell));
     button->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(),
                                                pantrel::FontService::Style::medium, 12));
+    button->setFixedHeight(QFontMetrics(button->font()).height() + 2 * kPillPadding);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -137,7 +142,8 @@ InfoView::InfoView(QWidget* parent)
     names->addWidget(countryLabel_);
     names->addWidget(cityLabel_);
     qualityView_ = new QualityView(endpointBox);
-    qualityView_->setFixedSize(18, 14);
+    // Wide enough that the crossed-out sign, fitted to the two units the bars leave it, reads.
+    qualityView_->setFixedSize(kQualitySize);
     locationButton_ = makeInfoButton(endpointBox);
     locationButton_->setText(localized("application_screen.change_location"));
     locationRow->addWidget(flagImageView_);

@@ -28,7 +28,8 @@ void LocationButton::setupLocationImage(const QImage& image) {
 
 void LocationButton::showEvent(QShowEvent* event) {
     ValidateAppearenceButton::showEvent(event);
-    const QImage arrow = Images::named(ImageName::locationArrow);
+    const QImage drawn = Images::named(ImageName::locationArrow);
+    const QImage arrow = pantrel::resized(drawn, QSizeF(kArrowSide, kArrowSide)).value_or(drawn);
     Transaction::withoutImplicitAnimation([&] {
         arrow_->setValue("opacity", isEnabled() ? 1.0 : 0.5);
         arrow_->contents =

@@ -23,6 +23,7 @@
 #include "facetta/PrivacyPreferencesViewController.h"
 #include "facetta/PulseAnimator.h"
 #include "facetta/QualityRepresentable.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/desktop/Appearance.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/GallerySheet.h"
@@ -107,7 +108,7 @@ protected:
                     testbed_desktop::drainUi();
                     ground.hide();
                     stage(*screen, shown, [&](std::chrono::milliseconds by) { advance(clock, by); });
-                    picture = ground.grab().toImage();
+                    picture = facetta_testing::pictureAt2x(ground);
                     shown.infoView().indicatorPulsator().stop();
                     shown.infoView().killSwitchPulsator().stop();
                     screen->setupVPNState(ScreenState::off);
@@ -122,6 +123,8 @@ protected:
         QApplication::setPalette(original);
         platform::Appearance::shared().set(platform::ColorScheme::light);
     }
+
+    facetta_testing::ScopedInterfaceFont font_;
 
     void write(testbed_desktop::GallerySheet& sheet, const std::filesystem::path& file) {
         const auto written = sheet.write(file);

@@ -10,6 +10,7 @@
 #include "facetta/BottomPanel.h"
 #include "facetta/ConfirmationSheetViewController.h"
 #include "facetta/ControllerWidget.h"
+#include "facetta/CountryResolver.h"
 #include "facetta/GradientViews.h"
 #include "facetta/HoverButton.h"
 #include "facetta/InfoView.h"
@@ -17,6 +18,7 @@
 #include "facetta/Palette.h"
 #include "facetta/PulseAnimator.h"
 #include "facetta_testing/EnvironmentRestorer.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/desktop/Appearance.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/GallerySheet.h"
@@ -47,6 +49,7 @@ using Stage = std::function<void(ScreenGround&, platform::ScopedVirtualClock&)>;
 void writeSheet(const std::filesystem::path& file, const QSize& size,
                 const std::vector<std::pair<QString, Stage>>& rows) {
     facetta_testing::EnvironmentRestorer environment;
+    facetta_testing::ScopedInterfaceFont font;
     const QPalette original = QApplication::palette();
     testbed_desktop::GallerySheet sheet(4);
     for (const auto& [label, stage] : rows) {
@@ -66,7 +69,7 @@ void writeSheet(const std::filesystem::path& file, const QSize& size,
                     testbed_desktop::drainUi();
                     QString name = label + (scheme == platform::ColorScheme::dark ? " dark" : " light");
                     if (direction == Qt::RightToLeft) name += " RTL";
-                    sheet.add(name, ground.grab().toImage());
+                    sheet.add(name, facetta_testing::pictureAt2x(ground));
                     // Without a meta-object of its own, the info view is found by its C++ type.
                     for (auto* child : ground.findChildren<QWidget*>()) {
                         if (auto* info = dynamic_cast<facetta::InfoView*>(child)) {
@@ -112,11 +115,7 @@ TEST(Gallery, Banners) {
 }
 
 TEST(Gallery, InfoView) {
-    const auto flag = [] {
-        QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor(0, 0, 0));
-        return image;
-    };
+    const auto flag = [] { return facetta::CountryResolver::flag("DE").value_or(QImage()); };
     const auto stageOf = [flag](facetta::ScreenState state, bool killSwitch, bool city) -> Stage {
         return [=](ScreenGround& ground, auto&) {
             auto* info = new facetta::InfoView();
@@ -140,9 +139,7 @@ TEST(Gallery, LocationButton) {
         return [=](ScreenGround& ground, auto&) {
             auto* button = new facetta::LocationButton();
             button->setFixedSize(48, 56);
-            QImage flag(64, 48, QImage::Format_ARGB32_Premultiplied);
-            flag.fill(QColor(200, 30, 40));
-            button->setupLocationImage(flag);
+            button->setupLocationImage(facetta::CountryResolver::flag("DE").value_or(QImage()));
             button->setEnabled(enabled);
             ground.hold(button);
             if (expanded) button->setExpanded(true);

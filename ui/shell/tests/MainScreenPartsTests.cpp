@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <chrono>
@@ -123,6 +124,15 @@ TEST_F(InfoViewTest, KillSwitchCitySubtitleAndQuality) {
     EXPECT_EQ(details, 1) << "the later registration replaced the earlier";
 }
 
+// The "Details" and "Change" pills hold their titles with room above and below.
+TEST_F(InfoViewTest, PillsAreTallerThanTheirTitles) {
+    window.show();
+    testbed_desktop::drainUi();
+    for (const facetta::HoverButton* pill : {&view->detailsButton(), &view->locationButton()}) {
+        EXPECT_GE(pill->height(), QFontMetrics(pill->font()).height() + 8) << pill->text().toStdString();
+    }
+}
+
 // The state line's texts sit on the window's blue, light or dark: each must read at both ends of it.
 TEST_F(InfoViewTest, StateLineTextsReadOnTheBlue) {
     view->setupKillSwitch(true);
@@ -136,6 +146,23 @@ TEST_F(InfoViewTest, StateLineTextsReadOnTheBlue) {
                 << label->text().toStdString() << ": " << testbed_desktop::rgbaText(text);
         }
     }
+}
+
+// In the drawer's 40-point tab, with its arrow 2 above the bottom, the arrow keeps clear of a flag.
+TEST(LocationButtonTest, TheArrowKeepsClearOfTheFlag) {
+    platform::ScopedVirtualClock clock;
+    QWidget window;
+    auto* button = new facetta::LocationButton(&window);
+    button->resize(40, 40);
+    button->setMargin(2);
+    button->setupLocationImage(flagOf(64, 48));
+    window.show();
+    testbed_desktop::drainUi();
+    const QRectF flag = button->cell().imageRect(QRectF(button->rect()));
+    const auto& arrow = button->arrowLayer()->model();
+    const double arrowTop = button->height() - (arrow.position.y() + arrow.bounds.height() / 2);  // y down
+    EXPECT_LE(flag.bottom(), arrowTop) << "flag " << flag.bottom() << ", arrow " << arrowTop;
+    EXPECT_GE(arrowTop + arrow.bounds.height(), button->height() - 2 - 1e-9);
 }
 
 TEST(LocationButtonTest, ImageArrowAndTurn) {

@@ -15,6 +15,7 @@
 #include "facetta/MenuAdapter.h"
 #include "facetta/PreferencesViewModel.h"
 #include "facetta/ScreenStateTitle.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "facetta_testing/LocationFixtures.h"
 #include "placora/Placora.h"
 #include "placora_testing/InMemoryFavorites.h"
@@ -111,6 +112,7 @@ MenuPicture menuPicture(const std::vector<MenuEntry>& entries, const QPalette& p
 TEST(Gallery, PreferencesEntries) {
     testbed::ScopedHome home;
     platform::UserDefaults::resetForTesting();
+    facetta_testing::ScopedInterfaceFont font;
     const auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();
     provider->setCatalogue(facetta_testing::LocationFixtures::catalogue());
     const auto favorites = std::make_shared<placora::testing::InMemoryFavorites>();

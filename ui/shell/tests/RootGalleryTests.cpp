@@ -13,6 +13,7 @@
 #include "facetta/RootWindowController.h"
 #include "facetta/RoundedPulsView.h"
 #include "facetta_testing/EnvironmentRestorer.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/desktop/Appearance.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/GallerySheet.h"
@@ -37,6 +38,7 @@ void stepRootClock(platform::ScopedVirtualClock& clock, std::chrono::millisecond
 TEST(Gallery, Root) {
     root_testing::ensureMainScreenContent();
     facetta_testing::EnvironmentRestorer environment;
+    facetta_testing::ScopedInterfaceFont font;
     const QPalette original = QApplication::palette();
     const QStringList rows{"loading 0.5 s",
                            "main screen",
@@ -63,7 +65,7 @@ TEST(Gallery, Root) {
                 window.show();
                 testbed_desktop::drainUi();
                 std::size_t row = 0;
-                const auto take = [&] { pictures[row++].push_back(window.grab().toImage()); };
+                const auto take = [&] { pictures[row++].push_back(facetta_testing::pictureAt2x(window)); };
                 stepRootClock(clock, 500ms);
                 take();
                 root->selectApplicationStory();
@@ -92,6 +94,7 @@ TEST(Gallery, Root) {
             sheet.add(rows[row] + " " + columns[column], pictures[row][column]);
         }
     }
+    EXPECT_EQ(pictures[0].front().devicePixelRatio(), 2);
     EXPECT_EQ(pictures[0].front().deviceIndependentSize().toSize(), QSize(370, 575));
     EXPECT_EQ(pictures[1].front().deviceIndependentSize().toSize(), QSize(710, 575));
     const auto written = sheet.write("shell/root.png");

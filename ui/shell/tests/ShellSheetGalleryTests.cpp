@@ -18,6 +18,7 @@
 #include "facetta/StatusItemWidget.h"
 #include "facetta/Storyboard.h"
 #include "facetta/WLANPopoverViewController.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "facetta_testing/LocationFixtures.h"
 #include "placora/Placora.h"
 #include "placora_testing/InMemoryFavorites.h"
@@ -66,6 +67,7 @@ QImage widgetPicture(QWidget& widget, const QPalette& palette) {
 TEST(Gallery, ShellSheet) {
     testbed::ScopedHome home;
     platform::UserDefaults::resetForTesting();
+    facetta_testing::ScopedInterfaceFont font;
     const auto savedFeatures = Configuration::features();
     Configuration::setup({Configuration::Features::killswitch});
     const auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();

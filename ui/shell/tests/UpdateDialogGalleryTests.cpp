@@ -8,6 +8,7 @@
 #include "facetta/AppearancePalette.h"
 #include "facetta/ApplicationPreferences.h"
 #include "facetta/UpdateDialogWidget.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/desktop/Appearance.h"
 #include "testbed/ScopedHome.h"
@@ -16,18 +17,11 @@
 
 namespace {
 
-QImage updateDialogPicture(QWidget& widget) {
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(widget.palette().color(QPalette::Window));
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
 // The offer, "up to date" and an error, light and dark, left to right and right to left.
 TEST(Gallery, UpdateDialog) {
     testbed::ScopedHome home;
     platform::UserDefaults::resetForTesting();
+    facetta_testing::ScopedInterfaceFont font;
     const QPalette original = QApplication::palette();
     testbed_desktop::GallerySheet sheet(3);
     for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
@@ -45,13 +39,16 @@ TEST(Gallery, UpdateDialog) {
             item.version = "2.4.1";
             controller->showUpdateFound(item, [](platform::UpdateChoice) {});
             testbed_desktop::drainUi();
-            sheet.add("offer" + suffix, updateDialogPicture(widget));
+            sheet.add("offer" + suffix,
+                      facetta_testing::pictureAt2x(widget, widget.palette().color(QPalette::Window)));
             controller->showUpToDate();
             testbed_desktop::drainUi();
-            sheet.add("up to date" + suffix, updateDialogPicture(widget));
+            sheet.add("up to date" + suffix,
+                      facetta_testing::pictureAt2x(widget, widget.palette().color(QPalette::Window)));
             controller->showUpdateError("The update's signature does not match the package");
             testbed_desktop::drainUi();
-            sheet.add("error" + suffix, updateDialogPicture(widget));
+            sheet.add("error" + suffix,
+                      facetta_testing::pictureAt2x(widget, widget.palette().color(QPalette::Window)));
             controller->didClickDone();
         }
     }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "facetta/ApplicationPreferences.h"
+#include "facetta/HoverButton.h"
 #include "facetta/Localized.h"
 #include "facetta/UpdateDialogController.h"
 #include "facetta/UpdateDialogWidget.h"
@@ -157,6 +157,7 @@ TEST_F(UpdateDialogWidgetTest, TheOffersButtonsAndEscReachTheControllerAndSkipWr
          UpdateChoice::skipThisVersion, "3.0.2"},
         {"later", [](auto& w) { QTest::mouseClick(w.laterButton(), Qt::LeftButton); }, UpdateChoice::later,
          ""},
+        {"enter", [](auto& w) { QTest::keyClick(&w, Qt::Key_Return); }, UpdateChoice::install, ""},
         {"escape", [](auto& w) { QTest::keyClick(&w, Qt::Key_Escape); }, UpdateChoice::later, ""},
         {"close", [](auto& w) { w.close(); }, UpdateChoice::later, ""},
     };
@@ -170,7 +171,7 @@ TEST_F(UpdateDialogWidgetTest, TheOffersButtonsAndEscReachTheControllerAndSkipWr
         EXPECT_TRUE(widget.skipButton()->isVisible());
         EXPECT_TRUE(widget.laterButton()->isVisible());
         EXPECT_FALSE(widget.doneButton()->isVisible());
-        EXPECT_TRUE(widget.installButton()->isDefault());
+        EXPECT_EQ(widget.chosenButton(), widget.installButton());
 
         each.press(widget);
         testbed_desktop::drainUi();
@@ -194,8 +195,12 @@ TEST_F(UpdateDialogWidgetTest, ANoticeShowsOnlyItsButtonWhichClosesIt) {
         EXPECT_FALSE(widget.skipButton()->isVisible());
         EXPECT_FALSE(widget.laterButton()->isVisible());
         EXPECT_TRUE(widget.doneButton()->isVisible());
-        EXPECT_TRUE(widget.doneButton()->isDefault());
-        QTest::mouseClick(widget.doneButton(), Qt::LeftButton);
+        EXPECT_EQ(widget.chosenButton(), widget.doneButton());
+        if (error) {
+            QTest::keyClick(&widget, Qt::Key_Enter);
+        } else {
+            QTest::mouseClick(widget.doneButton(), Qt::LeftButton);
+        }
         testbed_desktop::drainUi();
         EXPECT_FALSE(widget.isVisible());
     }

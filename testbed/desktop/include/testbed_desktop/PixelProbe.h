@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <ostream>
 #include <string>
 
@@ -19,5 +20,9 @@ double contrast(const QColor& first, const QColor& second);
 
 // The colour at the pixel (x, y) of an image, counted from its top-left corner in pixels.
 QColor pixelAt(const QImage& image, int x, int y);
+
+// The strongest contrast against `ground` of any pixel in `area` (image pixels): how well the
+// text drawn there reads, since the cores of its strokes take the text's full colour.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& ground);
 
 }  // namespace testbed_desktop

@@ -8,8 +8,9 @@
 
 namespace facetta {
 
-// The program's palette for a scheme: Fusion's own for light; for dark, greys with the
-// interface's text colour. Both keep the desktop's highlight, and links take the focus colour.
+// The program's palette for a scheme: Fusion's own for light; for dark, a whole palette of greys
+// with the interface's text colour, every role of every group set. Both keep the desktop's
+// highlight, and links take the focus colour.
 QPalette applicationPalette(platform::ColorScheme scheme, const QColor& highlight);
 
 // Keeps the application's palette on the appearance's scheme: set at once and after each change,

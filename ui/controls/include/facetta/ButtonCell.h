@@ -73,6 +73,8 @@ public:
     TextAttributes titleAttributes;
     QFont font;
     QImage image;
+    // Between the image and the title, when both are shown.
+    qreal imageSpacing = 0;
     // Qt::AlignLeft stands for the leading edge and follows the interface's direction.
     Qt::Alignment alignment = Qt::AlignHCenter;
     bool isEnabled = true;

@@ -54,6 +54,9 @@ class Checkbox : public HoverButton {
 public:
     enum class Style { gradientCheckbox = 0, whiteCheckbox = 1, radio = 2, regularCheckbox = 3 };
 
+    // Between the box and its title, as a standard check box keeps it.
+    static constexpr qreal kTitleSpacing = 6;
+
     explicit Checkbox(QWidget* parent = nullptr);
 
     static CheckboxLook look(Style style);

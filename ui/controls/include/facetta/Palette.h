@@ -25,6 +25,7 @@ namespace facetta {
     X(applicationErrorColor, "ApplicationErrorColor", 251, 61, 73, 1.0)                     \
     X(regularActionButtonStartColor, "RegularActionButtonStart", 32, 223, 158, 1.0)         \
     X(regularActionButtonEndColor, "RegularActionButtonEnd", 19, 207, 143, 1.0)             \
+    X(actionButtonTitleColor, nullptr, 13, 55, 163, 1.0)                                    \
     X(menuButtonColor, "MenuButtonColor", 27, 76, 197, 1.0)                                 \
     X(accountButtonColor, "AccountButtonColor", 27, 76, 197, 1.0)                           \
     X(supportButtonColor, "SupportButtonColor", -1, 0, 0, 1.0)                              \

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QSizeF>
 #include <array>
 #include <memory>
@@ -50,6 +51,7 @@ private:
     std::array<std::shared_ptr<platform::Layer>, 3> bars_;
     std::array<std::shared_ptr<platform::Layer>, 3> dots_;
     std::shared_ptr<platform::Layer> unavailableImage_;
+    QImage unavailableSource_;  // the image as drawn, before it is fitted to its place
     bool showsBars_ = false;
     unsigned loadingWave_ = 0;  // a dot's delayed start belongs to the wave that scheduled it
 };

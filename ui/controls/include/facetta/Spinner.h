@@ -42,6 +42,8 @@ protected:
 
 private:
     void setUpAnimation(const QSizeF& size, const QColor& color);
+    // The dots' circle: the spinner less a small gap on every side.
+    QSizeF dotArea() const;
 
     bool isAnimating_ = false;
     bool shownOnce_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,6 +32,14 @@ public:
     const QImage& image() const { return image_; }
 
     void paint(QPainter& painter, const QRectF& rect, const PaintState& state) override;
+
+    // Where a region row's icon (the pin, or a double flag twice as wide) and its name go, left to
+    // right: the icons end on one line and every name starts on one line after them.
+    struct Places {
+        QRectF icon;
+        double textStart;
+    };
+    static Places places(const QRectF& row, bool doubleFlag);
 
 private:
     QString name_;

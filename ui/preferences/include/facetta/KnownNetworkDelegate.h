@@ -22,6 +22,9 @@ public:
 
     explicit KnownNetworkDelegate(RuleChosen ruleChosen, QObject* parent = nullptr);
 
+    // The rule column's width: its longest rule's pop-up, so that the names keep the rest.
+    static int ruleColumnWidth();
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

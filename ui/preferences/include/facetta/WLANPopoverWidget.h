@@ -8,9 +8,12 @@
 
 class QComboBox;
 class QLabel;
-class QToolButton;
+
+class QEvent;
 
 namespace facetta {
+
+class HoverButton;
 
 // The new-network prompt: a heading, the question, the rule pop-up and a close button.
 class WLANPopoverWidget : public ControllerWidget, public WLANPopoverView {
@@ -26,13 +29,19 @@ public:
     QLabel& heading() const { return *heading_; }
     QLabel& question() const { return *question_; }
     QComboBox& rules() const { return *rules_; }
-    QToolButton& closeButton() const { return *close_; }
+    HoverButton& closeButton() const { return *close_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The close glyph takes the prompt's text colour, light or dark.
+    void tintClose();
+
     QLabel* heading_;
     QLabel* question_;
     QComboBox* rules_;
-    QToolButton* close_;
+    HoverButton* close_;
     std::shared_ptr<WLANPopoverViewController> controller_;
     pantrel::ViewLifetime<WLANPopoverView> lifetime_{*this};
 };

@@ -19,6 +19,8 @@ class LocationButton : public ValidateAppearenceButton {
 public:
     static constexpr double kImageWidth = 23;
     static constexpr double kTurnDuration = 0.2;
+    // The arrow's side: small enough to sit under a flag in a 40-point tab without touching it.
+    static constexpr double kArrowSide = 10;
 
     explicit LocationButton(QWidget* parent = nullptr);
 

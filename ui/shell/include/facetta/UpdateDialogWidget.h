@@ -7,12 +7,14 @@
 #include "pantrel/ViewLifetime.h"
 
 class QLabel;
-class QPushButton;
 
 namespace facetta {
 
+class HoverButton;
+
 // The update dialog: a parentless dialog shown with open(), never exec(), that stays hidden
-// between checks. Its buttons and Esc go to the controller.
+// between checks, drawn as the interface is (its blue, its fonts, its buttons). Its buttons, Enter
+// (the chosen button) and Esc go to the controller.
 class UpdateDialogWidget final : public QDialog, public UpdateDialogView {
 public:
     explicit UpdateDialogWidget(std::shared_ptr<UpdateDialogController> controller,
@@ -23,24 +25,29 @@ public:
     void present(const UpdateDialogContent& content) override;
     void dismiss() override;
 
-    QPushButton* installButton() const { return install_; }
-    QPushButton* skipButton() const { return skip_; }
-    QPushButton* laterButton() const { return later_; }
-    QPushButton* doneButton() const { return done_; }
+    HoverButton* installButton() const { return install_; }
+    HoverButton* skipButton() const { return skip_; }
+    HoverButton* laterButton() const { return later_; }
+    HoverButton* doneButton() const { return done_; }
+    // The button Enter presses: install for an offer, done for a notice.
+    HoverButton* chosenButton() const { return chosen_; }
 
 protected:
     // Esc and the window's close button.
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     const std::shared_ptr<UpdateDialogController> controller_;
     QLabel* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
-    QPushButton* install_ = nullptr;
-    QPushButton* skip_ = nullptr;
-    QPushButton* later_ = nullptr;
-    QPushButton* done_ = nullptr;
+    HoverButton* install_ = nullptr;
+    HoverButton* skip_ = nullptr;
+    HoverButton* later_ = nullptr;
+    HoverButton* done_ = nullptr;
+    HoverButton* chosen_ = nullptr;
     pantrel::ViewLifetime<UpdateDialogView> lifetime_{*this};
 };
 
