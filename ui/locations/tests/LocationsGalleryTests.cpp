@@ -14,6 +14,7 @@
 #include "facetta_testing/GalleryPictures.h"
 #include "platform/desktop/Appearance.h"
 #include "testbed_desktop/GallerySheet.h"
+#include "testbed/ScopedHome.h"
 
 namespace facetta_locations_test {
 namespace {
@@ -50,6 +51,8 @@ QImage menuAt2x(const std::vector<MenuEntry>& entries, Qt::LayoutDirection direc
 
 class LocationsGallery : public LocationsWidgetTest {
 protected:
+    // The font setting goes to this home's defaults, not to those the tests beside it read.
+    testbed::ScopedHome home_;
     facetta_testing::ScopedInterfaceFont font_;
     void search(const QString& phrase) {
         auto* field = pane->searchView().searchTextField.data();

@@ -17,6 +17,7 @@
 #include "facetta_testing/GalleryPictures.h"
 #include "platform/desktop/Appearance.h"
 #include "testbed_desktop/GallerySheet.h"
+#include "testbed/ScopedHome.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ constexpr QSize kPaneSize(288, 540);
 // The drawer's panes, light and dark, left to right and right to left: one row per state.
 class PanesGallery : public panes_test::PanesTest {
 protected:
+    // The font setting goes to this home's defaults, not to those the tests beside it read.
+    testbed::ScopedHome home_;
     facetta_testing::ScopedInterfaceFont font_;
     ~PanesGallery() override { Configuration::setup({}); }
 

@@ -27,6 +27,7 @@
 #include "platform/desktop/Appearance.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/GallerySheet.h"
+#include "testbed/ScopedHome.h"
 
 namespace {
 
@@ -124,6 +125,8 @@ protected:
         platform::Appearance::shared().set(platform::ColorScheme::light);
     }
 
+    // The font setting goes to this home's defaults, not to those the tests beside it read.
+    testbed::ScopedHome home_;
     facetta_testing::ScopedInterfaceFont font_;
 
     void write(testbed_desktop::GallerySheet& sheet, const std::filesystem::path& file) {

@@ -23,6 +23,7 @@
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/GallerySheet.h"
 #include "testbed_desktop/WaitForUi.h"
+#include "testbed/ScopedHome.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ using Stage = std::function<void(ScreenGround&, platform::ScopedVirtualClock&)>;
 void writeSheet(const std::filesystem::path& file, const QSize& size,
                 const std::vector<std::pair<QString, Stage>>& rows) {
     facetta_testing::EnvironmentRestorer environment;
+    // The font setting goes to this home's defaults, not to those the tests beside it read.
+    testbed::ScopedHome home;
     facetta_testing::ScopedInterfaceFont font;
     const QPalette original = QApplication::palette();
     testbed_desktop::GallerySheet sheet(4);

@@ -18,6 +18,7 @@
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/GallerySheet.h"
 #include "testbed_desktop/WaitForUi.h"
+#include "testbed/ScopedHome.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ void stepRootClock(platform::ScopedVirtualClock& clock, std::chrono::millisecond
 TEST(Gallery, Root) {
     root_testing::ensureMainScreenContent();
     facetta_testing::EnvironmentRestorer environment;
+    // The font setting goes to this home's defaults, not to those the tests beside it read.
+    testbed::ScopedHome home;
     facetta_testing::ScopedInterfaceFont font;
     const QPalette original = QApplication::palette();
     const QStringList rows{"loading 0.5 s",
