@@ -319,12 +319,17 @@ bool isPaddedBase64(std::string_view run) {
     return has(::isupper) && has(::islower);
 }
 
-// A run is a token when it is padded Base64, or when one stretch between separators is long and
+// A run is a token when it holds padded Base64, or when one stretch between separators is long and
 // mixes digits and both cases, as random bytes do; library paths ("x86_64-linux-gnu/libQt6Core")
 // and mangled C++ symbols ("_ZN...") in backtraces stay readable.
 bool looksLikeBase64(std::string_view run) {
     if (run.starts_with("_Z")) return false;
-    if (isPaddedBase64(run)) return true;
+    // Each stretch with its "=" padding on its own: "publicKey=<key>" is one run.
+    for (std::size_t start = 0, end = run.find('='); end != std::string_view::npos; end = run.find('=', start)) {
+        while (end < run.size() && run[end] == '=') ++end;
+        if (isPaddedBase64(run.substr(start, end - start))) return true;
+        start = end;
+    }
     std::size_t start = 0;
     while (start < run.size()) {
         std::size_t stop = run.find_first_of("/_-+=", start);

@@ -82,6 +82,7 @@ TEST(RedactorTest, RedactsEveryWireGuardKey) {
         for (auto& b : key) b = static_cast<std::uint8_t>(byte(random));
         const std::string text = platform::base64Encode(key);
         EXPECT_EQ(redactor.redact("PublicKey = " + text), "PublicKey = <base64>") << text;
+        EXPECT_EQ(redactor.redact("publicKey=" + text + " sent"), "<base64> sent") << text;
     }
 }
 
