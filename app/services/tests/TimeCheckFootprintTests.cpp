@@ -38,6 +38,10 @@ TEST(TimeCheckFootprintTest, ALongHeaderFieldLeavesAShortFootprint) {
         EXPECT_FALSE(answered.values().front());
 
         const auto lines = watchman->footprintStorage()->footprints();
+        // libcurl takes a header field of up to 100 KB: the shorter one surely reaches the footprints.
+        if (length < (std::size_t{100} << 10)) {
+            EXPECT_EQ(lines.size(), 1u);
+        }
         EXPECT_LE(lines.size(), 1u);
         for (const auto& line : lines) {
             EXPECT_NE(line.find("<error>"), std::string::npos) << line.substr(0, 200);
