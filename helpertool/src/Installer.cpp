@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "helpertool/HelperEvents.h"
 #include "helpertool/ServeLock.h"
@@ -40,6 +43,56 @@ std::expected<void, std::string> write(const std::filesystem::path& file, std::s
         return std::unexpected("cannot write " + file.string() + ": " + written.error().description());
     }
     return {};
+}
+
+// The folders that making `folder` makes: it and its missing parents, outermost first.
+std::vector<std::filesystem::path> missingFolders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code error;
+    for (auto path = folder; path != path.parent_path() && !std::filesystem::exists(path, error);
+         path = path.parent_path()) {
+        missing.insert(missing.begin(), path);
+    }
+    return missing;
+}
+
+std::vector<std::filesystem::path> recordedFolders(const Paths& paths) {
+    std::vector<std::filesystem::path> folders;
+    const auto bytes = platform::readFileIfPresent(paths.madeFoldersRecord(), kMaxConfigurationSize);
+    if (!bytes || !*bytes) return folders;
+    std::string line;
+    for (const auto byte : **bytes) {
+        if (byte != '\n') {
+            line += static_cast<char>(byte);
+            continue;
+        }
+        if (!line.empty()) folders.emplace_back(line);
+        line.clear();
+    }
+    return folders;
+}
+
+// Adds to the record what this installation made; a reinstallation makes nothing, and the first
+// one's folders stay recorded.
+std::expected<void, std::string> recordMadeFolders(const Paths& paths, const std::vector<std::filesystem::path>& made) {
+    auto folders = recordedFolders(paths);
+    for (const auto& folder : made) {
+        if (std::ranges::find(folders, folder) == folders.end()) folders.push_back(folder);
+    }
+    std::string text;
+    for (const auto& folder : folders) text += folder.string() + "\n";
+    return write(paths.madeFoldersRecord(), text, 0644);
+}
+
+// The recorded folders that are empty now, innermost first; one that holds anything stays.
+void removeMadeFolders(const Paths& paths, std::vector<std::filesystem::path> folders) {
+    std::ranges::sort(folders, [](const auto& a, const auto& b) { return a.string().size() > b.string().size(); });
+    const auto root = paths.root.lexically_normal();
+    for (const auto& folder : folders) {
+        const auto relative = folder.lexically_normal().lexically_relative(root);
+        if (!folder.is_absolute() || relative.empty() || *relative.begin() == "..") continue;
+        ::rmdir(folder.c_str());
+    }
 }
 
 }  // namespace
@@ -117,11 +170,18 @@ std::expected<void, std::string> install(const Paths& paths, const InstallOption
         if (auto stopped = ServeLock::takeOver(paths, std::chrono::seconds(5)); !stopped)
             return std::unexpected(stopped.error());
     }
+    std::vector<std::filesystem::path> madeFolders;
+    for (const auto& folder : {paths.programFolder(), paths.configurationFolder(), paths.stateFolder(),
+                               paths.unitFolder()}) {
+        if (folder == paths.unitFolder() && !systemd) continue;
+        std::ranges::move(missingFolders(folder), std::back_inserter(madeFolders));
+    }
     for (const auto& [folder, mode] : {std::pair{paths.programFolder(), mode_t{0755}},
                                        std::pair{paths.configurationFolder(), mode_t{0755}},
                                        std::pair{paths.stateFolder(), mode_t{0700}}}) {
         if (auto made = makeFolder(folder, mode); !made) return made;
     }
+    if (auto recorded = recordMadeFolders(paths, madeFolders); !recorded) return recorded;
     if (auto written = platform::writeFileAtomically(paths.program(), std::span(*program), 0755); !written) {
         return std::unexpected("cannot write " + paths.program().string());
     }
@@ -156,6 +216,7 @@ std::expected<void, std::string> install(const Paths& paths, const InstallOption
 
 std::expected<void, std::string> removeInstallation(const Paths& paths, bool fromHelper) {
     const auto config = installedConfig(paths);
+    const auto madeFolders = recordedFolders(paths);
     std::error_code ignored;
     if (usesSystemd(paths)) {
         // The units go first: nothing may start the helper again meanwhile.
@@ -168,6 +229,7 @@ std::expected<void, std::string> removeInstallation(const Paths& paths, bool fro
     std::filesystem::remove_all(paths.programFolder(), ignored);
     std::filesystem::remove_all(paths.stateFolder(), ignored);
     if (!fromHelper) std::filesystem::remove_all(paths.runFolder(), ignored);
+    removeMadeFolders(paths, madeFolders);
     const bool left = std::filesystem::exists(paths.program()) || std::filesystem::exists(paths.configuration()) ||
                       std::filesystem::exists(paths.socketUnit()) || std::filesystem::exists(paths.serviceUnit());
     if (left) return std::unexpected("files of the helper are left");

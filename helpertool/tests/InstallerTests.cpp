@@ -190,6 +190,8 @@ TEST_F(InstallerTest, WithSystemdTheUnitsAreWrittenAndEnabled) {
     ::chmod(systemctl.c_str(), 0755);
     std::filesystem::create_directories(root_.path() / "run/systemd/system");
     std::filesystem::create_directories(root_.path() / "etc/tavrin-helper");
+    // Folders that were there before the installation stay after its removal.
+    std::filesystem::create_directories(root_.path() / "var/lib");
     std::ofstream(root_.path() / "etc/tavrin-helper/helper.conf") << "systemctl=" << systemctl.string() << "\n";
 
     const auto installed = helperProgram({"install", "--uid", "1000", "--client-exe",
@@ -208,6 +210,11 @@ TEST_F(InstallerTest, WithSystemdTheUnitsAreWrittenAndEnabled) {
     EXPECT_FALSE(std::filesystem::exists(root_.path() / "etc/systemd/system/tavrin-helper.socket"));
     EXPECT_FALSE(std::filesystem::exists(root_.path() / "usr/local/libexec/tavrin-helper/tavrin-helper"));
     EXPECT_NE(readText(record).find("disable tavrin-helper.socket\n"), std::string::npos);
+    // What the installation made around its own folders goes too; what was there stays.
+    for (const char* made : {"usr", "etc/systemd", "var/lib/tavrin-helper", "etc/tavrin-helper"})
+        EXPECT_FALSE(std::filesystem::exists(root_.path() / made)) << made;
+    for (const char* kept : {"var/lib", "run/systemd/system", "etc"})
+        EXPECT_TRUE(std::filesystem::is_directory(root_.path() / kept)) << kept;
 }
 
 }  // namespace

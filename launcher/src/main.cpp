@@ -1,12 +1,33 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <iostream>
+#include <string_view>
 
 #include "AppDelegate.h"
 #include "ClientCandidates.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/qtmain/QtMainQueue.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: startel\n"
+    "Starts the Tavrin client at login unless it already runs, and waits until the client tells it\n"
+    "to quit or ends. It takes no options but these:\n"
+    "\n"
+    "  -h, --help     show this help and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Asked before anything starts: the help starts no client.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
     QCoreApplication application(argc, argv);
     auto mainQueue = platform::installQtMainQueue();
     auto delegate = startel::AppDelegate::create(QDBusConnection::sessionBus(), startel::clientCandidates(),

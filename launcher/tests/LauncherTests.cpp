@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/desktop/DistributedNotificationCenter.h"
 #include "tavrin/Constants.h"
@@ -86,13 +87,16 @@ protected:
     }
 
     // The launcher with its output and errors in files, which outlive it.
-    testbed::ChildProcess startLauncher(const std::string& busAddress) {
+    testbed::ChildProcess startLauncher(const std::string& busAddress, std::vector<std::string> options = {}) {
         const int output = ::open((folder_.path() / "launcher.out").c_str(),
                                   O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         const int errors = ::open((folder_.path() / "launcher.err").c_str(),
                                   O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         auto launcher = testbed::ChildProcess::spawn(
-            {.arguments = {(bin_ / "startel").string()},
+            {.arguments = [&] {
+                 options.insert(options.begin(), (bin_ / "startel").string());
+                 return options;
+             }(),
              .environment = testbed::environmentWith({"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
                                                       fullyUnwoundLeakOptions()}),
              .standardOutput = output,
@@ -186,6 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"AnotherLauncherWaits", "post", kLauncherName, false, 0, false},
                       LaunchCase{"NoBusStartsTheClientAndEndsAtOnce", "post", "", true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Launcher, HelpPrintsTheUsageAndStartsNothing) {
+    placeStandIn("post");
+    auto launcher = startLauncher(bus_->address(), {"--help"});
+    EXPECT_EQ(ended(launcher), 0) << launcherErrors();
+    EXPECT_TRUE(testbed::readFile(folder_.path() / "launcher.out").value_or("").starts_with("Usage: startel\n"));
+    EXPECT_FALSE(standInRecord());
+}
 
 TEST_F(Launcher, WithoutAClientEndsWithOneLineNamingEachPath) {
     const fs::path installed = fs::path(TAVRIN_INSTALL_BINDIR) / "tavrin";

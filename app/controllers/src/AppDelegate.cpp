@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/describe/LoggableText.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "tavrin/ApplicationController.h"
 #include "tavrin/LaunchSteps.h"
@@ -78,7 +79,7 @@ void AppDelegate::willTerminate() { steps_->unregisterSchemeHandler(); }
 bool AppDelegate::openFile(const std::filesystem::path& path) {
     // Only a domain file is kept: anything else handed to the program leaves the kept one alone.
     const bool kept = tessary::VPNFileManager::saveDomainFile(path);
-    log("Open: " + path.string());
+    log("Open: " + platform::loggableText(path.string()));
     return kept;
 }
 

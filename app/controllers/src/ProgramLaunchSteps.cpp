@@ -39,6 +39,9 @@ void ProgramLaunchSteps::registerSchemeHandler() { hooks_.registerSchemeHandler(
 void ProgramLaunchSteps::startLogging() {
     bedrune::Logger::clean();
     bedrune::Logger::makeLogging(true);
+    // Settings read before the log was on (its own switch among them) could only tell standard error.
+    for (const auto& report : platform::UserDefaults::takeSetAsideReports())
+        bedrune::Logger::log("[UserDefaults]: " + report);
 }
 
 void ProgramLaunchSteps::startReportClients() {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,23 @@ TEST_F(ProgramLaunchStepsTest, TheLogIsEmptiedThenTurnedOn) {
 
     EXPECT_EQ(std::filesystem::file_size(*file), 0u);
     EXPECT_TRUE(platform::UserDefaults::standard()->boolForKey(bedrune::Logger::kShouldUseLoggerKey));
+}
+
+TEST_F(ProgramLaunchStepsTest, ASettingsFileSetAsideAtStartIsSaidInTheLog) {
+    const auto settings = platform::UserDefaults::standard()->filePath();
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings) << "{ not json";
+    (void)platform::UserDefaults::takeSetAsideReports();
+
+    steps_.startLogging();
+
+    const auto file = bedrune::Logger::shared()->filePath();
+    ASSERT_TRUE(file);
+    std::ifstream log(*file);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[UserDefaults]: " + settings.string() + " could not be read"), std::string::npos) << text;
+    EXPECT_NE(text.find("set aside as " + settings.string() + ".corrupt"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(settings.string() + ".corrupt"));
 }
 
 }  // namespace

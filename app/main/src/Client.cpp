@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <variant>
 
 #include "bedrune/Logger.h"
 #include "facetta/AppearancePalette.h"
@@ -19,6 +20,7 @@
 #include "facetta/UserNotificationsManager.h"
 #include "facetta/ViewModelProvider.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/describe/LoggableText.h"
 #include "platform/desktop/Appearance.h"
 #include "platform/desktop/NameHasOwner.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -31,6 +33,7 @@
 #include "tavrin/EngineApplicationEngine.h"
 #include "tavrin/EngineContainer.h"
 #include "tavrin/FacettaInterfaceShell.h"
+#include "tavrin/HandedArguments.h"
 #include "tavrin/ProgramLaunchSteps.h"
 #include "tavrin/ProgramStart.h"
 #include "tavrin/QuitSignals.h"
@@ -58,18 +61,17 @@ std::string shortVersion() {
         .value_or("0");
 }
 
-bool isSchemeURL(const std::string& argument) {
-    const std::string prefix = std::string(rawValue(facetta::CustomScheme::tavrin)) + ":";
-    return argument.starts_with(prefix);
-}
-
-// A `tavrin:` URL goes to the scheme's handler; anything else is a file the delegate may keep.
+// A URL of our scheme goes to the scheme's handler; a file to the delegate, which may keep it.
 void openArguments(AppDelegate& delegate, const std::vector<std::string>& arguments) {
     for (const auto& argument : arguments) {
-        if (isSchemeURL(argument)) {
-            facetta::CustomURLSchemeHandler::shared()->handleURL(argument);
-        } else if (!argument.empty()) {
-            delegate.openFile(std::filesystem::path(argument));
+        const HandedArgument handed = handedArgument(argument);
+        if (const auto* url = std::get_if<SchemeURL>(&handed)) {
+            facetta::CustomURLSchemeHandler::shared()->handleURL(url->text);
+        } else if (const auto* file = std::get_if<HandedFile>(&handed)) {
+            delegate.openFile(file->path);
+        } else {
+            logClientLine("Refused " + platform::loggableText(argument) + ": " +
+                          std::get<RefusedArgument>(handed).reason);
         }
     }
 }

@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QStyleFactory>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "bedrune/Logger.h"
 #include "platform/qtmain/QtMainQueue.h"
@@ -10,7 +15,9 @@
 #include "platform/xdg/EnsureDirectory.h"
 #include "platform/xdg/XdgDirectories.h"
 #include "tavrin/ApplicationBusObject.h"
+#include "tavrin/CommandLine.h"
 #include "tavrin/Constants.h"
+#include "tavrin/HandedArguments.h"
 #include "tavrin/QuitSignals.h"
 #include "tavrin/SingleInstance.h"
 
@@ -29,6 +36,7 @@ void installCrashRecords() {
 }  // namespace
 
 int startProgram(int argc, char** argv, const std::function<int(PrimaryStart&)>& runPrimary) {
+    if (const auto answered = answerCommandLine(argc, argv, std::cout)) return *answered;
     blockQuitSignals();
     installCrashRecords();
 
@@ -39,17 +47,20 @@ int startProgram(int argc, char** argv, const std::function<int(PrimaryStart&)>&
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     auto mainQueue = platform::installQtMainQueue();
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+    std::vector<std::string> handed;
+    for (const auto& argument : QApplication::arguments().mid(1)) handed.push_back(argument.toStdString());
+    std::error_code noFolder;
+    const std::vector<std::string> arguments = absoluteArguments(handed, std::filesystem::current_path(noFolder));
+    QStringList forwarded;
+    for (const auto& argument : arguments) forwarded.push_back(QString::fromStdString(argument));
     ApplicationBusObject busObject;
-    const InstanceRole role = claimOrForward(QDBusConnection::sessionBus(), busObject, arguments);
+    const InstanceRole role = claimOrForward(QDBusConnection::sessionBus(), busObject, forwarded);
     if (role == InstanceRole::forwarded) {
         platform::removeCrashRecord();
         return 0;
     }
 
-    PrimaryStart start{application, role, busObject, {}};
-    for (const auto& argument : arguments) start.arguments.push_back(argument.toStdString());
+    PrimaryStart start{application, role, busObject, arguments};
     const int status = runPrimary(start);
     mainQueue.reset();
     platform::removeCrashRecord();

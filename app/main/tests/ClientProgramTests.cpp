@@ -7,13 +7,17 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "bedrune/Logger.h"
 #include "testbed/ChildProcess.h"
 #include "testbed/PrivateBus.h"
+#include "testbed/RunProgram.h"
 #include "testbed/ScopedHome.h"
 #include "testbed_desktop/WaitForUi.h"
 
@@ -42,9 +46,11 @@ protected:
         QDBusConnection::disconnectFromBus(connectionName_);
     }
 
-    testbed::ChildProcess startClient() {
+    testbed::ChildProcess startClient(const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command{TAVRIN_PROGRAM};
+        command.insert(command.end(), arguments.begin(), arguments.end());
         auto child = testbed::ChildProcess::spawn(
-            {.arguments = {TAVRIN_PROGRAM},
+            {.arguments = command,
              .environment = testbed::environmentWith(
                  {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address(), "QT_QPA_PLATFORM=offscreen", "DISPLAY="})});
         EXPECT_TRUE(child) << child.error();
@@ -107,6 +113,79 @@ TEST_F(ClientProgramTest, TheProgramComesUpAnswersALaterStartAndEndsCleanlyOnAQu
     ::kill(client.pid(), SIGTERM);
     EXPECT_EQ(ended(client, 30s), 0);
     EXPECT_FALSE(crashRecordsLeft());
+}
+
+// The lines of the program's log (the private home's).
+std::vector<std::string> logLines() {
+    bedrune::Logger::resetForTesting();
+    std::vector<std::string> lines;
+    const auto file = bedrune::Logger::shared()->filePath();
+    if (!file) return lines;
+    std::ifstream log(*file);
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+}
+
+// URLs and files from anyone who can start the program: the first start is handed them, then a
+// later one. The log keeps no token and no line it did not write itself.
+TEST_F(ClientProgramTest, HostileURLsAndFileNamesLeaveNoTokenAndNoForgedLineInTheLog) {
+    const std::string forged = "FORGED line";
+    const std::vector<std::string> hostile{
+        "TAVRIN://open?token=SECRET1",
+        "Tavrin://jo:SECRET2@host/path",
+        "tavrin://open#SECRET3",
+        "tAvRiN:open\n" + forged,
+        "tavrin://open%0A" + forged + "%00",
+        "tavrin://" + std::string(100'000, 'l') + "?token=SECRET4",
+        "tavrin:\x1b[2K\r" + forged,
+        "/tmp/evil\n" + forged + ".morvik",
+        "file:///tmp/evil%0A" + forged + ".morvik",
+        "file:///tmp/evil%00.morvik",
+        "file://SECRET5@elsewhere/evil.morvik",
+    };
+    constexpr std::size_t kSchemeURLs = 7;
+    auto client = startClient(hostile);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return programOwnsItsName() || client.hasExited(); }, 60s));
+    ASSERT_FALSE(client.hasExited()) << "the program ended before it came up";
+    auto later = startClient(hostile);
+    EXPECT_EQ(ended(later, 30s), 0);
+
+    const auto received = [] {
+        std::size_t count = 0;
+        for (const auto& line : logLines()) count += line.find("Received Apple Event URL: ") != std::string::npos;
+        return count;
+    };
+    EXPECT_TRUE(testbed_desktop::waitForUi([&] { return received() == 2 * kSchemeURLs; }, 30s)) << received();
+    ::kill(client.pid(), SIGTERM);
+    EXPECT_EQ(ended(client, 15s), 0);
+
+    const std::regex written(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000 .*)");
+    std::size_t quoting = 0;
+    for (const auto& line : logLines()) {
+        EXPECT_EQ(line.find("SECRET"), std::string::npos) << line.substr(0, 300);
+        if (line.find("FORGED") == std::string::npos) continue;
+        ++quoting;
+        // The hostile text stays inside a line the log wrote, and short.
+        EXPECT_TRUE(std::regex_match(line, written)) << line.substr(0, 300);
+        EXPECT_LT(line.size(), 1024u) << line.substr(0, 300);
+    }
+    EXPECT_GT(quoting, 0u);
+}
+
+// Asked from a terminal or a script, with no display at all.
+TEST(ClientCommandLineTest, HelpAndVersionAnswerWithoutADisplay) {
+    const struct {
+        const char* option;
+        const char* text;
+    } cases[] = {{"--help", "Usage: tavrin [URL | FILE]..."}, {"-h", "--version"}, {"--version", "tavrin "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const auto answered = testbed::runProgram(
+            {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", TAVRIN_PROGRAM, c.option});
+        ASSERT_TRUE(answered) << answered.error();
+        EXPECT_EQ(answered->exitStatus, 0) << answered->output;
+        EXPECT_NE(answered->output.find(c.text), std::string::npos) << answered->output;
+    }
 }
 
 }  // namespace

@@ -84,10 +84,16 @@ TEST_F(ProgramStartTest, ALaterStartHandsItsRequestToTheRunningProgramAndEndsWit
                              }});
     ASSERT_EQ(claimOrForward(connect(), running, {}), InstanceRole::primary);
 
+    // The later start runs in this test's working folder; the running program may have another.
+    const std::string here = std::filesystem::current_path().string();
     const struct {
         std::vector<std::string> arguments;
         std::string heard;
-    } cases[] = {{{"tavrin://connect"}, "open tavrin://connect"}, {{}, "activate"}};
+    } cases[] = {{{"tavrin://connect"}, "open tavrin://connect"},
+                 {{}, "activate"},
+                 {{"TAVRIN://connect"}, "open TAVRIN://connect"},
+                 {{"corporate.morvik"}, "open " + here + "/corporate.morvik"},
+                 {{"file:///tmp/corporate.morvik"}, "open file:///tmp/corporate.morvik"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heard);
         heard.clear();

@@ -1,8 +1,8 @@
 #include "tavrin/FootprintStorage.h"
 
-#include <algorithm>
 #include <ctime>
 
+#include "platform/describe/LoggableText.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/TimerService.h"
 #include "platform/files/AtomicFile.h"
@@ -80,16 +80,16 @@ std::vector<std::string> FootprintStorage::footprints() {
 
 void FootprintStorage::addLine(std::string_view text, std::string_view categoryName,
                                const std::optional<Data>& data) {
+    // The texts may come from outside (an answer's headers, a file's name): each is cut to its
+    // bound before the line is redacted, and escaped, so one footprint stays one short line.
+    const auto bounded = [](std::string_view piece) { return platform::loggableText(piece, kMaximumFieldBytes); };
     std::string line = "[" + footprintDate(platform::TimerService::shared().wallNow()) + "] <";
-    line.append(categoryName).append(">: \"").append(text).append("\"");
+    line.append(categoryName).append(">: \"").append(bounded(text)).append("\"");
     if (data) {
         for (const auto& [key, value] : *data)
-            line.append(" [").append(key).append(" : ").append(value).append("]");
+            line.append(" [").append(bounded(key)).append(" : ").append(bounded(value)).append("]");
     }
     if (footprints_.size() >= kCount) footprints_.pop_back();
-    // One footprint, one line of the file, whatever the texts held.
-    std::ranges::replace(line, '\n', ' ');
-    std::ranges::replace(line, '\r', ' ');
     footprints_.insert(footprints_.begin(), redactor_.redact(line));
     scheduleWrite();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ApplicationSupportFolder.h"
+#include "platform/describe/LoggableText.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
 
@@ -10,8 +11,10 @@ namespace tessary {
 
 bool VPNFileManager::saveDomainFile(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
+    // The name was handed from outside: it may hold a line break or anything else.
+    const std::string shown = platform::loggableText(path.string());
     if (!name.ends_with(kDomainFileExtension)) {
-        log("Refused " + path.string() + ": not a domain file (\"" + std::string(kDomainFileExtension) +
+        log("Refused " + shown + ": not a domain file (\"" + std::string(kDomainFileExtension) +
             "\")");
         return false;
     }
@@ -20,19 +23,19 @@ bool VPNFileManager::saveDomainFile(const std::filesystem::path& path) {
     auto contents =
         platform::readFile(path, kMaximumDomainFileSize, {.followLinks = false, .ownedByUser = false});
     if (!contents) {
-        log("Refused " + path.string() + ": " + contents.error().description());
+        log("Refused " + shown + ": " + contents.error().description());
         return false;
     }
     auto folder = detail::applicationSupportDirectory();
     if (!folder) {
-        log("Cannot keep " + path.string() + ": " + folder.error().description());
+        log("Cannot keep " + shown + ": " + folder.error().description());
         return false;
     }
     if (auto replaced = platform::writeFileAtomically(*folder / kDomainFileName, *contents); !replaced) {
-        log("Cannot keep " + path.string() + ": " + replaced.error().description());
+        log("Cannot keep " + shown + ": " + replaced.error().description());
         return false;
     }
-    log("Kept " + path.string() + " as " + std::string(kDomainFileName));
+    log("Kept " + shown + " as " + std::string(kDomainFileName));
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "tessary/VPNFileManager.h"
 #include "testbed/Files.h"
+#include "testbed/LogCapture.h"
 #include "testbed/ScopedHome.h"
 
 namespace tessary {
@@ -83,6 +84,18 @@ TEST_P(DomainFileTest, OnlyASmallRegularMorvikFileReplacesTheKeptOne) {
     EXPECT_EQ(testbed::permissionsOf(keptFile()), 0600);
     // Nothing else is left in the folder, no temporary file either.
     EXPECT_EQ(std::distance(fs::directory_iterator(keptFile().parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(DomainFileTest, AFileNameFromOutsideIsLoggedEscaped) {
+    testbed::LogCapture log;
+    const fs::path folder = home_.root() / "handed";
+    fs::create_directory(folder);
+    const fs::path handed = folder / "new\n[VPNFileManager]: forged.morvik";
+    writeFile(handed, "domains");
+    ASSERT_TRUE(VPNFileManager::saveDomainFile(handed));
+    const auto lines = log.lines("forged");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("new\\u{0A}[VPNFileManager]: forged.morvik as domain.morvik")) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DomainFileTest, ::testing::ValuesIn(kDomainFileCases),

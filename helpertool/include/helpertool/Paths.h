@@ -16,6 +16,9 @@ struct Paths {
     std::filesystem::path program() const { return programFolder() / "tavrin-helper"; }
     std::filesystem::path configurationFolder() const { return under("/etc/tavrin-helper"); }
     std::filesystem::path configuration() const { return configurationFolder() / "helper.conf"; }
+    // The folders the installation had to make around its own (such as /usr/local/libexec), one a
+    // line, so that removal takes away what it made and nothing that was there before.
+    std::filesystem::path madeFoldersRecord() const { return configurationFolder() / "made-folders"; }
     std::filesystem::path unitFolder() const { return under("/etc/systemd/system"); }
     std::filesystem::path socketUnit() const { return unitFolder() / "tavrin-helper.socket"; }
     std::filesystem::path serviceUnit() const { return unitFolder() / "tavrin-helper.service"; }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "DefaultsCoding.h"
 #include "platform/bundle/Bundle.h"
@@ -36,6 +38,8 @@ struct Suites {
     std::mutex mutex;
     // By file, so that a suite of another config home is another suite.
     std::map<std::filesystem::path, std::shared_ptr<UserDefaults>> byFile;
+    // Files that could not be read, until the program takes them for its log.
+    std::vector<std::string> setAsideReports;
 };
 
 // Never destroyed: pool threads may still use a suite while the process exits.
@@ -105,6 +109,11 @@ std::shared_ptr<UserDefaults> UserDefaults::suite(std::string_view name) {
               "\": only letters, digits, \".\", \"-\" and \"_\" are allowed");
     }
     return forFile(std::string(name) + ".json");
+}
+
+std::vector<std::string> UserDefaults::takeSetAsideReports() {
+    std::lock_guard lock(suites().mutex);
+    return std::exchange(suites().setAsideReports, {});
 }
 
 void UserDefaults::resetForTesting() {
@@ -236,14 +245,18 @@ void UserDefaults::loadIfNeeded() const {
     }
     // Whatever is in the file may still matter to someone: keep it, never write over it.
     auto aside = setFileAside(file_);
+    std::string report;
     if (aside) {
-        reportLine(file_.string() + " could not be read (" + problem + "); set aside as " + aside->string() +
-                   ", starting empty");
+        report = file_.string() + " could not be read (" + problem + "); set aside as " + aside->string() +
+                 ", starting empty";
     } else {
         writable_ = false;
-        reportLine(file_.string() + " could not be read (" + problem + ") nor set aside (" +
-                   aside.error().description() + "); changes will not be saved");
+        report = file_.string() + " could not be read (" + problem + ") nor set aside (" +
+                 aside.error().description() + "); changes will not be saved";
     }
+    reportLine(report);
+    std::lock_guard lock(suites().mutex);
+    suites().setAsideReports.push_back(std::move(report));
 }
 
 std::expected<void, Error> UserDefaults::persist(const std::string& text) const {

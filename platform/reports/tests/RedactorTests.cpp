@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <random>
 #include <string>
 
+#include "platform/base/Base64.h"
 #include "platform/reports/Redactor.h"
 
 namespace {
@@ -45,6 +49,15 @@ const RedactionCase kRedactionCases[] = {
      "opened ~/.local/share/tavrin/footprints"},
     {"home folder alone", "cwd /home/al", "cwd ~"},
     {"several kinds", "a@b.io from 10.0.0.1", "<email> from <ip>"},
+    {"IPv4-mapped IPv6", "peer ::ffff:192.0.2.128 and [::ffff:10.1.2.3]:443", "peer <ip> and [<ip>]:443"},
+    {"IPv6 with dotted tail", "64:ff9b::203.0.113.9 ok", "<ip> ok"},
+    {"IPv6 at sentence end", "route fe80::1.", "route <ip>."},
+    {"password in URL", "proxy https://jo:s3cret@10.0.0.1:8080/pac", "proxy https://<redacted>@<ip>:8080/pac"},
+    {"user part and query", "http://token@host/x?y=1 end", "http://<redacted>@host/x?<redacted> end"},
+    {"URL inside a URL", "http://x/r=https://jo:pw@host", "http://x/r=https://<redacted>@host"},
+    {"WireGuard key without digits in long pieces", "key Ab/cD+eFgH/iJ+kLm/nOp+qRs/tUv+wXy/zAb+cDeF9=",
+     "key <base64>"},
+    {"upper-case bearer", "BEARER x", "BEARER <token>"},
 };
 
 TEST(RedactorTest, RedactsWhatNamesTheUserAndKeepsTheRest) {
@@ -56,6 +69,47 @@ TEST(RedactorTest, RedactsWhatNamesTheUserAndKeepsTheRest) {
 
 TEST(RedactorTest, RootAsHomeRedactsNoPaths) {
     EXPECT_EQ(platform::Redactor("/").redact("/usr/bin/tavrin"), "/usr/bin/tavrin");
+}
+
+// A WireGuard key is 32 random bytes in padded Base64: every one is caught, whatever its pieces
+// between "/" and "+" look like.
+TEST(RedactorTest, RedactsEveryWireGuardKey) {
+    const platform::Redactor redactor("/home/al");
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < 2000; ++i) {
+        std::array<std::uint8_t, 32> key{};
+        for (auto& b : key) b = static_cast<std::uint8_t>(byte(random));
+        const std::string text = platform::base64Encode(key);
+        EXPECT_EQ(redactor.redact("PublicKey = " + text), "PublicKey = <base64>") << text;
+        EXPECT_EQ(redactor.redact("publicKey=" + text + " sent"), "<base64> sent") << text;
+    }
+}
+
+// An answer's header of any length, as one run or as words: the redactor neither recurses on the
+// length nor leaves a secret inside it.
+TEST(RedactorTest, LongTextsAreRedactedWhole) {
+    const platform::Redactor redactor("/home/al");
+    const std::size_t length = 1 << 20;
+    std::string marks;
+    while (marks.size() < length) marks += "a://";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"e-mail with a long local part", std::string(length, 'q') + "@mail.example.org", "<email>"},
+        {"local part without a domain", std::string(length, 'q') + "@", std::string(length, 'q') + "@"},
+        {"colons", std::string(length, ':'), std::string(length, ':')},
+        {"URL marks", marks, marks},
+        {"digits", std::string(length, '7'), "<hex>"},
+        {"query", "https://h/?" + std::string(length, 'q'), "https://h/?<redacted>"},
+    };
+    for (const auto& c : cases) {
+        const std::string redacted = redactor.redact(c.text);
+        // Compared whole, but never printed whole.
+        EXPECT_TRUE(redacted == c.expected) << c.name << ": " << redacted.substr(0, 80);
+    }
 }
 
 }  // namespace

@@ -35,4 +35,19 @@ std::string percentEncoded(std::string_view text, const PercentEncodingSet& allo
     return encoded;
 }
 
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] != '%') {
+            decoded += text[index];
+            continue;
+        }
+        if (!startsEscape(text, index)) return std::nullopt;
+        decoded += static_cast<char>((*hexValue(text[index + 1]) << 4) | *hexValue(text[index + 2]));
+        index += 2;
+    }
+    return decoded;
+}
+
 }  // namespace platform

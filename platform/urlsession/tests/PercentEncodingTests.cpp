@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/urlsession/PercentEncoding.h"
@@ -66,6 +67,26 @@ TEST(PercentEncoding, BytesOutsideASCIIAndControlsAreEscaped) {
         EXPECT_EQ(platform::percentEncoded(std::string("\xC3\xBC\r\n\0\x7F", 6), *allowed),
                   "%C3%BC%0D%0A%00%7F");
         EXPECT_EQ(platform::percentEncoded("", *allowed), "");
+    }
+}
+
+TEST(PercentEncoding, DecodingTakesEveryEscapeAndRefusesABrokenOne) {
+    const struct {
+        std::string text;
+        std::optional<std::string> decoded;
+    } rows[] = {
+        {"/tmp/a%20b.morvik", "/tmp/a b.morvik"},
+        {"%C3%bc%0D%0a%00%7F", std::string("\xC3\xBC\r\n\0\x7F", 6)},
+        {"50%2525", "50%25"},
+        {"plain", "plain"},
+        {"", ""},
+        {"%", std::nullopt},
+        {"a%2", std::nullopt},
+        {"%zz", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(platform::percentDecoded(row.text), row.decoded);
     }
 }
 

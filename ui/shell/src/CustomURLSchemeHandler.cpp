@@ -1,6 +1,6 @@
 #include "facetta/CustomURLSchemeHandler.h"
 
-#include "facetta/LoggableSchemeURL.h"
+#include "platform/describe/LoggableText.h"
 #include "platform/xdg/MimeApps.h"
 
 namespace facetta {
@@ -36,7 +36,7 @@ void CustomURLSchemeHandler::unregister() { registered_ = false; }
 void CustomURLSchemeHandler::handleURL(std::string_view text) {
     if (!registered_) return;
     // The text comes from whoever started us: only a cleaned form of our own scheme is logged.
-    if (const auto loggable = loggableSchemeURL(text)) log("Received Apple Event URL: " + *loggable);
+    if (isCustomSchemeURL(text)) log("Received Apple Event URL: " + platform::loggableText(text));
 }
 
 std::vector<std::string> CustomURLSchemeHandler::applications(CustomScheme scheme) const {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/base/ControlCharacters.h"
+#include "platform/describe/LoggableText.h"
 #include "platform/dispatch/MainLoop.h"
 
 namespace facetta {
@@ -12,17 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxLoggedKeys = 20;
 constexpr std::size_t kMaxLoggedKeyLength = 64;
-
-// A key as it may stand in a log line: no control characters (no forged lines), bounded length.
-std::string loggableKey(const std::string& key) {
-    std::string text;
-    for (const char c : key) {
-        if (platform::isControlCharacter(c)) continue;
-        if (text.size() == kMaxLoggedKeyLength) break;
-        text.push_back(c);
-    }
-    return text;
-}
 
 std::string shapeOf(const nlohmann::json& userInfo) {
     if (!userInfo.is_object()) return std::string("a ") + userInfo.type_name() + ", not an object";
@@ -34,7 +23,7 @@ std::string shapeOf(const nlohmann::json& userInfo) {
             break;
         }
         if (count++ > 0) text += ", ";
-        text += loggableKey(key);
+        text += platform::loggableText(key, kMaxLoggedKeyLength);
     }
     text += "]";
     if (const auto action = userInfo.find("action"); action != userInfo.end()) {

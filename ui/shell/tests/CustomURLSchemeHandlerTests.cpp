@@ -7,60 +7,26 @@
 #include <string>
 
 #include "facetta/CustomURLSchemeHandler.h"
-#include "facetta/LoggableSchemeURL.h"
-#include "platform/base/UTF8.h"
 #include "testbed/LogCapture.h"
 
 namespace {
 
 using facetta::CustomScheme;
 using facetta::CustomURLSchemeHandler;
-using facetta::loggableSchemeURL;
 
-TEST(LoggableSchemeURLTest, KeepsOnlyACleanedPathOfOurScheme) {
-    struct Case {
+TEST(CustomSchemeTest, TheSchemeIsOursInAnyLetterCase) {
+    const struct {
         std::string text;
-        std::optional<std::string> loggable;
-    };
-    const std::string replacement = "\xEF\xBF\xBD";
-    const Case cases[] = {
-        {"tavrin://open?token=abc#x", "tavrin://open"},
-        {"tavrin:a#frag?notquery", "tavrin:a"},
-        {"TAVRIN:x", "TAVRIN:x"},
-        {"tavrin://open\nFAKE LINE", "tavrin://openFAKE LINE"},
-        {"tavrin:\x1b[31mred\x7f", "tavrin:[31mred"},
-        {"tavrin:a\xE2\x80\xA8"
-         "b\xE2\x80\xA9"
-         "c\xC2\x85"
-         "d",
-         "tavrin:abcd"},
-        {"tavrin:\xFF"
-         "a",
-         "tavrin:" + replacement + "a"},
-        {"tavrin:\xC0\xAF", "tavrin:" + replacement + replacement},
-        {"tavrin:\xED\xA0\x80", "tavrin:" + replacement + replacement + replacement},
-        {"tavrin:caf\xC3\xA9\xE2\x82", "tavrin:caf\xC3\xA9" + replacement + replacement},
-        {"tavrin:", "tavrin:"},
-        {"https://x", std::nullopt},
-        {"", std::nullopt},
-        {"tavrin", std::nullopt},
-        {"xtavrin:a", std::nullopt},
-        {"\ntavrin:a", std::nullopt},
+        bool ours;
+    } cases[] = {
+        {"tavrin://open", true}, {"TAVRIN:x", true}, {"Tavrin:", true},  {"tAvRiN://a?b", true},
+        {"https://x", false},    {"", false},        {"tavrin", false},  {"xtavrin:a", false},
+        {"\ntavrin:a", false},  {"tavrin/a:b", false}, {"tavrin.morvik", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(loggableSchemeURL(c.text), c.loggable);
+        EXPECT_EQ(facetta::isCustomSchemeURL(c.text), c.ours);
     }
-}
-
-TEST(LoggableSchemeURLTest, CapsLongURLsBetweenCharacters) {
-    std::string path;
-    for (int i = 0; i < 5000; ++i) path += "\xC3\xA9";  // two bytes each
-    const auto loggable = loggableSchemeURL("tavrin:" + path);
-    ASSERT_TRUE(loggable);
-    EXPECT_EQ(loggable->size(), 255u);  // 7 + 124 * 2: one more would pass 256
-    EXPECT_TRUE(platform::isValidUTF8(*loggable));
-    EXPECT_TRUE(loggable->starts_with("tavrin:\xC3\xA9"));
 }
 
 TEST(CustomURLSchemeHandlerTest, LogsReceivedURLsOnlyWhileRegistered) {
@@ -69,14 +35,17 @@ TEST(CustomURLSchemeHandlerTest, LogsReceivedURLsOnlyWhileRegistered) {
     handler->handleURL("tavrin://before");
     handler->register_();
     handler->handleURL("tavrin://open?token=abc#x");
+    handler->handleURL("TAVRIN://abc@upper\nFORGED");
     handler->handleURL("https://elsewhere?token=abc");
     handler->unregister();
     handler->handleURL("tavrin://after");
 
     const auto lines = log.lines("Received Apple Event URL");
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].ends_with("[CustomURLSchemeHandler]: Received Apple Event URL: tavrin://open"));
+    EXPECT_TRUE(lines[1].ends_with("Received Apple Event URL: TAVRIN://upper\\u{0A}FORGED")) << lines[1];
     EXPECT_TRUE(log.lines("abc").empty());
+    EXPECT_EQ(log.lines("FORGED"), std::vector<std::string>{lines[1]});
 }
 
 // The user's config home and a system data folder beside the scoped home.

@@ -77,7 +77,8 @@ TEST_F(PushNotificationsHandlerTest, KeysAreCleanedCappedAndCounted) {
     handler->handleNotification(userInfo);
     const auto lines = log.lines("Unhandled notification");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines.front().find("keys [ab, b" + std::string(63, 'k') + ", key10"), std::string::npos)
+    EXPECT_NE(lines.front().find("keys [a\\u{0A}b, b" + std::string(60, 'k') + "\u2026, key10"),
+              std::string::npos)
         << lines.front();
     EXPECT_NE(lines.front().find("key27, …]"), std::string::npos) << lines.front();
     EXPECT_EQ(lines.front().find("key28"), std::string::npos);

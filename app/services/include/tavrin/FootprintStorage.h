@@ -34,6 +34,8 @@ public:
     using Data = std::vector<std::pair<std::string, std::string>>;
 
     static constexpr std::size_t kCount = 50;
+    // The most bytes kept of a footprint's text and of each key and value of its data.
+    static constexpr std::size_t kMaximumFieldBytes = 512;
     static constexpr std::string_view kQueueLabel = "FootprintQueue";
 
     // Without a file, footprints stay in memory only.

@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "bedrune/Loggable.h"
-#include "platform/base/RawValueEnumeration.h"
+#include "facetta/CustomScheme.h"
 
 namespace facetta {
-
-enum class CustomScheme { tavrin };
-
-constexpr std::string_view rawValue(CustomScheme) { return "tavrin"; }
 
 // URLs of our scheme handed to the program (its command line, or a second start forwarding
 // them), and the scheme's handler application as the desktop's MIME-application lists name it. An
@@ -37,8 +33,8 @@ public:
     void register_();
     void unregister();
 
-    // A received URL: logged, in the form `loggableSchemeURL` gives, while registered; nothing
-    // else follows from it.
+    // A received URL of our scheme: logged, in the form `platform::loggableText` gives, while
+    // registered; nothing else follows from it.
     void handleURL(std::string_view text);
 
     std::vector<std::string> applications(CustomScheme scheme) const;
@@ -55,10 +51,3 @@ private:
 };
 
 }  // namespace facetta
-
-template <>
-struct platform::RawValues<facetta::CustomScheme> {
-    using RawValue = std::string_view;
-    static constexpr std::string_view kTypeName = "CustomScheme";
-    static constexpr std::array allCases{facetta::CustomScheme::tavrin};
-};

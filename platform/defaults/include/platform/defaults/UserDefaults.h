@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/defaults/DefaultsValue.h"
 #include "platform/error/Error.h"
@@ -51,6 +52,10 @@ public:
     static std::shared_ptr<UserDefaults> suite(std::string_view name);
     // Forgets every suite kept in memory, so that the next use reads its file again.
     static void resetForTesting();
+    // What the suites read so far had to set aside because their files could not be read (each
+    // naming the file it was moved to), once: for the program's log, which cannot be written from
+    // here since its own switch is kept in a suite.
+    static std::vector<std::string> takeSetAsideReports();
 
     UserDefaults(Private, std::filesystem::path file);
     ~UserDefaults();

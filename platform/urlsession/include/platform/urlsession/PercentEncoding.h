@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,9 @@ inline constexpr PercentEncodingSet kRoutePathAllowed{.marks = "-._~!$&'()*+,;=:
 inline constexpr PercentEncodingSet kFilePathAllowed{.marks = "-._~!$&'()*+,=:@/"};
 
 std::string percentEncoded(std::string_view text, const PercentEncodingSet& allowed);
+
+// The bytes the escapes stand for, every other byte as it is; none when a "%" does not start an
+// escape of two hexadecimal digits. The result may hold any byte, NUL and line breaks included.
+std::optional<std::string> percentDecoded(std::string_view text);
 
 }  // namespace platform
