@@ -98,6 +98,7 @@ std::shared_ptr<StatusItemController> StatusItemController::create(std::weak_ptr
     controller->applyState();
     for (const auto menu : platform::RawValues<Menu>::allCases) controller->publish(menu);
     controller->selectMenu(Menu::loading);
+    Configuration::addObserver(controller);
     return controller;
 }
 
@@ -105,6 +106,22 @@ StatusItemController::StatusItemController(Private, std::weak_ptr<StatusItemView
     : view_(std::move(view)) {
     if (Configuration::isOn(Configuration::Features::killswitch))
         killSwitchStatusItem_ = Line{localized("status_item.killswitch.disabled"), true, std::nullopt};
+}
+
+void StatusItemController::configurationDidChange() {
+    platform::requireMainThread("StatusItemController.configurationDidChange");
+    const bool offered = Configuration::isOn(Configuration::Features::killswitch);
+    if (offered == killSwitchStatusItem_.has_value()) return;
+    if (!offered) {
+        killSwitchStatusItem_.reset();
+        publish(Menu::main);
+        return;
+    }
+    // As if the feature had been there when the user's modules came.
+    killSwitchStatusItem_ = Line{localized("status_item.killswitch.disabled"), true, std::nullopt};
+    if (locationsViewModel_) killSwitchStatusItem_->enabled = !isProxySelected_;
+    setupKillSwitchTitle();
+    publish(Menu::main);
 }
 
 StatusItemController::~StatusItemController() = default;

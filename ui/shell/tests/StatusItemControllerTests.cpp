@@ -267,6 +267,12 @@ TEST_F(StatusItemControllerTest, TheThreeMenusAndTheMainOrderWithAndWithoutTheKi
         return entry;
     }());
     EXPECT_TRUE(logs.lines("Make Kill Switch").empty());
+
+    // The program learns its features after it built the status item: the entry comes with them.
+    Configuration::setup({Configuration::Features::killswitch});
+    EXPECT_EQ(titles(view->menus.at(Menu::main)),
+              (Strings{"VPN is off", "Connect", "---", "", "", "---", "Kill Switch: Off", "Open Tavrin",
+                       "Quit Tavrin"}));
 }
 
 TEST_F(StatusItemControllerTest, TheProtocolSubmenuFollowsTheAvailableProtocolsAndTheStoredOne) {

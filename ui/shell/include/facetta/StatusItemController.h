@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bedrune/Loggable.h"
+#include "facetta/Configuration.h"
 #include "facetta/LocationsViewModelObservers.h"
 #include "facetta/MenuEntry.h"
 #include "facetta/PreferencesViewModelObservers.h"
@@ -84,6 +85,7 @@ class StatusItemController : public ProtocolPreferencesObserver,
                              public OptimalLocationPreferencesObserver,
                              public SelectedLocationPreferencesObserver,
                              public LocationsViewModelReloadDataObserver,
+                             public ConfigurationObserver,
                              public bedrune::Loggable<StatusItemController>,
                              public std::enable_shared_from_this<StatusItemController> {
     struct Private {
@@ -142,6 +144,8 @@ public:
     void locationsViewModelDidReloadData(LocationsViewModel& viewModel) override;
     void locationsViewModel(LocationsViewModel& viewModel, std::size_t didReloadItemAt,
                             const std::shared_ptr<LocationRowItem>& inParent) override;
+    // The kill-switch entry comes and goes with its feature.
+    void configurationDidChange() override;
 
 private:
     // A menu item as the main menu shows it.
