@@ -6,7 +6,10 @@
 #include "facetta/UIAnalitycsManagement.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "tavrin/ApplicationScreens.h"
+#include "tavrin/ApplicationTraceCategory.h"
+#include "tavrin/FootprintStorage.h"
 #include "tavrin/Updater.h"
+#include "tavrin/Watchman.h"
 
 namespace tavrin {
 
@@ -30,9 +33,7 @@ void onMainQueue(const std::weak_ptr<ApplicationController>& weak, Body body) {
 }  // namespace
 
 std::shared_ptr<ApplicationController> ApplicationController::create(ApplicationControllerContext context) {
-    auto controller = std::make_shared<ApplicationController>(Private{}, std::move(context));
-    controller->checkVersion();
-    return controller;
+    return std::make_shared<ApplicationController>(Private{}, std::move(context));
 }
 
 ApplicationController::ApplicationController(Private, ApplicationControllerContext context)
@@ -50,6 +51,8 @@ void ApplicationController::checkVersion() {
 }
 
 void ApplicationController::start() {
+    // Here, not when made: only now do the analytics back-ends run, so the event leaves the machine.
+    checkVersion();
     const std::weak_ptr<ApplicationController> weak = weak_from_this();
     context_.engine->setObserver(weak);
     context_.engine->setNetworkErrorHandler(
@@ -104,7 +107,7 @@ void ApplicationController::setupLoadingState() {
 
 void ApplicationController::setupSignedInState() {
     log("Setup Signed In State");
-    if (const auto analytics = context_.analytics.lock()) analytics->trace("User Signed In");
+    Watchman::shared()->footprintStorage()->add("User Signed In", ApplicationTraceCategory::auth);
     // One lookup for the whole signed-in session: a lookup per state change would build a
     // location tree and leave an observer behind each time.
     locationLookup_ = context_.makeLocationLookup ? context_.makeLocationLookup() : nullptr;
@@ -139,7 +142,7 @@ void ApplicationController::obtainUpdateLinks() {
 
 void ApplicationController::setupSignedOutState() {
     log("Setup Signed Out State");
-    if (const auto analytics = context_.analytics.lock()) analytics->trace("User Signed Out");
+    Watchman::shared()->footprintStorage()->add("User Signed Out", ApplicationTraceCategory::auth);
     const auto finish = [weak = weak_from_this()] {
         onMainQueue(weak, [](ApplicationController& self) {
             self.context_.engine->observeSignedInModules(false);

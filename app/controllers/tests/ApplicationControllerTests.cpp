@@ -13,7 +13,9 @@
 #include "platform/update/UpdateFramework.h"
 #include "platform_update_testing/RecordingUpdateFramework.h"
 #include "tavrin/ApplicationController.h"
+#include "tavrin/FootprintStorage.h"
 #include "tavrin/Updater.h"
+#include "tavrin/Watchman.h"
 #include "testbed/ScopedHome.h"
 
 namespace tavrin {
@@ -152,7 +154,14 @@ TEST_F(ApplicationControllerTest, AnUpdateIsReportedOnceWithTheVersionItCameFrom
         SCOPED_TRACE(c.name);
         analytics_->events.clear();
         facetta::ApplicationPreferences().setOldVersion(c.stored);
-        make("918493");
+        const auto controller = make("918493");
+        // Nothing before the start: until then the analytics back-ends do not run.
+        EXPECT_TRUE(analytics_->events.empty());
+        EXPECT_EQ(facetta::ApplicationPreferences().oldVersion(), c.stored);
+        controller->start();
+        platform::MainLoop::drain();
+        std::erase_if(analytics_->events,
+                      [](const CoreEvent& event) { return event.name() != CoreEvent::updateFrom("").name(); });
         EXPECT_EQ(analytics_->events, c.events);
         EXPECT_EQ(facetta::ApplicationPreferences().oldVersion(), c.storedAfter);
     }
@@ -236,6 +245,11 @@ TEST_F(ApplicationControllerTest, SigningOutDisconnectsFirstThenStopsObservingTh
     runDisconnects();
     EXPECT_EQ(journal_, (Journal{"engine.disconnect", "engine.stopObserving", "screens.showSignedOut",
                                  "engine.invalidate", "screens.update disconnected"}));
+    // The crash reports' trail tells both under the account's category.
+    const auto footprints = Watchman::shared()->footprintStorage()->footprints();
+    ASSERT_GE(footprints.size(), 2u);
+    EXPECT_TRUE(footprints[0].ends_with("<auth>: \"User Signed Out\"")) << footprints[0];
+    EXPECT_TRUE(footprints[1].ends_with("<auth>: \"User Signed In\"")) << footprints[1];
 }
 
 TEST_F(ApplicationControllerTest, TheConnectControlActsByTheCurrentState) {
