@@ -63,13 +63,14 @@ void ApplicationController::start() {
 void ApplicationController::launch() {
     if (applicationPreferences_.isOnboardingPresented()) {
         StartMode mode = StartMode::regular;
-        if (context_.desktop->launchedByAgent()) {
+        const bool byAgent = context_.desktop->launchedByAgent();
+        // Without a tray host the status icon shows nowhere: a start without the window would
+        // leave no way to the program.
+        if (byAgent && context_.desktop->hasStatusIcon()) {
             context_.desktop->makeAccessory();
-            send(facetta::CoreEvent::sessionStart(true));
             mode = StartMode::accessory;
-        } else {
-            send(facetta::CoreEvent::sessionStart(false));
         }
+        send(facetta::CoreEvent::sessionStart(byAgent));
         context_.engine->reloadUser();
         context_.screens->start(mode);
         return;

@@ -97,21 +97,31 @@ TEST_F(ApplicationControllerTest, TheLaunchShowsWhatTheWayOfStartingAsks) {
         const char* name;
         bool onboardingPresented;
         bool byAgent;
+        bool statusIcon;
         std::vector<CoreEvent> events;
         Journal journal;
     } cases[] = {
         {"normal launch",
          true,
          false,
+         true,
          {CoreEvent::sessionStart(false)},
          {"engine.setObserver", "engine.reloadUser", "screens.start 0"}},
         {"by the login item",
          true,
          true,
+         true,
          {CoreEvent::sessionStart(true)},
          {"engine.setObserver", "desktop.makeAccessory", "engine.reloadUser", "screens.start 1"}},
+        {"by the login item without a tray host",
+         true,
+         true,
+         false,
+         {CoreEvent::sessionStart(true)},
+         {"engine.setObserver", "engine.reloadUser", "screens.start 0"}},
         {"first launch",
          false,
+         true,
          true,
          {CoreEvent::firstLaunch()},
          {"engine.setObserver", "desktop.openThankYouPage"}},
@@ -123,6 +133,7 @@ TEST_F(ApplicationControllerTest, TheLaunchShowsWhatTheWayOfStartingAsks) {
         analytics_->events.clear();
         facetta::ApplicationPreferences().setIsOnboardingPresented(c.onboardingPresented);
         desktop_->byAgent = c.byAgent;
+        desktop_->statusIcon = c.statusIcon;
         const auto controller = controllers.emplace_back(make());
         std::thread([&] { controller->start(); }).join();
         EXPECT_EQ(journal_, Journal{"engine.setObserver"});
