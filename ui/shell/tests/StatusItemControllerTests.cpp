@@ -275,6 +275,19 @@ TEST_F(StatusItemControllerTest, TheThreeMenusAndTheMainOrderWithAndWithoutTheKi
                        "Quit Tavrin"}));
 }
 
+TEST_F(StatusItemControllerTest, EveryMenuOffersTheUpdateCheckAboveQuittingOnceThereIsOne) {
+    int checks = 0;
+    controller->setCheckForUpdatesAction([&checks] { ++checks; });
+    EXPECT_EQ(titles(view->menus.at(Menu::loading)), (Strings{"Loading…", "Check for Updates…", "Quit Tavrin"}));
+    EXPECT_EQ(titles(view->menus.at(Menu::unauthorized)),
+              (Strings{"Log In…", "Check for Updates…", "Quit Tavrin"}));
+    const auto& main = view->menus.at(Menu::main);
+    ASSERT_GE(main.size(), 2u);
+    EXPECT_EQ(main[main.size() - 2].title, "Check for Updates…");
+    controller->didChoose(main[main.size() - 2]);
+    EXPECT_EQ(checks, 1);
+}
+
 TEST_F(StatusItemControllerTest, TheProtocolSubmenuFollowsTheAvailableProtocolsAndTheStoredOne) {
     using tessary::ProtocolsAvailabilityService;
     struct Case {
