@@ -5,6 +5,7 @@
 
 #include "facetta/UIAnalitycsManagement.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "tavrin/AgreementController.h"
 #include "tavrin/ApplicationScreens.h"
 #include "tavrin/ApplicationTraceCategory.h"
 #include "tavrin/FootprintStorage.h"

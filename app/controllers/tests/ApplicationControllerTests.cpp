@@ -161,6 +161,8 @@ TEST_F(ApplicationControllerTest, AnUpdateIsReportedOnceWithTheVersionItCameFrom
         {"same build", "918493", {}, "918493"},
         {"older build", "918400", {CoreEvent::updateFrom("918400")}, "918493"},
     };
+    // A later launch: the first one's onboarding would wait on a timer.
+    facetta::ApplicationPreferences().setIsOnboardingPresented(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         analytics_->events.clear();

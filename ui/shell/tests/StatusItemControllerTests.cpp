@@ -277,7 +277,7 @@ TEST_F(StatusItemControllerTest, TheThreeMenusAndTheMainOrderWithAndWithoutTheKi
 
 TEST_F(StatusItemControllerTest, EveryMenuOffersTheUpdateCheckAboveQuittingOnceThereIsOne) {
     int checks = 0;
-    controller->setCheckForUpdatesAction([&checks] { ++checks; });
+    make()->setCheckForUpdatesAction([&checks] { ++checks; });
     EXPECT_EQ(titles(view->menus.at(Menu::loading)), (Strings{"Loading…", "Check for Updates…", "Quit Tavrin"}));
     EXPECT_EQ(titles(view->menus.at(Menu::unauthorized)),
               (Strings{"Log In…", "Check for Updates…", "Quit Tavrin"}));
