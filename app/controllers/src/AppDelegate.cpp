@@ -18,6 +18,8 @@ AppDelegate::AppDelegate(Private, std::shared_ptr<LaunchSteps> steps) : steps_(s
 
 void AppDelegate::willFinishLaunching() {
     steps_->setToolTipDelay();
+    // Widgets take their fonts when they are made, and the controller makes the first screens.
+    steps_->setupFonts();
     entitiesController_ = steps_->makeApplicationController();
     steps_->registerSchemeHandler();
     steps_->startLogging();
@@ -32,7 +34,6 @@ void AppDelegate::didFinishLaunching() {
     steps_->startAnalytics([controller = std::weak_ptr<ApplicationController>(entitiesController_)] {
         if (const auto started = controller.lock()) started->start();
     });
-    steps_->setupFonts();
     steps_->addCheckForUpdatesItem();
 }
 

@@ -5,9 +5,13 @@
 
 #include "facetta/UIAnalitycsManagement.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "tavrin/AgreementController.h"
 #include "tavrin/ApplicationScreens.h"
+#include "tavrin/ApplicationTraceCategory.h"
+#include "tavrin/FootprintStorage.h"
 #include "tavrin/NetworkFailureAlert.h"
 #include "tavrin/Updater.h"
+#include "tavrin/Watchman.h"
 
 namespace tavrin {
 
@@ -31,9 +35,7 @@ void onMainQueue(const std::weak_ptr<ApplicationController>& weak, Body body) {
 }  // namespace
 
 std::shared_ptr<ApplicationController> ApplicationController::create(ApplicationControllerContext context) {
-    auto controller = std::make_shared<ApplicationController>(Private{}, std::move(context));
-    controller->checkVersion();
-    return controller;
+    return std::make_shared<ApplicationController>(Private{}, std::move(context));
 }
 
 ApplicationController::ApplicationController(Private, ApplicationControllerContext context)
@@ -51,6 +53,8 @@ void ApplicationController::checkVersion() {
 }
 
 void ApplicationController::start() {
+    // Here, not when made: only now do the analytics back-ends run, so the event leaves the machine.
+    checkVersion();
     const std::weak_ptr<ApplicationController> weak = weak_from_this();
     context_.engine->setObserver(weak);
     context_.engine->setNetworkErrorHandler([weak](const platform::Error& error) {
@@ -64,13 +68,14 @@ void ApplicationController::start() {
 void ApplicationController::launch() {
     if (applicationPreferences_.isOnboardingPresented()) {
         StartMode mode = StartMode::regular;
-        if (context_.desktop->launchedByAgent()) {
+        const bool byAgent = context_.desktop->launchedByAgent();
+        // Without a tray host the status icon shows nowhere: a start without the window would
+        // leave no way to the program.
+        if (byAgent && context_.desktop->hasStatusIcon()) {
             context_.desktop->makeAccessory();
-            send(facetta::CoreEvent::sessionStart(true));
             mode = StartMode::accessory;
-        } else {
-            send(facetta::CoreEvent::sessionStart(false));
         }
+        send(facetta::CoreEvent::sessionStart(byAgent));
         context_.engine->reloadUser();
         context_.screens->start(mode);
         return;
@@ -112,7 +117,7 @@ void ApplicationController::setupSignedInState() {
     isSignedOut_ = false;
     // A run that reached the account has no keyring to ask about.
     keyringAsked_ = true;
-    if (const auto analytics = context_.analytics.lock()) analytics->trace("User Signed In");
+    Watchman::shared()->footprintStorage()->add("User Signed In", ApplicationTraceCategory::auth);
     // One lookup for the whole signed-in session: a lookup per state change would build a
     // location tree and leave an observer behind each time.
     locationLookup_ = context_.makeLocationLookup ? context_.makeLocationLookup() : nullptr;
@@ -147,7 +152,7 @@ void ApplicationController::obtainUpdateLinks() {
 
 void ApplicationController::setupSignedOutState() {
     log("Setup Signed Out State");
-    if (const auto analytics = context_.analytics.lock()) analytics->trace("User Signed Out");
+    Watchman::shared()->footprintStorage()->add("User Signed Out", ApplicationTraceCategory::auth);
     const auto finish = [weak = weak_from_this()] {
         onMainQueue(weak, [](ApplicationController& self) {
             self.context_.engine->observeSignedInModules(false);

@@ -1,5 +1,6 @@
 #include "tavrin/ShellApplicationDesktop.h"
 
+#include <QSystemTrayIcon>
 #include <utility>
 
 #include "facetta/ApplicationModeController.h"
@@ -19,6 +20,8 @@ ShellApplicationDesktop::ShellApplicationDesktop(
       modeController_(std::move(modeController)) {}
 
 bool ShellApplicationDesktop::launchedByAgent() const { return launcher_->launchedByAgent(); }
+
+bool ShellApplicationDesktop::hasStatusIcon() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void ShellApplicationDesktop::addAgent() { launcher_->addAgent(); }
 

@@ -90,14 +90,15 @@ protected:
 
 TEST_F(AppDelegateTest, TheLaunchStepsRunInOrderAndTheControllerStartsOnlyOnceAnalyticsHasStarted) {
     delegate_->willFinishLaunching();
-    EXPECT_EQ(journal_, (Journal{"toolTipDelay", "applicationController", "registerScheme", "startLogging"}));
+    EXPECT_EQ(journal_,
+              (Journal{"toolTipDelay", "fonts", "applicationController", "registerScheme", "startLogging"}));
     ASSERT_NE(delegate_->entitiesController(), nullptr);
 
     journal_.clear();
     delegate_->didFinishLaunching();
     platform::MainLoop::drain();
     EXPECT_EQ(journal_, (Journal{"reportClients", "configureInterface", "offerEveryProtocol",
-                                 "startAnalytics", "fonts", "checkForUpdatesItem"}));
+                                 "startAnalytics", "checkForUpdatesItem"}));
 
     journal_.clear();
     std::thread(steps_->analyticsStarted).join();

@@ -146,9 +146,11 @@ class RecordingDesktop : public ApplicationDesktop {
 public:
     explicit RecordingDesktop(Journal& journal) : journal_(journal) {}
     bool byAgent = false;
+    bool statusIcon = true;
     std::vector<std::pair<bool, bool>> notifications;
 
     bool launchedByAgent() const override { return byAgent; }
+    bool hasStatusIcon() const override { return statusIcon; }
     void addAgent() override { journal_.push_back("desktop.addAgent"); }
     void removeAgent() override { journal_.push_back("desktop.removeAgent"); }
     void postConnectionNotification(bool connected, bool killSwitchOn) override {

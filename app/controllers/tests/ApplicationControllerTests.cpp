@@ -17,7 +17,9 @@
 #include "platform/urlsession/URLError.h"
 #include "platform_update_testing/RecordingUpdateFramework.h"
 #include "tavrin/ApplicationController.h"
+#include "tavrin/FootprintStorage.h"
 #include "tavrin/Updater.h"
+#include "tavrin/Watchman.h"
 #include "testbed/ScopedHome.h"
 
 namespace tavrin {
@@ -99,21 +101,31 @@ TEST_F(ApplicationControllerTest, TheLaunchShowsWhatTheWayOfStartingAsks) {
         const char* name;
         bool onboardingPresented;
         bool byAgent;
+        bool statusIcon;
         std::vector<CoreEvent> events;
         Journal journal;
     } cases[] = {
         {"normal launch",
          true,
          false,
+         true,
          {CoreEvent::sessionStart(false)},
          {"engine.setObserver", "engine.reloadUser", "screens.start 0"}},
         {"by the login item",
          true,
          true,
+         true,
          {CoreEvent::sessionStart(true)},
          {"engine.setObserver", "desktop.makeAccessory", "engine.reloadUser", "screens.start 1"}},
+        {"by the login item without a tray host",
+         true,
+         true,
+         false,
+         {CoreEvent::sessionStart(true)},
+         {"engine.setObserver", "engine.reloadUser", "screens.start 0"}},
         {"first launch",
          false,
+         true,
          true,
          {CoreEvent::firstLaunch()},
          {"engine.setObserver", "desktop.openThankYouPage"}},
@@ -125,6 +137,7 @@ TEST_F(ApplicationControllerTest, TheLaunchShowsWhatTheWayOfStartingAsks) {
         analytics_->events.clear();
         facetta::ApplicationPreferences().setIsOnboardingPresented(c.onboardingPresented);
         desktop_->byAgent = c.byAgent;
+        desktop_->statusIcon = c.statusIcon;
         const auto controller = controllers.emplace_back(make());
         std::thread([&] { controller->start(); }).join();
         EXPECT_EQ(journal_, Journal{"engine.setObserver"});
@@ -152,11 +165,20 @@ TEST_F(ApplicationControllerTest, AnUpdateIsReportedOnceWithTheVersionItCameFrom
         {"same build", "918493", {}, "918493"},
         {"older build", "918400", {CoreEvent::updateFrom("918400")}, "918493"},
     };
+    // A later launch: the first one's onboarding would wait on a timer.
+    facetta::ApplicationPreferences().setIsOnboardingPresented(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         analytics_->events.clear();
         facetta::ApplicationPreferences().setOldVersion(c.stored);
-        make("918493");
+        const auto controller = make("918493");
+        // Nothing before the start: until then the analytics back-ends do not run.
+        EXPECT_TRUE(analytics_->events.empty());
+        EXPECT_EQ(facetta::ApplicationPreferences().oldVersion(), c.stored);
+        controller->start();
+        platform::MainLoop::drain();
+        std::erase_if(analytics_->events,
+                      [](const CoreEvent& event) { return event.name() != CoreEvent::updateFrom("").name(); });
         EXPECT_EQ(analytics_->events, c.events);
         EXPECT_EQ(facetta::ApplicationPreferences().oldVersion(), c.storedAfter);
     }
@@ -240,6 +262,11 @@ TEST_F(ApplicationControllerTest, SigningOutDisconnectsFirstThenStopsObservingTh
     runDisconnects();
     EXPECT_EQ(journal_, (Journal{"engine.disconnect", "engine.stopObserving", "screens.showSignedOut",
                                  "engine.invalidate", "screens.update disconnected"}));
+    // The crash reports' trail tells both under the account's category.
+    const auto footprints = Watchman::shared()->footprintStorage()->footprints();
+    ASSERT_GE(footprints.size(), 2u);
+    EXPECT_TRUE(footprints[0].ends_with("<auth>: \"User Signed Out\"")) << footprints[0];
+    EXPECT_TRUE(footprints[1].ends_with("<auth>: \"User Signed In\"")) << footprints[1];
 }
 
 TEST_F(ApplicationControllerTest, TheConnectControlActsByTheCurrentState) {

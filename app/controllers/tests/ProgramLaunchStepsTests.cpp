@@ -12,6 +12,7 @@
 #include "facetta/Environment.h"
 #include "facetta_testing/EnvironmentRestorer.h"
 #include "pantrel/FontService.h"
+#include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "tavrin/Constants.h"
 #include "tavrin/ProgramLaunchSteps.h"
@@ -65,6 +66,12 @@ TEST_F(ProgramLaunchStepsTest, TheInterfaceIsReadyBeforeTheFirstScreen) {
             std::string(Constants::serviceID), std::string(Constants::groupBundleID), true}));
     EXPECT_TRUE(ProtocolsAvailabilityService::excludedProtocols().empty());
     EXPECT_EQ(defaults->stringForKey(pantrel::FontService::Family::primary().key()), "Lato");
+}
+
+// The updater compares feed items with the build number the release's bundle and package carry.
+TEST_F(ProgramLaunchStepsTest, TheProgramKnowsTheBuildNumberItsBundleCarries) {
+    EXPECT_EQ(platform::Bundle::main()->objectForInfoDictionaryKey(platform::kBundleVersionKey).value_or(""),
+              Constants::buildNumber);
 }
 
 TEST_F(ProgramLaunchStepsTest, TheLogIsEmptiedThenTurnedOn) {

@@ -163,6 +163,8 @@ int runClientWith(PrimaryStart& start, EngineSurroundings surroundings) {
                 quit->setShortcut(QKeySequence::Quit);
                 QObject::connect(quit, &QAction::triggered, requestQuit);
                 window.addActions({check, quit});
+                shell->statusItemController()->setCheckForUpdatesAction(
+                    [updater = services.updater()] { updater->checkForUpdates(); });
             },
         .quit = [] { QCoreApplication::exit(0); }};
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bedrune/Logger.h"
+#include "facetta/ToolTipDelayStyle.h"
 #include "platform/qtmain/QtMainQueue.h"
 #include "platform/reports/CrashHandler.h"
 #include "platform/xdg/EnsureDirectory.h"
@@ -44,7 +45,7 @@ int startProgram(int argc, char** argv, const std::function<int(PrimaryStart&)>&
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(Constants::mainAppBundleID.data(), Constants::mainAppBundleID.size()));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new facetta::ToolTipDelayStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     auto mainQueue = platform::installQtMainQueue();
 
     std::vector<std::string> handed;

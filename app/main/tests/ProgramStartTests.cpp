@@ -43,6 +43,7 @@ protected:
             {.arguments = arguments,
              .environment = testbed::environmentWith({"DBUS_SESSION_BUS_ADDRESS=" + busAddress,
                                                       "XDG_DATA_HOME=" + (folder_.path() / "data").string(),
+                                                      "XDG_CONFIG_HOME=" + (folder_.path() / "config").string(),
                                                       "TAVRIN_PROBE_RECORD=" + record().string()})});
         EXPECT_TRUE(child) << child.error();
         return std::move(*child);
@@ -111,8 +112,8 @@ TEST_F(ProgramStartTest, TheFirstStartRunsTheClientAndAQuitSignalEndsItThroughTh
         std::string busAddress;
         std::string line;
     } cases[] = {
-        {"owns the name", "", "primary 1 watching"},
-        {"without a session bus", "disabled:", "unguarded 1 watching"},
+        {"owns the name", "", "primary 1 watching tool tips after 500"},
+        {"without a session bus", "disabled:", "unguarded 1 watching tool tips after 500"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <QTransform>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace pantrel {
@@ -52,6 +53,13 @@ QRectF flipped(const QRectF& rect, qreal height) {
 }
 
 qreal flipHeight(const QRectF& area) { return 2.0 * area.top() + area.height(); }
+
+QRectF keptInside(const QRectF& rect, const QRectF& area) {
+    // y up: the rectangle's top() is its bottom edge.
+    const qreal x = std::max(area.left(), std::min(rect.left(), area.right() - rect.width()));
+    const qreal y = std::min(area.bottom() - rect.height(), std::max(rect.top(), area.top()));
+    return {x, y, rect.width(), rect.height()};
+}
 
 std::pair<QPointF, QPointF> gradientLine(const QRectF& bounds, qreal degrees) {
     const qreal radians = qDegreesToRadians(degrees);

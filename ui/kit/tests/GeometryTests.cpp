@@ -71,6 +71,25 @@ TEST(Flipped, AnAreaFlipsOntoItselfAndItsTopStripOntoItsBottom) {
     EXPECT_EQ(pantrel::flipped(QRectF(100, 27, 50, 10), height), QRectF(100, 1070, 50, 10));
 }
 
+TEST(KeptInside, MovesTheLeastAndKeepsTheLeftAndTopEdgesOfWhatCannotFit) {
+    const QRectF area(0, 0, 1000, 800);  // y up
+    struct Case {
+        const char* name;
+        QRectF rect;
+        QRectF kept;
+    };
+    const Case cases[] = {
+        {"inside: unmoved", {100, 100, 200, 100}, {100, 100, 200, 100}},
+        {"over the left and bottom edges", {-170, -20, 710, 575}, {0, 0, 710, 575}},
+        {"over the right and top edges", {500, 300, 710, 575}, {290, 225, 710, 575}},
+        {"wider and taller: left and top edges kept", {-50, -50, 1200, 900}, {0, -100, 1200, 900}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pantrel::keptInside(c.rect, area), c.kept);
+    }
+}
+
 TEST(GradientLine, CoversTheBounds) {
     struct Case {
         qreal degrees;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bedrune/WeakSet.h"
 #include "platform/base/Guarded.h"
 
 namespace facetta {
@@ -12,11 +13,23 @@ platform::Guarded<std::vector<Configuration::Features>>& storedFeatures() {
     return features;
 }
 
+bedrune::WeakSet<ConfigurationObserver>& observers() {
+    static bedrune::WeakSet<ConfigurationObserver> observers;
+    return observers;
+}
+
 }  // namespace
 
 std::vector<Configuration::Features> Configuration::features() { return storedFeatures().get(); }
 
-void Configuration::setup(std::vector<Features> features) { storedFeatures().set(std::move(features)); }
+void Configuration::setup(std::vector<Features> features) {
+    storedFeatures().set(std::move(features));
+    for (const auto& observer : observers().allObjects()) observer->configurationDidChange();
+}
+
+void Configuration::addObserver(const std::shared_ptr<ConfigurationObserver>& observer) {
+    observers().insert(observer);
+}
 
 bool Configuration::isOn(Features feature) {
     return storedFeatures().with(

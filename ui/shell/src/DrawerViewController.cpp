@@ -14,7 +14,9 @@ bool privacyTabAvailable() {
 }
 
 std::shared_ptr<DrawerViewController> DrawerViewController::create() {
-    return std::make_shared<DrawerViewController>(Private{});
+    auto controller = std::make_shared<DrawerViewController>(Private{});
+    Configuration::addObserver(controller);
+    return controller;
 }
 
 std::shared_ptr<DrawerView> DrawerViewController::view() const {
@@ -27,6 +29,10 @@ void DrawerViewController::viewDidLoad() {
     if (!shown) return;
     shown->setContainerWidth(0);
     shown->setPrivacyTabHidden(!privacyTabAvailable());
+}
+
+void DrawerViewController::configurationDidChange() {
+    if (const auto shown = view()) shown->setPrivacyTabHidden(!privacyTabAvailable());
 }
 
 void DrawerViewController::menuClick(DrawerItemIdentifier item) {

@@ -1,17 +1,12 @@
 #include "facetta/PopoverPlacement.h"
 
 #include <QPainterPath>
-#include <algorithm>
 
+#include "pantrel/Geometry.h"
 #include "platform/animation/TimingFunction.h"
 
 namespace facetta {
 namespace {
-
-// Keeps [start, start + length) inside [low, high) where it fits, else at low.
-double clampedSpan(double start, double length, double low, double high) {
-    return std::max(low, std::min(start, high - length));
-}
 
 QPainterPath rectanglePath(const QRectF& rect) {
     QPainterPath path;
@@ -54,8 +49,7 @@ QRectF popupPlacement(const QRectF& anchor, const QSizeF& size, PopoverEdge edge
             break;
         }
     }
-    return {clampedSpan(x, w, available.left(), available.right()),
-            clampedSpan(y, h, available.top(), available.bottom()), w, h};
+    return pantrel::keptInside({x, y, w, h}, available);
 }
 
 QPointF popoverOrigin(const QRectF& view, const QSizeF& size, PopoverCorner corner, double margin,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pantrel/Geometry.h"
+
 namespace facetta {
 namespace {
 
@@ -11,9 +13,11 @@ constexpr double kResizeStep = 150;
 
 }  // namespace
 
-QRectF rootTargetFrame(const QRectF& frame, const QSizeF& size) {
-    return {frame.x() - (size.width() - frame.width()) / 2, frame.y() + frame.height() - size.height(),
-            size.width(), size.height()};
+QRectF rootTargetFrame(const QRectF& frame, const QSizeF& size, const QRectF& available) {
+    const QRectF target(frame.x() - (size.width() - frame.width()) / 2,
+                        frame.y() + frame.height() - size.height(), size.width(), size.height());
+    // Grown about a window near an edge, it would reach past it.
+    return available.isEmpty() ? target : pantrel::keptInside(target, available);
 }
 
 double rootResizeDuration(const QSizeF& from, const QSizeF& to) {

@@ -31,12 +31,10 @@ const bool kRootContentRegistered = [] {
     return true;
 }();
 
-// The flip between the screen's y-down coordinates and the y-up ones window placement uses,
-// within the screen's available area.
-qreal rootFlipHeight(const QWidget& window) {
+// The window's screen's available area, in y-down screen coordinates; empty without a screen.
+QRectF rootAvailableArea(const QWidget& window) {
     const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return 0;
-    return pantrel::flipHeight(screen->availableGeometry());
+    return screen != nullptr ? QRectF(screen->availableGeometry()) : QRectF();
 }
 
 }  // namespace
@@ -184,9 +182,11 @@ void RootWidget::resizeWindow(const QSizeF& size, double duration) {
     if (frameWindow == this) return;
     containerSize_.reset();
     layoutContainer();
-    const qreal flip = rootFlipHeight(*frameWindow);
+    // Window placement is y up, flipped within the available area, which so maps onto itself.
+    const QRectF available = rootAvailableArea(*frameWindow);
+    const qreal flip = pantrel::flipHeight(available);
     frameFrom_ = QRectF(frameWindow->geometry());
-    frameTo_ = pantrel::flipped(rootTargetFrame(pantrel::flipped(frameFrom_, flip), size), flip);
+    frameTo_ = pantrel::flipped(rootTargetFrame(pantrel::flipped(frameFrom_, flip), size, available), flip);
     frameProgress_->set(0);
     if (duration > 0) {
         frameProgress_->animate(1, duration, platform::TimingFunction::easeInEaseOut());

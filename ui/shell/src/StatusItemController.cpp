@@ -98,6 +98,7 @@ std::shared_ptr<StatusItemController> StatusItemController::create(std::weak_ptr
     controller->applyState();
     for (const auto menu : platform::RawValues<Menu>::allCases) controller->publish(menu);
     controller->selectMenu(Menu::loading);
+    Configuration::addObserver(controller);
     return controller;
 }
 
@@ -105,6 +106,22 @@ StatusItemController::StatusItemController(Private, std::weak_ptr<StatusItemView
     : view_(std::move(view)) {
     if (Configuration::isOn(Configuration::Features::killswitch))
         killSwitchStatusItem_ = Line{localized("status_item.killswitch.disabled"), true, std::nullopt};
+}
+
+void StatusItemController::configurationDidChange() {
+    platform::requireMainThread("StatusItemController.configurationDidChange");
+    const bool offered = Configuration::isOn(Configuration::Features::killswitch);
+    if (offered == killSwitchStatusItem_.has_value()) return;
+    if (!offered) {
+        killSwitchStatusItem_.reset();
+        publish(Menu::main);
+        return;
+    }
+    // As if the feature had been there when the user's modules came.
+    killSwitchStatusItem_ = Line{localized("status_item.killswitch.disabled"), true, std::nullopt};
+    if (locationsViewModel_) killSwitchStatusItem_->enabled = !isProxySelected_;
+    setupKillSwitchTitle();
+    publish(Menu::main);
 }
 
 StatusItemController::~StatusItemController() = default;
@@ -170,17 +187,32 @@ void StatusItemController::selectMenu(Menu menu) {
     log("Select Menu: " + std::string(rawValue(menu)));
 }
 
+void StatusItemController::setCheckForUpdatesAction(std::function<void()> check) {
+    checkForUpdatesAction_ = std::move(check);
+    for (const auto menu : platform::RawValues<Menu>::allCases) publish(menu);
+}
+
+void StatusItemController::appendClosingEntries(std::vector<MenuEntry>& entries, bool quitEnabled) const {
+    if (checkForUpdatesAction_)
+        entries.push_back(
+            statusEntry(localized("application_menu.check_updates"), true, action::CheckForUpdates{}));
+    entries.push_back(statusEntry(localized("status_item.quit.title"), quitEnabled, action::Quit{}));
+}
+
 std::vector<MenuEntry> StatusItemController::entries(Menu menu) const {
-    const QString quit = localized("status_item.quit.title");
+    std::vector<MenuEntry> entries;
     switch (menu) {
         case Menu::unauthorized:
-            return {statusEntry(localized("status_item.log_in.title"), true, action::LogIn{}),
-                    statusEntry(quit, true, action::Quit{})};
+            entries.push_back(statusEntry(localized("status_item.log_in.title"), true, action::LogIn{}));
+            appendClosingEntries(entries, true);
+            return entries;
         case Menu::loading: {
             MenuEntry loading;
             loading.title = localized("status_item.loading.title");
             loading.enabled = false;
-            return {loading, statusEntry(quit, true, action::Quit{})};
+            entries.push_back(std::move(loading));
+            appendClosingEntries(entries, true);
+            return entries;
         }
         case Menu::main:
             return mainEntries();
@@ -226,8 +258,7 @@ std::vector<MenuEntry> StatusItemController::mainEntries() const {
     }
     entries.push_back(
         statusEntry(openCloseApplication_.title, openCloseApplication_.enabled, action::OpenApplication{}));
-    entries.push_back(
-        statusEntry(localized("status_item.quit.title"), mainQuitItem_.enabled, action::Quit{}));
+    appendClosingEntries(entries, mainQuitItem_.enabled);
     return entries;
 }
 
@@ -251,6 +282,8 @@ void StatusItemController::didChoose(const MenuEntry& entry) {
                     tell(Item::toggleVPN);
                 } else if constexpr (std::is_same_v<What, action::Quit>) {
                     if (quitAction_) quitAction_();
+                } else if constexpr (std::is_same_v<What, action::CheckForUpdates>) {
+                    if (checkForUpdatesAction_) checkForUpdatesAction_();
                 } else if constexpr (std::is_same_v<What, action::ToggleKillSwitch>) {
                     toggleKillSwitch();
                 } else {

@@ -219,11 +219,14 @@ TEST_F(DrawerSelection, PrivacyNeedsOneOfItsFeatures) {
                           {{facetta::Configuration::Features::killswitch}, "privacy shown"},
                           {{facetta::Configuration::Features::openVPNPureWeb}, "privacy shown"}};
     for (const auto& each : cases) {
+        // A drawer loaded before the features are known follows them when they come.
         facetta::Configuration::setup(each.features);
+        EXPECT_EQ(takeCalls(), std::vector<std::string>{each.shown});
         drawer->viewDidLoad();
         EXPECT_EQ(takeCalls(), (std::vector<std::string>{"width 0", each.shown}));
     }
     facetta::Configuration::setup(saved);
+    takeCalls();
     delegate->privacy = false;
     drawer->menuClick(Item::privacy);
     drawer->select(Item::privacy);

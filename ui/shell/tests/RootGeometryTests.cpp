@@ -4,20 +4,28 @@
 
 namespace {
 
-TEST(RootGeometry, TheTopStaysAndTheWindowStaysCentred) {
+TEST(RootGeometry, TheTopStaysAndTheWindowStaysCentredOnTheScreen) {
+    const QRectF screen(0, 0, 1280, 1000);  // y up
     struct Case {
+        const char* name;
         QRectF frame;
         QSizeF size;
+        QRectF available;
         QRectF target;
     };
     const Case cases[] = {
-        {{500, 300, 370, 575}, {710, 575}, {330, 300, 710, 575}},
-        {{330, 300, 710, 575}, {370, 575}, {500, 300, 370, 575}},
-        {{500, 300, 371, 575}, {710, 575}, {330.5, 300, 710, 575}},
-        {{500, 300, 370, 575}, {370, 400}, {500, 475, 370, 400}},
+        {"grows", {500, 300, 370, 575}, {710, 575}, screen, {330, 300, 710, 575}},
+        {"shrinks", {330, 300, 710, 575}, {370, 575}, screen, {500, 300, 370, 575}},
+        {"half points", {500, 300, 371, 575}, {710, 575}, screen, {330.5, 300, 710, 575}},
+        {"lower", {500, 300, 370, 575}, {370, 400}, screen, {500, 475, 370, 400}},
+        {"from the left edge", {0, 300, 370, 575}, {710, 575}, screen, {0, 300, 710, 575}},
+        {"from the right edge", {910, 300, 370, 575}, {710, 575}, screen, {570, 300, 710, 575}},
+        {"from a window over the top edge", {500, 500, 370, 575}, {710, 575}, screen, {330, 425, 710, 575}},
+        {"without a screen", {0, 300, 370, 575}, {710, 575}, {}, {-170, 300, 710, 575}},
     };
     for (const auto& each : cases) {
-        EXPECT_EQ(facetta::rootTargetFrame(each.frame, each.size), each.target);
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(facetta::rootTargetFrame(each.frame, each.size, each.available), each.target);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RootStandIns.h"
@@ -388,14 +389,14 @@ TEST(RootTransition, SinkAndConditionReachTheScreens) {
     EXPECT_EQ(root->mainScreenViewController()->conditionManager(), condition);
 }
 
-// The real window on the offscreen platform, unshown so that nothing paints: it grows about its
-// centre with its top kept, and the container follows once the resize ends.
+// The real window on the offscreen platform (one 800 × 600 screen), unshown so that nothing
+// paints: it grows about its centre with its top kept, and the container follows once the resize ends.
 TEST(RootWindow, GrowsForTheMainScreenAboutItsCentre) {
     root_testing::ensureMainScreenContent();
     platform::ScopedVirtualClock clock;
     {
         facetta::RootWindow window(facetta::RootWindowController::create());
-        window.move(500, 300);
+        window.move(215, 10);
         testbed_desktop::drainUi();
         auto& content = window.rootWidget();
         EXPECT_EQ(content.presentedScreen(), Screen::loading);
@@ -408,7 +409,7 @@ TEST(RootWindow, GrowsForTheMainScreenAboutItsCentre) {
         EXPECT_GT(window.width(), 370);
         EXPECT_LT(window.width(), 710);
         runFor(clock, 3000ms, 20ms);
-        EXPECT_EQ(window.geometry(), QRect(330, 300, 710, 575));
+        EXPECT_EQ(window.geometry(), QRect(45, 10, 710, 575));
         EXPECT_EQ(content.container().size(), QSize(710, 575));
         EXPECT_EQ(content.presentedScreen(), Screen::mainScreen);
         EXPECT_EQ(content.presentedAlpha(), 1.0);
@@ -420,11 +421,28 @@ TEST(RootWindow, GrowsForTheMainScreenAboutItsCentre) {
         runFor(clock, 700ms, 20ms);
         window.controller()->contentViewController()->selectApplicationStory();
         runFor(clock, 3000ms, 20ms);
-        EXPECT_EQ(window.geometry(), QRect(330, 300, 710, 575));
+        EXPECT_EQ(window.geometry(), QRect(45, 10, 710, 575));
         EXPECT_EQ(content.container().size(), QSize(710, 575));
         EXPECT_EQ(content.presentedScreen(), Screen::mainScreen);
         EXPECT_EQ(content.presentedAlpha(), 1.0);
         content.pulseView().stop();
+    }
+    runFor(clock, 5000ms, 20ms);
+}
+
+// A sign-in window at an edge of the screen grows onto it, not past the edge.
+TEST(RootWindow, GrowsOntoTheScreenFromItsEdges) {
+    root_testing::ensureMainScreenContent();
+    platform::ScopedVirtualClock clock;
+    const std::pair<QPoint, QRect> cases[] = {{{0, 10}, {0, 10, 710, 575}}, {{430, 10}, {90, 10, 710, 575}}};
+    for (const auto& [at, grown] : cases) {
+        facetta::RootWindow window(facetta::RootWindowController::create());
+        window.move(at);
+        testbed_desktop::drainUi();
+        window.controller()->contentViewController()->selectApplicationStory();
+        runFor(clock, 3000ms, 20ms);
+        EXPECT_EQ(window.geometry(), grown);
+        window.rootWidget().pulseView().stop();
     }
     runFor(clock, 5000ms, 20ms);
 }

@@ -267,6 +267,25 @@ TEST_F(StatusItemControllerTest, TheThreeMenusAndTheMainOrderWithAndWithoutTheKi
         return entry;
     }());
     EXPECT_TRUE(logs.lines("Make Kill Switch").empty());
+
+    // The program learns its features after it built the status item: the entry comes with them.
+    Configuration::setup({Configuration::Features::killswitch});
+    EXPECT_EQ(titles(view->menus.at(Menu::main)),
+              (Strings{"VPN is off", "Connect", "---", "", "", "---", "Kill Switch: Off", "Open Tavrin",
+                       "Quit Tavrin"}));
+}
+
+TEST_F(StatusItemControllerTest, EveryMenuOffersTheUpdateCheckAboveQuittingOnceThereIsOne) {
+    int checks = 0;
+    make()->setCheckForUpdatesAction([&checks] { ++checks; });
+    EXPECT_EQ(titles(view->menus.at(Menu::loading)), (Strings{"Loading…", "Check for Updates…", "Quit Tavrin"}));
+    EXPECT_EQ(titles(view->menus.at(Menu::unauthorized)),
+              (Strings{"Log In…", "Check for Updates…", "Quit Tavrin"}));
+    const auto& main = view->menus.at(Menu::main);
+    ASSERT_GE(main.size(), 2u);
+    EXPECT_EQ(main[main.size() - 2].title, "Check for Updates…");
+    controller->didChoose(main[main.size() - 2]);
+    EXPECT_EQ(checks, 1);
 }
 
 TEST_F(StatusItemControllerTest, TheProtocolSubmenuFollowsTheAvailableProtocolsAndTheStoredOne) {

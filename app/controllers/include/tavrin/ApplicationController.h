@@ -55,11 +55,11 @@ public:
     // The first launch's onboarding waits for the welcome page to open.
     static constexpr std::chrono::seconds kOnboardingDelay{2};
 
-    // Runs the version check.
     static std::shared_ptr<ApplicationController> create(ApplicationControllerContext context);
     ApplicationController(Private, ApplicationControllerContext context);
 
-    // Once, on the analytics start's background queue; the launch step follows on the main queue.
+    // Once, on the analytics start's background queue: the version check, then the launch step on
+    // the main queue.
     void start();
 
     // The interface's requests.

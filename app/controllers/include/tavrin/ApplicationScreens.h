@@ -80,6 +80,8 @@ class ApplicationDesktop {
 public:
     virtual ~ApplicationDesktop() = default;
     virtual bool launchedByAgent() const = 0;
+    // Whether a tray host shows the status icon.
+    virtual bool hasStatusIcon() const = 0;
     virtual void addAgent() = 0;
     virtual void removeAgent() = 0;
     virtual void postConnectionNotification(bool connected, bool killSwitchOn) = 0;

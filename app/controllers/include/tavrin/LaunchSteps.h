@@ -15,6 +15,8 @@ public:
 
     // Before the launch finishes.
     virtual void setToolTipDelay() = 0;
+    // The interface's font family, before anything builds a screen.
+    virtual void setupFonts() = 0;
     virtual std::shared_ptr<ApplicationController> makeApplicationController() = 0;
     virtual void registerSchemeHandler() = 0;
     // Empties the log, then turns logging on.
@@ -27,7 +29,6 @@ public:
     virtual void offerEveryProtocol() = 0;
     // `started` runs once, on a background queue, when every analytics back-end has started.
     virtual void startAnalytics(std::function<void()> started) = 0;
-    virtual void setupFonts() = 0;
     virtual void addCheckForUpdatesItem() = 0;
 
     // The rest of the run.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "facetta/ToolTipDelayStyle.h"
 #include "tavrin/LaunchSteps.h"
 
 namespace platform {
@@ -35,7 +36,7 @@ struct ProgramLaunchHooks {
 // analytics start and the primary font; the rest goes to the hooks.
 class ProgramLaunchSteps final : public LaunchSteps {
 public:
-    static constexpr std::string_view kToolTipDelayKey = "NSInitialToolTipDelay";
+    static constexpr std::string_view kToolTipDelayKey = facetta::ToolTipDelayStyle::kDelayKey;
     static constexpr double kToolTipDelay = 500.0;
     static constexpr std::string_view kPrimaryFontFamily = "Lato";
 

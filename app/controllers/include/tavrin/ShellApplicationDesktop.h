@@ -21,6 +21,7 @@ public:
                             std::shared_ptr<facetta::ApplicationModeController> modeController);
 
     bool launchedByAgent() const override;
+    bool hasStatusIcon() const override;
     void addAgent() override;
     void removeAgent() override;
     void postConnectionNotification(bool connected, bool killSwitchOn) override;

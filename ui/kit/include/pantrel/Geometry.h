@@ -22,6 +22,9 @@ QPainterPath flipped(const QPainterPath& path, qreal height);
 QRectF flipped(const QRectF& rect, qreal height);
 // The height whose flip maps an area (a screen's, the desktop's) onto itself.
 qreal flipHeight(const QRectF& area);
+// The rectangle (y up) moved the least that puts it inside the area; across an axis where it is
+// longer than the area, its left or its top edge lies on the area's.
+QRectF keptInside(const QRectF& rect, const QRectF& area);
 
 // The ends, y-up, of a linear gradient at `degrees` that covers the bounds: 0° runs left to
 // right through the middle, 90° bottom to top.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -8,7 +9,16 @@
 
 namespace facetta {
 
-// The optional features switched on for this build; the program sets them once at start.
+class ConfigurationObserver {
+public:
+    virtual ~ConfigurationObserver() = default;
+    virtual void configurationDidChange() = 0;
+};
+
+// The optional features switched on for this build. The program sets them once, in its launch
+// step, which comes after its status item and first screens are built; so whatever shows a
+// feature (the drawer's privacy tab, the status menu's kill-switch entry) reads the list when
+// built and follows every later change as an observer. Main thread only, but for reads.
 class Configuration {
 public:
     enum class Features { killswitch, antitracking, openVPNPureWeb };
@@ -17,8 +27,10 @@ public:
 
     // Empty until `setup`.
     static std::vector<Features> features();
-    // Replaces the list, in the order given.
+    // Replaces the list, in the order given, then tells every observer.
     static void setup(std::vector<Features> features);
+    // Held weakly, told after every `setup` until it is gone.
+    static void addObserver(const std::shared_ptr<ConfigurationObserver>& observer);
     // Whether the list holds the feature; order and repetition do not matter.
     static bool isOn(Features feature);
 };

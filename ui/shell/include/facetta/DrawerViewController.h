@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "facetta/Configuration.h"
 #include "pantrel/Controller.h"
 
 namespace facetta {
@@ -57,6 +58,7 @@ public:
 // the tab's content, cross-fade to another tab's, and slide shut when the open tab is clicked
 // again. Widget-free; main thread only.
 class DrawerViewController : public pantrel::ViewController,
+                             public ConfigurationObserver,
                              public std::enable_shared_from_this<DrawerViewController> {
     struct Private {
         explicit Private() = default;
@@ -88,6 +90,8 @@ public:
     void select(DrawerItemIdentifier item, std::function<void()> completion = {});
 
     void viewDidLoad() override;
+    // The privacy tab comes and goes with its features.
+    void configurationDidChange() override;
 
 private:
     std::shared_ptr<DrawerView> view() const;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bedrune/Loggable.h"
+#include "facetta/Configuration.h"
 #include "facetta/LocationsViewModelObservers.h"
 #include "facetta/MenuEntry.h"
 #include "facetta/PreferencesViewModelObservers.h"
@@ -42,6 +43,7 @@ struct OpenApplication {};
 struct LogIn {};
 struct ToggleVPN {};
 struct Quit {};
+struct CheckForUpdates {};
 struct ToggleKillSwitch {};
 struct SelectProtocol {
     tessary::ConnectionProtocol protocol;
@@ -49,7 +51,7 @@ struct SelectProtocol {
 }  // namespace status_item_action
 using StatusItemAction =
     std::variant<status_item_action::OpenApplication, status_item_action::LogIn,
-                 status_item_action::ToggleVPN, status_item_action::Quit,
+                 status_item_action::ToggleVPN, status_item_action::Quit, status_item_action::CheckForUpdates,
                  status_item_action::ToggleKillSwitch, status_item_action::SelectProtocol>;
 
 enum class StatusItemMenu { unauthorized, loading, main };
@@ -84,6 +86,7 @@ class StatusItemController : public ProtocolPreferencesObserver,
                              public OptimalLocationPreferencesObserver,
                              public SelectedLocationPreferencesObserver,
                              public LocationsViewModelReloadDataObserver,
+                             public ConfigurationObserver,
                              public bedrune::Loggable<StatusItemController>,
                              public std::enable_shared_from_this<StatusItemController> {
     struct Private {
@@ -105,6 +108,8 @@ public:
     }
     // What the quit entries call.
     void setQuitAction(std::function<void()> quit) { quitAction_ = std::move(quit); }
+    // The user-visible update check: with one, every menu offers it above its quit entry.
+    void setCheckForUpdatesAction(std::function<void()> check);
     void setDeviceInformationService(std::shared_ptr<acctora::DeviceInformationService> service);
 
     // Once the user's modules are loaded. Stops after the protocol submenu when the preferences
@@ -142,6 +147,8 @@ public:
     void locationsViewModelDidReloadData(LocationsViewModel& viewModel) override;
     void locationsViewModel(LocationsViewModel& viewModel, std::size_t didReloadItemAt,
                             const std::shared_ptr<LocationRowItem>& inParent) override;
+    // The kill-switch entry comes and goes with its feature.
+    void configurationDidChange() override;
 
 private:
     // A menu item as the main menu shows it.
@@ -166,10 +173,13 @@ private:
     void tell(Item item);
     void publish(Menu menu) const;
     std::vector<MenuEntry> mainEntries() const;
+    // The update check's entry, when there is a check, and the quit entry.
+    void appendClosingEntries(std::vector<MenuEntry>& entries, bool quitEnabled) const;
 
     const std::weak_ptr<StatusItemView> view_;
     std::weak_ptr<StatusItemControllerDelegate> delegate_;
     std::function<void()> quitAction_;
+    std::function<void()> checkForUpdatesAction_;
     std::shared_ptr<acctora::DeviceInformationService> deviceInformationService_;
     std::weak_ptr<UIAnalitycsManagement> analyticsManager_;
     std::shared_ptr<PreferencesViewModel> preferencesViewModel_;

@@ -101,7 +101,7 @@ protected:
         const auto screen = root()->mainScreenViewController();
         screen->setDelegate(delegate);
         screen->configureDrawer({}, general, {}, {});
-        window->move(500, 300);
+        window->move(kNarrow.topLeft());
         window->show();
         ASSERT_TRUE(testbed_desktop::waitForUi([this] { return serverGeometry(*window) == kNarrow; }, 10s));
         window->activateWindow();
@@ -147,8 +147,9 @@ protected:
     }
     static bool clickOn(const QWidget& widget) { return clickOn(widget, widget.rect().center()); }
 
-    static constexpr QRect kNarrow{500, 300, 370, 575};
-    static constexpr QRect kWide{330, 300, 710, 575};
+    // Both on the server's 1280 × 800 screen.
+    static constexpr QRect kNarrow{500, 100, 370, 575};
+    static constexpr QRect kWide{330, 100, 710, 575};
 
     std::shared_ptr<facetta_testing::RecordingAnalytics> sink =
         std::make_shared<facetta_testing::RecordingAnalytics>();
