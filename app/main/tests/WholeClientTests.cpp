@@ -656,7 +656,9 @@ void WholeClientTest::turnTheKillSwitchOnFromThePrivacyTab() {
                                                         << capture->text;
     }
     EXPECT_EQ(capture->counts.outsideTunnel, 0) << capture->text;
-    // Off again: the proxy that comes later is no VPN the block could follow.
+    // Off again: the proxy that comes later is no VPN the block could follow. The switch takes
+    // clicks again once the LAN row's animation has ended, as a person sees it enabled.
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return pane->control(Control::killSwitch).isEnabled(); }));
     QTest::mouseClick(&pane->control(Control::killSwitch), Qt::LeftButton);
     ASSERT_TRUE(testbed_desktop::waitForUi([&] {
         return !pane->isOn(Control::killSwitch) && !killSwitchIsOn();
