@@ -44,6 +44,8 @@ constexpr const char* kHelperRunFolder = "/run/tavrin-helper";
 constexpr const char* kSessionEnded = "tavrin-demo session: the client ended with ";
 // What the client logs at the end of its signed-in set-up.
 constexpr std::string_view kSignedInLine = "Set sign in state";
+// The client's engine begins a connection.
+constexpr std::string_view kConnectLine = "Prepare connect";
 constexpr auto kStepBound = 90s;  // a sanitized build starts and connects slowly
 constexpr auto kScreenBound = 20s;
 // The main screen's connect button and preferences button, in the window's coordinates.
@@ -224,8 +226,14 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     // The main window is wider than the sign-in window and may reach off the screen.
     screen.moveTo(*window, 0, 0);
     if (!shoot("main-disconnected")) return false;
-    screen.click(*window, kConnectX, kConnectY);
-    std::this_thread::sleep_for(500ms);
+    // On a loaded machine the main screen may still be fading in when it is first still, and a
+    // click then is lost: as a person would, press again while the client has not begun to connect.
+    bool pressed = false;
+    for (int attempt = 0; attempt < 3 && !pressed; ++attempt) {
+        screen.click(*window, kConnectX, kConnectY);
+        pressed = waitUntil([&] { return run.logged(kConnectLine); }, 15s);
+    }
+    if (!step(pressed, "pressing connect")) return false;
     if (!shoot("connecting")) return false;
     if (!step(waitUntil([&] { return run.bed.tunnelLink().has_value(); }, kStepBound), "the tunnel"))
         return false;
