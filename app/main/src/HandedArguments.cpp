@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 
 #include "facetta/CustomScheme.h"
+#include "platform/base/AsciiCase.h"
 #include "platform/urlsession/PercentEncoding.h"
 
 namespace tavrin {
@@ -13,24 +13,15 @@ namespace {
 
 constexpr std::string_view kFileScheme = "file:";
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 bool isFileURI(std::string_view text) {
-    return text.size() >= kFileScheme.size() && equalsIgnoringCase(text.substr(0, kFileScheme.size()), kFileScheme);
+    return text.size() >= kFileScheme.size() && platform::equalsIgnoringASCIICase(text.substr(0, kFileScheme.size()), kFileScheme);
 }
 
 bool isThisMachine(std::string_view host) {
-    if (host.empty() || equalsIgnoringCase(host, "localhost")) return true;
+    if (host.empty() || platform::equalsIgnoringASCIICase(host, "localhost")) return true;
     std::array<char, 256> name{};
     if (::gethostname(name.data(), name.size() - 1) != 0) return false;
-    return equalsIgnoringCase(host, name.data());
+    return platform::equalsIgnoringASCIICase(host, name.data());
 }
 
 HandedArgument fileFromURI(std::string_view uri) {

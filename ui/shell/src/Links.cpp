@@ -1,20 +1,9 @@
 #include "facetta/Links.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "facetta/Environment.h"
+#include "platform/base/AsciiCase.h"
 
 namespace facetta {
-namespace {
-
-bool equalIgnoringCase(std::string_view left, std::string_view right) {
-    return std::ranges::equal(left, right, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
-}  // namespace
 
 std::string Links::text(Link link) {
     const auto environment = Environment::values();
@@ -52,7 +41,7 @@ std::optional<platform::URL> Links::url(Link link) {
     const auto hostEnd = address.find_first_of("/?#", hostStart);
     const std::string written =
         address.substr(hostStart, hostEnd == std::string::npos ? hostEnd : hostEnd - hostStart);
-    if (written.empty() || !equalIgnoringCase(written, url->host())) return std::nullopt;
+    if (written.empty() || !platform::equalsIgnoringASCIICase(written, url->host())) return std::nullopt;
     return url;
 }
 
