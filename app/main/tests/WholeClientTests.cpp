@@ -633,7 +633,11 @@ void WholeClientTest::connectWithEveryProtocol() {
         if (step.proxy) {
             EXPECT_EQ(fetch(farPage, true), testbed::ProxyFarEnd::kPage);
         } else {
-            EXPECT_EQ(fetch(whoAmIUrl()), NetworkBed::kServerAddress) << "the page came past the tunnel";
+            // The tunnel's address may be in place a moment before its routes: the page has to come
+            // through it, and the leak tests check what passes meanwhile.
+            EXPECT_TRUE(testbed_desktop::waitForUi(
+                [&] { return fetch(whoAmIUrl(), false, 2) == NetworkBed::kServerAddress; }, kTunnelWait))
+                << "the page came past the tunnel: " << fetch(whoAmIUrl());
         }
     }
 }
