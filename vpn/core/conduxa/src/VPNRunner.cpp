@@ -61,14 +61,17 @@ tessary::VPNStatus VPNRunner::status() const {
 }
 
 void VPNRunner::setStatus(tessary::VPNStatus status) {
+    // Every change is told with its own value, in the order the changes were made: a queued notice
+    // that read the status only when it ran turned an old tunnel's end, followed at once by the next
+    // start, into two starts, and a failed reconnect went unannounced.
+    std::lock_guard order(notifyOrder_);
     {
         std::lock_guard lock(mutex_);
         if (status_ == status) return;
         status_ = status;
     }
-    // Each observer reads the status when its notice runs, so a queued one may see a later one.
-    observiationHandler_.notify([weak = weak_from_this()](tessary::VPNStatusObserver& observer) {
-        if (const auto self = weak.lock()) observer.vpnStatusDidChange(self->status());
+    observiationHandler_.notify([weak = weak_from_this(), status](tessary::VPNStatusObserver& observer) {
+        if (weak.lock()) observer.vpnStatusDidChange(status);
     });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "ScriptedBackend.h"
 #include "ScriptedServerSource.h"
 #include "conduxa/VPNRunner.h"
+#include "platform/dispatch/DispatchQueue.h"
 
 namespace conduxa {
 namespace {
@@ -102,6 +104,27 @@ TEST_F(RunnerTest, RefusedStartLeavesTheStatusConnectingAndKeepsObserving) {
     EXPECT_EQ(runner->status(), VPNStatus::connecting);
     refusing->report(VPNStatus::disconnected);
     EXPECT_EQ(observer->statuses.values(), (std::vector{VPNStatus::connecting, VPNStatus::disconnected}));
+}
+
+// A tunnel's end followed at once by the next start is two changes for an observer whose queue is
+// busy meanwhile, not two starts: the controller tells a failed reconnect by that end.
+TEST_F(RunnerTest, AnObserverOnABusyQueueHearsEveryChangeInOrder) {
+    const auto queue = platform::DispatchQueue::serial("busy observer");
+    const auto queued = partola::testing::RecordingStatusObserver::create();
+    runner->addObserver(queued, queue);
+    std::promise<void> release;
+    queue->async([busy = release.get_future().share()] { busy.wait(); });
+
+    const auto old = backend();
+    runner->run(old, testing::server("de", "wg"), partola::VPNPreferences(false), "de");
+    old->report(VPNStatus::connected);
+    old->report(VPNStatus::disconnected);
+    runner->run(backend(), testing::server("fr", "wg"), partola::VPNPreferences(false), "fr");
+    release.set_value();
+    queue->sync([] {});
+
+    EXPECT_EQ(queued->statuses.values(), (std::vector{VPNStatus::connecting, VPNStatus::connected,
+                                                       VPNStatus::disconnected, VPNStatus::connecting}));
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ public:
 
 private:
     tessary::ObserviationHandler<tessary::VPNStatusObserver> observiationHandler_;
+    // Held from a change to its notices being posted, so that notices leave in the order of the
+    // changes; recursive, since an observer without a queue is told on the changing thread.
+    std::recursive_mutex notifyOrder_;
     mutable std::mutex mutex_;
     std::weak_ptr<partola::VPNBackend> manager_;
     tessary::VPNStatus status_ = tessary::VPNStatus::disconnected;
