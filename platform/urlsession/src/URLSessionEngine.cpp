@@ -23,14 +23,6 @@ constexpr int kPollBoundMilliseconds = 1000;
 // for a free connection.
 constexpr long kConnectionsPerHost = 6;
 
-std::expected<std::shared_ptr<const TrustAnchors>, Error> loadAnchors(
-    const URLSessionConfiguration& configuration) {
-    if (configuration.trustAnchorFile()) {
-        return TrustAnchors::fromFile(*configuration.trustAnchorFile());
-    }
-    return TrustAnchors::system();
-}
-
 std::shared_ptr<HTTPCookieStorage> cookieStorageFor(const URLSessionConfiguration& configuration) {
     if (configuration.httpCookieStorage()) {
         return configuration.httpCookieStorage();
@@ -68,10 +60,17 @@ URLSessionEngine::URLSessionEngine(const URLSessionConfiguration& configuration,
     : hasDelegate_(hasDelegate),
       shouldSetCookies_(configuration.httpShouldSetCookies()),
       cookieStorage_(cookieStorageFor(configuration)),
-      anchors_(loadAnchors(configuration)),
+      trustAnchorFile_(configuration.trustAnchorFile()),
       delegateCallbacks_(detail::OrderedCallbackQueue::create(std::move(delegateQueue))) {}
 
 URLSessionEngine::~URLSessionEngine() = default;
+
+const std::expected<std::shared_ptr<const TrustAnchors>, Error>& URLSessionEngine::anchors() const {
+    std::call_once(anchorsLoaded_, [this] {
+        anchors_ = trustAnchorFile_ ? TrustAnchors::fromFile(*trustAnchorFile_) : TrustAnchors::system();
+    });
+    return anchors_;
+}
 
 void URLSessionEngine::attach(std::weak_ptr<URLSession> session) {
     std::lock_guard lock(mutex_);
@@ -166,6 +165,8 @@ void URLSessionEngine::complete(const std::shared_ptr<URLSessionTask>& task,
 }
 
 void URLSessionEngine::run() {
+    // Ready before the first secure transfer, and read off the thread that made the session.
+    anchors();
     while (true) {
         std::vector<std::shared_ptr<URLSessionTask>> starts;
         std::vector<std::shared_ptr<URLSessionTask>> cancels;

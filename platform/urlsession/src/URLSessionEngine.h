@@ -65,7 +65,9 @@ public:
 
     const std::shared_ptr<HTTPCookieStorage>& cookieStorage() const { return cookieStorage_; }
     bool shouldSetCookies() const { return shouldSetCookies_; }
-    const std::expected<std::shared_ptr<const TrustAnchors>, Error>& anchors() const { return anchors_; }
+    // Read on first use: the system's bundle takes tens of milliseconds to parse, which a session
+    // made at start-up would otherwise spend on the thread that shows the window.
+    const std::expected<std::shared_ptr<const TrustAnchors>, Error>& anchors() const;
 
 private:
     URLSessionEngine(const URLSessionConfiguration& configuration,
@@ -82,7 +84,9 @@ private:
     const bool hasDelegate_;
     const bool shouldSetCookies_;
     const std::shared_ptr<HTTPCookieStorage> cookieStorage_;
-    const std::expected<std::shared_ptr<const TrustAnchors>, Error> anchors_;
+    const std::optional<std::string> trustAnchorFile_;
+    mutable std::once_flag anchorsLoaded_;
+    mutable std::expected<std::shared_ptr<const TrustAnchors>, Error> anchors_;
     const std::shared_ptr<detail::OrderedCallbackQueue> delegateCallbacks_;
 
     // Guards the command lists, the session reference and the multi handle's existence (for

@@ -70,7 +70,6 @@ UpdateDialogWidget::UpdateDialogWidget(std::shared_ptr<UpdateDialogController> c
     icon_ = new QLabel(this);
     icon_->setFixedSize(kUpdateIconSize, kUpdateIconSize);
     icon_->setScaledContents(true);
-    if (auto appIcon = Images::named("AppIcon")) icon_->setPixmap(QPixmap::fromImage(*appIcon));
     title_ = whiteLabel(this, Style::bold, 15);
     message_ = whiteLabel(this, Style::regular, 13);
 
@@ -111,6 +110,11 @@ UpdateDialogWidget::UpdateDialogWidget(std::shared_ptr<UpdateDialogController> c
 
 void UpdateDialogWidget::present(const UpdateDialogContent& content) {
     platform::requireMainThread("UpdateDialogWidget");
+    // The icon is decoded when the dialog is first needed: every run makes the dialog at start-up,
+    // few ever show it.
+    if (icon_->pixmap().isNull()) {
+        if (auto appIcon = Images::named("AppIcon")) icon_->setPixmap(QPixmap::fromImage(*appIcon));
+    }
     const bool offer = content.kind == UpdateDialogContent::Kind::offer;
     setWindowTitle(content.title);
     title_->setText(content.title);
