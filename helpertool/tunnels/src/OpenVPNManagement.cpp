@@ -64,6 +64,12 @@ ManagementOutcome logLine(std::string_view body) {
     return outcome;
 }
 
+// The up environment's variables that pushedDnsServers and openVPNServerRoute read.
+bool isUpVariable(std::string_view name) {
+    return name.starts_with("foreign_option_") || name == "trusted_ip" || name == "trusted_ip6" ||
+           name == "route_net_gateway" || name == "net_gateway_ipv6";
+}
+
 }  // namespace
 
 OpenVPNManagementSession::OpenVPNManagementSession(std::string username, std::string password)
@@ -120,11 +126,12 @@ ManagementOutcome OpenVPNManagementSession::upDownLine(std::string_view body) {
         outcome.up = OpenVPNUp{.pushedDns = pushedDnsServers(variable), .serverRoute = openVPNServerRoute(variable)};
         upEnvironment_.reset();
     } else if (body.starts_with("ENV,") && upEnvironment_) {
-        // "ENV,name=value": the value may hold '=' and ','.
+        // "ENV,name=value": the value may hold '=' and ','. Only what the tunnel reads is kept.
         const auto pair = body.substr(4);
         const auto equals = pair.find('=');
-        if (equals != std::string_view::npos)
-            upEnvironment_->insert_or_assign(std::string(pair.substr(0, equals)), std::string(pair.substr(equals + 1)));
+        const auto name = pair.substr(0, equals);
+        if (equals != std::string_view::npos && isUpVariable(name))
+            upEnvironment_->insert_or_assign(std::string(name), std::string(pair.substr(equals + 1)));
     }
     return outcome;
 }
