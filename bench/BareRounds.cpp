@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/process/RunToEnd.h"
 #include "testbed/NetworkBed.h"
 
@@ -81,6 +82,22 @@ std::optional<double> wireguardBareRound(const testbed::NetworkBed& bed, const s
             std::error_code ignored;
             std::filesystem::remove("/var/run/wireguard/" + interfaceName + ".sock", ignored);
         });
+}
+
+std::expected<std::filesystem::path, std::string> writeOpenvpnBareConfig(const testbed::NetworkBed& bed) {
+    const auto configFile = bed.folder() / "openvpn-bare.conf";
+    if (auto written = platform::writeFileAtomically(configFile, bed.openvpnClientConfig(), 0600); !written)
+        return std::unexpected("cannot write " + configFile.string() + ": " + written.error().description());
+    return configFile;
+}
+
+std::optional<double> openvpnBareRound(const testbed::NetworkBed& bed, const std::filesystem::path& configFile) {
+    const auto log = bed.folder() / "openvpn-bare.log";
+    return bareRound(
+        bed, {TAVRIN_OPENVPN_BARE_SCRIPT, "up", bed.client().name(), configFile.string(), log.string()},
+        std::string(testbed::NetworkBed::kOpenvpnUsername) + "\n" + testbed::NetworkBed::kOpenvpnPassword + "\n",
+        [](const std::string& pid) { return std::vector<std::string>{TAVRIN_OPENVPN_BARE_SCRIPT, "down", pid}; },
+        [] {});
 }
 
 }  // namespace tavrin_bench

@@ -2,6 +2,8 @@
 
 // The steps by hand that connect benchmarks measure the program against, and the figure they
 // report.
+#include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,5 +29,14 @@ std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std:
 // bench/wireguard_connect_bare.sh on the bed's peer through `interfaceName` in the client
 // namespace, until wireguard-go logs the first handshake; then down and the interface gone.
 std::optional<double> wireguardBareRound(const testbed::NetworkBed& bed, const std::string& interfaceName);
+
+// The bed's OpenVPN client configuration, the text the back-end hands the helper (nothing of it
+// changes without guard DNS), in a 0600 file in the bed's folder for openvpnBareRound; the
+// failure otherwise.
+std::expected<std::filesystem::path, std::string> writeOpenvpnBareConfig(const testbed::NetworkBed& bed);
+
+// bench/openvpn_connect_bare.sh on that file in the client namespace, with the bed's credentials,
+// until openvpn says "Initialization Sequence Completed"; then down.
+std::optional<double> openvpnBareRound(const testbed::NetworkBed& bed, const std::filesystem::path& configFile);
 
 }  // namespace tavrin_bench

@@ -42,7 +42,6 @@
 #include "WireguardTestSupport.h"
 #include "grelwin/WireguardManager.h"
 #include "pelorin/BaseKey.h"
-#include "platform/files/AtomicFile.h"
 #include "tarnel/OpenVPNManager.h"
 #include "tavrin/ConnectionCommunicatior.h"
 #include "tessary/ConnectionStateObserver.h"
@@ -351,7 +350,6 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Side communicator, Cor
 
 Case openvpnCase(NetworkBed* bed, TunnelClient* client, Side communicator, Core* core,
                  const PhraseClock* initiated, const std::filesystem::path& configFile) {
-    const auto log = bed->folder() / "openvpn-bare.log";
     return Case{.name = "openvpn-udp",
                 .until = "\"Initialization Sequence Completed\"",
                 .phrase = initiated->phrase(),
@@ -373,17 +371,8 @@ Case openvpnCase(NetworkBed* bed, TunnelClient* client, Side communicator, Core*
                          }},
                     {.name = "by hand",
                      .round =
-                         [bed, configFile, log] {
-                             return byHand(tavrin_bench::bareRound(
-                                 *bed,
-                                 {TAVRIN_OPENVPN_BARE_SCRIPT, "up", bed->client().name(), configFile.string(),
-                                  log.string()},
-                                 std::string(NetworkBed::kOpenvpnUsername) + "\n" +
-                                     NetworkBed::kOpenvpnPassword + "\n",
-                                 [](const std::string& pid) {
-                                     return std::vector<std::string>{TAVRIN_OPENVPN_BARE_SCRIPT, "down", pid};
-                                 },
-                                 [] {}));
+                         [bed, configFile] {
+                             return byHand(tavrin_bench::openvpnBareRound(*bed, configFile));
                          }},
                 }};
 }
@@ -421,10 +410,9 @@ int main(int argc, char** argv) {
                    wireguardRecord(bed));
     Core openvpn(partola::VPNProtocol::udp, tarnel::OpenVPNManager::create(communicator), openvpnRecord(bed));
 
-    // The same text the back-end hands the helper (nothing of it changes without guard DNS).
-    const auto configFile = bed.folder() / "openvpn-bare.conf";
-    if (auto written = platform::writeFileAtomically(configFile, bed.openvpnClientConfig(), 0600); !written) {
-        std::cerr << "cannot write " << configFile << ": " << written.error().description() << "\n";
+    const auto configFile = tavrin_bench::writeOpenvpnBareConfig(bed);
+    if (!configFile) {
+        std::cerr << configFile.error() << "\n";
         return 1;
     }
 
@@ -455,7 +443,7 @@ int main(int argc, char** argv) {
     cases.push_back(openvpnCase(&bed, client.get(),
                                 communicatorSide(engine->get(), states.get(),
                                                  tessary::ConnectionProtocol::udp, engineInitiated.get()),
-                                &openvpn, initiated.get(), configFile));
+                                &openvpn, initiated.get(), *configFile));
     bool passed = true;
     for (auto& measured : cases) passed = runCase(measured, runs) && passed;
     // One-shots that never fired hold the cores, which hold the back-ends and the helper client.

@@ -2,7 +2,6 @@
 //   tavrin-helper serve [--daemon] [--root DIR]
 //   tavrin-helper install --uid UID --client-exe PATH [--client-exe PATH…] [--root DIR]
 //   tavrin-helper remove [--root DIR]
-//   tavrin-helper openvpn-up FILE …   (OpenVPN's up hook, run by the helper's own openvpn)
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,7 +16,6 @@
 #include "helpertool/Removal.h"
 #include "helpertool/Server.h"
 #include "helpertool/tunnels/HelperTunnels.h"
-#include "helpertool/tunnels/OpenVPNDns.h"
 
 namespace {
 
@@ -40,9 +38,6 @@ int main(int argc, char** argv) {
 
     if (argc < 2) return usage();
     const std::string_view mode = argv[1];
-    // The up hook OpenVPN runs: it records the pushed DNS servers and nothing else. The arguments
-    // OpenVPN adds after the file (device, MTUs, addresses) are not used.
-    if (mode == "openvpn-up") return argc >= 3 ? helpertool::tunnels::runOpenVPNUpHook(argv[2]) : usage();
     const std::vector<std::string> commandLine(argv + 1, argv + argc);
     helpertool::Paths paths;
     bool daemon = false;

@@ -3,16 +3,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdlib>
-
-#include "helpertool/tunnels/OpenVPNServerRoute.h"
-#include "platform/files/AtomicFile.h"
 
 namespace helpertool::tunnels {
 
 namespace {
 
-// More options than any server pushes; the hook stops reading there.
+// More options than any server pushes; reading stops there.
 constexpr int kMaxForeignOptions = 1000;
 
 }  // namespace
@@ -34,22 +30,6 @@ std::vector<IPAddress> pushedDnsServers(
     return servers;
 }
 
-std::string pushedDnsText(const std::vector<IPAddress>& servers) {
-    std::string text;
-    for (const auto& server : servers) text += server.text + "\n";
-    return text;
-}
-
-std::vector<IPAddress> parsePushedDns(std::string_view text) {
-    std::vector<IPAddress> servers;
-    while (!text.empty()) {
-        const auto newline = text.find('\n');
-        if (const auto server = parseIPAddress(text.substr(0, newline))) servers.push_back(*server);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-    }
-    return servers;
-}
-
 std::vector<IPAddress> openVPNDnsOrder(const std::vector<IPAddress>& configured,
                                        const std::vector<IPAddress>& pushed) {
     std::vector<IPAddress> servers;
@@ -62,19 +42,6 @@ std::vector<IPAddress> openVPNDnsOrder(const std::vector<IPAddress>& configured,
         }
     }
     return servers;
-}
-
-int runOpenVPNUpHook(const std::filesystem::path& file) {
-    if (!file.is_absolute()) return 1;
-    const auto variable = [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-    };
-    if (const auto route = openVPNServerRoute(variable)) {
-        if (!platform::writeFileAtomically(serverRouteFile(file), serverRouteText(*route), 0600)) return 1;
-    }
-    return platform::writeFileAtomically(file, pushedDnsText(pushedDnsServers(variable)), 0600) ? 0 : 1;
 }
 
 }  // namespace helpertool::tunnels

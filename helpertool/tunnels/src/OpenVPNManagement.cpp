@@ -4,6 +4,7 @@
 #include <array>
 
 #include "helpertool/tunnels/OpenVPNConfigParser.h"
+#include "helpertool/tunnels/OpenVPNDns.h"
 #include "helpertool/tunnels/UapiCodec.h"
 
 namespace helpertool::tunnels {
@@ -63,6 +64,12 @@ ManagementOutcome logLine(std::string_view body) {
     return outcome;
 }
 
+// The up environment's variables that pushedDnsServers and openVPNServerRoute read.
+bool isUpVariable(std::string_view name) {
+    return name.starts_with("foreign_option_") || name == "trusted_ip" || name == "trusted_ip6" ||
+           name == "route_net_gateway" || name == "net_gateway_ipv6";
+}
+
 }  // namespace
 
 OpenVPNManagementSession::OpenVPNManagementSession(std::string username, std::string password)
@@ -83,6 +90,7 @@ std::vector<std::string> OpenVPNManagementSession::openingCommands() {
 ManagementOutcome OpenVPNManagementSession::handle(std::string_view line) {
     if (line.starts_with(">STATE:")) return stateLine(line.substr(7));
     if (line.starts_with(">LOG:")) return logLine(line.substr(5));
+    if (line.starts_with(">UPDOWN:")) return upDownLine(line.substr(8));
     ManagementOutcome outcome;
     if (line.starts_with(">FATAL:")) {
         outcome.reports.emplace_back(OpenVPNError{std::string(line.substr(7)), true});
@@ -98,6 +106,32 @@ ManagementOutcome OpenVPNManagementSession::handle(std::string_view line) {
         outcome.reports.emplace_back(OpenVPNError{"AUTH_FAILED", true, std::string(line)});
     } else if (line.starts_with("ERROR:")) {
         outcome.reports.emplace_back(OpenVPNEvent{"log", std::string(line)});
+    }
+    return outcome;
+}
+
+ManagementOutcome OpenVPNManagementSession::upDownLine(std::string_view body) {
+    ManagementOutcome outcome;
+    if (body == "UP") {
+        upEnvironment_.emplace();
+    } else if (body == "DOWN") {
+        upEnvironment_.reset();
+    } else if (body == "ENV,END") {
+        if (!upEnvironment_) return outcome;
+        const auto variable = [this](const std::string& name) -> std::optional<std::string> {
+            const auto found = upEnvironment_->find(name);
+            if (found == upEnvironment_->end()) return std::nullopt;
+            return found->second;
+        };
+        outcome.up = OpenVPNUp{.pushedDns = pushedDnsServers(variable), .serverRoute = openVPNServerRoute(variable)};
+        upEnvironment_.reset();
+    } else if (body.starts_with("ENV,") && upEnvironment_) {
+        // "ENV,name=value": the value may hold '=' and ','. Only what the tunnel reads is kept.
+        const auto pair = body.substr(4);
+        const auto equals = pair.find('=');
+        const auto name = pair.substr(0, equals);
+        if (equals != std::string_view::npos && isUpVariable(name))
+            upEnvironment_->insert_or_assign(std::string(name), std::string(pair.substr(equals + 1)));
     }
     return outcome;
 }

@@ -30,7 +30,6 @@ constexpr auto kTerminateBound = 3s;
 constexpr auto kKillBound = 3s;
 // How long an ended openvpn's last management lines may take to arrive.
 constexpr auto kLastLinesBound = 2s;
-constexpr std::size_t kMaxPushedDnsFile = 64 * 1024;
 
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
@@ -43,6 +42,8 @@ struct OpenVPNProcessTunnel::Running {
     std::unique_ptr<ManagementSocket> management;
     std::shared_ptr<OpenVPNManagementSession> session;
     std::vector<IPAddress> configuredDns;
+    // From OpenVPN's last ">UPDOWN:UP".
+    std::vector<IPAddress> pushedDns;
     bool dnsApplied = false;
     bool stopping = false;
     // An openvpn that ends by itself has its last word (AUTH_FAILED, a fatal line) on the
@@ -120,7 +121,6 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config,
     std::filesystem::permissions(folder(), std::filesystem::perms::owner_all, error);
     removeFiles();
     const auto configuration = folder() / "client.conf";
-    const auto pushedDns = pushedDnsFile();
     const auto managementSocket = folder() / "mgmt.sock";
     if (auto written = platform::writeFileAtomically(configuration, writeOpenVPNConfig(config), 0600);
         !written) {
@@ -135,15 +135,13 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config,
     setState("connecting");
     sendEvent("connecting", "starting OpenVPN");
 
-    // The up hook is this program in its fixed mode: it only records the pushed DNS servers.
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    // No script hook: the environment a hook would get (pushed DNS, the route to the server) comes
+    // over the management socket, which only root can reach, without a program started for it.
     const platform::ProcessLaunch launch{
         .path = program_->string(),
         .arguments = {"--config", configuration.string(), "--dev", interface_, "--dev-type", "tun",
-                      "--script-security", "2", "--up",
-                      openVPNQuoted(self.string()) + " openvpn-up " + openVPNQuoted(pushedDns.string()),
                       "--management", managementSocket.string(), "unix", "--management-hold",
-                      "--management-query-passwords", "--verb", "3"},
+                      "--management-query-passwords", "--management-up-down", "--verb", "3"},
         .environment = std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"},
     };
     const auto weak = weak_from_this();
@@ -209,6 +207,7 @@ void OpenVPNProcessTunnel::handleLine(std::uint64_t generation, const std::strin
     for (auto& command : outcome.commands) {
         if (running.management) running.management->send(std::move(command));
     }
+    if (outcome.up) recordUp(std::move(*outcome.up));
     // DNS is in place before the clients hear "connected".
     if (outcome.connected) applyDns();
     if (outcome.state && !running.stopping) setState(*outcome.state);
@@ -224,14 +223,18 @@ void OpenVPNProcessTunnel::handleLine(std::uint64_t generation, const std::strin
     }
 }
 
+void OpenVPNProcessTunnel::recordUp(OpenVPNUp up) {
+    running_->pushedDns = std::move(up.pushedDns);
+    // On disk, so that the start after a crash of this program deletes the route too.
+    if (up.serverRoute &&
+        !platform::writeFileAtomically(serverRouteFile(folder()), serverRouteText(*up.serverRoute), 0600)) {
+        context_.events.generalLog("OpenVPN: the route to the server could not be recorded");
+    }
+}
+
 void OpenVPNProcessTunnel::applyDns() {
     Running& running = *running_;
-    std::vector<IPAddress> pushed;
-    if (const auto bytes = platform::readFile(pushedDnsFile(), kMaxPushedDnsFile)) {
-        pushed =
-            parsePushedDns(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    }
-    const auto servers = openVPNDnsOrder(running.configuredDns, pushed);
+    const auto servers = openVPNDnsOrder(running.configuredDns, running.pushedDns);
     if (servers.empty()) return;
     if (context_.resolver.apply({.owner = ResolverOwner::openVPN(),
                                  .servers = servers,
@@ -308,17 +311,16 @@ void OpenVPNProcessTunnel::finish() {
 
 void OpenVPNProcessTunnel::removeFiles() const {
     std::error_code error;
-    for (const auto& file : {folder() / "client.conf", pushedDnsFile(), serverRouteFile(pushedDnsFile()),
+    // "pushed-dns" was written by the script hook of earlier versions.
+    for (const auto& file : {folder() / "client.conf", folder() / "pushed-dns", serverRouteFile(folder()),
                              folder() / "mgmt.sock"}) {
         std::filesystem::remove(file, error);
     }
 }
 
-std::filesystem::path OpenVPNProcessTunnel::pushedDnsFile() const { return folder() / "pushed-dns"; }
-
 void OpenVPNProcessTunnel::removeServerRoute() const {
     // An openvpn that ended cleanly has deleted it already; a killed one has not.
-    const auto bytes = platform::readFile(serverRouteFile(pushedDnsFile()), 1024);
+    const auto bytes = platform::readFile(serverRouteFile(folder()), 1024);
     if (!bytes) return;
     const auto route =
         parseServerRoute(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

@@ -20,9 +20,7 @@ std::optional<OpenVPNServerRoute> openVPNServerRoute(
     return std::nullopt;
 }
 
-std::filesystem::path serverRouteFile(const std::filesystem::path& pushedDnsFile) {
-    return pushedDnsFile.parent_path() / "server-route";
-}
+std::filesystem::path serverRouteFile(const std::filesystem::path& folder) { return folder / "server-route"; }
 
 std::string serverRouteText(const OpenVPNServerRoute& route) {
     return route.server.text + " " + route.gateway.text + "\n";

@@ -22,7 +22,7 @@ std::vector<helpertool::IPAddress> addresses(const std::vector<std::string>& lis
     return out;
 }
 
-// The up hook's environment: DNS options in order, the rest left out, reading stops at a gap.
+// OpenVPN's up environment: DNS options in order, the rest left out, reading stops at a gap.
 TEST(OpenVPNDns, PushedServersComeFromTheForeignOptionsInOrder) {
     const std::map<std::string, std::string> environment{
         {"foreign_option_1", "dhcp-option DNS 10.202.0.1"},
@@ -39,7 +39,6 @@ TEST(OpenVPNDns, PushedServersComeFromTheForeignOptionsInOrder) {
         return found->second;
     });
     EXPECT_EQ(texts(servers), (std::vector<std::string>{"10.202.0.1", "fd00:202::1", "10.202.0.2"}));
-    EXPECT_EQ(texts(parsePushedDns(pushedDnsText(servers))), texts(servers));
 }
 
 // The configuration's own servers (the DNS-guard list) first, then the pushed ones not listed.

@@ -98,6 +98,44 @@ TEST(OpenVPNManagement, MapsRecordedLinesToAnswersAndCallbacks) {
     }
 }
 
+// The environment OpenVPN reports once the tunnel is up (--management-up-down), as 2.6 sends it:
+// heard whole at its end, pushed DNS and the route to the server taken from it; a down
+// environment, and variables outside an up one, give nothing.
+TEST(OpenVPNManagement, TheUpEnvironmentGivesPushedDnsAndTheRouteToTheServer) {
+    OpenVPNManagementSession session("bed-user", kPassword);
+    const std::vector<std::string> down{">UPDOWN:DOWN", ">UPDOWN:ENV,foreign_option_1=dhcp-option DNS 10.9.9.9",
+                                        ">UPDOWN:ENV,END", ">UPDOWN:ENV,trusted_ip=10.9.9.8"};
+    const std::vector<std::string> up{
+        ">UPDOWN:UP",
+        ">UPDOWN:ENV,dev=tavtun0",
+        ">UPDOWN:ENV,foreign_option_1=dhcp-option DNS 10.202.0.1",
+        ">UPDOWN:ENV,foreign_option_2=dhcp-option DOMAIN a=b,c",
+        ">UPDOWN:ENV,foreign_option_3=dhcp-option DNS6 fd00:202::1",
+        ">UPDOWN:ENV,trusted_ip=10.200.2.2",
+        ">UPDOWN:ENV,route_net_gateway=10.200.1.1",
+        ">UPDOWN:ENV,END",
+    };
+    for (const auto& line : down) EXPECT_EQ(session.handle(line).up, std::nullopt) << line;
+    std::optional<OpenVPNUp> heard;
+    for (const auto& line : up) {
+        auto outcome = session.handle(line);
+        EXPECT_TRUE(outcome.reports.empty() && outcome.commands.empty() && !outcome.state) << line;
+        if (line != up.back()) {
+            EXPECT_EQ(outcome.up, std::nullopt) << line;
+        }
+        heard = std::move(outcome.up);
+    }
+    ASSERT_TRUE(heard.has_value());
+    std::vector<std::string> pushed;
+    for (const auto& server : heard->pushedDns) pushed.push_back(server.text);
+    EXPECT_EQ(pushed, (std::vector<std::string>{"10.202.0.1", "fd00:202::1"}));
+    ASSERT_TRUE(heard->serverRoute.has_value());
+    EXPECT_EQ(serverRouteRemoval(*heard->serverRoute),
+              (std::vector<std::string>{"-4", "route", "del", "10.200.2.2/32", "via", "10.200.1.1"}));
+    // The next "END" without an "UP" before it is no second report.
+    EXPECT_EQ(session.handle(">UPDOWN:ENV,END").up, std::nullopt);
+}
+
 TEST(OpenVPNManagement, WipedCredentialsAreNeverSent) {
     OpenVPNManagementSession session("user", "secret");
     session.wipe();

@@ -14,12 +14,12 @@ using namespace helpertool::tunnels;
 struct RouteRow {
     const char* what;
     std::map<std::string, std::string> environment;
-    std::optional<std::vector<std::string>> removal{};  // none when the hook records no route
+    std::optional<std::vector<std::string>> removal{};  // none when no route is recorded
 };
 
-// The up hook's environment gives the host route OpenVPN is about to add; what the tunnel's end
+// OpenVPN's up environment gives the host route it added; what the tunnel's end
 // deletes is that route through that gateway, reprinted, after a round trip through the file.
-TEST(OpenVPNServerRoute, TheHooksEnvironmentGivesTheRouteToDelete) {
+TEST(OpenVPNServerRoute, TheUpEnvironmentGivesTheRouteToDelete) {
     const RouteRow rows[] = {
         {.what = "an IPv4 server behind the network's gateway",
          .environment = {{"trusted_ip", "10.200.2.2"}, {"route_net_gateway", "10.200.1.1"}},

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "helpertool/Validation.h"
+#include "helpertool/tunnels/OpenVPNServerRoute.h"
 
 namespace helpertool::tunnels {
 
@@ -22,6 +26,14 @@ struct OpenVPNError {
 };
 using OpenVPNReport = std::variant<OpenVPNEvent, OpenVPNError>;
 
+// What OpenVPN's environment said when it brought the tunnel up: the same variables a script hook
+// would get, here sent over the management socket (--management-up-down), so that no second
+// program starts on the way to "connected".
+struct OpenVPNUp {
+    std::vector<IPAddress> pushedDns;                // see pushedDnsServers
+    std::optional<OpenVPNServerRoute> serverRoute;  // see openVPNServerRoute
+};
+
 // What one management line asks of the helper.
 struct ManagementOutcome {
     // Lines to send back, in order. They may hold the credentials: the sender wipes them.
@@ -31,6 +43,8 @@ struct ManagementOutcome {
     std::optional<std::string> state;
     // OpenVPN reached CONNECTED: the tunnel applies DNS now.
     bool connected = false;
+    // The last line of an ">UPDOWN:UP" environment. It comes before CONNECTED.
+    std::optional<OpenVPNUp> up{};
 };
 
 // One OpenVPN's management conversation, without the socket: the commands after connecting, and
@@ -52,9 +66,13 @@ public:
     void wipe();
 
 private:
+    ManagementOutcome upDownLine(std::string_view body);
+
     std::string username_;
     std::string password_;
     bool wiped_ = false;
+    // The environment of an ">UPDOWN:UP" until its ">UPDOWN:ENV,END"; none outside one.
+    std::optional<std::map<std::string, std::string>> upEnvironment_;
 };
 
 }  // namespace helpertool::tunnels

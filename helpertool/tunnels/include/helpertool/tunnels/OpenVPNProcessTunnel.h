@@ -53,7 +53,7 @@ public:
     // None when helper.conf names no openvpn: then every start is refused.
     std::optional<std::string> interfaceName() const override;
 
-    // The folder of the generated files (configuration, management socket, pushed DNS): 0700.
+    // The folder of the generated files (configuration, management socket, route to the server): 0700.
     std::filesystem::path folder() const;
 
 private:
@@ -70,10 +70,10 @@ private:
     void endProcess();
     // Management closed, credentials wiped, DNS back, the server route and the files gone, "disconnected".
     void finish();
+    void recordUp(OpenVPNUp up);
     void applyDns();
     void removeServerRoute() const;
     void removeFiles() const;
-    std::filesystem::path pushedDnsFile() const;
     void refuse(const std::string& text);
     void sendEvent(const std::string& name, const std::optional<std::string>& message);
     void sendError(const std::string& text, bool fatal, const std::optional<std::string>& message);
