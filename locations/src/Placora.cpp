@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "gorvath/RandomIndex.h"
-#include "RegionIndex.h"
+#include "CatalogueIndex.h"
 #include "placora/ProvidedLocationsForest.h"
 #include "platform/dispatch/TimerService.h"
 #include "platform/error/Fatal.h"
@@ -140,15 +140,21 @@ std::optional<std::string> Placora::identifier(const std::string& regionCode) {
     return found != nullptr ? std::optional(found->id) : std::nullopt;
 }
 
-std::shared_ptr<const RegionIndex> Placora::indexOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue) {
+std::shared_ptr<const CountryDescription> Placora::country(const std::string& countryCode) {
+    const auto catalogue = this->catalogue();
+    const auto* found = indexOf(catalogue)->countryByCode(countryCode);
+    return found != nullptr ? describe(*found) : nullptr;
+}
+
+std::shared_ptr<const CatalogueIndex> Placora::indexOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue) {
     {
         std::lock_guard lock(mutex_);
-        if (regionIndex_ && regionIndex_->indexes(catalogue)) return regionIndex_;
+        if (catalogueIndex_ && catalogueIndex_->indexes(catalogue)) return catalogueIndex_;
     }
     // Made outside the lock; two callers racing over a new catalogue each make one, the last kept.
-    auto made = std::make_shared<const RegionIndex>(catalogue);
+    auto made = std::make_shared<const CatalogueIndex>(catalogue);
     std::lock_guard lock(mutex_);
-    if (catalogue) regionIndex_ = made;
+    if (catalogue) catalogueIndex_ = made;
     return made;
 }
 

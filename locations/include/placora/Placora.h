@@ -28,7 +28,7 @@
 
 namespace placora {
 
-class RegionIndex;
+class CatalogueIndex;
 
 // The one place the client asks about locations: the catalogue and its look-ups, the optimal
 // location, per-region qualities and the favourites. One module per signed-in user.
@@ -87,6 +87,8 @@ public:
     std::shared_ptr<const RegionDescription> region(const std::string& identifier);
     // The identifier of the first region with this region code.
     std::optional<std::string> identifier(const std::string& regionCode);
+    // The first country with this country code.
+    std::shared_ptr<const CountryDescription> country(const std::string& countryCode);
 
     // Asks the provider to refresh its data files; waits for nothing.
     void reloadData();
@@ -105,9 +107,9 @@ private:
     static const std::vector<parlon::Region>& regionsOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue);
     static std::optional<std::string> addressOf(const std::vector<parlon::LocationAddress>& addresses,
                                                 const std::string& regionCode);
-    // The catalogue's regions by identifier and region code, made again only when the provider's
-    // catalogue is another one.
-    std::shared_ptr<const RegionIndex> indexOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue);
+    // The catalogue's regions by identifier and region code and its countries by code, made again
+    // only when the provider's catalogue is another one.
+    std::shared_ptr<const CatalogueIndex> indexOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue);
     std::size_t drawIndex(std::size_t count);
     void notifyQualitiesObservers(std::function<void(QualitiesReloadObserver&, Placora&)> body);
 
@@ -124,7 +126,7 @@ private:
     std::optional<std::chrono::system_clock::time_point> lastReload_;
     std::optional<std::vector<parlon::LocationAddress>> addresses_;
     std::optional<parlon::Region> optimalRegion_;
-    std::shared_ptr<const RegionIndex> regionIndex_;
+    std::shared_ptr<const CatalogueIndex> catalogueIndex_;
 };
 
 }  // namespace placora
