@@ -1,6 +1,6 @@
 // The locations list over the generated 5,000-region catalogue, countries at the top as the list
-// reads them: a view model's setup() with the flags already loaded (and once, first, with none
-// loaded yet); and, in a 340 x 575 pane, a search keystroke matching a tenth of the regions, one
+// reads them: its first opening in the process up to a painted frame, nothing loaded before; a
+// view model's setup() (once just after, then with the flags of the shown rows loaded); and, in a 340 x 575 pane, a search keystroke matching a tenth of the regions, one
 // matching nothing, clearing the search and a country star while favourites are shown, each up to
 // one frame painted at 2x. The pane is the controller and the outline model in the outline view
 // the list uses, its rows painted by the view's default delegate. Medians are printed against
@@ -244,8 +244,23 @@ void searchStep(benchmark::State& state, const std::string& name, const std::str
     state.counters["rows"] = pane->shownRows();
 }
 
+// The list's first opening in the process, up to its first frame painted: the pane's view model
+// set up, its outline filled, shown and painted, no flag loaded before.
+void BM_FirstOpeningColdFlags(benchmark::State& state) {
+    for (auto _ : state) {
+        auto pane = std::make_shared<Pane>(std::vector<std::string>{});  // the catalogue made
+        timed(state, "first opening to a frame, cold flags", [&] { pane->start(pane); });
+        state.PauseTiming();
+        pane.reset();
+        testbed_desktop::drainUi();
+        state.ResumeTiming();
+    }
+}
+// Runs first and once: nothing is loaded before it.
+BENCHMARK(BM_FirstOpeningColdFlags)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_SetupColdFlags(benchmark::State& state) { setUp(state, "setup, cold flags"); }
-// Runs first and once: the flags are loaded by the first setup() only.
+// Runs once, after the first opening: setup() loads no flag of its own.
 BENCHMARK(BM_SetupColdFlags)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SetupWarmFlags(benchmark::State& state) { setUp(state, "setup, warm flags"); }
@@ -288,7 +303,8 @@ BENCHMARK(BM_CountryStarWithFavoritesShown)->UseManualTime()->Unit(benchmark::kM
 int main(int argc, char** argv) {
     runWidgetBenchmarks(argc, argv);
 
-    const std::map<std::string, double> bars = {{"setup, warm flags", kSetupBarMs},
+    const std::map<std::string, double> bars = {{"first opening to a frame, cold flags", kSetupBarMs},
+                                                {"setup, warm flags", kSetupBarMs},
                                                 {"search matching a tenth", kFrameBarMs},
                                                 {"search matching nothing", kFrameBarMs},
                                                 {"search cleared", kFrameBarMs},

@@ -18,6 +18,7 @@
 #include "WidgetBenchmarkMain.h"
 #include "facetta/FrameworkBundle.h"
 #include "facetta/LocationsViewModel.h"
+#include "facetta/RegionRowItem.h"
 #include "facetta/PreferencesViewModel.h"
 #include "parlon/LocationResponse.h"
 #include "placora/Placora.h"
@@ -187,6 +188,23 @@ void BM_ProxyChoiceOffDoubleVPN(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProxyChoiceOffDoubleVPN)->Args({5000, 50})->Args({300, 10})->Unit(benchmark::kMillisecond);
+
+// One location by identifier, as the main screen and these entries ask for the chosen one: the
+// double-VPN region, its country and the regions it goes through.
+void BM_LocationByIdentifier(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!scene.ready) return state.SkipWithError("the locations tree was not built");
+    const auto& locations = *scene.viewModel->locationsViewModel();
+    for (auto _ : state) {
+        auto region = locations.provideLocation(scene.catalogue.doubleRegion);
+        if (!region || !region->alwaysUseCustomIcon()) {
+            state.SkipWithError("the double-VPN region was not found");
+            break;
+        }
+        benchmark::DoNotOptimize(region);
+    }
+}
+BENCHMARK(BM_LocationByIdentifier)->Args({5000, 50})->Args({300, 10})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

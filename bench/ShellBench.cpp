@@ -5,13 +5,19 @@
 // - one frame of the 710 x 575 main window 0.15 s into the way from the main screen to sign-in,
 //   the main screen half faded out;
 // - a store notice over 1,000 known networks: the diff against the shown rows and the model's
-//   update, one network appended or forgotten in turn.
+//   update, one network appended or forgotten in turn;
+// - the main window left alone on the main screen for two seconds of the real clock, its status
+//   indicator pulsing: the process's processor time as a share of one core.
 //
 //   QT_QPA_PLATFORM=offscreen shell_bench [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
+#include <ctime>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -178,6 +184,39 @@ void BM_RootMidFadeFrame(benchmark::State& state) {
     advanceBy(clock, 3000ms);
 }
 BENCHMARK(BM_RootMidFadeFrame)->Unit(benchmark::kMillisecond);
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Runs the event loop as the program does while nothing happens, no polling.
+void idleFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_IdleMainWindowCpu(benchmark::State& state) {
+    testbed::ScopedHome home;
+    facetta::RootWindow window(facetta::RootWindowController::create());
+    window.controller()->contentViewController()->selectApplicationStory();
+    window.show();
+    idleFor(4000ms);  // the way in and its fades end
+    constexpr auto kIdle = 2000ms;
+    std::vector<double> shares;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        idleFor(kIdle);
+        const double used = processCpuSeconds() - before;
+        state.SetIterationTime(used);
+        shares.push_back(used / std::chrono::duration<double>(kIdle).count() * 100);
+    }
+    std::ranges::sort(shares);
+    state.counters["cpu_percent"] = shares[shares.size() / 2];
+}
+BENCHMARK(BM_IdleMainWindowCpu)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 std::vector<std::shared_ptr<skyvet::WiFiRecord>> knownNetworks(int count) {
     std::vector<std::shared_ptr<skyvet::WiFiRecord>> records;

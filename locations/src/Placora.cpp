@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gorvath/RandomIndex.h"
+#include "CatalogueIndex.h"
 #include "placora/ProvidedLocationsForest.h"
 #include "platform/dispatch/TimerService.h"
 #include "platform/error/Fatal.h"
@@ -115,11 +116,9 @@ std::optional<echovan::ConnectionQuality> Placora::quality(const std::string& id
 
 void Placora::connectionQuality(const std::string& identifier, std::function<void(std::optional<double>)> completion) {
     const auto catalogue = this->catalogue();
-    const auto& regions = regionsOf(catalogue);
-    const auto found = std::find_if(regions.begin(), regions.end(),
-                                    [&](const parlon::Region& region) { return region.id == identifier; });
+    const auto* found = indexOf(catalogue)->byIdentifier(identifier);
     std::optional<std::string> address;
-    if (found != regions.end()) address = addressOf(addresses(), found->region);
+    if (found != nullptr) address = addressOf(addresses(), found->region);
     if (!address) {
         if (completion) completion(std::nullopt);
         return;
@@ -131,18 +130,32 @@ void Placora::connectionQuality(const std::string& identifier, std::function<voi
 
 std::shared_ptr<const RegionDescription> Placora::region(const std::string& identifier) {
     const auto catalogue = this->catalogue();
-    for (const auto& region : regionsOf(catalogue)) {
-        if (region.id == identifier) return describe(region);
-    }
-    return nullptr;
+    const auto* found = indexOf(catalogue)->byIdentifier(identifier);
+    return found != nullptr ? describe(*found) : nullptr;
 }
 
 std::optional<std::string> Placora::identifier(const std::string& regionCode) {
     const auto catalogue = this->catalogue();
-    for (const auto& region : regionsOf(catalogue)) {
-        if (region.region == regionCode) return region.id;
+    const auto* found = indexOf(catalogue)->byRegionCode(regionCode);
+    return found != nullptr ? std::optional(found->id) : std::nullopt;
+}
+
+std::shared_ptr<const CountryDescription> Placora::country(const std::string& countryCode) {
+    const auto catalogue = this->catalogue();
+    const auto* found = indexOf(catalogue)->countryByCode(countryCode);
+    return found != nullptr ? describe(*found) : nullptr;
+}
+
+std::shared_ptr<const CatalogueIndex> Placora::indexOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue) {
+    {
+        std::lock_guard lock(mutex_);
+        if (catalogueIndex_ && catalogueIndex_->indexes(catalogue)) return catalogueIndex_;
     }
-    return std::nullopt;
+    // Made outside the lock; two callers racing over a new catalogue each make one, the last kept.
+    auto made = std::make_shared<const CatalogueIndex>(catalogue);
+    std::lock_guard lock(mutex_);
+    if (catalogue) catalogueIndex_ = made;
+    return made;
 }
 
 void Placora::reloadData() {

@@ -330,6 +330,29 @@ TEST_F(PlacoraTest, LookupsTakeTheFirstMatchOfTheCatalogueReadAfresh) {
     EXPECT_EQ(placora->region("D"), nullptr);
 }
 
+TEST_F(PlacoraTest, ACountryIsTheFirstOfItsCodeInTheCatalogueReadAfresh) {
+    const auto country = [](std::string name, std::string code) {
+        parlon::Country made;
+        made.name = std::move(name);
+        made.code = std::move(code);
+        made.id = made.name;
+        return made;
+    };
+    provider_->setCatalogue(
+        parlon::LocationResponse::create({}, {country("First", "FR"), country("Second", "FR")}, {}, {}));
+    auto placora = makePlacora();
+    const auto found = placora->country("FR");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->name(), "First");
+    EXPECT_EQ(placora->country("fr"), nullptr);
+
+    provider_->setCatalogue(parlon::LocationResponse::create({}, {country("Third", "FR")}, {}, {}));
+    ASSERT_NE(placora->country("FR"), nullptr);
+    EXPECT_EQ(placora->country("FR")->name(), "Third");
+    provider_->setCatalogue(nullptr);
+    EXPECT_EQ(placora->country("FR"), nullptr);
+}
+
 TEST_F(PlacoraTest, AddressesAreFetchedOnceAndKeptUntilReplaced) {
     provider_->setAddresses(std::nullopt);
     auto placora = makePlacora();

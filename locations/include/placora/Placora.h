@@ -28,10 +28,13 @@
 
 namespace placora {
 
+class CatalogueIndex;
+
 // The one place the client asks about locations: the catalogue and its look-ups, the optimal
 // location, per-region qualities and the favourites. One module per signed-in user.
 //
-// Every look-up reads the provider's catalogue afresh. Qualities of every region with an address
+// Every look-up reads the provider's catalogue afresh and finds its region through an index kept
+// while the provider keeps that catalogue. Qualities of every region with an address
 // are measured in one batch, never two at once and at most once every ten minutes of the timer
 // service's wall clock, counted from the start of the previous batch; results reach the observers
 // that hear qualities, each on its queue. The module's own fields are guarded by its mutex, which
@@ -84,6 +87,8 @@ public:
     std::shared_ptr<const RegionDescription> region(const std::string& identifier);
     // The identifier of the first region with this region code.
     std::optional<std::string> identifier(const std::string& regionCode);
+    // The first country with this country code.
+    std::shared_ptr<const CountryDescription> country(const std::string& countryCode);
 
     // Asks the provider to refresh its data files; waits for nothing.
     void reloadData();
@@ -102,6 +107,9 @@ private:
     static const std::vector<parlon::Region>& regionsOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue);
     static std::optional<std::string> addressOf(const std::vector<parlon::LocationAddress>& addresses,
                                                 const std::string& regionCode);
+    // The catalogue's regions by identifier and region code and its countries by code, made again
+    // only when the provider's catalogue is another one.
+    std::shared_ptr<const CatalogueIndex> indexOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue);
     std::size_t drawIndex(std::size_t count);
     void notifyQualitiesObservers(std::function<void(QualitiesReloadObserver&, Placora&)> body);
 
@@ -118,6 +126,7 @@ private:
     std::optional<std::chrono::system_clock::time_point> lastReload_;
     std::optional<std::vector<parlon::LocationAddress>> addresses_;
     std::optional<parlon::Region> optimalRegion_;
+    std::shared_ptr<const CatalogueIndex> catalogueIndex_;
 };
 
 }  // namespace placora

@@ -13,15 +13,16 @@ namespace facetta {
 std::shared_ptr<CountryRowItem> CountryRowItem::create(const placora::CountryDescription& description) {
     return std::make_shared<CountryRowItem>(
         Private(), description.identifier(), description.name(), description.phrases(),
-        CountryResolver::flag(description.countryCode()), description.countryCode(), true);
+        description.countryCode(), true);
 }
 
 CountryRowItem::CountryRowItem(Private, std::string identifier, std::string name,
-                               std::vector<std::string> phrases, std::optional<QImage> icon,
-                               std::string countryCode, bool isEnabled)
-    : LocationRowItem(std::move(identifier), std::move(name), std::move(phrases), std::move(icon)),
+                               std::vector<std::string> phrases, std::string countryCode, bool isEnabled)
+    : LocationRowItem(std::move(identifier), std::move(name), std::move(phrases)),
       countryCode_(std::move(countryCode)),
       isEnabled_(isEnabled) {}
+
+std::optional<QImage> CountryRowItem::makeIcon() const { return CountryResolver::flag(countryCode_); }
 
 void CountryRowItem::setRegions(std::vector<std::shared_ptr<RegionRowItem>> regions) {
     for (const auto& region : regions_) region->observiationHandler().removeObserver(this);
@@ -57,8 +58,8 @@ void CountryRowItem::notifyFavoriteState() {
 }
 
 std::shared_ptr<CountryRowItem> CountryRowItem::favoriteRegionsCopy() const {
-    auto copy = std::make_shared<CountryRowItem>(Private(), identifier(), name(), phrases(), icon(),
-                                                 countryCode_, isEnabled_);
+    auto copy = std::make_shared<CountryRowItem>(Private(), identifier(), name(), phrases(), countryCode_,
+                                                 isEnabled_);
     std::vector<std::shared_ptr<RegionRowItem>> favorites;
     for (const auto& region : regions_) {
         if (region->isFavorite()) favorites.push_back(region);

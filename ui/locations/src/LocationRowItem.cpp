@@ -14,8 +14,21 @@ QString SearchPhrase::fold(std::string_view text) {
 
 LocationRowItem::LocationRowItem(std::string identifier, std::string name, std::vector<std::string> phrases,
                                  std::optional<QImage> icon)
-    : identifier_(std::move(identifier)), name_(std::move(name)), icon_(std::move(icon)) {
+    : identifier_(std::move(identifier)), name_(std::move(name)), icon_(std::move(icon)), iconMade_(true) {
     setPhrases(std::move(phrases));
+}
+
+LocationRowItem::LocationRowItem(std::string identifier, std::string name, std::vector<std::string> phrases)
+    : identifier_(std::move(identifier)), name_(std::move(name)) {
+    setPhrases(std::move(phrases));
+}
+
+const std::optional<QImage>& LocationRowItem::icon() const {
+    if (!iconMade_) {
+        icon_ = makeIcon();
+        iconMade_ = true;
+    }
+    return icon_;
 }
 
 void LocationRowItem::setPhrases(std::vector<std::string> phrases) {

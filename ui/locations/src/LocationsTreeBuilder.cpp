@@ -122,24 +122,29 @@ std::shared_ptr<RegionRowItem> LocationsTreeBuilder::regionItem(const std::strin
                                                                 const Index& index) const {
     const auto* region = find(index.regions, identifier);
     if (region == nullptr) return nullptr;
-    const auto* country = find(index.countriesByCode, region->countryCode());
+    const bool doubleVPN = !region->via().empty() && !region->target().empty();
+    return regionItem(*region, find(index.countriesByCode, region->countryCode()),
+                      doubleVPN ? find(index.regions, region->via()) : nullptr,
+                      doubleVPN ? find(index.regions, region->target()) : nullptr);
+}
+
+std::shared_ptr<RegionRowItem> LocationsTreeBuilder::regionItem(const placora::RegionDescription& region,
+                                                                const placora::CountryDescription* country,
+                                                                const placora::RegionDescription* via,
+                                                                const placora::RegionDescription* target) const {
     std::optional<DoubleVPNInfo> doubleVPNInfo;
-    if (!region->via().empty() && !region->target().empty()) {
-        const auto* via = find(index.regions, region->via());
-        const auto* target = find(index.regions, region->target());
-        if (via != nullptr && target != nullptr) {
-            doubleVPNInfo = DoubleVPNInfo{{via->countryCode(), target->countryCode()}, target->identifier()};
-        }
+    if (!region.via().empty() && !region.target().empty() && via != nullptr && target != nullptr) {
+        doubleVPNInfo = DoubleVPNInfo{{via->countryCode(), target->countryCode()}, target->identifier()};
     }
-    const bool isFavorite = regionIsFavoriteHandler ? regionIsFavoriteHandler(region->identifier()) : false;
+    const bool isFavorite = regionIsFavoriteHandler ? regionIsFavoriteHandler(region.identifier()) : false;
     std::string countryName;
     if (country != nullptr) {
         countryName = country->name();
     } else {
-        BuilderLog::log("Region " + region->identifier() + " has no country " + region->countryCode() +
+        BuilderLog::log("Region " + region.identifier() + " has no country " + region.countryCode() +
                         "; it is shown without a country name");
     }
-    return RegionRowItem::create(*region, isFavorite, std::move(countryName), doubleVPNInfo);
+    return RegionRowItem::create(region, isFavorite, std::move(countryName), doubleVPNInfo);
 }
 
 }  // namespace facetta

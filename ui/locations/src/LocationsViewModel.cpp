@@ -221,12 +221,22 @@ std::vector<std::shared_ptr<LocationRowItem>> LocationsViewModel::flatLocations(
 std::shared_ptr<RegionRowItem> LocationsViewModel::provideLocation(const std::string& identifier) const {
     const auto module = placora_.lock();
     if (!module) return nullptr;
-    const auto forest = module->forestProvider()->provideData();
+    // Through the module's indexed look-ups: copying the whole forest for one region would cost a
+    // list of tens of thousands of regions that much on every ask.
+    const auto region = module->region(identifier);
+    if (!region) return nullptr;
+    const auto country = module->country(region->countryCode());
+    std::shared_ptr<const placora::RegionDescription> via;
+    std::shared_ptr<const placora::RegionDescription> target;
+    if (!region->via().empty() && !region->target().empty()) {
+        via = module->region(region->via());
+        target = module->region(region->target());
+    }
     LocationsTreeBuilder builder;
     builder.regionIsFavoriteHandler = [favorites = module->favoritesContainer()](const std::string& id) {
         return favorites->isFavoriteRegion(id);
     };
-    return builder.regionItem(identifier, forest.regions, forest.countries);
+    return builder.regionItem(*region, country.get(), via.get(), target.get());
 }
 
 void LocationsViewModel::rebuildSections() {

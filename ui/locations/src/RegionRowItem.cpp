@@ -8,15 +8,6 @@
 namespace facetta {
 namespace {
 
-std::optional<QImage> regionIcon(const placora::RegionDescription& description,
-                                 const std::optional<DoubleVPNInfo>& doubleVPNInfo) {
-    if (doubleVPNInfo) {
-        return CountryResolver::doubleFlag(doubleVPNInfo->countryCodes.target,
-                                           doubleVPNInfo->countryCodes.via);
-    }
-    return CountryResolver::regionFlag(description.countryCode());
-}
-
 std::string_view trimmedBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
@@ -35,14 +26,18 @@ std::shared_ptr<RegionRowItem> RegionRowItem::create(const placora::RegionDescri
 
 RegionRowItem::RegionRowItem(Private, const placora::RegionDescription& description, bool isFavorite,
                              std::string countryName, const std::optional<DoubleVPNInfo>& doubleVPNInfo)
-    : LocationRowItem(description.identifier(), description.name(), description.phrases(),
-                      regionIcon(description, doubleVPNInfo)),
-      alwaysUseCustomIcon_(doubleVPNInfo.has_value()),
+    : LocationRowItem(description.identifier(), description.name(), description.phrases()),
+      doubleFlagCodes_(doubleVPNInfo ? std::optional(doubleVPNInfo->countryCodes) : std::nullopt),
       region_(description.region()),
       countryCode_(description.countryCode()),
       countryName_(std::move(countryName)) {
     if (doubleVPNInfo) targetIdentifier_ = doubleVPNInfo->targetIdentifier;
     LocationRowItem::setIsFavorite(isFavorite);
+}
+
+std::optional<QImage> RegionRowItem::makeIcon() const {
+    if (doubleFlagCodes_) return CountryResolver::doubleFlag(doubleFlagCodes_->target, doubleFlagCodes_->via);
+    return CountryResolver::regionFlag(countryCode_);
 }
 
 std::string RegionRowItem::definition() const {

@@ -30,8 +30,9 @@ public:
 
     static std::shared_ptr<CountryRowItem> create(const placora::CountryDescription& description);
 
+    // The icon is the country's flag.
     CountryRowItem(Private, std::string identifier, std::string name, std::vector<std::string> phrases,
-                   std::optional<QImage> icon, std::string countryCode, bool isEnabled);
+                   std::string countryCode, bool isEnabled);
 
     const std::string& countryCode() const { return countryCode_; }
     bool isEnabled() const { return isEnabled_; }
@@ -54,6 +55,7 @@ public:
     std::shared_ptr<CountryRowItem> filtered(const SearchPhrase& phrase);
 
 private:
+    std::optional<QImage> makeIcon() const override;
     void notifyFavoriteState();
 
     const std::string countryCode_;

@@ -40,7 +40,8 @@ public:
     const std::string& name() const { return name_; }
     const std::vector<std::string>& phrases() const { return phrases_; }
     void setPhrases(std::vector<std::string> phrases);
-    const std::optional<QImage>& icon() const { return icon_; }
+    // Made on the first ask: a list of thousands shows a few dozen icons at a time.
+    const std::optional<QImage>& icon() const;
 
     virtual bool isFavorite() const { return isFavorite_; }
     virtual void setIsFavorite(bool isFavorite) { isFavorite_ = isFavorite; }
@@ -53,13 +54,17 @@ public:
 protected:
     LocationRowItem(std::string identifier, std::string name, std::vector<std::string> phrases,
                     std::optional<QImage> icon);
+    // The icon is what makeIcon() gives when it is first asked for.
+    LocationRowItem(std::string identifier, std::string name, std::vector<std::string> phrases);
+    virtual std::optional<QImage> makeIcon() const { return std::nullopt; }
 
 private:
     const std::string identifier_;
     const std::string name_;
     std::vector<std::string> phrases_;
     std::vector<QString> foldedPhrases_;
-    const std::optional<QImage> icon_;
+    mutable std::optional<QImage> icon_;
+    mutable bool iconMade_ = false;
     bool isFavorite_ = false;
 };
 

@@ -37,6 +37,12 @@ public:
     // country name.
     std::shared_ptr<RegionRowItem> regionItem(const std::string& identifier, const Regions& regions,
                                               const Countries& countries) const;
+    // The same item from what the look-ups found: the region's country (by its code), and the
+    // regions of its "via" and "target" identifiers when it names both; none for what was not found.
+    std::shared_ptr<RegionRowItem> regionItem(const placora::RegionDescription& region,
+                                              const placora::CountryDescription* country,
+                                              const placora::RegionDescription* via,
+                                              const placora::RegionDescription* target) const;
 
 private:
     struct Index;

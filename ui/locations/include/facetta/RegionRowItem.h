@@ -32,7 +32,7 @@ public:
     RegionRowItem(Private, const placora::RegionDescription& description, bool isFavorite,
                   std::string countryName, const std::optional<DoubleVPNInfo>& doubleVPNInfo);
 
-    bool alwaysUseCustomIcon() const { return alwaysUseCustomIcon_; }
+    bool alwaysUseCustomIcon() const { return doubleFlagCodes_.has_value(); }
     const std::string& region() const { return region_; }
     const std::string& countryCode() const { return countryCode_; }
     const std::string& countryName() const { return countryName_; }
@@ -52,7 +52,10 @@ public:
     void setIsFavorite(bool isFavorite) override;
 
 private:
-    const bool alwaysUseCustomIcon_;
+    std::optional<QImage> makeIcon() const override;
+
+    // The countries a double-VPN region's flag shows; none for a region of one country.
+    const std::optional<DoubleVPNInfo::CountryCodes> doubleFlagCodes_;
     const std::string region_;
     const std::string countryCode_;
     std::string countryName_;
