@@ -44,6 +44,8 @@ constexpr const char* kHelperRunFolder = "/run/tavrin-helper";
 constexpr const char* kSessionEnded = "tavrin-demo session: the client ended with ";
 // What the client logs at the end of its signed-in set-up.
 constexpr std::string_view kSignedInLine = "Set sign in state";
+// The main screen has appeared (the first time, "… initial").
+constexpr std::string_view kMainScreenLine = "Main screen shown";
 // The client's engine begins a connection.
 constexpr std::string_view kConnectLine = "Prepare connect";
 constexpr auto kStepBound = 90s;  // a sanitized build starts and connects slowly
@@ -222,9 +224,12 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     // The main screen follows the loading screen once the signed-in set-up is done; a click
     // before that is lost.
     if (!step(waitUntil([&] { return run.logged(kSignedInLine); }, kStepBound), "signing in")) return false;
-    screen.awaitNewScreen(0, kScreenBound);
+    if (!step(waitUntil([&] { return run.logged(kMainScreenLine); }, kStepBound), "the main screen"))
+        return false;
     // The main window is wider than the sign-in window and may reach off the screen.
     screen.moveTo(*window, 0, 0);
+    // Parts of the main screen keep moving; the connect button comes to rest once it has faded in.
+    if (!step(screen.awaitStill(kConnectButtonFace, kScreenBound), "the main screen at rest")) return false;
     if (!shoot("main-disconnected")) return false;
     // On a loaded machine the main screen may still be fading in when it is first still, and a
     // click then is lost: as a person would, press again while the client has not begun to connect.
