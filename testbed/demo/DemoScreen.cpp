@@ -130,8 +130,9 @@ bool awaitSettled(const std::function<std::size_t()>& look, std::size_t before, 
 
 }  // namespace
 
-bool DemoScreen::awaitNewScreen(std::size_t before, std::chrono::seconds bound) const {
-    return awaitSettled([this] { return pixels(); }, before, bound);
+bool DemoScreen::awaitNewScreen(std::size_t before, std::chrono::seconds bound,
+                                std::optional<Area> area) const {
+    return awaitSettled([this, area] { return pixels(area); }, before, bound);
 }
 
 bool DemoScreen::awaitStill(Area area, std::chrono::seconds bound) const {

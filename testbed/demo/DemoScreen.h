@@ -38,9 +38,10 @@ public:
     };
     // A digest of what the screen, or a part of it, shows.
     std::size_t pixels(std::optional<Area> area = std::nullopt) const;
-    // Waits until the screen shows something else than `before` and has stopped changing (a
-    // transition or animation is over); false when it did not within the bound.
-    bool awaitNewScreen(std::size_t before, std::chrono::seconds bound) const;
+    // Waits until the screen, or a part of it, shows something else than `before` and has stopped
+    // changing (a transition or animation is over); false when it did not within the bound.
+    bool awaitNewScreen(std::size_t before, std::chrono::seconds bound,
+                        std::optional<Area> area = std::nullopt) const;
     // Waits until a part of the screen has stopped changing, while other parts may keep moving;
     // false when it did not within the bound.
     bool awaitStill(Area area, std::chrono::seconds bound) const;
