@@ -44,6 +44,8 @@ constexpr const char* kHelperRunFolder = "/run/tavrin-helper";
 constexpr const char* kSessionEnded = "tavrin-demo session: the client ended with ";
 // What the client logs at the end of its signed-in set-up.
 constexpr std::string_view kSignedInLine = "Set sign in state";
+// The main screen has appeared (the first time, "… initial").
+constexpr std::string_view kMainScreenLine = "Main screen shown";
 // The client's engine begins a connection.
 constexpr std::string_view kConnectLine = "Prepare connect";
 constexpr auto kStepBound = 90s;  // a sanitized build starts and connects slowly
@@ -53,6 +55,8 @@ constexpr int kConnectX = 381, kConnectY = 178;
 constexpr int kPreferencesX = 26, kPreferencesY = 100;
 // The inside of the connect button, on the screen once the window sits at its top left corner.
 constexpr DemoScreen::Area kConnectButtonFace{kConnectX - 48, kConnectY - 48, 96, 96};
+// The preferences panel beside the drawer's tabs, while it is open.
+constexpr DemoScreen::Area kPreferencesPanel{60, 20, 270, 480};
 
 // Where the demonstration's own lines go: the terminal it was started from, also once standard
 // output and error lead into the servers' log.
@@ -222,9 +226,12 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     // The main screen follows the loading screen once the signed-in set-up is done; a click
     // before that is lost.
     if (!step(waitUntil([&] { return run.logged(kSignedInLine); }, kStepBound), "signing in")) return false;
-    screen.awaitNewScreen(0, kScreenBound);
+    if (!step(waitUntil([&] { return run.logged(kMainScreenLine); }, kStepBound), "the main screen"))
+        return false;
     // The main window is wider than the sign-in window and may reach off the screen.
     screen.moveTo(*window, 0, 0);
+    // Parts of the main screen keep moving; the connect button comes to rest once it has faded in.
+    if (!step(screen.awaitStill(kConnectButtonFace, kScreenBound), "the main screen at rest")) return false;
     if (!shoot("main-disconnected")) return false;
     // On a loaded machine the main screen may still be fading in when it is first still, and a
     // click then is lost: as a person would, press again while the client has not begun to connect.
@@ -249,13 +256,18 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     if (!step(screen.awaitStill(kConnectButtonFace, kScreenBound), "the connected button at rest"))
         return false;
     if (!shoot("connected")) return false;
-    // The connected screen keeps moving: the panel gets a fixed while to slide in.
+    // The connected screen keeps moving beside the panel: the panel's own part comes to rest.
+    const auto closed = screen.pixels(kPreferencesPanel);
     screen.click(*window, kPreferencesX, kPreferencesY);
-    std::this_thread::sleep_for(5s);
+    if (!step(screen.awaitNewScreen(closed, kScreenBound, kPreferencesPanel), "the preferences"))
+        return false;
     if (!shoot("preferences")) return false;
-    // The gear closes the panel it opened.
+    // The gear closes the panel it opened; the connect button is back in its place once its face
+    // is at rest there.
+    const auto open = screen.pixels(kConnectButtonFace);
     screen.click(*window, kPreferencesX, kPreferencesY);
-    std::this_thread::sleep_for(2s);
+    if (!step(screen.awaitNewScreen(open, kScreenBound, kConnectButtonFace), "the preferences closed"))
+        return false;
     const auto disconnected = [&] { return waitUntil([&] { return !run.bed.tunnelLink(); }, 15s); };
     bool down = false;
     for (int attempt = 0; attempt < 2 && !down; ++attempt) {

@@ -1,6 +1,7 @@
 #include "DemoScreen.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -15,15 +16,24 @@ namespace testbed::demo {
 namespace {
 
 constexpr auto kServerStartBound = std::chrono::seconds(15);
+constexpr int kWidth = 1280, kHeight = 800;
+// At depth 24 a pixel takes four bytes; the frame buffer file ends with the rows of pixels, after
+// the XWD header and colour map.
+constexpr off_t kPixelBytes = 4;
+constexpr off_t kFrameBytes = off_t{kWidth} * kHeight * kPixelBytes;
 
 }  // namespace
 
 std::expected<std::unique_ptr<DemoScreen>, std::string> DemoScreen::start() {
+    auto frames = std::make_unique<TempDir>();
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected("no pipe for Xvfb's display");
-    // Without -auth every local client may connect: the client runs as another user.
+    // Without -auth every local client may connect: the client runs as another user. The pointer is
+    // not drawn into the frame buffer: like the pictures, the looks leave it out.
     auto server = ChildProcess::spawn(
-        {.arguments = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+        {.arguments = {"Xvfb", "-displayfd", "3", "-screen", "0",
+                       std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", "-nolisten", "tcp",
+                       "-fbdir", frames->path().string(), "-nocursor"},
          .environment = environmentWith({}),
          .extraDescriptor = ends[1]});
     close(ends[1]);
@@ -34,7 +44,7 @@ std::expected<std::unique_ptr<DemoScreen>, std::string> DemoScreen::start() {
     auto number = readFirstLine(ends[0], kServerStartBound, "Xvfb");
     close(ends[0]);
     if (!number) return std::unexpected(number.error());
-    return std::unique_ptr<DemoScreen>(new DemoScreen(std::move(*server), ":" + *number));
+    return std::unique_ptr<DemoScreen>(new DemoScreen(std::move(frames), std::move(*server), ":" + *number));
 }
 
 DemoScreen::~DemoScreen() { server_.stop(); }
@@ -79,15 +89,28 @@ bool DemoScreen::type(const std::string& text) const { return xdotool({"type", "
 bool DemoScreen::key(const std::string& keys) const { return xdotool({"key", keys}); }
 
 std::size_t DemoScreen::pixels(std::optional<Area> area) const {
-    std::vector<std::string> command{"/usr/bin/import", "-display", display_, "-window", "root"};
-    if (area) {
-        command.insert(command.end(),
-                       {"-crop", std::to_string(area->width) + "x" + std::to_string(area->height) + "+" +
-                                     std::to_string(area->x) + "+" + std::to_string(area->y)});
+    const Area part = area.value_or(Area{0, 0, kWidth, kHeight});
+    if (part.x < 0 || part.y < 0 || part.width <= 0 || part.height <= 0 || part.x + part.width > kWidth ||
+        part.y + part.height > kHeight) {
+        return 0;
     }
-    command.push_back("rgb:-");
-    const auto result = runProgram(command);
-    return result && result->exitStatus == 0 ? std::hash<std::string>{}(result->output) : 0;
+    const int file = ::open((frames_->path() / "Xvfb_screen0").c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return 0;
+    struct stat status {};
+    std::string seen;
+    if (::fstat(file, &status) == 0 && status.st_size >= kFrameBytes) {
+        const off_t first = status.st_size - kFrameBytes;
+        const std::size_t row = static_cast<std::size_t>(part.width * kPixelBytes);
+        seen.resize(row * static_cast<std::size_t>(part.height));
+        for (int y = 0; y < part.height && !seen.empty(); ++y) {
+            const off_t at = first + (off_t{part.y + y} * kWidth + part.x) * kPixelBytes;
+            if (::pread(file, seen.data() + row * static_cast<std::size_t>(y), row, at) !=
+                static_cast<ssize_t>(row))
+                seen.clear();
+        }
+    }
+    ::close(file);
+    return seen.empty() ? 0 : std::hash<std::string>{}(seen);
 }
 
 namespace {
@@ -107,8 +130,9 @@ bool awaitSettled(const std::function<std::size_t()>& look, std::size_t before, 
 
 }  // namespace
 
-bool DemoScreen::awaitNewScreen(std::size_t before, std::chrono::seconds bound) const {
-    return awaitSettled([this] { return pixels(); }, before, bound);
+bool DemoScreen::awaitNewScreen(std::size_t before, std::chrono::seconds bound,
+                                std::optional<Area> area) const {
+    return awaitSettled([this, area] { return pixels(area); }, before, bound);
 }
 
 bool DemoScreen::awaitStill(Area area, std::chrono::seconds bound) const {

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "testbed/ChildProcess.h"
+#include "testbed/TempDir.h"
 
 namespace testbed::demo {
 
 // An X server of the demonstration's own (Xvfb, a child), with the hands and eyes of a person in
-// front of it: xdotool for keys and clicks, ImageMagick's import for pictures of the screen.
+// front of it: xdotool for keys and clicks, ImageMagick's import for pictures of the screen. What
+// the screen shows is read from the server's frame buffer file, without a program started per look.
 class DemoScreen {
 public:
     static std::expected<std::unique_ptr<DemoScreen>, std::string> start();
@@ -36,9 +38,10 @@ public:
     };
     // A digest of what the screen, or a part of it, shows.
     std::size_t pixels(std::optional<Area> area = std::nullopt) const;
-    // Waits until the screen shows something else than `before` and has stopped changing (a
-    // transition or animation is over); false when it did not within the bound.
-    bool awaitNewScreen(std::size_t before, std::chrono::seconds bound) const;
+    // Waits until the screen, or a part of it, shows something else than `before` and has stopped
+    // changing (a transition or animation is over); false when it did not within the bound.
+    bool awaitNewScreen(std::size_t before, std::chrono::seconds bound,
+                        std::optional<Area> area = std::nullopt) const;
     // Waits until a part of the screen has stopped changing, while other parts may keep moving;
     // false when it did not within the bound.
     bool awaitStill(Area area, std::chrono::seconds bound) const;
@@ -46,10 +49,11 @@ public:
     bool shoot(const std::filesystem::path& picture) const;
 
 private:
-    DemoScreen(ChildProcess server, std::string display)
-        : server_(std::move(server)), display_(std::move(display)) {}
+    DemoScreen(std::unique_ptr<TempDir> frames, ChildProcess server, std::string display)
+        : frames_(std::move(frames)), server_(std::move(server)), display_(std::move(display)) {}
     bool xdotool(std::vector<std::string> arguments, std::string* output = nullptr) const;
 
+    std::unique_ptr<TempDir> frames_;  // Xvfb's frame buffer, as a file
     ChildProcess server_;
     std::string display_;
 };
