@@ -116,8 +116,10 @@ set(_library_pch_headers <nlohmann/json.hpp> <asio.hpp>)
 # Tests take JSON but not Asio: the few that use Asio include it, and every test batch would
 # otherwise map its 77 MB of declarations.
 set(_test_pch_headers <nlohmann/json.hpp>)
+# GoogleMock stays out too: a handful of test files use its matchers and include it, and every
+# other test batch paid a second a piece to map it and instantiate what its inline functions use.
 if(TARGET gtest)
-    list(APPEND _test_pch_headers <gtest/gtest.h> <gmock/gmock.h>)
+    list(APPEND _test_pch_headers <gtest/gtest.h>)
 endif()
 if(TAVRIN_PCH STREQUAL "tests")
     # Nothing maps it in a tree without tests.
