@@ -35,22 +35,23 @@ loaded_libraries() {
     done
 }
 
-# Reads the pairs loaded_libraries printed; prints each library that neither lies under ROOT nor
+# Reads the pairs loaded_libraries printed; prints each library that neither lies under INSIDE nor
 # belongs to an installed package, and each one not found; fails when there is any. dpkg is asked
 # once for all of them, and one awk matches every pair against its answer.
 check_libraries() {
-    root=$1
+    # Not "root": the scratch root's EXIT trap reads that name.
+    inside=$1
     pairs=$(cat)
     # Merged /usr: dpkg knows each file by the path its package ships it under.
-    owned=$(printf '%s\n' "$pairs" | awk '{ print $2 }' | grep '^/' | grep -v "^$root/" | sort -u |
+    owned=$(printf '%s\n' "$pairs" | awk '{ print $2 }' | grep '^/' | grep -v "^$inside/" | sort -u |
             while read -r library; do printf '%s\n' "$library" "/usr$library" "${library#/usr}"; done |
             xargs -r dpkg -S 2>/dev/null | sed -n 's|^.*: \(/.*\)$|\1|p')
-    printf '%s\n' "$pairs" | awk -v root="$root/" -v owned="$owned" '
+    printf '%s\n' "$pairs" | awk -v inside="$inside/" -v owned="$owned" '
         BEGIN { n = split(owned, list, "\n"); for (i = 1; i <= n; i++) known[list[i]] = 1 }
         NF < 2 { next }
         { file = $1; library = $2; bare = library; sub(/^\/usr/, "", bare) }
         library ~ /^not-found:/ { sub(/^not-found:/, "", library); print file ": " library " not found"; bad = 1; next }
-        substr(library, 1, length(root)) == root { next }
+        substr(library, 1, length(inside)) == inside { next }
         !(library in known || ("/usr" library) in known || bare in known) {
             print file " loads " library ", which no package owns"; bad = 1 }
         END { exit bad }'
