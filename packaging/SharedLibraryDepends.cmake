@@ -25,14 +25,17 @@ if(NOT CPACK_TAVRIN_SHLIBDEPS)
 endif()
 
 # dpkg-shlibdeps reads every file's dynamic relocations through objdump, only to find copy
-# relocations by their symbols' names. A sanitizer build's libraries carry a million relative
-# relocations each, which name no symbol and cost dpkg-shlibdeps minutes of parsing: the objdump it
-# finds first on the PATH leaves them out.
+# relocations by their symbols' names. A sanitizer build's libraries carry a million relocations
+# each, which cost dpkg-shlibdeps minutes of parsing: the objdump it finds first on the PATH keeps
+# the copy relocations alone, all it reads them for.
 find_program(objdump objdump REQUIRED)
 set(tools "${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps-tools")
 file(MAKE_DIRECTORY "${tools}")
 file(WRITE "${tools}/objdump" "#!/bin/sh
-\"${objdump}\" \"$@\" | grep -v -E '^[0-9a-f]+ +R_[A-Z0-9_]+_RELATIVE +[*]ABS[*]' || :
+\"${objdump}\" \"$@\" | awk '
+    /^DYNAMIC RELOCATION RECORDS/ { relocations = 1; print; getline; print; next }
+    /^$/ { relocations = 0 }
+    !relocations || $2 ~ /^R_[A-Z0-9_]+_COPY$/'
 ")
 file(CHMOD "${tools}/objdump" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 

@@ -25,30 +25,36 @@ elf_files() {
         sed -n -E 's#^(.*): application/x-(pie-executable|sharedlib|executable)$#\1#p'
 }
 
-# Prints each library the FILES load that neither lies under ROOT nor belongs to an installed
-# package, and each one not found; fails when there is any. dpkg is asked once for all of them.
+# Prints "FILE LIBRARY" for each library each of the FILES loads ("not-found:NAME" when none is
+# found). ldd starts the loader over every library a sanitized file loads: each file is read once.
+loaded_libraries() {
+    for file in "$@"; do
+        env -u LD_LIBRARY_PATH -u LD_PRELOAD ldd "$file" |
+            awk -v file="$file" '$2 == "=>" { print file, ($3 == "not" ? "not-found:" $1 : $3) }
+                                 $1 ~ /^\// { print file, $1 }'
+    done
+}
+
+# Reads the pairs loaded_libraries printed; prints each library that neither lies under INSIDE nor
+# belongs to an installed package, and each one not found; fails when there is any. dpkg is asked
+# once for all of them, and one awk matches every pair against its answer.
 check_libraries() {
-    root=$1
-    shift
-    pairs=$(for file in "$@"; do
-                env -u LD_LIBRARY_PATH -u LD_PRELOAD ldd "$file" |
-                    awk -v file="$file" '$2 == "=>" { print file, ($3 == "not" ? "not-found:" $1 : $3) }
-                                         $1 ~ /^\// { print file, $1 }'
-            done)
+    # Not "root": the scratch root's EXIT trap reads that name.
+    inside=$1
+    pairs=$(cat)
     # Merged /usr: dpkg knows each file by the path its package ships it under.
-    owned=$(printf '%s\n' "$pairs" | awk '{ print $2 }' | grep '^/' | grep -v "^$root/" | sort -u |
+    owned=$(printf '%s\n' "$pairs" | awk '{ print $2 }' | grep '^/' | grep -v "^$inside/" | sort -u |
             while read -r library; do printf '%s\n' "$library" "/usr$library" "${library#/usr}"; done |
             xargs -r dpkg -S 2>/dev/null | sed -n 's|^.*: \(/.*\)$|\1|p')
-    printf '%s\n' "$pairs" | while read -r file library; do
-        case $library in
-        '') ;;
-        not-found:*) echo "$file: ${library#not-found:} not found" ;;
-        "$root"/*) ;;
-        *) printf '%s\n' "$owned" | grep -qxF -e "$library" -e "/usr$library" -e "${library#/usr}" ||
-               echo "$file loads $library, which no package owns" ;;
-        esac
-    done | grep . && return 1
-    return 0
+    printf '%s\n' "$pairs" | awk -v inside="$inside/" -v owned="$owned" '
+        BEGIN { n = split(owned, list, "\n"); for (i = 1; i <= n; i++) known[list[i]] = 1 }
+        NF < 2 { next }
+        { file = $1; library = $2; bare = library; sub(/^\/usr/, "", bare) }
+        library ~ /^not-found:/ { sub(/^not-found:/, "", library); print file ": " library " not found"; bad = 1; next }
+        substr(library, 1, length(inside)) == inside { next }
+        !(library in known || ("/usr" library) in known || bare in known) {
+            print file " loads " library ", which no package owns"; bad = 1 }
+        END { exit bad }'
 }
 
 case $check in
@@ -87,12 +93,16 @@ Libraries)
     extracted
     prefix=$root$3 bad=0
     # shellcheck disable=SC2046
-    check_libraries "$root" $(elf_files "$root") || bad=1
+    pairs=$(loaded_libraries $(elf_files "$root"))
+    printf '%s\n' "$pairs" | check_libraries "$root" || bad=1
     # The helper loads only packaged system libraries; lib/tavrin holds exactly what the
     # programs load.
-    check_libraries /nonexistent "$prefix/libexec/tavrin/tavrin-helper" || bad=1
-    needed=$(for program in "$prefix"/bin/*; do env -u LD_LIBRARY_PATH ldd "$program"; done |
-             awk '$3 ~ /\/lib\/tavrin\/[^\/]*$/ { sub(/.*\//, "", $3); print $3 }' | sort -u)
+    helper=$prefix/libexec/tavrin/tavrin-helper
+    printf '%s\n' "$pairs" | grep -qF "$helper " || fail "no libraries found for $helper"
+    printf '%s\n' "$pairs" | awk -v helper="$helper" '$1 == helper' | check_libraries /nonexistent || bad=1
+    needed=$(printf '%s\n' "$pairs" | awk -v bin="$prefix/bin/" '
+                 substr($1, 1, length(bin)) == bin && index(substr($1, length(bin) + 1), "/") == 0 &&
+                 $2 ~ /\/lib\/tavrin\/[^\/]*$/ { sub(/.*\//, "", $2); print $2 }' | sort -u)
     shipped=$(ls "$prefix/lib/tavrin" | sort)
     [ "$needed" = "$shipped" ] || { echo "lib/tavrin holds: $shipped"; echo "the programs load: $needed"; bad=1; }
     [ $bad = 0 ] || fail "libraries above"
@@ -102,7 +112,7 @@ Control)
     copy=$(mktemp -d "$folder/control.XXXXXX")
     trap 'rm -rf "$copy"' EXIT
     cp "$program" "$copy/"
-    ! check_libraries "$copy" "$copy/$(basename "$program")" > /dev/null ||
+    ! loaded_libraries "$copy/$(basename "$program")" | check_libraries "$copy" > /dev/null ||
         fail "a program loading the build tree's libraries passed the check"
     ;;
 Metadata)
