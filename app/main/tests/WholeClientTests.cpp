@@ -891,6 +891,9 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     ::unsetenv("WAYLAND_DISPLAY");
+    // The client namespace has no name server: the machine's, named in /etc/resolv.conf, is out of
+    // its reach, and each look-up of a deployment host would wait out the resolver's 5 s twice.
+    ::setenv("RES_OPTIONS", "timeout:1 attempts:1", 1);
     ::testing::InitGoogleMock(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     mainArgc = argc;
