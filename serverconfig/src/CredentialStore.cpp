@@ -15,14 +15,22 @@ const std::string kKey(CredentialStore::kCredentialKey);
 
 }  // namespace
 
-bool CredentialStore::hasCredential() const {
-    const auto text = keychain_->string(kKey);
-    return text && !text->empty();
+std::optional<std::string> CredentialStore::storedText() const {
+    const auto [text, changes] = kept_.get();
+    if (text) return text;
+    auto read = keychain_->string(kKey);
+    if (!read || read->empty()) return std::nullopt;
+    kept_.with([&](Kept& kept) {
+        if (kept.changes == changes) kept.text = read;
+    });
+    return read;
 }
 
+bool CredentialStore::hasCredential() const { return storedText().has_value(); }
+
 std::optional<parlon::Credential> CredentialStore::credential(std::string_view passphrase) const {
-    const auto text = keychain_->string(kKey);
-    if (!text || text->empty()) return std::nullopt;
+    const auto text = storedText();
+    if (!text) return std::nullopt;
     return Cipherer().decrypt<parlon::Credential>(*text, passphrase);
 }
 
@@ -30,12 +38,22 @@ std::expected<void, platform::Error> CredentialStore::store(const parlon::Creden
                                                             std::string_view passphrase) {
     const auto text = Cipherer().encrypt(StoredCredential{credential}, passphrase);
     if (!text) return std::unexpected(makeError(GorvathError::failedToEncrypt));
-    if (!keychain_->insert(kKey, bedrune::KeychainManageable::Bytes(text->begin(), text->end()))) {
-        return std::unexpected(platform::Error::from(bedrune::KeychainError::unexpected));
-    }
+    // Whatever the outcome, a text kept from before may no longer be the stored one.
+    const bool written = keychain_->insert(kKey, bedrune::KeychainManageable::Bytes(text->begin(), text->end()));
+    kept_.with([&](Kept& kept) {
+        ++kept.changes;
+        kept.text = written ? std::optional<std::string>(*text) : std::nullopt;
+    });
+    if (!written) return std::unexpected(platform::Error::from(bedrune::KeychainError::unexpected));
     return {};
 }
 
-void CredentialStore::remove() { keychain_->remove(kKey); }
+void CredentialStore::remove() {
+    keychain_->remove(kKey);
+    kept_.with([](Kept& kept) {
+        ++kept.changes;
+        kept.text.reset();
+    });
+}
 
 }  // namespace gorvath

@@ -194,5 +194,35 @@ TEST(CredentialStoreTest, RefusedWriteStoresNothingAndSaysSo) {
     EXPECT_FALSE(store.hasCredential());
 }
 
+TEST(CredentialStoreTest, AStoredTextIsReadFromTheSecretServiceOnceAndAnAbsentOneEveryTime) {
+    using Call = bedrune::FakeSecretStore::Call;
+    auto secrets = bedrune::FakeSecretStore::create();
+    const auto keychain = test::fakeKeychain(secrets);
+    CredentialStore store(keychain);
+    const auto reads = [&secrets] { return secrets->calls(Call::search) + secrets->calls(Call::lookup); };
+
+    // Absent: asked again each time, so an item made meanwhile is found.
+    EXPECT_FALSE(store.hasCredential());
+    const auto afterAbsent = reads();
+    EXPECT_GT(afterAbsent, 0u);
+    ASSERT_TRUE(CredentialStore(keychain).store({"user", "pass"}, kKeyPassphrase).has_value());
+    const auto beforeRead = reads();
+    EXPECT_EQ(store.credential(kKeyPassphrase)->username, "user");
+    EXPECT_GT(reads(), beforeRead);
+
+    // Found once: later questions stay in memory.
+    const auto afterFound = reads();
+    EXPECT_TRUE(store.hasCredential());
+    EXPECT_EQ(store.credential(kKeyPassphrase)->password, "pass");
+    EXPECT_EQ(reads(), afterFound);
+
+    // Its own writes replace what it keeps; its removal forgets it.
+    ASSERT_TRUE(store.store({"other", "word"}, kKeyPassphrase).has_value());
+    EXPECT_EQ(store.credential(kKeyPassphrase)->username, "other");
+    store.remove();
+    EXPECT_FALSE(store.credential(kKeyPassphrase).has_value());
+    EXPECT_FALSE(keychain->string("credential").has_value());
+}
+
 }  // namespace
 }  // namespace gorvath
