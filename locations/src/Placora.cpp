@@ -160,7 +160,16 @@ std::shared_ptr<const CatalogueIndex> Placora::indexOf(const std::shared_ptr<con
 
 void Placora::reloadData() {
     locationsProvider_->reloadConfigs([](bool) {});
-    locationsProvider_->reloadLocationsCategories([](bool) {});
+    // A list made before the catalogue came in would otherwise keep showing only what it found then.
+    locationsProvider_->reloadLocationsCategories([weakSelf = weak_from_this()](bool stored) {
+        const auto self = weakSelf.lock();
+        if (!stored || !self) return;
+        self->observiationHandler_.notify([weakSelf](LocationsObserver& observer) {
+            auto* locationsObserver = dynamic_cast<LocationsReloadObserver*>(&observer);
+            if (locationsObserver == nullptr) return;
+            if (const auto placora = weakSelf.lock()) locationsObserver->locationsDidChange(*placora);
+        });
+    });
     locationsProvider_->reloadLocationsAddress([](bool) {});
 }
 

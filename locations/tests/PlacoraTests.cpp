@@ -274,7 +274,7 @@ TEST_F(PlacoraTest, ARegionWithoutAddressIsNeitherMeasuredNorReported) {
     const auto notices = qualities->notices.values();
     EXPECT_EQ(std::set<Notice>({notices[0], notices[1]}), (std::set<Notice>{{"A"}, {"C"}}));
     EXPECT_EQ(notices[2], Notice{});
-    EXPECT_EQ(locations->notices.count(), 0u) << "nothing sends locationsDidChange";
+    EXPECT_EQ(locations->notices.count(), 0u) << "a quality reload is no change of the locations";
 
     struct Case {
         const char* identifier;
@@ -365,10 +365,18 @@ TEST_F(PlacoraTest, AddressesAreFetchedOnceAndKeptUntilReplaced) {
     EXPECT_EQ(placora->addresses()[0].address, "b.example");
 }
 
-TEST_F(PlacoraTest, ReloadDataAsksForEveryFileInOrder) {
+TEST_F(PlacoraTest, ReloadDataAsksForEveryFileInOrderAndTellsTheListsOfTheNewCatalogue) {
     auto placora = makePlacora();
+    const auto qualities = std::make_shared<RecordingQualitiesObserver>();
+    const auto locations = std::make_shared<RecordingLocationsObserver>();
+    placora->addObserver(qualities, observerQueue_);
+    placora->addObserver(locations, observerQueue_);
     placora->reloadData();
     EXPECT_EQ(provider_->reloads(), (std::vector<std::string>{"configs", "categories", "addresses"}));
+    ASSERT_TRUE(locations->notices.waitForCount(1));
+    settle();
+    EXPECT_EQ(locations->notices.count(), 1u);
+    EXPECT_EQ(qualities->notices.count(), 0u);
 }
 
 using PlacoraDeathTest = PlacoraTest;
