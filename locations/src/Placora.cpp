@@ -164,11 +164,8 @@ void Placora::reloadData() {
     locationsProvider_->reloadLocationsCategories([weakSelf = weak_from_this()](bool stored) {
         const auto self = weakSelf.lock();
         if (!stored || !self) return;
-        self->observiationHandler_.notify([weakSelf](LocationsObserver& observer) {
-            auto* locationsObserver = dynamic_cast<LocationsReloadObserver*>(&observer);
-            if (locationsObserver == nullptr) return;
-            if (const auto placora = weakSelf.lock()) locationsObserver->locationsDidChange(*placora);
-        });
+        self->notifyObservers<LocationsReloadObserver>(
+            [](LocationsReloadObserver& observer, Placora& placora) { observer.locationsDidChange(placora); });
     });
     locationsProvider_->reloadLocationsAddress([](bool) {});
 }
@@ -194,7 +191,7 @@ void Placora::reloadQualities() {
         pairs,
         [weakSelf](const std::string& key, double) {
             if (auto self = weakSelf.lock()) {
-                self->notifyQualitiesObservers(
+                self->notifyObservers<QualitiesReloadObserver>(
                     [key](QualitiesReloadObserver& observer, Placora& placora) { observer.qualityDidChange(placora, key); });
             }
         },
@@ -206,16 +203,17 @@ void Placora::reloadQualities() {
                 std::lock_guard lock(self->mutex_);
                 self->reloadingQualities_ = false;
             }
-            self->notifyQualitiesObservers(
+            self->notifyObservers<QualitiesReloadObserver>(
                 [](QualitiesReloadObserver& observer, Placora& placora) { observer.qualitiesDidChange(placora); });
         });
 }
 
-void Placora::notifyQualitiesObservers(std::function<void(QualitiesReloadObserver&, Placora&)> body) {
+template <class Kind>
+void Placora::notifyObservers(std::function<void(Kind&, Placora&)> body) {
     observiationHandler_.notify([weakSelf = weak_from_this(), body = std::move(body)](LocationsObserver& observer) {
-        auto* qualitiesObserver = dynamic_cast<QualitiesReloadObserver*>(&observer);
-        if (qualitiesObserver == nullptr) return;
-        if (auto self = weakSelf.lock()) body(*qualitiesObserver, *self);
+        auto* ofKind = dynamic_cast<Kind*>(&observer);
+        if (ofKind == nullptr) return;
+        if (auto self = weakSelf.lock()) body(*ofKind, *self);
     });
 }
 

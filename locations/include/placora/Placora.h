@@ -111,7 +111,9 @@ private:
     // only when the provider's catalogue is another one.
     std::shared_ptr<const CatalogueIndex> indexOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue);
     std::size_t drawIndex(std::size_t count);
-    void notifyQualitiesObservers(std::function<void(QualitiesReloadObserver&, Placora&)> body);
+    // Tells the observers of kind `Kind` (qualities or locations reloads), each on its queue.
+    template <class Kind>
+    void notifyObservers(std::function<void(Kind&, Placora&)> body);
 
     tessary::ObserviationHandler<LocationsObserver> observiationHandler_;
     const std::shared_ptr<LocationsProvider> locationsProvider_;
