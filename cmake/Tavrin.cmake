@@ -24,6 +24,11 @@ endif()
 # Flags that must be the same for every object, so that one precompiled header serves all:
 # position-independent code everywhere (executables link it fine), sanitizers everywhere.
 add_compile_options(-fPIC)
+# Inline functions and the template code instantiated in every library stay inside the library
+# that uses them: exported, they were nine tenths of each library's dynamic symbols, which the
+# dynamic linker resolves at every start and the package tools read one by one. Their static
+# locals stay exported, so each still exists once per process.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
 # Asio decides whether to use aligned_alloc from a libstdc++ macro that exists only once a
 # standard header was included; a file that includes Asio first would allocate with operator new
 # what another library frees with free(). Deciding it here makes every file agree.
