@@ -15,13 +15,15 @@ void trustInSharedSession(const TestCertificateAuthority& authority) {
 
 namespace testbed {
 
+// An object that ends with the process, so that its folder of keys goes with it.
 const TestCertificateAuthority& sharedSessionAuthority() {
-    static const auto* const instance = [] {
-        auto* made = new TestCertificateAuthority();
-        trustInSharedSession(*made);
-        return made;
+    static const TestCertificateAuthority instance;
+    static const bool trusted = [] {
+        trustInSharedSession(instance);
+        return true;
     }();
-    return *instance;
+    (void)trusted;
+    return instance;
 }
 
 }  // namespace testbed
