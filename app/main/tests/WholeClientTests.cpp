@@ -588,11 +588,33 @@ void WholeClientTest::connectWithTheButton() {
     ASSERT_TRUE(testbed_desktop::waitForUi([&] { return linkExists(link_); }, kTunnelWait)) << screenText();
 }
 
-// Chooses a protocol in the status icon's menu, as its submenu names it.
+// The item of that label that opens no submenu: the protocol submenu is titled after the chosen
+// protocol, and its own entry is no choice.
+const TrayEntry* choiceItem(const TrayEntry& entry, const QString& label) {
+    if (entry.children.empty()) return entry.label == label ? &entry : nullptr;
+    for (const auto& child : entry.children) {
+        if (const auto* found = choiceItem(child, label)) return found;
+    }
+    return nullptr;
+}
+
+// Chooses a protocol in the status icon's menu, as its submenu names it, until the menu shows it
+// chosen. The program builds the menu anew at each change of what it shows, with new item numbers,
+// so a click read off the build before reaches nothing: a new build that still shows the protocol
+// unchosen is clicked again, never the same build twice.
 bool WholeClientTest::chooseProtocol(const char* nameKey) {
-    const auto menu = trayMenu();
-    const TrayEntry* item = menu ? menu->find(shipped(nameKey)) : nullptr;
-    return item && clickTray(item->id);
+    const QString name = shipped(nameKey);
+    std::optional<int> clicked;
+    return testbed_desktop::waitForUi(
+        [&] {
+            const auto menu = trayMenu();
+            const TrayEntry* item = menu ? choiceItem(*menu, name) : nullptr;
+            if (!item) return false;
+            if (item->checked) return true;
+            if (clicked != item->id && clickTray(item->id)) clicked = item->id;
+            return false;
+        },
+        kTunnelWait);
 }
 
 // From WireGuard, each other protocol chosen in the status icon's menu while connected: the

@@ -30,6 +30,7 @@ DBusMenuEntry readDBusMenuLayout(const QDBusArgument& argument) {
     entry.label = properties.value(QStringLiteral("label")).toString();
     entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
     entry.separator = properties.value(QStringLiteral("type")).toString() == QStringLiteral("separator");
+    entry.checked = properties.value(QStringLiteral("toggle-state"), 0).toInt() == 1;
     return entry;
 }
 

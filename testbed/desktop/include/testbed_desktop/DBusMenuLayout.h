@@ -14,6 +14,7 @@ struct DBusMenuEntry {
     QString label;
     bool enabled = true;
     bool separator = false;
+    bool checked = false;  // a check mark or radio entry that is on
     std::vector<DBusMenuEntry> children;
 
     // This entry or the first below it with that label; none when there is none.
