@@ -147,6 +147,11 @@ void HelperCommunicator::removeAllObservers() {
 }
 
 void HelperCommunicator::helperConnectionDidClose() {
+    {
+        // A closed connection answers nothing more.
+        std::lock_guard lock(openVPNStopsMutex_);
+        openVPNStopsUnanswered_.clear();
+    }
     const auto status = vpnStatus();
     if (status == VPNStatus::connected || status == VPNStatus::reasserting) setVPNStatus(VPNStatus::disconnected);
 }
@@ -217,13 +222,14 @@ bool HelperCommunicator::hasPermissions() const {
 
 // --- commands
 
-void HelperCommunicator::sendOneWay(std::string_view selector, Json arguments) {
+bool HelperCommunicator::sendOneWay(std::string_view selector, Json arguments) {
     const auto proxy = blesser()->helperProxy(nullptr);
     if (!proxy) {
         log("Empty helper");
-        return;
+        return false;
     }
     proxy->send(selector, std::move(arguments));
+    return true;
 }
 
 void HelperCommunicator::sendAnswered(std::string_view selector, Json arguments, std::function<void(bool)> completion) {
@@ -246,10 +252,35 @@ void HelperCommunicator::sendQueried(std::string_view selector, Json arguments,
 
 void HelperCommunicator::startOpenVPNTunnel(const std::string& username, const std::string& password,
                                             const std::string& config) {
+    {
+        std::lock_guard lock(openVPNStopsMutex_);
+        for (auto& followed : openVPNStopsUnanswered_) followed = true;
+    }
+    ++startsSent_;
     sendOneWay(commands::startOpenVPNTunnel, Json::array({username, password, config}));
 }
 
-void HelperCommunicator::stopOpenVPNTunnel() { sendOneWay(commands::stopOpenVPNTunnel, Json::array()); }
+// Counted before it is sent, so that an answer at once finds it.
+void HelperCommunicator::stopOpenVPNTunnel() {
+    {
+        std::lock_guard lock(openVPNStopsMutex_);
+        openVPNStopsUnanswered_.push_back(false);
+    }
+    if (!sendOneWay(commands::stopOpenVPNTunnel, Json::array())) {
+        std::lock_guard lock(openVPNStopsMutex_);
+        if (!openVPNStopsUnanswered_.empty()) openVPNStopsUnanswered_.pop_back();
+    }
+}
+
+bool HelperCommunicator::answersAReplacedStop() {
+    std::lock_guard lock(openVPNStopsMutex_);
+    if (openVPNStopsUnanswered_.empty()) return false;
+    const bool followed = openVPNStopsUnanswered_.front();
+    openVPNStopsUnanswered_.pop_front();
+    return followed;
+}
+
+std::uint64_t HelperCommunicator::startsSent() const { return startsSent_; }
 
 void HelperCommunicator::refresh(std::string_view selector,
                                  std::function<std::optional<VPNStatus>(const nlohmann::ordered_json&)> status) {
@@ -272,6 +303,7 @@ void HelperCommunicator::refreshOpenVPNStatus() {
 
 void HelperCommunicator::startWireguardTunnel(const MLWireguardConfiguration& configuration,
                                               const std::string& toolPath) {
+    ++startsSent_;
     sendOneWay(commands::startWireguardTunnel, Json::array({protocol::encode(configuration), toolPath}));
 }
 
@@ -335,7 +367,8 @@ void HelperCommunicator::handleOpenVPNError(const std::string& error, bool isFat
 
 void HelperCommunicator::handleOpenVPNEvent(const std::string& event, const std::optional<std::string>& message) {
     // Matched exactly: only the state reply is lower-cased first.
-    if (const auto status = platform::fromRaw<VPNStatus>(event)) setVPNStatus(*status);
+    const auto status = platform::fromRaw<VPNStatus>(event);
+    if (status && !(*status == VPNStatus::disconnected && answersAReplacedStop())) setVPNStatus(*status);
     const std::string text = std::string(kOpenVPNBanner) + event + ": " + platform::debugDescribe(message);
     openVPNLogObserviationHandler_.notify([text](HelperOpenVPNLogObserver& observer) { observer.handleLog(text); });
 }

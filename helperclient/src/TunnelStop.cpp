@@ -13,9 +13,12 @@ void stopTunnel(VPNStatusControl& control, const std::function<void()>& sendStop
         sendStop();
         return;
     }
+    const auto startsBefore = control.startsSent();
     sendStop();
     if (completion) completion();
-    control.setVPNStatus(tessary::VPNStatus::disconnected);
+    // A completion that began the next tunnel (a start stopping the one that was down) is past
+    // this stop: its disconnected would reach the new attempt's observers as "off".
+    if (control.startsSent() == startsBefore) control.setVPNStatus(tessary::VPNStatus::disconnected);
 }
 
 }  // namespace helper

@@ -39,6 +39,26 @@ TEST_F(CommunicatorTest, EventNamesMatchExactlyButTheStateReplyIsLowerCased) {
     EXPECT_EQ(observer_->statuses.values()[1], VPNStatus::connected);
 }
 
+// The helper answers each OpenVPN stop with "disconnected", at once when no tunnel runs. When a
+// start was sent before that answer came, the answer is logged but leaves the status to the new
+// attempt; a stop that no start followed, and a later disconnected of the attempt, still count.
+TEST_F(CommunicatorTest, AStopsAnswerThatAStartOvertookLeavesTheStatusToTheNewAttempt) {
+    connect();
+    communicator_->stopOpenVPNTunnel();
+    helper_.send("handleOpenVPNEvent:withMessage:", Json::array({"disconnected", nullptr}));
+    ASSERT_TRUE(observer_->statuses.waitForCount(1));
+
+    communicator_->stopOpenVPNTunnel();
+    communicator_->startOpenVPNTunnel("user", "secret", "client\n");
+    for (const char* event : {"disconnected", "connecting", "disconnected"}) {
+        helper_.send("handleOpenVPNEvent:withMessage:", Json::array({event, nullptr}));
+    }
+    ASSERT_TRUE(observer_->openVPNLines.waitForCount(4));
+    ASSERT_TRUE(observer_->statuses.waitForCount(3));
+    EXPECT_EQ(observer_->statuses.values(),
+              (std::vector<VPNStatus>{VPNStatus::disconnected, VPNStatus::connecting, VPNStatus::disconnected}));
+}
+
 TEST_F(CommunicatorTest, ConnectedEventWithoutMessageEndsInNil) {
     connect();
     helper_.send("handleOpenVPNEvent:withMessage:", Json::array({"connected", nullptr}));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +49,7 @@ public:
     // Stores the value (also an equal one), runs and forgets the closures registered for it, then
     // tells the observers, who read the status as it is when the notice arrives.
     void setVPNStatus(tessary::VPNStatus status) override;
+    std::uint64_t startsSent() const override;
     void on(const tessary::VPNStatus& status, std::function<void()> closure) override;
     void indicateStatus() override;
     void addObserver(std::weak_ptr<tessary::VPNStatusObserver> observer,
@@ -98,7 +101,10 @@ public:
 private:
     std::shared_ptr<Blesser> blesser();
     // A command without a reply: "Empty helper" when there is no proxy, nothing on an error.
-    void sendOneWay(std::string_view selector, nlohmann::ordered_json arguments);
+    // Whether it was handed to a connection.
+    bool sendOneWay(std::string_view selector, nlohmann::ordered_json arguments);
+    // Whether an OpenVPN "disconnected" answers a stop that a start has followed since.
+    bool answersAReplacedStop();
     // A command answered with a Boolean: false once on no proxy or a connection error.
     void sendAnswered(std::string_view selector, nlohmann::ordered_json arguments, std::function<void(bool)> completion);
     // The same, with none once on no proxy or a connection error.
@@ -119,6 +125,13 @@ private:
     mutable std::mutex mutex_;  // guards the two fields below; nothing is called out under it
     std::shared_ptr<Blesser> blesser_;
     tessary::VPNStatus vpnStatus_ = tessary::VPNStatus::disconnected;
+
+    std::atomic<std::uint64_t> startsSent_ = 0;
+    // The helper answers every OpenVPN stop with one "disconnected", at once when no tunnel runs.
+    // The stops sent and not yet answered, oldest first, each marked once a start followed it:
+    // a marked answer comes after the next attempt began and says nothing of it.
+    std::mutex openVPNStopsMutex_;
+    std::deque<bool> openVPNStopsUnanswered_;
 };
 
 // The text as one log line: CR and LF written as \r and \n, so a helper's text cannot forge lines.

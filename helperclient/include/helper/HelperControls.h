@@ -38,6 +38,9 @@ class VPNStatusControl : public tessary::VPNStatusObservable {
 public:
     virtual tessary::VPNStatus vpnStatus() const = 0;
     virtual void setVPNStatus(tessary::VPNStatus status) = 0;
+    // How many tunnel starts were sent so far: a stop tells by it whether its completion began
+    // the next tunnel.
+    virtual std::uint64_t startsSent() const = 0;
 };
 
 class HelperOpenVPNLogObserver : public virtual tessary::Observer {

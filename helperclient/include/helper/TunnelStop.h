@@ -13,7 +13,7 @@ bool stopWaitsForHelper(tessary::VPNStatus status);
 // becomes disconnected at once. With one while the tunnel is up or coming up, the status becomes
 // disconnecting and the completion runs once, at the next disconnected; it is registered before
 // `sendStop` so that a fast report cannot pass it by. Otherwise the completion runs at once and
-// then the status becomes disconnected.
+// then the status becomes disconnected, unless the completion sent the next tunnel's start.
 void stopTunnel(VPNStatusControl& control, const std::function<void()>& sendStop, std::function<void()> completion);
 
 }  // namespace helper

@@ -4,6 +4,7 @@ namespace helper::testing {
 
 void FakeOpenVPNControl::startOpenVPNTunnel(const std::string& username, const std::string& password,
                                             const std::string& config) {
+    countStart();
     starts.record({username, password, config});
 }
 

@@ -25,6 +25,16 @@ void FakeStatusControl::on(const tessary::VPNStatus& status, std::function<void(
 
 void FakeStatusControl::indicateStatus() { setVPNStatus(vpnStatus()); }
 
+std::uint64_t FakeStatusControl::startsSent() const {
+    std::lock_guard lock(mutex_);
+    return startsSent_;
+}
+
+void FakeStatusControl::countStart() {
+    std::lock_guard lock(mutex_);
+    ++startsSent_;
+}
+
 void FakeStatusControl::addObserver(std::weak_ptr<tessary::VPNStatusObserver> observer,
                                     std::shared_ptr<platform::DispatchQueue> queue) {
     observers_.addObserver(std::move(observer), std::move(queue));

@@ -4,6 +4,7 @@ namespace helper::testing {
 
 void FakeWireguardControl::startWireguardTunnel(const MLWireguardConfiguration& configuration,
                                                 const std::string& toolPath) {
+    countStart();
     starts.record({configuration, toolPath});
 }
 

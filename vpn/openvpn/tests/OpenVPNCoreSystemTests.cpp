@@ -73,6 +73,7 @@ public:
     void indicateStatus() override { client_->indicateStatus(); }
     void removeAllObservers() override { client_->removeAllObservers(); }
     VPNStatus vpnStatus() const override { return client_->vpnStatus(); }
+    std::uint64_t startsSent() const override { return client_->startsSent(); }
     void setVPNStatus(VPNStatus status) override { client_->setVPNStatus(status); }
 
     testbed::Recorder<std::string> configs;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -252,6 +253,21 @@ TEST_F(WireguardManagerTest, StopByStatusAndCompletion) {
         }
         manager->removeObserver(statusObserver.get());
     }
+}
+
+// A connect stops the tunnel that is down and starts the next one from the stop's completion: the
+// stop's own disconnected would come after that start and show the new attempt as off.
+TEST_F(WireguardManagerTest, AStopWhoseCompletionStartsTheNextTunnelTellsNoDisconnectedAfterIt) {
+    manager->setServer(fullServer());
+    const auto statusObserver = RecordingStatusObserver::create();
+    manager->addObserver(statusObserver);
+    bool started = false;
+    manager->stop([&] { started = manager->start(); });
+    EXPECT_TRUE(started);
+    EXPECT_EQ(control->starts.count(), 1u);
+    const auto heard = statusObserver->statuses.values();
+    EXPECT_EQ(std::ranges::count(heard, VPNStatus::disconnected), 0);
+    manager->removeObserver(statusObserver.get());
 }
 
 TEST_F(WireguardManagerTest, OnlyFatalErrorsReachTheCountersEachInTheCounterOfItsPhrase) {

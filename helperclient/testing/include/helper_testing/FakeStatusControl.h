@@ -25,16 +25,21 @@ public:
                      std::shared_ptr<platform::DispatchQueue> queue = nullptr) override;
     void removeObserver(const tessary::VPNStatusObserver* observer) override;
     void removeAllObservers() override;
+    std::uint64_t startsSent() const override;
 
     // One-shot closures waiting for a status.
     std::size_t pendingClosures(tessary::VPNStatus status) const;
     int removeAllObserversCalls() const;
+
+protected:
+    void countStart();
 
 private:
     mutable std::mutex mutex_;
     tessary::VPNStatus status_ = tessary::VPNStatus::disconnected;
     std::map<tessary::VPNStatus, std::vector<std::function<void()>>> closures_;
     int removeAllObserversCalls_ = 0;
+    std::uint64_t startsSent_ = 0;
     tessary::ObserviationHandler<tessary::VPNStatusObserver> observers_;
 };
 
