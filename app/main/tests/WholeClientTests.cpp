@@ -27,6 +27,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "HelperInstance.h"
+#include "bedrune/Logger.h"
 #include "facetta/AccountDetailsWidget.h"
 #include "facetta/AdvancedPreferencesWidget.h"
 #include "facetta/ApplicationScreenWidget.h"
@@ -86,6 +90,8 @@ using testbed::NetworkBed;
 
 constexpr auto kTunnelWait = 40s;
 constexpr auto kQuitBound = 10s;
+// OpenVPN's own lines make up most of the log: enough lines to reach back a few steps.
+constexpr std::size_t kLogLinesShown = 2000;
 // The helper program's OpenVPN interface.
 constexpr const char* kOpenVPNLink = "tavtun0";
 // The proxy's far end takes this password; the backend sends it reversed by characters.
@@ -269,9 +275,26 @@ protected:
     }
 
     void TearDown() override {
+        if (HasFailure()) printTheProgramsLog();
         if (keyring_) {
             EXPECT_TRUE(keyring_->stop());
         }
+    }
+
+    // A failed walk says what the program logged meanwhile: its last lines show which step it
+    // was at and what it heard from the helper program and the backend.
+    static void printTheProgramsLog() {
+        const auto path = bedrune::Logger::shared()->filePath();
+        std::ifstream file(path.value_or(std::filesystem::path()));
+        if (!file) return;
+        std::deque<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(std::move(line));
+            if (lines.size() > kLogLinesShown) lines.pop_front();
+        }
+        std::string text;
+        for (const auto& line : lines) text += line + "\n";
+        std::fprintf(stderr, "The program's log, its last %zu lines:\n%s", lines.size(), text.c_str());
     }
 
     // What the program is built with, but for the bed's backend, helper program, keys and
@@ -905,7 +928,9 @@ TEST_F(WholeClientTest, WalksThroughTheProgramAsAPersonDoesAndQuitsAfterDisconne
 
 // Qt's D-Bus code keeps no frame pointers: leak reports of allocations inside it need full
 // unwinding for the suppressions of testbed/desktop/lsan-suppressions.txt to recognise them.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// Eight frames reach the suppressed functions; the default thirty doubled the walk's processor
+// time and, under load, held the program's main thread seconds behind its tunnels.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=8"; }
 
 // The environment of every X test; the bed, the X server and the bus come with the suite, and
 // the program's own start makes the application object inside the test.

@@ -64,8 +64,9 @@ int runClientWindow(int argc, char** argv, const std::string& title) {
 #ifdef TAVRIN_X11_PRIVATE_BUS
 // Qt's D-Bus code keeps no frame pointers: leak reports of allocations inside it need full
 // unwinding for the suppressions of testbed/desktop/lsan-suppressions.txt to recognise them.
+// Eight frames reach the suppressed functions at a fraction of the default thirty's cost.
 // Options given in ASAN_OPTIONS still win.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:malloc_context_size=8"; }
 #endif
 
 int main(int argc, char** argv) {
