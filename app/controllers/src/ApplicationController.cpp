@@ -303,17 +303,17 @@ void ApplicationController::connectionStateDidChange(ConnectionState state) {
         const auto settings = context_.engine->settings();
         if (settings && settings->shouldUseOptimalLocation) updateLocationButton();
     }
+    const auto notice = ++noticesAsked_;
     context_.engine->isKillSwitchEnabled(
-        [weak = weak_from_this(), state, attemptEnded](std::optional<bool> on) {
+        [weak = weak_from_this(), state, attemptEnded, notice](std::optional<bool> on) {
             if (!on) return;
-            onMainQueue(weak, [state, attemptEnded, on = *on](ApplicationController& self) {
+            onMainQueue(weak, [state, attemptEnded, notice, on = *on](ApplicationController& self) {
                 const auto settings = self.context_.engine->settings();
                 if (!settings || !settings->shouldShowNotifications) return;
-                if (state == ConnectionState::connected) {
-                    self.context_.desktop->postConnectionNotification(true, on);
-                } else if (attemptEnded) {
-                    self.context_.desktop->postConnectionNotification(false, on);
-                }
+                const bool connected = state == ConnectionState::connected;
+                if (!(connected || attemptEnded) || notice < self.newestNoticePosted_) return;
+                self.newestNoticePosted_ = notice;
+                self.context_.desktop->postConnectionNotification(connected, on);
             });
         });
     updateConnectionState(state);

@@ -36,6 +36,8 @@ public:
     std::function<void(KeyringAccess)> heldKeyring;
     std::function<void(bool)> heldLoad;
     std::vector<std::function<void()>> heldDisconnects;
+    bool holdKillSwitchAnswers = false;
+    std::vector<std::function<void(std::optional<bool>)>> heldKillSwitchAnswers;
     std::function<void(std::optional<std::vector<std::string>>)> heldUpdateLinks;
     std::function<void(const platform::Error&)> networkErrorHandler;
     std::weak_ptr<ApplicationEngineObserver> observer;
@@ -86,6 +88,10 @@ public:
     }
     void validateAutoconnect() override { journal_.push_back("engine.validateAutoconnect"); }
     void isKillSwitchEnabled(std::function<void(std::optional<bool>)> completion) override {
+        if (holdKillSwitchAnswers) {
+            heldKillSwitchAnswers.push_back(std::move(completion));
+            return;
+        }
         completion(killSwitch);
     }
     void findIP(std::function<void(std::expected<std::string, platform::Error>)> completion) override {

@@ -409,6 +409,27 @@ TEST_F(ApplicationControllerTest, AFailedReconnectIsAnnouncedAndTheAddressLooked
     }
 }
 
+// The kill switch's answers may come back in any order: a notice is posted only if no newer one
+// was, so the desktop is left with the notice of the latest state.
+TEST_F(ApplicationControllerTest, AKillSwitchAnswerThatComesLateDoesNotReplaceANewerNotice) {
+    using S = ConnectionState;
+    controller_ = make();
+    signIn();
+    engine_->currentSettings->shouldShowNotifications = true;
+    engine_->holdKillSwitchAnswers = true;
+    // A connect, then a protocol change whose new attempt fails.
+    report({S::connecting, S::connected});
+    controller_->preferencesDidChange({Key::vpnProtocol});
+    report({S::disconnecting, S::disconnected, S::connecting, S::disconnected});
+    auto answers = std::exchange(engine_->heldKillSwitchAnswers, {});
+    ASSERT_EQ(answers.size(), 6u);
+    // The failed attempt's answer first, then the connect's.
+    answers[5](true);
+    answers[1](false);
+    platform::MainLoop::drain();
+    EXPECT_EQ(desktop_->notifications, (std::vector<std::pair<bool, bool>>{{false, true}}));
+}
+
 // Without an unlocked keyring the account's tokens read as none: before the sign-in is offered at
 // start, the keyring is asked to unlock, and the person told when it stays locked or is not there.
 TEST_F(ApplicationControllerTest, AtStartALockedOrMissingKeyringIsSaidWithTheSignIn) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,6 +110,10 @@ private:
     // announce; the new attempt's end, when it fails, is.
     enum class Reconnect { none, oldTunnelEnding, newAttempt };
     Reconnect reconnect_ = Reconnect::none;
+    // Each connection notice waits for the kill switch's answer, and answers can come back out of
+    // order: a notice older than one already posted would replace the newer on the desktop.
+    std::uint64_t noticesAsked_ = 0;
+    std::uint64_t newestNoticePosted_ = 0;
     std::shared_ptr<LocationLookup> locationLookup_;
     // The keyring is asked about once, the first time the sign-in would be offered in a run that
     // has not reached the account.
