@@ -48,6 +48,8 @@ constexpr std::string_view kSignedInLine = "Set sign in state";
 constexpr std::string_view kMainScreenLine = "Main screen shown";
 // The client's engine begins a connection.
 constexpr std::string_view kConnectLine = "Prepare connect";
+// The status menu follows the screen's state.
+constexpr std::string_view kConnectingLine = "Setup VPN State: VPN is connecting";
 constexpr auto kStepBound = 90s;  // a sanitized build starts and connects slowly
 constexpr auto kScreenBound = 20s;
 // The main screen's connect button and preferences button, in the window's coordinates.
@@ -241,6 +243,9 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
         pressed = waitUntil([&] { return run.logged(kConnectLine); }, 15s);
     }
     if (!step(pressed, "pressing connect")) return false;
+    // The press is logged before the screen shows it: the picture waits for the state.
+    if (!step(waitUntil([&] { return run.logged(kConnectingLine); }, kScreenBound), "the connecting state"))
+        return false;
     if (!shoot("connecting")) return false;
     if (!step(waitUntil([&] { return run.bed.tunnelLink().has_value(); }, kStepBound), "the tunnel"))
         return false;
