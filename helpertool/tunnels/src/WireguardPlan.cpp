@@ -142,12 +142,17 @@ std::vector<IpBatch> familyBatches(const std::vector<std::vector<std::string>>& 
     return batches;
 }
 
-std::vector<std::vector<std::string>> ruleRemovalCommands() {
+std::vector<std::vector<std::string>> removalCommands(const std::string& interface) {
     std::vector<std::vector<std::string>> commands;
+    const std::string table = std::to_string(kWireguardTable);
     for (const char* family : {"-4", "-6"}) {
         for (int priority = kRulePriorityFirst; priority <= kRulePriorityLast; ++priority) {
-            commands.push_back({family, "rule", "del", "priority", std::to_string(priority)});
+            for (int deletion = 0; deletion < kRuleDeletionsPerPriority; ++deletion) {
+                commands.push_back({family, "rule", "del", "priority", std::to_string(priority)});
+            }
         }
+        commands.push_back({family, "route", "flush", "table", table});
+        commands.push_back({family, "route", "flush", "dev", interface});
     }
     return commands;
 }

@@ -247,16 +247,11 @@ void WireguardTunnel::stop() {
     setState(wireguard_state::disconnected);
 }
 
+// One ip for each family, not one for each rule: most of the deletions find nothing to delete,
+// which is why the batch is forced on past them.
 void WireguardTunnel::removeRulesAndRoutes() {
-    for (const auto& command : ruleRemovalCommands()) {
-        // A priority may hold a rule more than once; each deletion takes one.
-        for (int attempt = 0; attempt < 4 && ip(command); ++attempt) {
-        }
-    }
-    const std::string table = std::to_string(kWireguardTable);
-    for (const char* family : {"-4", "-6"}) {
-        ip({family, "route", "flush", "table", table});
-        ip({family, "route", "flush", "dev", interface_});
+    for (const auto& batch : familyBatches(removalCommands(interface_))) {
+        context_.tools.run("ip", {batch.family, "-force", "-batch", "-"}, batch.lines);
     }
 }
 

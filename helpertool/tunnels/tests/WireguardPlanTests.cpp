@@ -132,12 +132,18 @@ TEST(WireguardPlan, RoutesDefaultsThroughTheTunnelsTableWithRulesInTheHelpersRan
     };
     EXPECT_EQ(routeCommands("tavwg0", allowed), expected);
 
-    // The removal covers every priority the plan can use, for both families.
-    const auto removal = ruleRemovalCommands();
+    // The removal covers every priority the plan can use, for both families, as often as a
+    // priority can hold a rule, then the table and the link's routes: one batch for each family.
+    const auto removal = removalCommands("tavwg0");
     for (const auto& command : expected) {
         if (command[1] != "rule") continue;
         const std::vector<std::string> wanted{command[0], "rule", "del", "priority", command[4]};
-        EXPECT_NE(std::ranges::find(removal, wanted), removal.end()) << command[4];
+        EXPECT_EQ(std::ranges::count(removal, wanted), kRuleDeletionsPerPriority) << command[4];
+    }
+    const auto removalBatches = familyBatches(removal);
+    ASSERT_EQ(removalBatches.size(), 2u);
+    for (const auto& batch : removalBatches) {
+        EXPECT_TRUE(batch.lines.ends_with("route flush table 51820\nroute flush dev tavwg0\n")) << batch.lines;
     }
 
     // One ip for each run of a family, the order kept: the last route comes after the IPv6 rules.

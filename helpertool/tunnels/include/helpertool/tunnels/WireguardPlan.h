@@ -55,9 +55,12 @@ struct IpBatch {
 };
 std::vector<IpBatch> familyBatches(const std::vector<std::vector<std::string>>& commands);
 
-// The `ip` argument lists that delete one rule of the helper's range for each family; each is
-// run until it fails.
-std::vector<std::vector<std::string>> ruleRemovalCommands();
+// What a tunnel's end removes, as `ip` argument lists for `ip <family> -force -batch -`, which
+// goes on past a command that fails: every rule of the helper's range (each priority deleted as
+// often as the plan could have added it, further deletions failing harmlessly), the helper's
+// table and the routes through `interface`.
+inline constexpr int kRuleDeletionsPerPriority = 4;
+std::vector<std::vector<std::string>> removalCommands(const std::string& interface);
 
 // Whether wireguard-go's output line is a fatal error (it begins "ERROR:"); any other is an event.
 bool isWireguardErrorLine(std::string_view line);
