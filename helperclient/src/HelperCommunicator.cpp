@@ -256,8 +256,8 @@ void HelperCommunicator::startOpenVPNTunnel(const std::string& username, const s
         std::lock_guard lock(openVPNStopsMutex_);
         for (auto& followed : openVPNStopsUnanswered_) followed = true;
     }
-    ++startsSent_;
-    sendOneWay(commands::startOpenVPNTunnel, Json::array({username, password, config}));
+    // Counted only once handed over: a start that never left announces nothing of its own.
+    if (sendOneWay(commands::startOpenVPNTunnel, Json::array({username, password, config}))) ++startsSent_;
 }
 
 // Counted before it is sent, so that an answer at once finds it.
@@ -303,8 +303,9 @@ void HelperCommunicator::refreshOpenVPNStatus() {
 
 void HelperCommunicator::startWireguardTunnel(const MLWireguardConfiguration& configuration,
                                               const std::string& toolPath) {
-    ++startsSent_;
-    sendOneWay(commands::startWireguardTunnel, Json::array({protocol::encode(configuration), toolPath}));
+    if (sendOneWay(commands::startWireguardTunnel, Json::array({protocol::encode(configuration), toolPath}))) {
+        ++startsSent_;
+    }
 }
 
 void HelperCommunicator::stopWireguardTunnel() { sendOneWay(commands::stopWireguardTunnel, Json::array()); }

@@ -50,6 +50,7 @@ TEST_F(CommunicatorTest, AStopsAnswerThatAStartOvertookLeavesTheStatusToTheNewAt
 
     communicator_->stopOpenVPNTunnel();
     communicator_->startOpenVPNTunnel("user", "secret", "client\n");
+    EXPECT_EQ(communicator_->startsSent(), 1u);
     for (const char* event : {"disconnected", "connecting", "disconnected"}) {
         helper_.send("handleOpenVPNEvent:withMessage:", Json::array({event, nullptr}));
     }
