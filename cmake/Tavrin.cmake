@@ -357,9 +357,9 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
     "TAVRIN_GALLERY_DIR=${CMAKE_BINARY_DIR}/gallery"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
 
-# tavrin_tests(<target> [UI|X11 [TRAY]] [OWN_MAIN] [CASES] SOURCES ... DEPS ... LABELS ... [TIMEOUT <s>]
-#              [FIXTURE <name>])
-# FIXTURE: every test of the executable requires that CTest fixture (run after its set-up).
+# tavrin_tests(<name> [UI|X11 [TRAY]] [OWN_MAIN] [CASES] [IN <executable>] SOURCES ... DEPS ...
+#              LABELS ... [TIMEOUT <s>] [FIXTURE <name>])
+# FIXTURE: every test of the part requires that CTest fixture (run after its set-up).
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
 # X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",
@@ -369,42 +369,141 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
 # OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
 # as entering a network namespace of its own), in place of the shared test main.
 # CASES: one CTest test per case even for unit tests, for cases that need a process of their own.
+# IN: the sources join the test executable an earlier call made (same main), as a part of it:
+# its CTest tests run that executable on this part's cases only (CaseSelection.h).
+#
+# Each executable costs a unity batch, a link and a start of the test discovery, so a folder's
+# kinds of tests (unit, concurrency, system) are parts of one executable. The sources of all its
+# parts share its batches: a name local to a file must be unique within the executable.
 #
 # Starting a sanitized process costs more than most unit cases take, so the cases of a unit-test
-# executable run in one process, as one CTest test named after the executable; scripts/test -R
+# part run in one process, as one CTest test named after the part; scripts/test -R
 # still picks single cases out of it (TAVRIN_CASE_SELECTION, read by the test mains). Tests
 # labelled "system" (namespaces, root, outside programs), X tests, OWN_MAIN executables and CASES
 # ones get one CTest test per case, each in its own process, with TIMEOUT (default 60 s) each.
-function(tavrin_tests target)
+function(tavrin_tests name)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "UI;X11;TRAY;OWN_MAIN;CASES" "TIMEOUT;FIXTURE" "SOURCES;DEPS;LABELS" ${ARGN})
-    add_executable(${target} ${ARG_SOURCES})
-    set(environment ${TAVRIN_TEST_ENVIRONMENT})
-    set(kind TEST)
+    cmake_parse_arguments(ARG "UI;X11;TRAY;OWN_MAIN;CASES" "TIMEOUT;FIXTURE;IN" "SOURCES;DEPS;LABELS" ${ARGN})
+    set(main_kind TEST)
     if(ARG_UI)
-        target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_ui_test_main GTest::gmock)
-        _tavrin_automoc(${target})
-        list(APPEND environment ${TAVRIN_UI_TEST_ENVIRONMENT})
-        set(kind QT_WIDGETS)
-    elseif(ARG_OWN_MAIN AND NOT ARG_X11)
-        target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock)
+        set(main_kind UI)
+    elseif(ARG_X11 AND ARG_TRAY)
+        set(main_kind X11_TRAY)
     elseif(ARG_X11)
-        set(x11_main tavrin_x11_test_main)
-        if(ARG_TRAY)
-            set(x11_main tavrin_x11_tray_test_main)
-        elseif(ARG_OWN_MAIN)
-            set(x11_main "")
-        endif()
-        target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${x11_main} GTest::gmock)
-        _tavrin_automoc(${target})
+        set(main_kind X11)
+    endif()
+    if(ARG_OWN_MAIN AND ARG_X11)
+        set(main_kind X11_OWN_MAIN)
+    elseif(ARG_OWN_MAIN)
+        set(main_kind OWN_MAIN)
+    endif()
+    set(environment ${TAVRIN_TEST_ENVIRONMENT})
+    if(ARG_UI)
+        list(APPEND environment ${TAVRIN_UI_TEST_ENVIRONMENT})
+    elseif(ARG_X11)
         set(x11_environment ${TAVRIN_UI_TEST_ENVIRONMENT})
         list(FILTER x11_environment EXCLUDE REGEX "^QT_QPA_PLATFORM=")
         list(APPEND environment ${x11_environment})
+    endif()
+    if(ARG_IN)
+        set(target ${ARG_IN})
+        get_property(host_kind TARGET ${target} PROPERTY TAVRIN_TEST_MAIN_KIND)
+        if(NOT host_kind OR main_kind MATCHES "OWN_MAIN" OR NOT host_kind STREQUAL main_kind)
+            message(FATAL_ERROR "tavrin_tests(${name} IN ${target}): ${target} must be a test executable made "
+                                "earlier with the same shared main (${main_kind}), not ${host_kind}")
+        endif()
+        target_sources(${target} PRIVATE ${ARG_SOURCES})
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+    else()
+        set(target ${name})
+        _tavrin_test_executable(${target} ${main_kind} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS})
+    endif()
+    set(selection "")
+    if(NOT main_kind MATCHES "OWN_MAIN")
+        _tavrin_test_part(${target} ${name} ${ARG_SOURCES})
+        set_property(GLOBAL PROPERTY TAVRIN_TEST_EXECUTABLE_OF:${name} ${target})
+        set(selection "@${name}")
+    endif()
+    _tavrin_component_labels(labels)
+    list(APPEND labels ${ARG_LABELS})
+    if(ARG_UI)
+        list(APPEND labels ui)
+    elseif(ARG_X11)
+        list(APPEND labels ui system x11)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 60)
+    endif()
+    if(NOT (ARG_CASES OR ARG_X11 OR ARG_OWN_MAIN OR "system" IN_LIST labels))
+        # A failing case is named by the brief output that --output-on-failure shows.
+        add_test(NAME ${name} COMMAND ${target} --gtest_brief=1 --gtest_filter=${selection})
+        math(EXPR batch_timeout "${ARG_TIMEOUT} * 5")
+        set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
+                             ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:" TIMEOUT ${batch_timeout}
+                             FIXTURES_REQUIRED "${ARG_FIXTURE}")
+        return()
+    endif()
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_LIST ${name}_TESTS
+        TEST_FILTER "${selection}"
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    # List-valued properties do not survive discovery at test time, so a second file, read
+    # after the discovered tests, sets them on each test.
+    set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(GENERATE OUTPUT ${properties_file} CONTENT
+"foreach(test IN LISTS ${name}_TESTS)
+    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${environment}\"
+                         ENVIRONMENT_MODIFICATION \"WAYLAND_DISPLAY=unset:\" FIXTURES_REQUIRED \"${ARG_FIXTURE}\")
+endforeach()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
+endfunction()
+
+# tavrin_test_sources(<part> <source>...)
+# More sources of a part an earlier tavrin_tests call made, from another folder (a subfolder's
+# cases that run with its library's).
+function(tavrin_test_sources name)
+    if(NOT TAVRIN_TESTS)
+        return()
+    endif()
+    get_property(target GLOBAL PROPERTY TAVRIN_TEST_EXECUTABLE_OF:${name})
+    if(NOT target)
+        message(FATAL_ERROR "tavrin_test_sources(${name}): no test part of that name was made before")
+    endif()
+    target_sources(${target} PRIVATE ${ARGN})
+    _tavrin_test_part(${target} ${name} ${ARGN})
+endfunction()
+
+# The executable of a first tavrin_tests call: its sources, the shared main of its kind, a main
+# bundle, the test flags.
+function(_tavrin_test_executable target main_kind)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    set_property(TARGET ${target} PROPERTY TAVRIN_TEST_MAIN_KIND ${main_kind})
+    set(kind TEST)
+    if(main_kind STREQUAL "UI")
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_ui_test_main GTest::gmock)
+        set(kind QT_WIDGETS)
+    elseif(main_kind STREQUAL "OWN_MAIN")
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock)
+    elseif(main_kind MATCHES "^X11")
+        set(x11_main tavrin_x11_test_main)
+        if(main_kind STREQUAL "X11_TRAY")
+            set(x11_main tavrin_x11_tray_test_main)
+        elseif(main_kind STREQUAL "X11_OWN_MAIN")
+            set(x11_main "")
+        endif()
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${x11_main} GTest::gmock)
         set(kind QT_WIDGETS)
     else()
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrin_test_main GTest::gmock)
+    endif()
+    if(kind STREQUAL "QT_WIDGETS")
+        _tavrin_automoc(${target})
     endif()
     # Every test sees a main bundle; a test folder may set other values after this call.
     string(REPLACE "_" "-" identifier ${target})
@@ -422,40 +521,45 @@ function(tavrin_tests target)
         # accesses stay checked everywhere, and the libraries and programs keep their stack checks.
         target_compile_options(${target} PRIVATE --param=asan-stack=0)
     endif()
-    _tavrin_component_labels(labels)
-    list(APPEND labels ${ARG_LABELS})
-    if(ARG_UI)
-        list(APPEND labels ui)
-    elseif(ARG_X11)
-        list(APPEND labels ui system x11)
-    endif()
-    if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 60)
-    endif()
-    if(NOT (ARG_CASES OR ARG_X11 OR ARG_OWN_MAIN OR "system" IN_LIST labels))
-        # A failing case is named by the brief output that --output-on-failure shows.
-        add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-        math(EXPR batch_timeout "${ARG_TIMEOUT} * 5")
-        set_tests_properties(${target} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
-                             ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:" TIMEOUT ${batch_timeout}
-                             FIXTURES_REQUIRED "${ARG_FIXTURE}")
+endfunction()
+
+# Records which source files make the part <name> of a test executable, in a table generated
+# into the executable (CaseSelection.h reads it). A file belongs to one part.
+function(_tavrin_test_part target name)
+    set(entries "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        get_property(owner GLOBAL PROPERTY "TAVRIN_TEST_PART_OF:${target}:${path}")
+        if(owner AND NOT owner STREQUAL name)
+            # A shared helper file without cases may sit in two parts; one with cases may not.
+            continue()
+        endif()
+        set_property(GLOBAL PROPERTY "TAVRIN_TEST_PART_OF:${target}:${path}" ${name})
+        string(APPEND entries "    {\"${name}\", \"${path}\"},\n")
+    endforeach()
+    set_property(TARGET ${target} APPEND_STRING PROPERTY TAVRIN_TEST_PART_ENTRIES "${entries}")
+    get_property(source TARGET ${target} PROPERTY TAVRIN_TEST_PARTS_SOURCE)
+    if(source)
         return()
     endif()
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        TEST_LIST ${target}_TESTS
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
-    # List-valued properties do not survive discovery at test time, so a second file, read
-    # after the discovered tests, sets them on each test.
-    set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
-    file(GENERATE OUTPUT ${properties_file} CONTENT
-"foreach(test IN LISTS ${target}_TESTS)
-    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${environment}\"
-                         ENVIRONMENT_MODIFICATION \"WAYLAND_DISPLAY=unset:\" FIXTURES_REQUIRED \"${ARG_FIXTURE}\")
-endforeach()
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_test_parts.cpp)
+    file(GENERATE OUTPUT ${source} CONTENT
+"// Generated by tavrin_tests: the source files of each part of ${target}.
+#include \"CaseSelection.h\"
+
+namespace {
+
+const testbed::TestPartFile kTestPartFilesOf_${target}[] = {
+$<TARGET_PROPERTY:${target},TAVRIN_TEST_PART_ENTRIES>};
+
+const testbed::TestPartsRegistration testPartsOf_${target}(kTestPartFilesOf_${target},
+    sizeof kTestPartFilesOf_${target} / sizeof kTestPartFilesOf_${target}[0]);
+
+}  // namespace
 ")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
+    set_property(TARGET ${target} PROPERTY TAVRIN_TEST_PARTS_SOURCE ${source})
+    target_sources(${target} PRIVATE ${source})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/testbed/support/main)
 endfunction()
 
 # A test or benchmark that starts whole helper programs (helpertool/tests/HelperInstance): the

@@ -10,25 +10,25 @@
 namespace bedrune {
 namespace {
 
-class Listener {
+class ConcurrentListener {
 public:
-    virtual ~Listener() = default;
+    virtual ~ConcurrentListener() = default;
     virtual void changed() = 0;
 };
 
-class CountingListener : public Listener {
+class ConcurrentCountingListener : public ConcurrentListener {
 public:
     void changed() override { calls.fetch_add(1); }
     std::atomic<int> calls{0};
 };
 
-class Service : public Observable<Listener> {};
+class ConcurrentService : public Observable<ConcurrentListener> {};
 
 TEST(ObservableConcurrencyTest, TwoThreadsRegisteringOnAFreshObservableBothEndUpInTheSet) {
     for (int round = 0; round < 200; ++round) {
-        Service service;
-        auto first = std::make_shared<CountingListener>();
-        auto second = std::make_shared<CountingListener>();
+        ConcurrentService service;
+        auto first = std::make_shared<ConcurrentCountingListener>();
+        auto second = std::make_shared<ConcurrentCountingListener>();
         std::atomic<bool> go{false};
         std::thread a([&] {
             while (!go.load()) {
@@ -43,28 +43,28 @@ TEST(ObservableConcurrencyTest, TwoThreadsRegisteringOnAFreshObservableBothEndUp
         go.store(true);
         a.join();
         b.join();
-        service.notifyObservers([](Listener& listener) { listener.changed(); });
+        service.notifyObservers([](ConcurrentListener& listener) { listener.changed(); });
         ASSERT_EQ(first->calls.load(), 1) << "round " << round;
         ASSERT_EQ(second->calls.load(), 1) << "round " << round;
     }
 }
 
 TEST(ObservableConcurrencyTest, NotifyingWhileObserversComeAndGo) {
-    Service service;
-    auto steady = std::make_shared<CountingListener>();
+    ConcurrentService service;
+    auto steady = std::make_shared<ConcurrentCountingListener>();
     service.addObserver(steady);
     std::atomic<bool> running{true};
     std::thread churn([&] {
         // Every other observer removes itself; the rest are simply released.
         for (int n = 0; running.load(); ++n) {
-            auto passing = std::make_shared<CountingListener>();
+            auto passing = std::make_shared<ConcurrentCountingListener>();
             service.addObserver(passing);
             if (n % 2 == 0) service.removeObserver(passing);
         }
     });
     constexpr int kNotifications = 2000;
     for (int i = 0; i < kNotifications; ++i) {
-        service.notifyObservers([](Listener& listener) { listener.changed(); });
+        service.notifyObservers([](ConcurrentListener& listener) { listener.changed(); });
     }
     running.store(false);
     churn.join();

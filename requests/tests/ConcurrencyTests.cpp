@@ -18,7 +18,7 @@ namespace {
 using test::TestRoute;
 using Dispatcher = DefaultDispatcher<TestRoute>;
 
-class DispatcherTest : public ::testing::Test {
+class DispatcherConcurrencyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.on("GET", "/", [](auto&) { return testbed::TestResponse{.status = 200, .body = "{}"}; });
@@ -31,7 +31,7 @@ protected:
 };
 
 // A handler that waits for a second request it started finishes: handlers never share one thread.
-TEST_F(DispatcherTest, AHandlerMayWaitForAnotherRequest) {
+TEST_F(DispatcherConcurrencyTest, AHandlerMayWaitForAnotherRequest) {
     const auto& target = target_;
     std::atomic<bool> outerDone = false;
     target->dispatch(TestRoute(), RawSuccessHandler([&](auto, auto) {
@@ -46,7 +46,7 @@ TEST_F(DispatcherTest, AHandlerMayWaitForAnotherRequest) {
     EXPECT_TRUE(testbed::waitFor([&] { return outerDone.load(); }, std::chrono::seconds(30)));
 }
 
-TEST_F(DispatcherTest, ManyParallelDispatchesResolveOnceEach) {
+TEST_F(DispatcherConcurrencyTest, ManyParallelDispatchesResolveOnceEach) {
     const auto& target = target_;
     constexpr int kCount = 200;
     std::vector<std::atomic<int>> calls(kCount);

@@ -178,7 +178,7 @@ TEST_F(SkyvetWiFiOverNetworkManagerTest, WithoutAWiFiDeviceThereIsNoInterface) {
     EXPECT_EQ(record.error(), WLANError::noInterface);
 }
 
-class RecordingDelegate : public skyvet::WLANModuleDelegate {
+class NetworkManagerRecordingDelegate : public skyvet::WLANModuleDelegate {
 public:
     void wlanModule(skyvet::WLANModule&, const std::shared_ptr<skyvet::WiFiRecord>& record) override {
         records.record(record);
@@ -202,7 +202,7 @@ TEST_F(SkyvetWiFiOverNetworkManagerTest, ModuleHandsAJoinedNetworkToItsDelegate)
          // No routing tables to read: every interface may carry the traffic.
          skyvet::PrimaryInterfaceMonitor::create([] { return std::unexpected(platform::Error::posix(EACCES)); }),
          tessary::Sandman::create(platform::PowerEventSource::create())});
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<NetworkManagerRecordingDelegate>();
     module->setDelegate(delegate);
     module->makeWLANProtection(true);
     module->start();

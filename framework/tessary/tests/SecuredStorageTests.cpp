@@ -54,7 +54,7 @@ platform::KeychainAttributes keyAttributes(const std::string& fileName) {
     return {{"service", "tavrin.secured-storage"}, {"account", fileName}};
 }
 
-void writeFile(const std::filesystem::path& file, const std::string& contents) {
+void writeStorageFile(const std::filesystem::path& file, const std::string& contents) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << contents;
 }
 
@@ -104,10 +104,10 @@ TEST_F(SecuredStorageTest, DamagedFileReadsAsNoneAndTheNextWriteReplacesIt) {
     for (std::size_t position : {std::size_t{6}, sealed.size() / 2, sealed.size() - 1}) {
         std::string damaged = sealed;
         damaged[position] = static_cast<char>(damaged[position] ^ 0x01);
-        writeFile(fileOf("notes"), damaged);
+        writeStorageFile(fileOf("notes"), damaged);
         EXPECT_EQ(Storage("notes").read(), std::nullopt) << "flipped byte " << position;
     }
-    writeFile(fileOf("notes"), sealed.substr(0, 20));
+    writeStorageFile(fileOf("notes"), sealed.substr(0, 20));
     EXPECT_EQ(Storage("notes").read(), std::nullopt);
 
     Storage("notes").write(notesOf("again"));

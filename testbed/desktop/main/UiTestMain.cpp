@@ -33,7 +33,7 @@ void enforceTestEnvironment() {
 int main(int argc, char** argv) {
     enforceTestEnvironment();
     ::testing::InitGoogleMock(&argc, argv);
-    testbed::applyCaseSelection(argv[0]);
+    testbed::applyCaseSelection();
     // The dispatch pool has threads: fork-based death tests must re-execute the binary.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (testbed_desktop::onlyListingTests(argc, argv)) return RUN_ALL_TESTS();

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "CaseSelection.h"
 #include "TestMainSupport.h"
 #include "platform/qtmain/QtMainQueue.h"
 #include "testbed/ChildProcess.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         }
     }
     ::testing::InitGoogleMock(&argc, argv);
+    testbed::applyCaseSelection();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (testbed_desktop::onlyListingTests(argc, argv)) return RUN_ALL_TESTS();
 

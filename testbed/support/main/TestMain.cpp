@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
-    testbed::applyCaseSelection(argv[0]);
+    testbed::applyCaseSelection();
     // The dispatch pool has threads: fork-based death tests must re-execute the binary.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     return RUN_ALL_TESTS();

@@ -24,11 +24,11 @@ using facetta::TextAttributes;
 using testbed_desktop::nearColor;
 using testbed_desktop::rgbaText;
 
-struct LayoutDirection {
-    explicit LayoutDirection(Qt::LayoutDirection direction) {
+struct CellsLayoutDirection {
+    explicit CellsLayoutDirection(Qt::LayoutDirection direction) {
         QGuiApplication::setLayoutDirection(direction);
     }
-    ~LayoutDirection() { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+    ~CellsLayoutDirection() { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
 };
 
 // A control that records what its cell asks of it.
@@ -291,7 +291,7 @@ TEST(InsetableButtonCell, InsetsByDirection) {
     };
     const Case cases[] = {{Qt::LeftToRight, 4, 3}, {Qt::RightToLeft, -4, -2}};
     for (const auto& each : cases) {
-        LayoutDirection direction(each.direction);
+        CellsLayoutDirection direction(each.direction);
         const QRectF bounds(0, 0, 120, 30);
         InsetableButtonCell plain;
         plain.title = "Title";
@@ -325,7 +325,7 @@ TEST(ButtonCell, ImageAtTheLeadingEdgeTitleInTheRest) {
     cell.title = "Title";
     EXPECT_EQ(cell.imageRect(bounds), QRectF(0, 10, 10, 10));
     EXPECT_EQ(cell.titleRect(bounds), QRectF(10, 0, 110, 30));
-    LayoutDirection direction(Qt::RightToLeft);
+    CellsLayoutDirection direction(Qt::RightToLeft);
     EXPECT_EQ(cell.imageRect(bounds), QRectF(110, 10, 10, 10));
     EXPECT_EQ(cell.titleRect(bounds), QRectF(0, 0, 110, 30));
 }

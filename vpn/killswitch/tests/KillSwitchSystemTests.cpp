@@ -17,7 +17,7 @@ namespace {
 using helpertool::testing::HelperInstance;
 using namespace std::chrono_literals;
 
-class RecordingObserver : public KillSwitchObserver {
+class HelperRecordingObserver : public KillSwitchObserver {
 public:
     void killSwitchDidEnable(KillSwitchMonitoring&) override { notices.record(true); }
     void killSwitchDidDisable(KillSwitchMonitoring&) override { notices.record(false); }
@@ -26,7 +26,7 @@ public:
 };
 
 // Drains the main queue, where the re-check runs, until the observer heard `count` notices.
-bool heard(const RecordingObserver& observer, std::size_t count, std::chrono::milliseconds bound = 10s) {
+bool heard(const HelperRecordingObserver& observer, std::size_t count, std::chrono::milliseconds bound = 10s) {
     return testbed::waitFor([&] { return observer.notices.count() >= count; }, bound);
 }
 
@@ -40,7 +40,7 @@ TEST(KillSwitchSystem, EnableRecheckAndDisableWithTheRealHelper) {
     const auto tables = [&] { return helper->nft({"list", "tables"}); };
 
     const auto module = KillSwitchModule::create();
-    const auto observer = std::make_shared<RecordingObserver>();
+    const auto observer = std::make_shared<HelperRecordingObserver>();
     module->addObserver(observer);
     module->setKillSwitchControl(communicator);
     testbed::Recorder<bool> completions;
@@ -57,7 +57,7 @@ TEST(KillSwitchSystem, EnableRecheckAndDisableWithTheRealHelper) {
     // A fresh module given the control while the block is in place learns it from its query.
     {
         const auto fresh = KillSwitchModule::create();
-        const auto freshObserver = std::make_shared<RecordingObserver>();
+        const auto freshObserver = std::make_shared<HelperRecordingObserver>();
         fresh->addObserver(freshObserver);
         fresh->setKillSwitchControl(communicator);
         ASSERT_TRUE(heard(*freshObserver, 1));

@@ -16,7 +16,7 @@ using testing::RecordingDelegate;
 using testing::ScriptedProbe;
 using testing::ScriptedWaiter;
 
-const std::string kSendText = "peer(abcd) - Failed to send data packet: write udp: network is unreachable";
+const std::string kRecoverySendText = "peer(abcd) - Failed to send data packet: write udp: network is unreachable";
 
 // Texts arrive on the global queue's threads; the service counts them one at a time.
 TEST(WireguardRecoverServiceConcurrency, CountingFromEightThreadsIsExactAndALimitFiresOnce) {
@@ -33,7 +33,7 @@ TEST(WireguardRecoverServiceConcurrency, CountingFromEightThreadsIsExactAndALimi
         static_cast<void>(service->sendPacketCounter());
     };
     fromEightThreads([&](int) {
-        service->count(kSendText);
+        service->count(kRecoverySendText);
         for (int i = 0; i < 50; ++i) service->count("peer(abcd) - Received handshake response");
     });
     EXPECT_EQ(service->sendPacketCounter().counter, 8);
@@ -41,7 +41,7 @@ TEST(WireguardRecoverServiceConcurrency, CountingFromEightThreadsIsExactAndALimi
 
     fromEightThreads([&](int t) {
         for (int i = 0; i < 50; ++i) service->count("peer(abcd) - Sending keepalive packet");
-        if (t < 2) service->count(kSendText);
+        if (t < 2) service->count(kRecoverySendText);
     });
     ASSERT_TRUE(delegate->actions.waitForCount(1));
     static_cast<void>(service->recoverReason());
