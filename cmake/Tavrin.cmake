@@ -358,8 +358,11 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testbed/desktop/lsan-suppressions.txt:print_suppressions=0")
 
 # tavrin_tests(<name> [UI|X11 [TRAY]] [OWN_MAIN] [CASES] [IN <executable>] SOURCES ... DEPS ...
-#              LABELS ... [TIMEOUT <s>] [FIXTURE <name>])
+#              LABELS ... [TIMEOUT <s>] [FIXTURE <name>] [COST <n>])
 # FIXTURE: every test of the part requires that CTest fixture (run after its set-up).
+# COST: for the longest tests. A fresh tree has no timings, so CTest starts tests in the order they
+# were made, and a long one made late runs nearly alone at the end of a two-core run; a cost
+# starts it among the first.
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
 # X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",
@@ -385,7 +388,11 @@ function(tavrin_tests name)
     if(NOT TAVRIN_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "UI;X11;TRAY;OWN_MAIN;CASES" "TIMEOUT;FIXTURE;IN" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "UI;X11;TRAY;OWN_MAIN;CASES" "TIMEOUT;FIXTURE;IN;COST" "SOURCES;DEPS;LABELS" ${ARGN})
+    set(cost "")
+    if(ARG_COST)
+        set(cost COST ${ARG_COST})
+    endif()
     set(main_kind TEST)
     if(ARG_UI)
         set(main_kind UI)
@@ -442,7 +449,7 @@ function(tavrin_tests name)
         math(EXPR batch_timeout "${ARG_TIMEOUT} * 5")
         set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
                              ENVIRONMENT_MODIFICATION "WAYLAND_DISPLAY=unset:" TIMEOUT ${batch_timeout}
-                             FIXTURES_REQUIRED "${ARG_FIXTURE}")
+                             FIXTURES_REQUIRED "${ARG_FIXTURE}" ${cost})
         return()
     endif()
     gtest_discover_tests(${target}
@@ -450,7 +457,7 @@ function(tavrin_tests name)
         DISCOVERY_TIMEOUT 60
         TEST_LIST ${name}_TESTS
         TEST_FILTER "${selection}"
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${cost})
     # List-valued properties do not survive discovery at test time, so a second file, read
     # after the discovered tests, sets them on each test.
     set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
