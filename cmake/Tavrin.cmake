@@ -48,8 +48,9 @@ endif()
 set(TAVRIN_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Werror
     # g++ 12's optimiser reports overlaps, overflows, truncations and uninitialised reads inside
     # libstdc++'s copies, Asio's address types and length-measured snprintf calls that cannot
-    # happen; optimised builds still show them, without failing.
-    "$<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict;-Wno-error=maybe-uninitialized;-Wno-error=array-bounds;-Wno-error=stringop-overflow;-Wno-error=stringop-overread;-Wno-error=format-truncation>")
+    # happen, and deletes of "unallocated objects" in an std::expected's destructor that an
+    # std::optional emplaced; optimised builds still show them, without failing.
+    "$<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict;-Wno-error=maybe-uninitialized;-Wno-error=array-bounds;-Wno-error=stringop-overflow;-Wno-error=stringop-overread;-Wno-error=format-truncation;-Wno-error=free-nonheap-object>")
 
 # Asio is header-only; this target carries its include and thread needs.
 add_library(tavrin_asio INTERFACE)
