@@ -539,7 +539,8 @@ function(_tavrin_test_part target name)
         get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
         get_property(owner GLOBAL PROPERTY "TAVRIN_TEST_PART_OF:${target}:${path}")
         if(owner AND NOT owner STREQUAL name)
-            # A shared helper file without cases may sit in two parts; one with cases may not.
+            # A helper file two parts share is compiled once and listed for the first: cases in
+            # it would run with that part only.
             continue()
         endif()
         set_property(GLOBAL PROPERTY "TAVRIN_TEST_PART_OF:${target}:${path}" ${name})
