@@ -363,8 +363,7 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
 # FIXTURE: every test of the part requires that CTest fixture (run after its set-up).
 # COST: for the longest tests. A fresh tree has no timings, so CTest starts tests in the order they
 # were made, and a long one made late runs nearly alone at the end of a two-core run; a cost
-# starts it among the first. The whole-client walk has none: beside the heaviest tests of a
-# many-core run it once heard a stale notice (left open).
+# starts it among the first.
 # UI: the user-interface test main (a QApplication offscreen whose loop drains the main queue),
 # the label "ui" and the user-interface environment above.
 # X11: the X test main (its own Xvfb, a QApplication on xcb), the labels "ui", "system" and "x11",

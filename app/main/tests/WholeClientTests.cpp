@@ -370,6 +370,21 @@ protected:
         return text;
     }
     bool notified(const QString& title) const { return notificationCount(title) > 0; }
+    // Waits until the desktop was asked to show `title` more than `before` times. A notice follows
+    // the engine through the main queue, the helper's kill-switch answer and a two-second delay,
+    // so on a loaded machine it can come late: it gets the tunnel's bound. The server's record is
+    // read at most every tenth of a second, since each read blocks the GUI thread, which is also
+    // the program's: read in a tight loop, it starved the program it waits for.
+    bool waitForNotice(const QString& title, std::size_t before = 0) const {
+        auto nextLook = std::chrono::steady_clock::now();
+        return testbed_desktop::waitForUi(
+            [&] {
+                if (std::chrono::steady_clock::now() < nextLook) return false;
+                nextLook = std::chrono::steady_clock::now() + 100ms;
+                return notificationCount(title) > before;
+            },
+            kTunnelWait);
+    }
     std::size_t notificationCount(const QString& title) const {
         return static_cast<std::size_t>(std::ranges::count_if(
             notifications(), [&](const QString& shown) { return shown.startsWith(title); }));
@@ -730,9 +745,8 @@ void WholeClientTest::aRefusedProtocolShowsItsFailure() {
         [&] { return trayMenu().value_or(TrayEntry{}).find(shipped("status_item.vpn_status.disconnected")); },
         kTunnelWait))
         << screenText();
-    EXPECT_TRUE(testbed_desktop::waitForUi([&] {
-        return notificationCount(shipped("status_item.vpn_status.disconnected")) > offBefore;
-    })) << "the failed attempt was not announced: "
+    EXPECT_TRUE(waitForNotice(shipped("status_item.vpn_status.disconnected"), offBefore))
+        << "the failed attempt was not announced: "
         << notificationsText();
     EXPECT_TRUE(testbed_desktop::waitForUi([&] {
         return screen->infoView().ipTextField().text() == QString::fromUtf8(NetworkBed::kClientAddress);
@@ -802,7 +816,7 @@ void WholeClientTest::story() {
         menu = trayMenu();
         return menu && menu->find(QStringLiteral("VPN is on")) && menu->find(QStringLiteral("Disconnect"));
     })) << "the status icon's menu does not say connected";
-    EXPECT_TRUE(testbed_desktop::waitForUi([&] { return notified(QStringLiteral("VPN is on")); }))
+    EXPECT_TRUE(waitForNotice(QStringLiteral("VPN is on")))
         << "no notification reached the desktop: " << notificationsText();
     // Without the privacy tab the walk goes on; its own expectations failed already.
     if (shownWidget<facetta::ApplicationScreenWidget>()
