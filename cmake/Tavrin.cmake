@@ -453,8 +453,10 @@ function(tavrin_tests name)
                              FIXTURES_REQUIRED "${ARG_FIXTURE}" ${cost})
         return()
     endif()
+    # Listed when linked: the listings then share the build's cores, where at test time CTest ran
+    # them one after another before its first test.
     gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_MODE POST_BUILD
         DISCOVERY_TIMEOUT 60
         TEST_LIST ${name}_TESTS
         TEST_FILTER "${selection}"
