@@ -531,6 +531,14 @@ function(_tavrin_test_executable target main_kind)
         # accesses stay checked everywhere, and the libraries and programs keep their stack checks.
         target_compile_options(${target} PRIVATE --param=asan-stack=0)
     endif()
+    if(TAVRIN_DEBUG_INFO)
+        # Nor does a test's own code carry debug information: GoogleTest names a failing check by
+        # its file and line from the preprocessor, and a sanitizer's report keeps the file and line
+        # of each library and program frame, which keep their line tables. A test batch's line
+        # tables (every inline and template function of the frameworks) cost a sixth of its
+        # compile time. The precompiled headers, built with them, still serve it.
+        target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g0>)
+    endif()
 endfunction()
 
 # Records which source files make the part <name> of a test executable, in a table generated
