@@ -244,16 +244,21 @@ void searchStep(benchmark::State& state, const std::string& name, const std::str
     state.counters["rows"] = pane->shownRows();
 }
 
+// Closes a pane and lets the loop forget it, outside the timed steps.
+void closeUntimed(benchmark::State& state, std::shared_ptr<Pane>& pane) {
+    state.PauseTiming();
+    pane.reset();
+    testbed_desktop::drainUi();
+    state.ResumeTiming();
+}
+
 // The list's first opening in the process, up to its first frame painted: the pane's view model
 // set up, its outline filled, shown and painted, no flag loaded before.
 void BM_FirstOpeningColdFlags(benchmark::State& state) {
     for (auto _ : state) {
         auto pane = std::make_shared<Pane>(std::vector<std::string>{});  // the catalogue made
         timed(state, "first opening to a frame, cold flags", [&] { pane->start(pane); });
-        state.PauseTiming();
-        pane.reset();
-        testbed_desktop::drainUi();
-        state.ResumeTiming();
+        closeUntimed(state, pane);
     }
 }
 // Runs first and once: nothing is loaded before it.
@@ -270,6 +275,18 @@ void BM_SearchMatchingATenth(benchmark::State& state) {
     searchStep(state, "search matching a tenth", "", kTenthPhrase);
 }
 BENCHMARK(BM_SearchMatchingATenth)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first search of a list just opened: the regions' phrases are folded for it.
+void BM_FirstSearchMatchingATenth(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pane = openPane();
+        state.ResumeTiming();
+        timed(state, "first search matching a tenth", [&] { pane->search(kTenthPhrase); });
+        closeUntimed(state, pane);
+    }
+}
+BENCHMARK(BM_FirstSearchMatchingATenth)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SearchMatchingNothing(benchmark::State& state) {
     searchStep(state, "search matching nothing", "", kNoMatchPhrase);
@@ -306,6 +323,7 @@ int main(int argc, char** argv) {
     const std::map<std::string, double> bars = {{"first opening to a frame, cold flags", kSetupBarMs},
                                                 {"setup, warm flags", kSetupBarMs},
                                                 {"search matching a tenth", kFrameBarMs},
+                                                {"first search matching a tenth", kFrameBarMs},
                                                 {"search matching nothing", kFrameBarMs},
                                                 {"search cleared", kFrameBarMs},
                                                 {"country star, favourites shown", kFrameBarMs}};

@@ -33,14 +33,21 @@ const std::optional<QImage>& LocationRowItem::icon() const {
 
 void LocationRowItem::setPhrases(std::vector<std::string> phrases) {
     phrases_ = std::move(phrases);
-    foldedPhrases_.clear();
-    foldedPhrases_.reserve(phrases_.size());
-    for (const auto& phrase : phrases_) foldedPhrases_.push_back(SearchPhrase::fold(phrase));
+    foldedPhrases_.reset();
+}
+
+const std::vector<QString>& LocationRowItem::foldedPhrases() const {
+    if (!foldedPhrases_) {
+        auto& folded = foldedPhrases_.emplace();
+        folded.reserve(phrases_.size());
+        for (const auto& phrase : phrases_) folded.push_back(SearchPhrase::fold(phrase));
+    }
+    return *foldedPhrases_;
 }
 
 bool LocationRowItem::matches(const SearchPhrase& phrase) const {
     if (phrase.isEmpty()) return false;
-    for (const auto& folded : foldedPhrases_) {
+    for (const auto& folded : foldedPhrases()) {
         if (folded.contains(phrase.folded())) return true;
     }
     return false;

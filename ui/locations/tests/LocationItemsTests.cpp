@@ -167,6 +167,17 @@ TEST(LocationItemsTests, Filters) {
     EXPECT_EQ(withAction->customActions(), (std::vector{optimal}));
 }
 
+// Phrases are folded when a search first needs them; phrases set after a search are the ones
+// searched next.
+TEST(LocationItemsTests, PhrasesSetAfterASearchAreTheOnesSearched) {
+    const auto optimal = CustomActionRowItem::create(CustomActionNode::optimalLocation);
+    optimal->setPhrases({"Optimal Location"});
+    EXPECT_TRUE(optimal->matches(SearchPhrase("optimal")));
+    optimal->setPhrases({"Fastest"});
+    EXPECT_FALSE(optimal->matches(SearchPhrase("optimal")));
+    EXPECT_TRUE(optimal->matches(SearchPhrase("FAST")));
+}
+
 TEST(LocationItemsTests, PhrasesFoldInTheUsersLocale) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));

@@ -59,10 +59,14 @@ protected:
     virtual std::optional<QImage> makeIcon() const { return std::nullopt; }
 
 private:
+    // Folded when a search first needs them: a list of thousands of regions opens without
+    // folding a phrase, and most of them are never searched.
+    const std::vector<QString>& foldedPhrases() const;
+
     const std::string identifier_;
     const std::string name_;
     std::vector<std::string> phrases_;
-    std::vector<QString> foldedPhrases_;
+    mutable std::optional<std::vector<QString>> foldedPhrases_;
     mutable std::optional<QImage> icon_;
     mutable bool iconMade_ = false;
     bool isFavorite_ = false;
