@@ -461,7 +461,7 @@ function(tavrin_tests name)
         TEST_LIST ${name}_TESTS
         TEST_FILTER "${selection}"
         PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${cost})
-    # List-valued properties do not survive discovery at test time, so a second file, read
+    # List-valued properties do not survive the file discovery writes, so a second file, read
     # after the discovered tests, sets them on each test.
     set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(GENERATE OUTPUT ${properties_file} CONTENT
