@@ -153,7 +153,28 @@ Metadata)
     [ $bad = 0 ] || fail "metadata above"
     ;;
 Lintian)
-    lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+    # lintian reads each ELF file through `readelf --all` and parses its headers, dynamic section,
+    # symbols and versions, never its relocation lists (relocation tags come from the dynamic
+    # section). A sanitizer build's library lists a million relocations, which cost lintian half
+    # its time: the readelf it finds first prints all the rest and leaves those lists out.
+    tools=$(mktemp -d "$folder/lintian-tools.XXXXXX")
+    trap 'rm -rf "$tools"' EXIT
+    readelf=$(command -v readelf) || fail "readelf is not installed"
+    cat > "$tools/readelf" <<EOF
+#!/bin/sh
+if [ "\$1" = --all ]; then shift; exec "$readelf" -h -l -S -g -s -d -V -A -I -n "\$@"; fi
+exec "$readelf" "\$@"
+EOF
+    chmod 755 "$tools/readelf"
+    # Were the two ever to differ in more than the relocation lists, lintian would check less: the
+    # helper program shows they do not (blank lines aside; a blank line ends a relocation list).
+    without_relocations() { awk '/^Relocation section / { skip = 1 } skip && NF == 0 { skip = 0 } !skip && NF'; }
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ".$3/libexec/tavrin/tavrin-helper" > "$tools/sample" ||
+        fail "no helper program in $deb"
+    [ "$("$readelf" --all --wide "$tools/sample" | without_relocations)" = \
+      "$("$tools/readelf" --all --wide "$tools/sample" | without_relocations)" ] ||
+        fail "the readelf given to lintian differs from readelf --all in more than the relocations"
+    PATH="$tools:$PATH" lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
     ;;
 *)
     fail "no check $check"
