@@ -31,6 +31,28 @@ std::expected<void, Error> checkSessionBusExists() {
                                          "$XDG_RUNTIME_DIR/bus does not exist"));
 }
 
+gboolean keepExitOnCloseOff(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
+    g_dbus_connection_set_exit_on_close(G_DBUS_CONNECTION(g_value_get_object(&parameters[0])), FALSE);
+    return TRUE;
+}
+
+// libsecret reaches the service only over GLib's shared session connection, which ends the
+// process when the bus goes away. A lost bus is an error for the keychain, not a reason to stop
+// the program. Turning that off on the connection once we hold it is too late: the bus can hang
+// up while the connection is still being set up (the call then fails and we never hold it), or
+// its "closed" signal can run in the same iteration that completes it. So a hook turns it off
+// on every connection as "closed" is emitted, before GLib's own handler looks at it. Nothing
+// else in the program uses GLib's bus connections.
+void keepTheProcessWhenTheBusGoes() {
+    static const bool installed = [] {
+        gpointer connectionClass = g_type_class_ref(G_TYPE_DBUS_CONNECTION);  // kept: the hook stays
+        g_signal_add_emission_hook(g_signal_lookup("closed", G_TYPE_DBUS_CONNECTION), 0, keepExitOnCloseOff,
+                                   nullptr, nullptr);
+        return connectionClass != nullptr;
+    }();
+    (void)installed;
+}
+
 bool desktopCanPrompt() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"); }
 
 }  // namespace
@@ -68,20 +90,7 @@ Error SecretServiceOperation::failure(const BoundedCalls::Outcome& outcome, cons
 }
 
 std::expected<void, Error> SecretServiceOperation::openService() {
-    // GLib's shared session connection ends the process when the bus goes away; a lost bus is
-    // an error for the keychain, not a reason to stop the program. The flag is set as soon as the
-    // connection exists: its "closed" signal is dispatched by a later iteration of our context, so
-    // a bus that goes away while the service is being opened finds the flag already cleared.
-    auto connected = call([](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        g_bus_get(G_BUS_TYPE_SESSION, cancellable, callback, data);
-    });
-    GError* busError = nullptr;
-    glib::ObjectPtr<GDBusConnection> bus(
-        connected.result != nullptr ? g_bus_get_finish(connected.result.get(), &busError) : nullptr);
-    glib::ErrorPtr ownedBusError(busError);
-    if (bus == nullptr) return std::unexpected(failure(connected, busError));
-    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
-
+    keepTheProcessWhenTheBusGoes();
     // A proxy of our own rather than libsecret's cached one, which would keep the first bus
     // and service it met for the life of the process.
     auto outcome = call([](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
@@ -91,11 +100,7 @@ std::expected<void, Error> SecretServiceOperation::openService() {
     if (outcome.result != nullptr) service_.reset(secret_service_open_finish(outcome.result.get(), &error));
     glib::ErrorPtr owned(error);
     if (service_ == nullptr) return std::unexpected(failure(outcome, error));
-    GDBusProxy* proxy = G_DBUS_PROXY(service_.get());
-    g_dbus_proxy_set_default_timeout(proxy, static_cast<gint>(options_.callTimeout.count()));
-    // The service may have met a newer shared connection than the one above, should that one
-    // have closed meanwhile.
-    g_dbus_connection_set_exit_on_close(g_dbus_proxy_get_connection(proxy), FALSE);
+    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service_.get()), static_cast<gint>(options_.callTimeout.count()));
     return {};
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/KeychainErrorCode.h"
@@ -98,6 +101,112 @@ TEST(KeychainTest, SilentBusEndsWithTimedOut) {
             << error.domain() << " " << error.description();
     });
     close(listener);
+}
+
+// A bus that lets the client authenticate, answers its "Hello" and hangs up, on every connection. GLib's shared bus connection would end the process on that; the keychain must
+// answer with an error and leave the process running.
+class HangingUpBus {
+public:
+    explicit HangingUpBus(const std::string& path) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        listening_ = listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     listen(listener_, 8) == 0;
+        if (listening_) serving_ = std::thread([this] { serve(); });
+    }
+    ~HangingUpBus() {
+        stopping_ = true;
+        if (serving_.joinable()) serving_.join();
+        if (listener_ >= 0) close(listener_);
+    }
+    bool listening() const { return listening_; }
+    int handshakes() const { return handshakes_; }
+
+private:
+    void serve() {
+        while (!stopping_) {
+            pollfd ready{.fd = listener_, .events = POLLIN, .revents = 0};
+            if (poll(&ready, 1, 50) <= 0) continue;
+            const int peer = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0) continue;
+            if (authenticate(peer)) {
+                ++handshakes_;
+                answerHello(peer);
+            }
+            close(peer);
+        }
+    }
+
+    // Reads the client's "Hello" and answers it with a unique name, as a bus does.
+    static void answerHello(int peer) {
+        unsigned char call[16];
+        std::size_t got = 0;
+        while (got < sizeof call) {
+            pollfd ready{.fd = peer, .events = POLLIN, .revents = 0};
+            if (poll(&ready, 1, 5000) <= 0) return;
+            const ssize_t count = read(peer, call + got, sizeof call - got);
+            if (count <= 0) return;
+            got += static_cast<std::size_t>(count);
+        }
+        const unsigned char* serial = call + 8;
+        const unsigned char reply[] = {
+            'l', 2, 0, 1, 9, 0, 0, 0, 1, 0, 0, 0, 31, 0, 0, 0,
+            5, 1, 'u', 0, serial[0], serial[1], serial[2], serial[3],
+            6, 1, 's', 0, 4, 0, 0, 0, ':', '1', '.', '1', 0, 0, 0, 0,
+            8, 1, 'g', 0, 1, 's', 0, 0,
+            4, 0, 0, 0, ':', '1', '.', '1', 0};
+        (void)!write(peer, reply, sizeof reply);
+    }
+
+    // Answers the client's side of the authentication until it says BEGIN.
+    static bool authenticate(int peer) {
+        std::string received;
+        char buffer[512];
+        for (;;) {
+            pollfd ready{.fd = peer, .events = POLLIN, .revents = 0};
+            if (poll(&ready, 1, 5000) <= 0) return false;
+            const ssize_t count = read(peer, buffer, sizeof buffer);
+            if (count <= 0) return false;
+            received.append(buffer, static_cast<std::size_t>(count));
+            for (std::size_t end; (end = received.find("\r\n")) != std::string::npos;) {
+                std::string line = received.substr(0, end);
+                received.erase(0, end + 2);
+                line.erase(0, line.find_first_not_of('\0'));
+                std::string answer;
+                if (line.starts_with("BEGIN")) return true;
+                if (line == "AUTH EXTERNAL") {
+                    answer = "DATA\r\n";
+                } else if (line.starts_with("AUTH EXTERNAL ") || line.starts_with("DATA")) {
+                    answer = "OK 0123456789abcdef0123456789abcdef\r\n";
+                } else if (line.starts_with("AUTH")) {
+                    answer = "REJECTED EXTERNAL\r\n";
+                } else {
+                    answer = "ERROR\r\n";
+                }
+                if (write(peer, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) return false;
+            }
+        }
+    }
+
+    int listener_ = -1;
+    bool listening_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> handshakes_{0};
+    std::thread serving_;
+};
+
+TEST(KeychainTest, BusThatHangsUpIsAnErrorAndTheProcessGoesOn) {
+    testbed::ScopedHome home;
+    const std::string path = (home.runtimeDir() / "hanging-up").string();
+    HangingUpBus bus(path);
+    ASSERT_TRUE(bus.listening());
+    home.env().set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
+
+    Keychain keychain(KeychainOptions{.callTimeout = 2s, .unlockPrompt = KeychainUnlockPrompt::never});
+    expectEveryCallFails(keychain, [](const Error&) {});
+    EXPECT_GT(bus.handshakes(), 0);
 }
 
 TEST(KeychainTest, ValueThatIsNotTextIsRefusedBeforeAnyCall) {
