@@ -18,6 +18,21 @@ using platform::Animation;
 using platform::Layer;
 using Model = ConnectButtonModel;
 
+// QAbstractButton repaints at once as it is pressed and as it is clicked, before the button has
+// changed a layer: the same picture again, and with it every sibling beneath the round button,
+// while the click waits. The pressed look comes from the layers' animations, on the next frame,
+// so the handler runs with updates off; turning them on again asks for that frame.
+template <class Handle>
+void withoutImmediateRepaint(QWidget* button, Handle handle) {
+    if (!button->updatesEnabled()) {
+        handle();
+        return;
+    }
+    button->setUpdatesEnabled(false);
+    handle();
+    button->setUpdatesEnabled(true);
+}
+
 std::shared_ptr<Layer> makeShapeLayer() {
     auto layer = Layer::create();
     layer->setValue("fillColor", QColor(Qt::transparent));
@@ -200,7 +215,7 @@ void VPNButton::noticeDown(QPointF position) {
 }
 
 void VPNButton::mousePressEvent(QMouseEvent* event) {
-    QAbstractButton::mousePressEvent(event);
+    withoutImmediateRepaint(this, [&] { QAbstractButton::mousePressEvent(event); });
     noticeDown(event->position());
 }
 
@@ -211,17 +226,17 @@ void VPNButton::mouseMoveEvent(QMouseEvent* event) {
 
 void VPNButton::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF position = event->position();
-    QAbstractButton::mouseReleaseEvent(event);
+    withoutImmediateRepaint(this, [&] { QAbstractButton::mouseReleaseEvent(event); });
     noticeDown(position);
 }
 
 void VPNButton::keyPressEvent(QKeyEvent* event) {
-    QAbstractButton::keyPressEvent(event);
+    withoutImmediateRepaint(this, [&] { QAbstractButton::keyPressEvent(event); });
     noticeDown(QRectF(rect()).center());
 }
 
 void VPNButton::keyReleaseEvent(QKeyEvent* event) {
-    QAbstractButton::keyReleaseEvent(event);
+    withoutImmediateRepaint(this, [&] { QAbstractButton::keyReleaseEvent(event); });
     noticeDown(QRectF(rect()).center());
 }
 

@@ -188,6 +188,40 @@ TEST_F(ConnectButton, PressWhileConnectingChangesOnlyTheColours) {
     mouse(QEvent::MouseButtonRelease, QPointF(100, 100), Qt::NoButton);
 }
 
+// Counts the paints a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Pressing and clicking paint nothing while the events are handled (the layers have not changed
+// yet, and every sibling beneath would be painted again with the button): the click goes on at
+// once, and the pressed look is painted on the next pass.
+TEST_F(ConnectButton, PressAndClickPaintOnTheNextPassNotWhileHandled) {
+    window_.show();
+    testbed_desktop::drainUi();
+    PaintCounter counter;
+    button_->installEventFilter(&counter);
+    int clicks = 0;
+    QObject::connect(button_, &QAbstractButton::clicked, [&] { ++clicks; });
+    const QPointF inside(100, 100);
+    const std::pair<QEvent::Type, Qt::MouseButtons> steps[] = {{QEvent::MouseButtonPress, Qt::LeftButton},
+                                                               {QEvent::MouseButtonRelease, Qt::NoButton}};
+    for (const auto& [type, buttons] : steps) {
+        counter.paints = 0;
+        mouse(type, inside, buttons);
+        EXPECT_EQ(counter.paints, 0) << type;
+        EXPECT_TRUE(button_->updatesEnabled()) << type;
+        testbed_desktop::drainUi();
+        EXPECT_GT(counter.paints, 0) << type;
+    }
+    EXPECT_EQ(clicks, 1);
+    window_.hide();
+}
+
 TEST_F(ConnectButton, DarkGlowsWhiteWithoutTheThinRingLightTakesTheStateColour) {
     struct Case {
         platform::ColorScheme scheme;
