@@ -40,14 +40,14 @@ bool place(int from, int to) {
     return ::dup2(from, to) == to;
 }
 
-// In the forked child: writes errno for the parent to read, and ends.
+// In the child: writes errno for the parent to read, and ends.
 [[noreturn]] void reportFailure(int report) {
     const int error = errno;
     (void)!::write(report, &error, sizeof(error));
     ::_exit(127);
 }
 
-// In the forked child: only async-signal-safe calls until the exec. A failure is written to
+// In the child: only async-signal-safe calls until the exec, and no return. A failure is written to
 // `report` as an errno.
 [[noreturn]] void becomeTheProgram(const PreparedLaunch& launch, char* const* argv, char* const* envp,
                                    pid_t parent, int namespaceToEnter, int report) {
@@ -145,7 +145,11 @@ std::expected<pid_t, int> forkAndExec(const PreparedLaunch& launch, int namespac
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return std::unexpected(errno);
     const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
+    // vfork, not fork: a fork of a test process write-protects every page of it, and each of its
+    // threads then faults on its next write to each page, long after the child has exec'd (the
+    // program under test pays that in whatever it times next). The child shares the memory until
+    // its exec, and makes only async-signal-safe calls meanwhile.
+    const pid_t pid = ::vfork();
     if (pid < 0) {
         const int error = errno;
         ::close(report[0]);
