@@ -218,9 +218,12 @@ private:
     QWidget window_;
     HiddenArrowOutlineView* outline_ = nullptr;
     std::unique_ptr<LocationsOutlineModel> model_;
+    // Filled once when made, as a shown window's backing store is before any pane opens in it: a
+    // timed frame pays for its painting, not for the first touch of the image's pages.
     QImage frame_ = [] {
         QImage image(680, 1150, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
         return image;
     }();
 };
