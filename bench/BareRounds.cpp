@@ -31,7 +31,7 @@ double percentile(std::vector<double> values, double fraction) {
 std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std::string> up,
                                 const std::string& input,
                                 const std::function<std::vector<std::string>(const std::string& pid)>& down,
-                                const std::function<void()>& cleanUp) {
+                                const std::function<void()>& cleanUp, const std::function<void()>& whileUp) {
     const auto start = std::chrono::steady_clock::now();
     const auto upRun = platform::runToEnd({.path = "/bin/sh",
                                            .arguments = std::move(up),
@@ -52,6 +52,7 @@ std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std:
         std::cerr << "the bare steps named no process\n";
         return std::nullopt;
     }
+    if (whileUp) whileUp();
     const auto downRun = platform::runToEnd({.path = "/bin/sh",
                                              .arguments = down(pids.front()),
                                              .environment = kScriptEnvironment,
@@ -66,7 +67,8 @@ std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std:
     return took.count();
 }
 
-std::optional<double> wireguardBareRound(const testbed::NetworkBed& bed, const std::string& interfaceName) {
+std::optional<double> wireguardBareRound(const testbed::NetworkBed& bed, const std::string& interfaceName,
+                                         const std::function<void()>& whileUp) {
     const auto space = bed.client().name();
     const auto log = bed.folder() / "wireguard-bare.log";
     return bareRound(
@@ -81,7 +83,8 @@ std::optional<double> wireguardBareRound(const testbed::NetworkBed& bed, const s
             bed.client().ip({"link", "del", "dev", interfaceName});
             std::error_code ignored;
             std::filesystem::remove("/var/run/wireguard/" + interfaceName + ".sock", ignored);
-        });
+        },
+        whileUp);
 }
 
 std::expected<std::filesystem::path, std::string> writeOpenvpnBareConfig(const testbed::NetworkBed& bed) {

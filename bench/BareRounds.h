@@ -19,16 +19,19 @@ namespace tavrin_bench {
 double percentile(std::vector<double> values, double fraction);
 
 // A bare script's "up" (timed, in milliseconds; its last line holds the pids of the processes it
-// left running, the daemon's first, which "down" is given) and its "down". Those processes come
-// to this process when the script ends (the bed made it a child subreaper) and are reaped here.
+// left running, the daemon's first, which "down" is given), `whileUp` if any, and its "down".
+// Those processes come to this process when the script ends (the bed made it a child subreaper)
+// and are reaped here.
 std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std::string> up,
                                 const std::string& input,
                                 const std::function<std::vector<std::string>(const std::string& pid)>& down,
-                                const std::function<void()>& cleanUp);
+                                const std::function<void()>& cleanUp, const std::function<void()>& whileUp = {});
 
 // bench/wireguard_connect_bare.sh on the bed's peer through `interfaceName` in the client
-// namespace, until wireguard-go logs the first handshake; then down and the interface gone.
-std::optional<double> wireguardBareRound(const testbed::NetworkBed& bed, const std::string& interfaceName);
+// namespace, until wireguard-go logs the first handshake; `whileUp` if any; then down and the
+// interface gone.
+std::optional<double> wireguardBareRound(const testbed::NetworkBed& bed, const std::string& interfaceName,
+                                         const std::function<void()>& whileUp = {});
 
 // The bed's OpenVPN client configuration, the text the back-end hands the helper (nothing of it
 // changes without guard DNS), in a 0600 file in the bed's folder for openvpnBareRound; the
