@@ -153,8 +153,8 @@ struct Side {
 
 // Both streams through the tunnel that is up now.
 bool measure(const NetworkBed& bed, Side& side) {
-    const std::string client = std::string(NetworkBed::kWireguardClientAddress).substr(
-        0, std::string(NetworkBed::kWireguardClientAddress).find('/'));
+    const std::string withPrefix = NetworkBed::kWireguardClientAddress;
+    const std::string client = withPrefix.substr(0, withPrefix.find('/'));
     const auto up = stream(bed.client(), bed.server(), NetworkBed::kWireguardServerAddress);
     const auto down = stream(bed.server(), bed.client(), client.c_str());
     if (!up || !down) return false;

@@ -44,13 +44,12 @@ gboolean keepExitOnCloseOff(GSignalInvocationHint*, guint, const GValue* paramet
 // on every connection as "closed" is emitted, before GLib's own handler looks at it. Nothing
 // else in the program uses GLib's bus connections.
 void keepTheProcessWhenTheBusGoes() {
-    static const bool installed = [] {
-        gpointer connectionClass = g_type_class_ref(G_TYPE_DBUS_CONNECTION);  // kept: the hook stays
-        g_signal_add_emission_hook(g_signal_lookup("closed", G_TYPE_DBUS_CONNECTION), 0, keepExitOnCloseOff,
-                                   nullptr, nullptr);
-        return connectionClass != nullptr;
+    static const gulong hook = [] {
+        g_type_class_ref(G_TYPE_DBUS_CONNECTION);  // never released: the signal must stay looked up
+        return g_signal_add_emission_hook(g_signal_lookup("closed", G_TYPE_DBUS_CONNECTION), 0,
+                                          keepExitOnCloseOff, nullptr, nullptr);
     }();
-    (void)installed;
+    (void)hook;
 }
 
 bool desktopCanPrompt() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"); }
@@ -91,6 +90,7 @@ Error SecretServiceOperation::failure(const BoundedCalls::Outcome& outcome, cons
 
 std::expected<void, Error> SecretServiceOperation::openService() {
     keepTheProcessWhenTheBusGoes();
+
     // A proxy of our own rather than libsecret's cached one, which would keep the first bus
     // and service it met for the life of the process.
     auto outcome = call([](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {

@@ -81,18 +81,27 @@ INSTANTIATE_TEST_SUITE_P(Keychain, UnreachableBusTest,
                                                            KeychainErrorCode::noSessionBus}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A listening Unix socket at `path`; -1 when it cannot be made.
+int listenAt(const std::string& path) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 8) != 0) {
+        close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 // A peer that accepts the connection and then never says a word: the call ends with its own
 // time-out instead of waiting on the bus library's.
 TEST(KeychainTest, SilentBusEndsWithTimedOut) {
     testbed::ScopedHome home;
     const std::string path = (home.runtimeDir() / "silent").string();
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = listenAt(path);
     ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
     home.env().set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
 
     Keychain keychain(KeychainOptions{.callTimeout = 200ms, .unlockPrompt = KeychainUnlockPrompt::never});
@@ -103,25 +112,20 @@ TEST(KeychainTest, SilentBusEndsWithTimedOut) {
     close(listener);
 }
 
-// A bus that lets the client authenticate, answers its "Hello" and hangs up, on every connection. GLib's shared bus connection would end the process on that; the keychain must
-// answer with an error and leave the process running.
+// A bus that lets the client authenticate, answers its "Hello" and hangs up, on every connection.
+// GLib's shared bus connection would end the process on that; the keychain must answer with an
+// error and leave the process running.
 class HangingUpBus {
 public:
-    explicit HangingUpBus(const std::string& path) {
-        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        listening_ = listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     listen(listener_, 8) == 0;
-        if (listening_) serving_ = std::thread([this] { serve(); });
+    explicit HangingUpBus(const std::string& path) : listener_(listenAt(path)) {
+        if (listening()) serving_ = std::thread([this] { serve(); });
     }
     ~HangingUpBus() {
         stopping_ = true;
         if (serving_.joinable()) serving_.join();
         if (listener_ >= 0) close(listener_);
     }
-    bool listening() const { return listening_; }
+    bool listening() const { return listener_ >= 0; }
     int handshakes() const { return handshakes_; }
 
 private:
@@ -190,8 +194,7 @@ private:
         }
     }
 
-    int listener_ = -1;
-    bool listening_ = false;
+    const int listener_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> handshakes_{0};
     std::thread serving_;
