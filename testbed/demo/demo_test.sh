@@ -42,6 +42,11 @@ fi
 tables=$(nft list tables | grep -E 'tavrin' || true)
 [ -z "$tables" ] || fail "nft tables left: $tables"
 if [ "$helper_run_folder_before" = no ] && [ -e /run/tavrin-helper ]; then fail "/run/tavrin-helper left"; fi
-prefixes=$(ls -d /run/tavrin-demo-prefix.* 2>/dev/null || true)
-[ -z "$prefixes" ] || fail "installations left: $prefixes"
+# Its own installation only, by the name it gives: another demonstration's is none of its business.
+prefix=$(sed -n 's/^tavrin-demo: the programs are installed in \(.*\), removed at the end$/\1/p' "$output")
+if [ -z "$prefix" ]; then
+    fail "the demonstration named no installation"
+elif [ -e "$prefix" ]; then
+    fail "installation left: $prefix"
+fi
 exit "$failed"
