@@ -31,7 +31,14 @@ endif()
 find_program(objdump objdump REQUIRED)
 set(tools "${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps-tools")
 file(MAKE_DIRECTORY "${tools}")
+# A shared library has no copy relocations (only executables do): its table is not printed.
 file(WRITE "${tools}/objdump" "#!/bin/sh
+for last; do :; done
+case \"$last\" in
+*.so | *.so.*)
+    for argument; do shift; [ \"$argument\" = -R ] || set -- \"$@\" \"$argument\"; done
+    exec \"${objdump}\" \"$@\" ;;
+esac
 \"${objdump}\" \"$@\" | awk '
     /^DYNAMIC RELOCATION RECORDS/ { relocations = 1; print; getline; print; next }
     /^$/ { relocations = 0 }
