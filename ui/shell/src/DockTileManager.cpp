@@ -49,12 +49,19 @@ void DockTileManager::setState(ScreenState state) {
 
 void DockTileManager::display() {
     platform::requireMainThread("DockTileManager.display");
+    const std::string_view name = imageName(state_);
+    auto tile = tiles_.find(name);
+    if (tile == tiles_.end()) tile = tiles_.emplace(name, tileImage(name)).first;
+    if (const auto view = view_.lock()) view->showImage(tile->second);
+}
+
+QImage DockTileManager::tileImage(std::string_view name) const {
     std::optional<QImage> image;
-    if (const auto stateImage = images_(imageName(state_)))
+    if (const auto stateImage = images_(name))
         image = pantrel::resizedProportionally(*stateImage, kDockIconWidth);
     // The application's icon as it is, when the state's cannot be shown.
     if (!image) image = images_(kAppIconName);
-    if (const auto view = view_.lock()) view->showImage(image.value_or(QImage()));
+    return image.value_or(QImage());
 }
 
 void DockTileWindowIcon::showImage(const QImage& image) {

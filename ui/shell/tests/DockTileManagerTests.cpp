@@ -58,7 +58,7 @@ TEST(DockTileManager, ShowsEachStatesIconNinetyFivePointsWideAndNothingBeforeThe
     }
 }
 
-TEST(DockTileManager, AMissingStateIconGivesTheApplicationIconAndNoneGivesNoIcon) {
+TEST(DockTileManager, AMissingStateIconGivesTheApplicationIconAndNoneGivesNoIconAskedOnce) {
     const QImage appIcon = bundleImage("AppIcon");
     for (const bool withAppIcon : {true, false}) {
         SCOPED_TRACE(withAppIcon ? "with the application icon" : "without it");
@@ -70,12 +70,15 @@ TEST(DockTileManager, AMissingStateIconGivesTheApplicationIconAndNoneGivesNoIcon
             return std::nullopt;
         });
         manager->setState(ScreenState::on);
-        EXPECT_EQ(asked, (std::vector<std::string>{"connectedDockIcon", "AppIcon"}));
-        ASSERT_EQ(view->shown.size(), 1u);
-        if (withAppIcon) {
-            EXPECT_EQ(view->shown[0], appIcon) << "unscaled";
-        } else {
-            EXPECT_TRUE(view->shown[0].isNull());
+        manager->setState(ScreenState::on);
+        EXPECT_EQ(asked, (std::vector<std::string>{"connectedDockIcon", "AppIcon"})) << "asked once";
+        ASSERT_EQ(view->shown.size(), 2u);
+        for (const QImage& shown : view->shown) {
+            if (withAppIcon) {
+                EXPECT_EQ(shown, appIcon) << "unscaled";
+            } else {
+                EXPECT_TRUE(shown.isNull());
+            }
         }
     }
 }

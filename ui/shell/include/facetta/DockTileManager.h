@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -41,9 +42,14 @@ public:
     static std::string_view imageName(ScreenState state);
 
 private:
+    QImage tileImage(std::string_view name) const;
+
     const std::weak_ptr<DockTileView> view_;
     const ImageSource images_;
     ScreenState state_ = ScreenState::off;
+    // Each name's icon, decoded and scaled once: it is shown again at every state change and
+    // every activation of the window. The keys are imageName's literals.
+    std::map<std::string_view, QImage> tiles_;
 };
 
 }  // namespace facetta
