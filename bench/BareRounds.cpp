@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <iostream>
@@ -26,6 +28,19 @@ double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
     return values[std::min(index, values.size() - 1)];
+}
+
+std::optional<int> runsArgument(int argc, char** argv, int fallback, const char* program) {
+    int runs = fallback;
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--runs") == 0 && index + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++index]));
+        } else {
+            std::cerr << "usage: " << program << " [--runs N]\n";
+            return std::nullopt;
+        }
+    }
+    return runs;
 }
 
 std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std::string> up,

@@ -18,6 +18,10 @@ namespace tavrin_bench {
 // The value at `fraction` (0.5: the median) of the sorted values.
 double percentile(std::vector<double> values, double fraction);
 
+// The round count of a benchmark whose only option is "--runs N" (at least 1; `fallback` without
+// it); none, after printing the usage of `program`, when the arguments are anything else.
+std::optional<int> runsArgument(int argc, char** argv, int fallback, const char* program);
+
 // A bare script's "up" (timed, in milliseconds; its last line holds the pids of the processes it
 // left running, the daemon's first, which "down" is given), `whileUp` if any, and its "down".
 // Those processes come to this process when the script ends (the bed made it a child subreaper)

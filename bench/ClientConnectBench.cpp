@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -176,15 +175,9 @@ void printCase(const Case& measured, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 10;
-    for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--runs") == 0 && index + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++index]));
-        } else {
-            std::cerr << "usage: client_connect [--runs N]\n";
-            return 2;
-        }
-    }
+    const auto counted = tavrin_bench::runsArgument(argc, argv, 10, "client_connect");
+    if (!counted) return 2;
+    const int runs = *counted;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");

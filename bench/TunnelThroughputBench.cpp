@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -146,7 +145,6 @@ std::optional<double> stream(const NetworkNamespace& from, const NetworkNamespac
 }
 
 struct Side {
-    std::string name;
     std::vector<double> up{};
     std::vector<double> down{};
 };
@@ -173,15 +171,9 @@ void print(const char* direction, const Side& helper, const Side& bare, bool up)
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5;
-    for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--runs") == 0 && index + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++index]));
-        } else {
-            std::cerr << "usage: tunnel_throughput [--runs N]\n";
-            return 2;
-        }
-    }
+    const auto counted = tavrin_bench::runsArgument(argc, argv, 5, "tunnel_throughput");
+    if (!counted) return 2;
+    const int runs = *counted;
     auto made = helpertool::tunnels::testing::startBedWithHelper("e12t", {.wireguardServer = true,
                                                                           .openvpnServer = false});
     if (!made) {
@@ -194,8 +186,8 @@ int main(int argc, char** argv) {
     configuration.dns.reset();
     const auto bareInterface = bed.newWireguardInterface('b');
 
-    Side helper{.name = "helper"};
-    Side bare{.name = "by hand"};
+    Side helper;
+    Side bare;
     const auto helperRound = [&] {
         auto& communicator = client->communicator();
         communicator.startWireguardTunnel(configuration, "/usr/bin/wireguard-go");

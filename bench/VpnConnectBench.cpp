@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -380,15 +379,9 @@ Case openvpnCase(NetworkBed* bed, TunnelClient* client, Side communicator, Core*
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 20;
-    for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--runs") == 0 && index + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++index]));
-        } else {
-            std::cerr << "usage: vpn_connect [--runs N]\n";
-            return 2;
-        }
-    }
+    const auto counted = tavrin_bench::runsArgument(argc, argv, 20, "vpn_connect");
+    if (!counted) return 2;
+    const int runs = *counted;
     auto made = helpertool::tunnels::testing::startBedWithHelper(
         "e12b", {.wireguardServer = true, .openvpnServer = true});
     if (!made) {

@@ -90,7 +90,6 @@ Error SecretServiceOperation::failure(const BoundedCalls::Outcome& outcome, cons
 
 std::expected<void, Error> SecretServiceOperation::openService() {
     keepTheProcessWhenTheBusGoes();
-
     // A proxy of our own rather than libsecret's cached one, which would keep the first bus
     // and service it met for the life of the process.
     auto outcome = call([](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
