@@ -8,8 +8,6 @@
 namespace facetta {
 namespace {
 
-bool rightToLeft() { return pantrel::LocalizationAdapter::isRightToLeftAdaptNeeded(); }
-
 QSizeF imageSize(const QImage& image) { return image.isNull() ? QSizeF() : image.deviceIndependentSize(); }
 
 }  // namespace
@@ -45,7 +43,8 @@ QRectF ButtonCell::imageRect(const QRectF& bounds) const {
     const QSizeF size = imageSize(image);
     const qreal y = bounds.center().y() - size.height() / 2;
     if (title.isEmpty()) return {bounds.center().x() - size.width() / 2, y, size.width(), size.height()};
-    const qreal x = rightToLeft() ? bounds.right() - size.width() : bounds.left();
+    const qreal x = pantrel::LocalizationAdapter::isRightToLeftAdaptNeeded() ? bounds.right() - size.width()
+                                                                             : bounds.left();
     return {x, y, size.width(), size.height()};
 }
 
@@ -53,7 +52,8 @@ QRectF ButtonCell::titleRect(const QRectF& bounds) const {
     const qreal imageWidth = imageSize(image).width();
     if (imageWidth == 0) return bounds;
     const qreal leading = imageWidth + imageSpacing;
-    const qreal x = rightToLeft() ? bounds.left() : bounds.left() + leading;
+    const qreal x =
+        pantrel::LocalizationAdapter::isRightToLeftAdaptNeeded() ? bounds.left() : bounds.left() + leading;
     return {x, bounds.top(), std::max<qreal>(0, bounds.width() - leading), bounds.height()};
 }
 
@@ -87,7 +87,8 @@ QRectF drawText(QPainter& painter, const QString& text, const TextAttributes& at
     QFont font = attributes.font.value_or(painter.font());
     font.setUnderline(attributes.underlineStyle.value_or(0) != 0);
     Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
-    if (horizontal == Qt::AlignLeft && rightToLeft()) horizontal = Qt::AlignRight;
+    if (horizontal == Qt::AlignLeft && pantrel::LocalizationAdapter::isRightToLeftAdaptNeeded())
+        horizontal = Qt::AlignRight;
     painter.save();
     painter.setFont(font);
     painter.setPen(attributes.foregroundColor.value_or(Qt::black));

@@ -22,8 +22,6 @@ void placeLayer(Layer& layer, const QRectF& frame) {
     layer.setValue("position", frame.center());
 }
 
-bool rightToLeft() { return pantrel::LocalizationAdapter::isRightToLeftAdaptNeeded(); }
-
 }  // namespace
 
 std::shared_ptr<QualityLayers> QualityLayers::create(std::shared_ptr<platform::Layer> host,
@@ -46,7 +44,9 @@ QualityLayers::QualityLayers(Private, std::shared_ptr<platform::Layer> host, con
     for (auto& dot : dots_) {
         dot = Layer::create();
         // Shaded along the reading direction.
-        dot->setValue("colors", rightToLeft() ? std::vector<QColor>{background, color} : colors);
+        dot->setValue("colors", pantrel::LocalizationAdapter::isRightToLeftAdaptNeeded()
+                                    ? std::vector<QColor>{background, color}
+                                    : colors);
         dot->setValue("locations", std::vector<double>{0, 0.95});
         dot->setValue("cornerRadius", QualityLayout::kDotSide / 2);
         dot->startPoint = {0, 0.5};
@@ -121,7 +121,8 @@ void QualityLayers::startPulse(std::size_t dot, unsigned wave) {
 void QualityLayers::layOut() {
     const QSizeF imageSize =
         unavailableSource_.isNull() ? QSizeF(0, 0) : unavailableSource_.deviceIndependentSize();
-    const auto layout = qualityLayout(size_, imageSize, rightToLeft());
+    const auto layout =
+        qualityLayout(size_, imageSize, pantrel::LocalizationAdapter::isRightToLeftAdaptNeeded());
     Transaction::withoutImplicitAnimation([&] {
         placeLayer(*unavailableImage_, layout.image);
         // Contents are drawn at their own size: fitted here, a shrunk sign shows whole rather
