@@ -61,7 +61,9 @@ QImage GallerySheet::render() const {
     }
     const int strideX = cellWidth + kMargin;
     const QSize logical(kMargin + columns * strideX, rowTops.back());
-    QImage sheet(logical * kSheetRatio, QImage::Format_ARGB32_Premultiplied);
+    // Opaque: the background is filled, so the sheet needs no alpha channel, which would make the PNG
+    // writer convert the whole sheet to unpremultiplied colours first.
+    QImage sheet(logical * kSheetRatio, QImage::Format_RGB32);
     sheet.setDevicePixelRatio(kSheetRatio);
     sheet.fill(QColor(128, 128, 128));
     QPainter painter(&sheet);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImageReader>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -105,7 +106,7 @@ TEST(AccountGallery, ControlsSheet) {
     const auto file = sheet.write("account/controls.png");
     ASSERT_FALSE(file.empty());
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_GT(sheet.render().width(), 4 * 370);
+    EXPECT_GT(QImageReader(QString::fromStdString(file.string())).size().width(), 4 * 370);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGraphicsEffect>
+#include <QImageReader>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -105,7 +106,7 @@ void writeScreenSheet(const std::string& file,
     const auto written = sheet.write("account/" + file);
     ASSERT_FALSE(written.empty());
     EXPECT_TRUE(std::filesystem::exists(written));
-    EXPECT_EQ(sheet.render().width() >= 4 * 370, true);
+    EXPECT_GE(QImageReader(QString::fromStdString(written.string())).size().width(), 4 * 370);
 }
 
 // Faded in. QWidget::render() offsets a child drawn through a graphics effect, so the picture is

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <filesystem>
 #include <memory>
@@ -60,7 +61,7 @@ TEST(Gallery, UpdateDialog) {
     const auto file = sheet.write("shell/update-dialog.png");
     ASSERT_FALSE(file.empty());
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_GT(sheet.render().width(), 3 * 440);
+    EXPECT_GT(QImageReader(QString::fromStdString(file.string())).size().width(), 3 * 440);
 }
 
 }  // namespace
