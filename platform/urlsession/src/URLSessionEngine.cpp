@@ -1,10 +1,13 @@
 #include "URLSessionEngine.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <thread>
 
 #include "CurlGlobal.h"
 #include "OrderedCallbackQueue.h"
+#include "SessionWorkers.h"
 #include "TaskAccess.h"
 #include "Transfer.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -51,7 +54,13 @@ std::shared_ptr<URLSessionEngine> URLSessionEngine::create(const URLSessionConfi
         fatal("libcurl could not make a multi handle");
     }
     curl_multi_setopt(engine->multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
-    std::thread([engine] { engine->run(); }).detach();
+    detail::SessionWorkers::started(engine);
+    std::thread([engine]() mutable {
+        pthread_setname_np(pthread_self(), "URLSession");
+        engine->run();
+        engine.reset();  // the engine may end here, and with it its trust anchors
+        detail::SessionWorkers::ended();
+    }).detach();
     return engine;
 }
 

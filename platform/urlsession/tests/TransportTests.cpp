@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <latch>
 #include <mutex>
@@ -406,6 +411,34 @@ TEST(Transport, TheSharedSessionIsOneSessionWithoutDelegate) {
     EXPECT_EQ(shared->configuration().kind(), URLSessionConfiguration::Kind::standard);
     EXPECT_DEATH(URLSession::setSharedConfigurationForTesting(URLSessionConfiguration::ephemeral()),
                  "shared URL session is in use");
+}
+
+// The sessions' workers (threads named "URLSession") still running.
+int runningWorkers() {
+    int count = 0;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream name(thread.path() / "comm");
+        std::string line;
+        if (std::getline(name, line) && line == "URLSession") ++count;
+    }
+    return count;
+}
+
+// A session's worker runs detached and may still be in OpenSSL (ending its transfers, freeing its
+// trust anchors) when the process exits: it has ended by the time OpenSSL's own clean-up runs.
+TEST(TransportDeathTest, TheSessionsWorkersEndBeforeOpenSSLIsTornDownAtExit) {
+    EXPECT_EXIT(
+        {
+            const auto session = plainSession();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (runningWorkers() != 1) {
+                if (std::chrono::steady_clock::now() > deadline) std::_Exit(2);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            OPENSSL_atexit([] { std::_Exit(runningWorkers() == 0 ? 0 : 3); });
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
