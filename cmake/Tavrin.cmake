@@ -372,7 +372,7 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
 # makes a private dbus-daemon the session bus, before the QApplication exists.
 # OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
 # as entering a network namespace of its own), in place of the shared test main.
-# CASES: one CTest test per case even for unit tests, for cases that need a process of their own.
+# CASES: one CTest test per case, for cases that need a process of their own.
 # IN: the sources join the test executable an earlier call made (same main), as a part of it:
 # its CTest tests run that executable on this part's cases only (CaseSelection.h).
 #
@@ -380,11 +380,11 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
 # kinds of tests (unit, concurrency, system) are parts of one executable. The sources of all its
 # parts share its batches: a name local to a file must be unique within the executable.
 #
-# Starting a sanitized process costs more than most unit cases take, so the cases of a unit-test
-# part run in one process, as one CTest test named after the part; scripts/test -R
-# still picks single cases out of it (TAVRIN_CASE_SELECTION, read by the test mains). Tests
-# labelled "system" (namespaces, root, outside programs), X tests, OWN_MAIN executables and CASES
-# ones get one CTest test per case, each in its own process, with TIMEOUT (default 60 s) each.
+# Starting and ending a sanitized process costs more than most cases take, so the cases of a part,
+# unit or system, run in one process, as one CTest test named after the part; scripts/test -R
+# still picks single cases out of it (TAVRIN_CASE_SELECTION, read by the test mains). X tests,
+# OWN_MAIN executables and CASES ones get one CTest test per case, each in its own process, with
+# TIMEOUT (default 60 s) each.
 function(tavrin_tests name)
     if(NOT TAVRIN_TESTS)
         return()
@@ -444,7 +444,7 @@ function(tavrin_tests name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
     endif()
-    if(NOT (ARG_CASES OR ARG_X11 OR ARG_OWN_MAIN OR "system" IN_LIST labels))
+    if(NOT (ARG_CASES OR ARG_X11 OR ARG_OWN_MAIN))
         # A failing case is named by the brief output that --output-on-failure shows.
         add_test(NAME ${name} COMMAND ${target} --gtest_brief=1 --gtest_filter=${selection})
         math(EXPR batch_timeout "${ARG_TIMEOUT} * 5")

@@ -42,8 +42,9 @@ struct LeakCell {
 // The cell's name in test listings, rather than its bytes.
 void PrintTo(const LeakCell& cell, std::ostream* stream) { *stream << cell.name; }
 
-// One bed (both servers) and one helper in its client namespace for the whole table. Each cell
-// starts with the positive control: kill switch off, no tunnel, and every probe kind seen.
+// One bed (both servers) and one helper in its client namespace for the cells a process runs (CTest
+// gives each cell a process of its own). Each cell starts with the positive control: kill switch
+// off, no tunnel, and every probe kind seen.
 class LeakTest : public BedSuite<LeakTest, ::testing::TestWithParam<LeakCell>> {
 public:
     static constexpr const char* kPrefix = "e11l";
