@@ -1,5 +1,6 @@
 #include "URLSessionEngine.h"
 
+#include <openssl/crypto.h>
 #include <pthread.h>
 
 #include <condition_variable>
@@ -59,6 +60,9 @@ std::shared_ptr<URLSessionEngine> URLSessionEngine::create(const URLSessionConfi
         pthread_setname_np(pthread_self(), "URLSession");
         engine->run();
         engine.reset();  // the engine may end here, and with it its trust anchors
+        // OpenSSL's state of this thread goes now rather than when the thread has ended: at exit
+        // the process goes on as soon as the worker says it has ended.
+        OPENSSL_thread_stop();
         detail::SessionWorkers::ended();
     }).detach();
     return engine;
