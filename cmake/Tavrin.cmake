@@ -372,7 +372,9 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
 # makes a private dbus-daemon the session bus, before the QApplication exists.
 # OWN_MAIN: the sources bring their own main (one that must act before any thread starts, such
 # as entering a network namespace of its own), in place of the shared test main.
-# CASES: one CTest test per case, for cases that need a process of their own.
+# CASES: one CTest test per case, for cases that need a process of their own. Among them every
+# part whose cases each start a keyring on a private bus: GLib keeps one session-bus connection per
+# process, which on a loaded machine can still be the last case's, closed, when the next case asks.
 # IN: the sources join the test executable an earlier call made (same main), as a part of it:
 # its CTest tests run that executable on this part's cases only (CaseSelection.h).
 #
