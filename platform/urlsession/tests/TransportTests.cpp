@@ -2,7 +2,6 @@
 #include <openssl/crypto.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "testbed/HttpTestServer.h"
 #include "testbed/TestCertificateAuthority.h"
 #include "testbed/TlsTestServer.h"
+#include "testbed/WaitFor.h"
 
 namespace urlsession_tests {
 namespace {
@@ -430,11 +430,7 @@ TEST(TransportDeathTest, TheSessionsWorkersEndBeforeOpenSSLIsTornDownAtExit) {
     EXPECT_EXIT(
         {
             const auto session = plainSession();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (runningWorkers() != 1) {
-                if (std::chrono::steady_clock::now() > deadline) std::_Exit(2);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            if (!testbed::waitFor([] { return runningWorkers() == 1; })) std::_Exit(2);
             OPENSSL_atexit([] { std::_Exit(runningWorkers() == 0 ? 0 : 3); });
             std::exit(1);
         },
