@@ -41,6 +41,8 @@ IKEv2Manager::IKEv2Manager(Private, std::shared_ptr<DNSInjectable> dnsInjector, 
       reachability_(std::move(surroundings.reachability)),
       powerEvents_(std::move(surroundings.powerEvents)),
       validationQueue_(platform::DispatchQueue::serial(std::string(kValidationQueueLabel))),
+      tunnelStarts_(surroundings.tunnelStarts ? std::move(surroundings.tunnelStarts)
+                                              : platform::DispatchQueue::global()),
       dnsInjector_(std::move(dnsInjector)),
       accessGroup_(std::move(accessGroup)) {}
 
@@ -146,7 +148,7 @@ bool IKEv2Manager::prepare(partola::WantedTunnel::Ticket ticket) {
 // Runs off the manager's queue: the tunnel start waits there for the service's answer.
 void IKEv2Manager::apply(partola::WantedTunnel::Ticket ticket) {
     const std::weak_ptr<IKEv2Manager> weak = weak_from_this();
-    platform::DispatchQueue::global()->async([weak, ticket] {
+    tunnelStarts_->async([weak, ticket] {
         if (const auto self = weak.lock()) self->startTunnel(ticket);
     });
 }

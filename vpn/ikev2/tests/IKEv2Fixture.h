@@ -37,8 +37,12 @@ struct IKEv2ManagerTest : ::testing::Test {
     std::shared_ptr<bedrune::Reachability> probe = captiveProbe(flags);
     std::shared_ptr<platform::PowerEventSource> power = platform::PowerEventSource::create();
     std::shared_ptr<RecordingInjector> injector = std::make_shared<RecordingInjector>();
-    std::shared_ptr<IKEv2Manager> manager =
-        IKEv2Manager::create(injector, "group.test", {.manager = system, .reachability = probe, .powerEvents = power});
+    // A queue of the test's own, so that it can tell when a start has wholly ended.
+    std::shared_ptr<platform::DispatchQueue> tunnelStarts =
+        platform::DispatchQueue::serial("IKEv2 tunnel starts");
+    std::shared_ptr<IKEv2Manager> manager = IKEv2Manager::create(
+        injector, "group.test",
+        {.manager = system, .reachability = probe, .powerEvents = power, .tunnelStarts = tunnelStarts});
     std::shared_ptr<partola::testing::RecordingStatusObserver> observer =
         partola::testing::RecordingStatusObserver::create();
     testbed::Recorder<std::string> failures;
@@ -64,12 +68,15 @@ struct IKEv2ManagerTest : ::testing::Test {
         }
         return addresses;
     }
-    // Waits until the system was asked to start the tunnel `count` times in all.
+    // Waits until the system was asked to start the tunnel `count` times in all, and the manager
+    // is done with that answer: a stop that came before would be sent again.
     bool waitForStarts(std::size_t count) {
-        return testbed::waitFor([&] {
+        const bool started = testbed::waitFor([&] {
             settle();
             return connection()->starts().size() >= count;
         });
+        tunnelStarts->sync([] {});
+        return started;
     }
     // The tunnel starts run off the manager's queue, so "no further start" is checked over a
     // short while once every preference completion has run.

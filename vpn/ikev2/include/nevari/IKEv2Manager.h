@@ -72,6 +72,8 @@ public:
         std::shared_ptr<bedrune::Reachability> reachability = nullptr;
         // None: the process's own.
         std::shared_ptr<platform::PowerEventSource> powerEvents = nullptr;
+        // Where tunnel starts wait for the service's answer. None: the global pool.
+        std::shared_ptr<platform::DispatchQueue> tunnelStarts = nullptr;
     };
 
     // The access group is kept and not read.
@@ -124,6 +126,7 @@ private:
     const std::shared_ptr<bedrune::Reachability> reachability_;
     const std::shared_ptr<platform::PowerEventSource> powerEvents_;
     const std::shared_ptr<platform::DispatchQueue> validationQueue_;
+    const std::shared_ptr<platform::DispatchQueue> tunnelStarts_;
     const std::shared_ptr<DNSInjectable> dnsInjector_;
     const std::string accessGroup_;
     std::shared_ptr<tessary::Sandman> sandman_;
