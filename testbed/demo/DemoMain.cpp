@@ -46,15 +46,26 @@ constexpr const char* kSessionEnded = "tavrin-demo session: the client ended wit
 constexpr std::string_view kSignedInLine = "Set sign in state";
 // The main screen has appeared (the first time, "… initial").
 constexpr std::string_view kMainScreenLine = "Main screen shown";
+// The account steps that follow the policy's agreement and the sign-up screen's link.
+constexpr std::string_view kSignUpLine = "Signup shown";
+constexpr std::string_view kSignInLine = "Login shown";
 // The client's engine begins a connection.
 constexpr std::string_view kConnectLine = "Prepare connect";
 // The status menu follows the screen's state.
 constexpr std::string_view kConnectingLine = "Setup VPN State: VPN is connecting";
 constexpr auto kStepBound = 90s;  // a sanitized build starts and connects slowly
 constexpr auto kScreenBound = 20s;
+// How long a press's effect may take before the person presses again.
+constexpr auto kPressBound = 15s;
 // The main screen's connect button and preferences button, in the window's coordinates.
 constexpr int kConnectX = 381, kConnectY = 178;
 constexpr int kPreferencesX = 26, kPreferencesY = 100;
+// The account screens' buttons, in the window's coordinates.
+constexpr int kContinueX = 185, kContinueY = 525;  // the welcome's, and the policy's agreement
+constexpr int kSignInLinkX = 272, kSignInLinkY = 539;
+// The account screens' title, on the screen once the window sits at its top left corner: it slides
+// in with its screen, and is clear of the text fields' blinking caret.
+constexpr DemoScreen::Area kAccountTitle{0, 25, 370, 50};
 // The inside of the connect button, on the screen once the window sits at its top left corner.
 constexpr DemoScreen::Area kConnectButtonFace{kConnectX - 48, kConnectY - 48, 96, 96};
 // The preferences panel beside the drawer's tabs, while it is open.
@@ -211,14 +222,37 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
         return step(screen.awaitNewScreen(before, kScreenBound), what);
     };
     std::string last;
+    // With no window manager nothing else places the window: at the top left corner, the
+    // screen's coordinates are the window's.
+    screen.moveTo(*window, 0, 0);
     if (!step(screen.awaitNewScreen(0, kStepBound), "the welcome")) return false;
-    if (!press(185, 525, "the personal-information policy")) return false;
-    // Agreeing is possible once the policy was read to its end.
-    const auto unread = screen.pixels();
-    screen.scrollDown(*window, 180, 300, 60);
-    if (!step(screen.awaitNewScreen(unread, kScreenBound), "the policy's end")) return false;
-    if (!press(185, 525, "making an account")) return false;
-    if (!press(272, 539, "the sign-in screen")) return false;
+    if (!press(kContinueX, kContinueY, "the personal-information policy")) return false;
+    // Agreeing is possible once the policy was read to its end. A loaded machine can still be
+    // sliding the policy in when its screen first looks still, and a scroll then is lost: as a
+    // person would, scroll again and press again while the sign-up screen has not come.
+    // Scrolling at the end and pressing a disabled button change nothing.
+    const auto pressedUntil = [&](std::string_view line, const std::function<void()>& act) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            act();
+            if (waitUntil([&] { return run.logged(line); }, kPressBound)) return true;
+        }
+        return false;
+    };
+    if (!step(pressedUntil(kSignUpLine,
+                           [&] {
+                               screen.scrollDown(*window, 180, 300, 60);
+                               screen.click(*window, kContinueX, kContinueY);
+                           }),
+              "making an account")) {
+        return false;
+    }
+    // The step is told as its screen begins to slide in.
+    if (!step(screen.awaitStill(kAccountTitle, kScreenBound), "the sign-up screen at rest")) return false;
+    if (!step(pressedUntil(kSignInLine, [&] { screen.click(*window, kSignInLinkX, kSignInLinkY); }),
+              "the sign-in screen")) {
+        return false;
+    }
+    if (!step(screen.awaitStill(kAccountTitle, kScreenBound), "the sign-in screen at rest")) return false;
     if (!shoot("sign-in")) return false;
     screen.click(*window, 185, 136);
     screen.type(DemoBed::kAccount);
@@ -230,7 +264,7 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     if (!step(waitUntil([&] { return run.logged(kSignedInLine); }, kStepBound), "signing in")) return false;
     if (!step(waitUntil([&] { return run.logged(kMainScreenLine); }, kStepBound), "the main screen"))
         return false;
-    // The main window is wider than the sign-in window and may reach off the screen.
+    // The main window is wider than the sign-in window; it may have been placed anew.
     screen.moveTo(*window, 0, 0);
     // Parts of the main screen keep moving; the connect button comes to rest once it has faded in.
     if (!step(screen.awaitStill(kConnectButtonFace, kScreenBound), "the main screen at rest")) return false;
