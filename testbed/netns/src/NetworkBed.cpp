@@ -2,22 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "pelorin/PrivateKey.h"
+#include "testbed/Files.h"
 #include "testbed/RunProgram.h"
 #include "testbed/TestCertificateAuthority.h"
 
@@ -35,13 +34,6 @@ std::string joined(const std::vector<std::string>& words) {
     std::string text;
     for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
     return text;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Writes a file readable by root only (keys, credentials, configurations of the bed).
@@ -288,10 +280,13 @@ std::expected<pid_t, std::string> NetworkBed::startWireguardGo(const NetworkName
     auto pid = startDaemon(space, log, {"wireguard-go", "-f", iface});
     if (!pid) return pid;
     const auto socket = std::filesystem::path(kWireguardSocketFolder) / (iface + ".sock");
-    if (!awaitCondition([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(5))) {
+    // The socket's file exists from its bind on; `wg` refused before the listen falls back to the
+    // kernel's WireGuard, which these machines lack ("Protocol not supported").
+    if (!awaitCondition([&] { return acceptsConnections(socket); }, std::chrono::seconds(5))) {
         std::string output = daemonLog(log);
         stopDaemon(*pid);
-        return std::unexpected("wireguard-go opened no " + socket.string() + " within 5 s: " + output);
+        return std::unexpected("wireguard-go accepted nothing on " + socket.string() +
+                               " within 5 s: " + output);
     }
     return pid;
 }
@@ -380,17 +375,25 @@ std::expected<void, std::string> NetworkBed::buildOpenvpnServers(Options options
         if (server.pid) *server.pid = *pid;
         if (auto ready = awaitLog(*pid, server.logName, "Initialization Sequence Completed"); !ready) return ready;
 
-        *server.clientConfig = "client\n"
-                               "dev tun\n"
-                               "proto " + std::string(server.clientProto) + "\n"
-                               "remote " + std::string(kServerAddress) + " " + std::to_string(server.port) + "\n"
-                               "nobind\n"
-                               "remote-cert-tls server\n"
-                               "auth-user-pass\n"
-                               "connect-retry 1 1\n"
-                               "verb 3\n"
-                               "<ca>\n" + pemBlocks(authority.root().pem) + "</ca>\n"
-                               "<tls-crypt>\n" + pemBlocks(readFile(tlsCrypt)) + "</tls-crypt>\n";
+        *server.clientConfig =
+            "client\n"
+            "dev tun\n"
+            "proto " +
+            std::string(server.clientProto) +
+            "\n"
+            "remote " +
+            std::string(kServerAddress) + " " + std::to_string(server.port) +
+            "\n"
+            "nobind\n"
+            "remote-cert-tls server\n"
+            "auth-user-pass\n"
+            "connect-retry 1 1\n"
+            "verb 3\n"
+            "<ca>\n" +
+            pemBlocks(authority.root().pem) +
+            "</ca>\n"
+            "<tls-crypt>\n" +
+            pemBlocks(readFile(tlsCrypt).value_or("")) + "</tls-crypt>\n";
     }
     return {};
 }
@@ -500,7 +503,7 @@ bool NetworkBed::stopDaemon(pid_t pid) {
 }
 
 std::string NetworkBed::daemonLog(const std::string& logName) const {
-    return readFile(folder() / (logName + ".log"));
+    return readFile(folder() / (logName + ".log")).value_or("");
 }
 
 std::expected<void, std::string> NetworkBed::awaitLog(pid_t pid, const std::string& logName, const std::string& text,
