@@ -375,25 +375,19 @@ std::expected<void, std::string> NetworkBed::buildOpenvpnServers(Options options
         if (server.pid) *server.pid = *pid;
         if (auto ready = awaitLog(*pid, server.logName, "Initialization Sequence Completed"); !ready) return ready;
 
-        *server.clientConfig =
-            "client\n"
-            "dev tun\n"
-            "proto " +
-            std::string(server.clientProto) +
-            "\n"
-            "remote " +
-            std::string(kServerAddress) + " " + std::to_string(server.port) +
-            "\n"
-            "nobind\n"
-            "remote-cert-tls server\n"
-            "auth-user-pass\n"
-            "connect-retry 1 1\n"
-            "verb 3\n"
-            "<ca>\n" +
-            pemBlocks(authority.root().pem) +
-            "</ca>\n"
-            "<tls-crypt>\n" +
-            pemBlocks(readFile(tlsCrypt).value_or("")) + "</tls-crypt>\n";
+        // clang-format off: the lines of the configuration file, one a line.
+        *server.clientConfig = "client\n"
+                               "dev tun\n"
+                               "proto " + std::string(server.clientProto) + "\n"
+                               "remote " + std::string(kServerAddress) + " " + std::to_string(server.port) + "\n"
+                               "nobind\n"
+                               "remote-cert-tls server\n"
+                               "auth-user-pass\n"
+                               "connect-retry 1 1\n"
+                               "verb 3\n"
+                               "<ca>\n" + pemBlocks(authority.root().pem) + "</ca>\n"
+                               "<tls-crypt>\n" + pemBlocks(readFile(tlsCrypt).value_or("")) + "</tls-crypt>\n";
+        // clang-format on
     }
     return {};
 }
