@@ -173,11 +173,11 @@ struct Run {
     DemoBed& bed;
     std::filesystem::path home;
     // The session has no user-dirs file: the client logs into the home's "Documents".
-    bool logged(std::string_view phrase) const {
+    std::string clientLog() const {
         std::ifstream file(home / "Documents" / std::string(bedrune::Logger::kInitialFileName));
-        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        return text.find(phrase) != std::string::npos;
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
+    bool logged(std::string_view phrase) const { return clientLog().find(phrase) != std::string::npos; }
     bool ended() const { return bed.bed().daemonLog("client").find(kSessionEnded) != std::string::npos; }
     // One line whenever the tunnel or the address the internet host sees changes.
     void report(std::string& last) const {
@@ -409,6 +409,14 @@ int demo(const std::multimap<std::string, std::string>& options, const sigset_t&
     bed.bed().stopDaemon(*pid);
     if (!walked || (screen && !quitCleanly)) {
         complain("the client's output:\n", log);
+        // The home goes with the demonstration: the end of what the client logged is shown here.
+        const std::string clientLog = run.clientLog();
+        std::size_t from = clientLog.size();
+        for (int lines = 0; lines <= 80 && from != std::string::npos && from > 0; ++lines) {
+            from = clientLog.rfind('\n', from - 1);
+        }
+        complain("the end of the client's log:\n",
+                 clientLog.substr(from == std::string::npos ? 0 : from + 1));
         complain("the helper's output:\n", bed.bed().daemonLog("helper"));
         return 1;
     }
