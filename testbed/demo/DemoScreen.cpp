@@ -16,6 +16,7 @@ namespace testbed::demo {
 namespace {
 
 constexpr auto kServerStartBound = std::chrono::seconds(15);
+constexpr auto kXdotoolBound = std::chrono::seconds(20);
 constexpr int kWidth = 1280, kHeight = 800;
 // At depth 24 a pixel takes four bytes; the frame buffer file ends with the rows of pixels, after
 // the XWD header and colour map.
@@ -50,7 +51,11 @@ std::expected<std::unique_ptr<DemoScreen>, std::string> DemoScreen::start() {
 DemoScreen::~DemoScreen() { server_.stop(); }
 
 bool DemoScreen::xdotool(std::vector<std::string> arguments, std::string* output) const {
-    arguments.insert(arguments.begin(), {"env", "DISPLAY=" + display_, "xdotool"});
+    // Bounded: an X server that stops answering (seen once under heavy load, a connection left
+    // waiting for its set-up) fails the step rather than holding the demonstration until it is killed
+    // with its namespaces still in place.
+    arguments.insert(arguments.begin(), {"timeout", std::to_string(kXdotoolBound.count()), "env",
+                                         "DISPLAY=" + display_, "xdotool"});
     const auto result = runProgram(arguments);
     if (output && result) *output = result->output;
     return result && result->exitStatus == 0;
