@@ -8,16 +8,15 @@
 #include <sstream>
 #include <thread>
 
-#include "testbed/FirstLine.h"
 #include "testbed/RunProgram.h"
+#include "testbed/VirtualDisplay.h"
 
 namespace testbed::demo {
 
 namespace {
 
-constexpr auto kServerStartBound = std::chrono::seconds(15);
 constexpr auto kXdotoolBound = std::chrono::seconds(20);
-constexpr int kWidth = 1280, kHeight = 800;
+constexpr int kWidth = 1280, kHeight = 800;  // the virtual display's
 // At depth 24 a pixel takes four bytes; the frame buffer file ends with the rows of pixels, after
 // the XWD header and colour map.
 constexpr off_t kPixelBytes = 4;
@@ -27,25 +26,14 @@ constexpr off_t kFrameBytes = off_t{kWidth} * kHeight * kPixelBytes;
 
 std::expected<std::unique_ptr<DemoScreen>, std::string> DemoScreen::start() {
     auto frames = std::make_unique<TempDir>();
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected("no pipe for Xvfb's display");
+    // The client runs in the bed's namespace and so reaches the server through its socket file.
     // Without -auth every local client may connect: the client runs as another user. The pointer is
     // not drawn into the frame buffer: like the pictures, the looks leave it out.
-    auto server = ChildProcess::spawn(
-        {.arguments = {"Xvfb", "-displayfd", "3", "-screen", "0",
-                       std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", "-nolisten", "tcp",
-                       "-fbdir", frames->path().string(), "-nocursor"},
-         .environment = environmentWith({}),
-         .extraDescriptor = ends[1]});
-    close(ends[1]);
-    if (!server) {
-        close(ends[0]);
-        return std::unexpected(server.error());
-    }
-    auto number = readFirstLine(ends[0], kServerStartBound, "Xvfb");
-    close(ends[0]);
-    if (!number) return std::unexpected(number.error());
-    return std::unique_ptr<DemoScreen>(new DemoScreen(std::move(frames), std::move(*server), ":" + *number));
+    auto screen = startVirtualDisplay(
+        {.sharedFile = true, .extraArguments = {"-fbdir", frames->path().string(), "-nocursor"}});
+    if (!screen) return std::unexpected(screen.error());
+    return std::unique_ptr<DemoScreen>(
+        new DemoScreen(std::move(frames), std::move(screen->server), screen->name));
 }
 
 DemoScreen::~DemoScreen() { server_.stop(); }

@@ -70,7 +70,6 @@
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeBackendRequest.h"
 #include "testbed/FakeTokenIssuer.h"
-#include "testbed/FirstLine.h"
 #include "testbed/IKEv2Responder.h"
 #include "testbed/NetworkBed.h"
 #include "testbed/ProxyFarEnd.h"
@@ -78,6 +77,7 @@
 #include "testbed/SharedSessionTrust.h"
 #include "testbed/TempDir.h"
 #include "testbed/TlsTestServer.h"
+#include "testbed/VirtualDisplay.h"
 #include "testbed_desktop/DBusMenuLayout.h"
 #include "testbed_desktop/QtDBusMock.h"
 #include "testbed_desktop/WaitForUi.h"
@@ -227,29 +227,13 @@ public:
 
 protected:
     static void startDisplay() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            failure_ = "no pipe for Xvfb";
+        auto display = testbed::startVirtualDisplay();
+        if (!display) {
+            failure_ = display.error();
             return;
         }
-        auto server = testbed::ChildProcess::spawn(
-            {.arguments = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
-             .environment = testbed::environmentWith({}),
-             .extraDescriptor = ends[1]});
-        ::close(ends[1]);
-        if (!server) {
-            ::close(ends[0]);
-            failure_ = server.error();
-            return;
-        }
-        display_.emplace(std::move(*server));
-        const auto number = testbed::readFirstLine(ends[0], 15s, "Xvfb");
-        ::close(ends[0]);
-        if (!number) {
-            failure_ = number.error();
-            return;
-        }
-        displayName_ = ":" + *number;
+        displayName_ = display->name;
+        display_.emplace(std::move(display->server));
     }
 
     void SetUp() override {

@@ -10,7 +10,6 @@
 // Run with --tavrin-x11-window=<title>, the executable is instead a second X client of a test: it
 // shows one window of that title, writes the window's X id as a line on standard output once the
 // window is on screen, and runs until it is ended.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,7 +28,7 @@
 #include "TestMainSupport.h"
 #include "platform/qtmain/QtMainQueue.h"
 #include "testbed/ChildProcess.h"
-#include "testbed/FirstLine.h"
+#include "testbed/VirtualDisplay.h"
 #ifdef TAVRIN_X11_PRIVATE_BUS
 #include <memory>
 
@@ -83,25 +82,12 @@ int main(int argc, char** argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (testbed_desktop::onlyListingTests(argc, argv)) return RUN_ALL_TESTS();
 
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return 1;
-    auto server = testbed::ChildProcess::spawn({.arguments = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen",
-                                                              "0", "1280x800x24"},
-                                                .environment = testbed::environmentWith({}),
-                                                .extraDescriptor = ends[1]});
-    ::close(ends[1]);
-    if (!server) {
-        ::close(ends[0]);
-        std::fprintf(stderr, "%s\n", server.error().c_str());
-        return 1;
-    }
-    const auto display = testbed::readFirstLine(ends[0], std::chrono::seconds(15), "Xvfb");
-    ::close(ends[0]);
+    auto display = testbed::startVirtualDisplay();
     if (!display) {
         std::fprintf(stderr, "%s\n", display.error().c_str());
-        return 1;  // the server is stopped and reaped with its handle
+        return 1;
     }
-    ::setenv("DISPLAY", (":" + *display).c_str(), 1);
+    ::setenv("DISPLAY", display->name.c_str(), 1);
 #ifdef TAVRIN_X11_PRIVATE_BUS
     const testbed::TempDir busFolder;
     auto bus = testbed::PrivateBus::start(busFolder.path(), testbed::PrivateBus::Type::session);
@@ -122,6 +108,6 @@ int main(int argc, char** argv) {
 #ifdef TAVRIN_X11_PRIVATE_BUS
     (*bus)->stop();
 #endif
-    server->stop();
+    display->server.stop();
     return result;
 }
