@@ -6,7 +6,8 @@
 //          one warm-up start that is not counted; with the child's CPU time (user + system, all
 //          threads) up to that moment, which a busy machine distorts less than the wall time
 //   idle   signed in on the fake backend, which serves L locations (500 by default), with a keyring
-//          on a private bus: once the program says it is signed in and has had time to settle, its
+//          on a private bus, on an X server of its own (Xvfb) and a panel hosting the status icon
+//          (a StatusNotifierWatcher): once the program says it is signed in and has had time to settle, its
 //          resident memory (VmRSS) after S seconds (60 by default) and its CPU time over them as a
 //          share of one core; once with the window shown, once started as a login item (the
 //          launcher's bus name held), with the window hidden
@@ -47,6 +48,8 @@
 #include "tavrin/FacettaInterfaceShell.h"
 #include "testbed/ChildProcess.h"
 #include "testbed/ScopedHome.h"
+#include "testbed/VirtualDisplay.h"
+#include "testbed_desktop/QtDBusMock.h"
 
 namespace {
 
@@ -126,8 +129,14 @@ public:
         std::filesystem::remove(logFile());
         std::FILE* output = std::fopen(outputFile().c_str(), "w");
         const int outputDescriptor = output ? ::fileno(output) : -1;
-        std::vector<std::string> changes{"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY="};
-        changes.insert(changes.end(), environment.begin(), environment.end());
+        // Offscreen unless the caller names a display.
+        std::vector<std::string> changes = environment;
+        for (std::string entry : {"QT_QPA_PLATFORM=offscreen", "DISPLAY=", "WAYLAND_DISPLAY="}) {
+            const auto name = entry.substr(0, entry.find('=') + 1);
+            if (std::ranges::none_of(changes,
+                                     [&](const std::string& given) { return given.starts_with(name); }))
+                changes.push_back(entry);
+        }
         const auto begun = Clock::now();
         auto child = testbed::ChildProcess::spawn({.arguments = {TAVRIN_PROGRAM},
                                                    .environment = testbed::environmentWith(changes),
@@ -259,15 +268,41 @@ private:
     bool held_ = false;
 };
 
+// The process's processor time over the seconds as a percentage of one core; none if it ended.
+std::optional<double> cpuShare(testbed::ChildProcess& process, int seconds) {
+    const auto before = cpuMilliseconds(process.pid());
+    const auto begun = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto after = cpuMilliseconds(process.pid());
+    const Milliseconds elapsed = Clock::now() - begun;
+    if (process.hasExited() || !before || !after) return std::nullopt;
+    return (*after - *before) / elapsed.count() * 100.0;
+}
+
+// The pulse done by hand (pulse_reference) on the same display, over as many seconds.
+std::optional<double> referencePulseShare(const std::string& display, int seconds) {
+    auto reference = testbed::ChildProcess::spawn(
+        {.arguments = {TAVRIN_PULSE_REFERENCE},
+         .environment = testbed::environmentWith(
+             {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=disabled:"})});
+    if (!reference) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto share = cpuShare(*reference, seconds);
+    reference->stop();
+    return share;
+}
+
 // One signed-in start left alone; the window shown, or hidden as at a login.
-bool measureIdle(ProgramRuns& runs, const tavrin_bench::SignedInAccount& account, int seconds, bool atLogin) {
+bool measureIdle(ProgramRuns& runs, const tavrin_bench::SignedInAccount& account, const std::string& display,
+                 int seconds, bool atLogin) {
     const char* what = atLogin ? "idle at login (window hidden)" : "idle (window shown)";
     std::optional<LauncherNameHeld> launcher;
     if (atLogin && !launcher.emplace(account.busAddress()).held()) {
         std::cerr << what << ": the launcher's name cannot be held\n";
         return false;
     }
-    auto started = runs.start({"DBUS_SESSION_BUS_ADDRESS=" + account.busAddress()});
+    auto started = runs.start(
+        {"DBUS_SESSION_BUS_ADDRESS=" + account.busAddress(), "QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
     if (!started) {
         std::cerr << what << ": " << started.error() << "\n";
         return false;
@@ -288,29 +323,34 @@ bool measureIdle(ProgramRuns& runs, const tavrin_bench::SignedInAccount& account
         return false;
     }
     const pid_t pid = started->child.pid();
-    const auto cpuBefore = cpuMilliseconds(pid);
-    const auto before = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const auto cpuAfter = cpuMilliseconds(pid);
-    const Milliseconds elapsed = Clock::now() - before;
+    const auto percent = cpuShare(started->child, seconds);
     const auto resident = statusMegabytes(pid, "VmRSS:");
     // Its own pages, and those of files it maps, shared with other processes or not.
     const auto anonymous = statusMegabytes(pid, "RssAnon:");
     const auto mapped = statusMegabytes(pid, "RssFile:");
     const bool ended = started->child.hasExited();
     started->child.stop();
-    if (ended || !cpuBefore || !cpuAfter || !resident) {
+    if (ended || !percent || !resident) {
         std::cerr << what << ": the program ended while it was watched\n";
         return false;
     }
-    const double percent = (*cpuAfter - *cpuBefore) / elapsed.count() * 100.0;
     std::printf(
         "%s, signed in: after %d s (and %lld s to settle) resident %.1f MB (aim <= %.0f MB: %s; "
         "anonymous %.1f MB, mapped files %.1f MB), CPU %.2f %% of one core over those %d s (aim <= "
         "%.1f %%: %s)\n",
         what, seconds, static_cast<long long>(kSettleTime.count()), *resident, kIdleRssAimMb,
-        *resident <= kIdleRssAimMb ? "met" : "missed", anonymous.value_or(0), mapped.value_or(0), percent,
-        seconds, kIdleCpuAimPercent, percent <= kIdleCpuAimPercent ? "met" : "missed");
+        *resident <= kIdleRssAimMb ? "met" : "missed", anonymous.value_or(0), mapped.value_or(0), *percent,
+        seconds, kIdleCpuAimPercent, *percent <= kIdleCpuAimPercent ? "met" : "missed");
+    if (atLogin) return true;
+    // What the pulse a person sees costs at least, on the same display.
+    const auto reference = referencePulseShare(display, seconds);
+    if (!reference) {
+        std::cerr << what << ": the pulse done by hand (" << TAVRIN_PULSE_REFERENCE << ") did not run\n";
+        return false;
+    }
+    std::printf(
+        "  the same pulse done by hand: CPU %.2f %% of one core over %d s; the program's %.2f times that\n",
+        *reference, seconds, *percent / *reference);
     return true;
 }
 
@@ -321,8 +361,19 @@ bool measureIdle(int seconds, int locations) {
         std::cerr << "idle: " << account.error() << "\n";
         return false;
     }
-    std::printf("idle cases: the fake backend serves %d locations\n", locations);
-    return measureIdle(runs, **account, seconds, false) && measureIdle(runs, **account, seconds, true);
+    // As a person has it: a display, and a panel that hosts the status icon (without one, a login
+    // start shows the window, as the icon would show nowhere).
+    auto display = testbed::startVirtualDisplay();
+    auto tray = testbed_desktop::QtDBusMock::start((*account)->busAddress(), "status_notifier_watcher", "{}",
+                                                   QStringLiteral("org.kde.StatusNotifierWatcher"));
+    if (!display || !tray) {
+        std::cerr << "idle: " << (display ? tray.error() : display.error()) << "\n";
+        return false;
+    }
+    std::printf("idle cases: on an X server (Xvfb) with a tray host; the fake backend serves %d locations\n",
+                locations);
+    return measureIdle(runs, **account, display->name, seconds, false) &&
+           measureIdle(runs, **account, display->name, seconds, true);
 }
 
 }  // namespace
