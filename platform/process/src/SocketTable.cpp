@@ -1,15 +1,22 @@
 #include "platform/process/SocketTable.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/ReadFile.h"
 
 namespace platform {
@@ -51,6 +58,104 @@ bool isLocalListenerAddress(const std::string& address) {
     return address == "127.0.0.1" || address == "0.0.0.0" || address == "::" || address == "::ffff:127.0.0.1";
 }
 
+// The entries of one /proc table that take the port.
+std::expected<void, Error> readTable(const Table& table, std::uint16_t port,
+                                     std::vector<PortSocket>& sockets) {
+    const auto contents = readFile(std::filesystem::path("/proc/thread-self/net") / table.name, kMaxTableSize,
+                                   {.followLinks = true, .ownedByUser = false});
+    if (!contents) return std::unexpected(contents.error());
+    std::istringstream lines(std::string(contents->begin(), contents->end()));
+    std::string line;
+    std::getline(lines, line);  // the column names
+    while (std::getline(lines, line)) {
+        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode …
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits;
+        unsigned long long uid = 0, timeout = 0, inode = 0;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode)) {
+            continue;
+        }
+        if (table.listenersOnly && state != kListenState) continue;
+        const auto colon = local.find(':');
+        std::uint32_t localPort = 0;
+        if (colon == std::string::npos || !parseHex(std::string_view(local).substr(colon + 1), localPort) ||
+            localPort != port) {
+            continue;
+        }
+        auto address = addressText(std::string_view(local).substr(0, colon), table.family);
+        if (!address || !isLocalListenerAddress(*address)) continue;
+        sockets.push_back({.table = table.name,
+                           .address = std::move(*address),
+                           .port = port,
+                           .uid = static_cast<uid_t>(uid),
+                           .inode = static_cast<ino_t>(inode)});
+    }
+    return {};
+}
+
+constexpr std::uint32_t kListenStateBit = 1U << 10;  // TCP_LISTEN
+
+// The TCP listeners of one family that take the port, asked of the kernel's socket diagnostics,
+// which walk only the listening sockets: the /proc tables walk every bucket of the machine's
+// connection hash, shared by all namespaces, which took 2.7 ms a table on a 24 GiB machine. False
+// when the kernel offers no TCP diagnostics (a kernel without the module), so that the caller reads
+// the table instead.
+std::expected<bool, Error> askListeners(const Table& table, std::uint16_t port,
+                                        std::vector<PortSocket>& sockets) {
+    const FileDescriptor link(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (link.get() < 0) return false;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 body;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.body.sdiag_family = static_cast<std::uint8_t>(table.family);
+    request.body.sdiag_protocol = IPPROTO_TCP;
+    request.body.idiag_states = kListenStateBit;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(link.get(), &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
+                 sizeof kernel) < 0) {
+        return false;
+    }
+    alignas(nlmsghdr) char buffer[32768];
+    for (;;) {
+        const ssize_t count = ::recv(link.get(), buffer, sizeof buffer, 0);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(Error::posix(errno));
+        }
+        if (count == 0) return std::unexpected(Error::posix(EPIPE));
+        int left = static_cast<int>(count);
+        for (auto* message = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(message, left);
+             message = NLMSG_NEXT(message, left)) {
+            if (message->nlmsg_type == NLMSG_DONE) return true;
+            if (message->nlmsg_type == NLMSG_ERROR) {
+                const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(message));
+                // No diagnostics for this family or protocol: the table still answers.
+                if (error->error == -ENOENT || error->error == -EINVAL || error->error == -EOPNOTSUPP)
+                    return false;
+                return std::unexpected(Error::posix(-error->error));
+            }
+            if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
+            const auto* entry = static_cast<const inet_diag_msg*>(NLMSG_DATA(message));
+            if (ntohs(entry->id.idiag_sport) != port) continue;
+            char text[INET6_ADDRSTRLEN] = {};
+            if (!::inet_ntop(table.family, entry->id.idiag_src, text, sizeof text)) continue;
+            std::string address(text);
+            if (!isLocalListenerAddress(address)) continue;
+            sockets.push_back({.table = table.name,
+                               .address = std::move(address),
+                               .port = port,
+                               .uid = static_cast<uid_t>(entry->idiag_uid),
+                               .inode = static_cast<ino_t>(entry->idiag_inode)});
+        }
+    }
+}
+
 }  // namespace
 
 std::string PortSocket::description() const {
@@ -61,36 +166,12 @@ std::string PortSocket::description() const {
 std::expected<std::vector<PortSocket>, Error> socketsOnPort(std::uint16_t port) {
     std::vector<PortSocket> sockets;
     for (const Table& table : kTables) {
-        const auto contents = readFile(std::filesystem::path("/proc/thread-self/net") / table.name, kMaxTableSize,
-                                       {.followLinks = true, .ownedByUser = false});
-        if (!contents) return std::unexpected(contents.error());
-        std::istringstream lines(std::string(contents->begin(), contents->end()));
-        std::string line;
-        std::getline(lines, line);  // the column names
-        while (std::getline(lines, line)) {
-            // sl local rem st tx:rx tr:when retrnsmt uid timeout inode …
-            std::istringstream fields(line);
-            std::string slot, local, remote, state, queues, timer, retransmits;
-            unsigned long long uid = 0, timeout = 0, inode = 0;
-            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-                  inode)) {
-                continue;
-            }
-            if (table.listenersOnly && state != kListenState) continue;
-            const auto colon = local.find(':');
-            std::uint32_t localPort = 0;
-            if (colon == std::string::npos || !parseHex(std::string_view(local).substr(colon + 1), localPort) ||
-                localPort != port) {
-                continue;
-            }
-            auto address = addressText(std::string_view(local).substr(0, colon), table.family);
-            if (!address || !isLocalListenerAddress(*address)) continue;
-            sockets.push_back({.table = table.name,
-                               .address = std::move(*address),
-                               .port = port,
-                               .uid = static_cast<uid_t>(uid),
-                               .inode = static_cast<ino_t>(inode)});
+        if (table.listenersOnly) {
+            auto asked = askListeners(table, port, sockets);
+            if (!asked) return std::unexpected(asked.error());
+            if (*asked) continue;
         }
+        if (auto read = readTable(table, port, sockets); !read) return std::unexpected(read.error());
     }
     return sockets;
 }

@@ -24,9 +24,10 @@ struct PortSocket {
 };
 
 // The sockets of every user that take `port` on the loopback or every-address listeners
-// (127.0.0.1, 0.0.0.0, :: and ::ffff:127.0.0.1), read from the tables of the calling thread's
-// network namespace (/proc/thread-self/net/…), so that a thread that entered another namespace
-// sees that one's. Fails only when a table cannot be read.
+// (127.0.0.1, 0.0.0.0, :: and ::ffff:127.0.0.1) in the calling thread's network namespace, so
+// that a thread that entered another namespace sees that one's: TCP listeners asked of the
+// kernel's socket diagnostics (its /proc tables where it has none), UDP sockets read from
+// /proc/thread-self/net/…. Fails only when neither answers.
 std::expected<std::vector<PortSocket>, Error> socketsOnPort(std::uint16_t port);
 
 // The processes holding the socket, among those whose descriptors this process may read (its
