@@ -222,12 +222,22 @@ TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconne
     EXPECT_EQ(run({"nft", "delete table inet " + table}), "");
     ASSERT_TRUE(bed_->client().ip(restore).has_value());
     lostNetwork_.change(true);
+    // On failure: wireguard-go's lines about the peer and its errors (the first few failed sends
+    // of their flood), and every line of the core, the back-end and the recovery, which say which
+    // step stopped.
     ASSERT_TRUE(refetched) << observer_->line() << "\n" << [&] {
         std::string text;
+        int failedSends = 0;
         for (const auto& line : logs_.lines("")) {
-            if (line.find("peer(") != std::string::npos || line.find("ERROR") != std::string::npos) text += line + "\n";
+            const bool tools = line.find("WIREGUARD EVENT") != std::string::npos ||
+                               line.find("DEBUG: (") != std::string::npos ||
+                               line.find("ERROR: (") != std::string::npos;
+            if (tools && line.find("peer(") == std::string::npos && line.find("ERROR") == std::string::npos)
+                continue;
+            if (line.find("Failed to send data packet") != std::string::npos && ++failedSends > 3) continue;
+            text += line + "\n";
         }
-        return text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+        return text.substr(text.size() > 12000 ? text.size() - 12000 : 0);
     }();
 
     EXPECT_TRUE(testbed::waitFor([&] { return manager_->isConnected(); }, 30s)) << observer_->line();
