@@ -196,6 +196,11 @@ TEST_F(WireguardRecoverySystemTest, FailedSendsOfTheRealTunnelMakeTheCoreReconne
     std::atomic<bool> reported = false;
     platform::DispatchQueue::main()->async([&] { reported = true; });
     ASSERT_TRUE(testbed::waitFor([&] { return reported.load(); }));
+    // The recovery takes the report in on its own queue, and must have done so before the tunnel
+    // is wanted: taken in later, the loss would be its reason in hand, outranking the failed
+    // sends, and it would take the tunnel down to wait for a network the test gives back only
+    // after the second request.
+    ASSERT_EQ(manager_->recoverService()->recoverReason(), WireguardRecoverService::RecoverReason::empty);
     source_->answerAlways(peer(NetworkBed::kServerAddress));
     module_->start(partola::VPNProtocol::wireguard, "bed");
     ASSERT_TRUE(testbed::waitFor([&] { return manager_->isConnected(); }, kBound)) << observer_->line();
