@@ -16,7 +16,7 @@ namespace testbed::demo {
 namespace {
 
 constexpr auto kXdotoolBound = std::chrono::seconds(20);
-constexpr int kWidth = 1280, kHeight = 800;  // the virtual display's
+constexpr int kWidth = VirtualDisplay::kWidth, kHeight = VirtualDisplay::kHeight;
 // At depth 24 a pixel takes four bytes; the frame buffer file ends with the rows of pixels, after
 // the XWD header and colour map.
 constexpr off_t kPixelBytes = 4;

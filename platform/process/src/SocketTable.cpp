@@ -103,6 +103,7 @@ constexpr std::uint32_t kListenStateBit = 1U << 10;  // TCP_LISTEN
 // the table instead.
 std::expected<bool, Error> askListeners(const Table& table, std::uint16_t port,
                                         std::vector<PortSocket>& sockets) {
+    const std::size_t before = sockets.size();
     const FileDescriptor link(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (link.get() < 0) return false;
     struct {
@@ -135,9 +136,11 @@ std::expected<bool, Error> askListeners(const Table& table, std::uint16_t port,
             if (message->nlmsg_type == NLMSG_DONE) return true;
             if (message->nlmsg_type == NLMSG_ERROR) {
                 const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(message));
-                // No diagnostics for this family or protocol: the table still answers.
-                if (error->error == -ENOENT || error->error == -EINVAL || error->error == -EOPNOTSUPP)
+                // No diagnostics for this family or protocol: the table answers, and alone.
+                if (error->error == -ENOENT || error->error == -EINVAL || error->error == -EOPNOTSUPP) {
+                    sockets.resize(before);
                     return false;
+                }
                 return std::unexpected(Error::posix(-error->error));
             }
             if (message->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;

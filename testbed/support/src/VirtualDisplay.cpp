@@ -10,8 +10,10 @@ namespace testbed {
 std::expected<VirtualDisplay, std::string> startVirtualDisplay(const VirtualDisplayOptions& options) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected("no pipe for Xvfb's display number");
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd",  "3",         "-screen",
-                                          "0",    "1280x800x24", "-nolisten", "tcp"};
+    const std::string screen =
+        std::to_string(VirtualDisplay::kWidth) + "x" + std::to_string(VirtualDisplay::kHeight) + "x24";
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3",         "-screen",
+                                          "0",    screen,       "-nolisten", "tcp"};
     if (!options.sharedFile) arguments.insert(arguments.end(), {"-nolisten", "unix"});
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     auto server = ChildProcess::spawn(

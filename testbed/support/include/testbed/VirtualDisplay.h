@@ -8,7 +8,8 @@
 
 namespace testbed {
 
-// An X server of a test's own (Xvfb, a child) on the first display number free, 1280×800 at depth 24.
+// An X server of a test's own (Xvfb, a child) on the first display number free, one screen of
+// VirtualDisplay::kWidth × kHeight at depth 24.
 //
 // Xvfb picks that number by the sockets it can make: the abstract socket, which belongs to the
 // network namespace it starts in, and the file under /tmp/.X11-unix, which every namespace shares and
@@ -18,6 +19,8 @@ namespace testbed {
 // abstract socket, for clients of the namespace it starts in, unless `sharedFile` is set; then it
 // must start in the machine's own namespace, where the abstract names keep the number its own.
 struct VirtualDisplay {
+    static constexpr int kWidth = 1280, kHeight = 800;
+
     ChildProcess server;
     std::string name;  // ":<n>"
 };
