@@ -1,10 +1,10 @@
 // The locations list over the generated 5,000-region catalogue, countries at the top as the list
 // reads them: its first opening in the process up to a painted frame, nothing loaded before; a
-// view model's setup() (once just after, then with the flags of the shown rows loaded); and, in a 340 x 575 pane, a search keystroke matching a tenth of the regions, one
-// matching nothing, clearing the search and a country star while favourites are shown, each up to
-// one frame painted at 2x. The pane is the controller and the outline model in the outline view
-// the list uses, its rows painted by the view's default delegate. Medians are printed against
-// their bars at the end.
+// view model's setup() (once just after, then with the flags of the shown rows loaded); and, in a 340 x 575
+// pane, a search keystroke matching a tenth of the regions, one matching nothing, clearing the search and a
+// country star while favourites are shown, each up to one frame painted at 2x. The pane is the list's own,
+// loaded as the program loads it: its outline, row views and delegate over the controller. Medians are
+// printed against their bars at the end.
 //
 //   locations_ui_bench [benchmark flags]
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,12 +28,13 @@
 #include "LocationCatalogue.h"
 #include "TimedSamples.h"
 #include "WidgetBenchmarkMain.h"
+#include "facetta/ControllerWidget.h"
 #include "facetta/CountryRowItem.h"
 #include "facetta/HiddenArrowOutlineView.h"
 #include "facetta/LocationsOutlineModel.h"
-#include "facetta/LocationsView.h"
 #include "facetta/LocationsViewController.h"
 #include "facetta/LocationsViewModel.h"
+#include "facetta/LocationsWidget.h"
 #include "facetta/SectionRowItem.h"
 #include "placora/FavoriteLocationsManagement.h"
 #include "placora/Placora.h"
@@ -109,29 +111,30 @@ void setUp(benchmark::State& state, const std::string& name) {
     placora->invalidate();
 }
 
-// The outline view and its model over a controller, passing what the controller asks of its view
-// on to them; every expansion asks the controller first, as the list's widget does.
-class Pane : public LocationsView {
+// The locations pane as the program loads it (its widget, outline, row views and delegate) over a
+// controller, in a window of the drawer's size.
+class Pane {
 public:
     explicit Pane(const std::vector<std::string>& favorites) : placora_(makePlacora(favorites)) {
-        window_.resize(340, 575);
-        outline_ = new HiddenArrowOutlineView(&window_);
-        outline_->setGeometry(0, 0, 340, 575);
+        view_ = facetta::loadView(controller_);
+        widget_ = dynamic_cast<LocationsWidget*>(view_.get());
+        if (widget_ == nullptr) {
+            std::fprintf(stderr, "the locations controller did not load its pane\n");
+            std::exit(1);
+        }
+        view_->resize(340, 575);
     }
-    ~Pane() override { placora_->invalidate(); }
+    ~Pane() {
+        view_.reset();
+        placora_->invalidate();
+    }
 
-    // After it is held by a shared pointer: the controller keeps its view weakly.
-    void start(const std::shared_ptr<Pane>& self) {
-        controller_->setView(self);
-        controller_->setLoadedView(self);
+    // The view model set, the pane about to appear, shown and painted.
+    void start() {
         controller_->setLocationsViewModel(makeViewModel(placora_));
-        testbed_desktop::drainUi();
-        model_ = std::make_unique<LocationsOutlineModel>(controller_);
-        model_->setExpandHandler([this](const auto& item, bool children) { expandItem(item, children); });
-        outline_->setModel(model_.get());
-        window_.show();
-        testbed_desktop::drainUi();
         controller_->viewWillAppear();
+        view_->show();
+        testbed_desktop::drainUi();
         frame();
     }
 
@@ -141,83 +144,36 @@ public:
         frame();
     }
     void star(const std::shared_ptr<LocationRowItem>& item, bool mark) {
-        viewModel()->toggleFavorite(item, mark, *model_);
+        viewModel()->toggleFavorite(item, mark, *widget_->model());
         testbed_desktop::drainUi();
         frame();
     }
     const std::shared_ptr<LocationsViewModel>& viewModel() const { return controller_->locationsViewModel(); }
     // The rows the outline shows, expanded ones' children included; none while it is hidden.
     int shownRows(const QModelIndex& parent = QModelIndex()) const {
-        if (!outline_->isVisible()) return 0;
+        const auto& outline = widget_->outlineView();
+        if (!outline.isVisible()) return 0;
+        const auto* model = widget_->model();
         int rows = 0;
-        for (int row = 0; row < model_->rowCount(parent); ++row) {
-            const auto index = model_->index(row, 0, parent);
-            rows += 1 + (outline_->isExpanded(index) ? shownRows(index) : 0);
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const auto index = model->index(row, 0, parent);
+            rows += 1 + (outline.isExpanded(index) ? shownRows(index) : 0);
         }
         return rows;
     }
 
-    // Until the model is made, it has nothing to forget.
-    void reloadData() override {
-        if (model_) model_->reloadData();
-    }
-    void reloadRow(std::size_t, const std::shared_ptr<LocationRowItem>&) override {
-        outline_->viewport()->update();
-    }
-    void expandItem(const std::shared_ptr<LocationRowItem>& item, bool expandChildren) override {
-        if (!model_) return;
-        if (!item) {
-            expandUnder(QModelIndex(), expandChildren);
-            return;
-        }
-        const auto index = model_->indexOf(item.get());
-        if (!index.isValid() || !controller_->shouldExpandItem(item)) return;
-        outline_->expand(index);
-        if (expandChildren) expandUnder(index, true);
-    }
-    void collapseItem(const std::shared_ptr<LocationRowItem>& item, bool collapseChildren) override {
-        if (!model_) return;
-        const auto index = model_->indexOf(item.get());
-        if (!index.isValid() || !controller_->shouldCollapseItem(item)) return;
-        outline_->collapse(index);
-        if (!collapseChildren) return;
-        for (int row = 0; row < model_->rowCount(index); ++row) {
-            const auto child = model_->index(row, 0, index);
-            if (model_->rowCount(child) > 0) collapseItem(model_->item(child), true);
-        }
-    }
-    bool isItemExpanded(const std::shared_ptr<LocationRowItem>& item) const override {
-        return model_ && outline_->isExpanded(model_->indexOf(item.get()));
-    }
-    void deselectAll() override { outline_->clearSelection(); }
-    bool turnCountryArrow(const std::shared_ptr<LocationRowItem>&, bool) override { return true; }
-    void showProcessing(bool) override {}
-    void setSearchEnabled(bool) override {}
-    void showNoMatches(bool noMatches) override { outline_->setVisible(!noMatches); }
-    void setSearchPlaceholder(const std::string&) override {}
-    void setSeparatorHidden(bool) override {}
-    double scrollOffset() const override { return outline_->verticalScrollBar()->value(); }
-
 private:
-    void expandUnder(const QModelIndex& parent, bool expandChildren) {
-        for (int row = 0; row < model_->rowCount(parent); ++row) {
-            const auto index = model_->index(row, 0, parent);
-            if (model_->rowCount(index) == 0) continue;
-            expandItem(model_->item(index), expandChildren);
-        }
-    }
     // One frame of the pane at 2x, as a screen of that density shows it.
     void frame() {
         frame_.fill(Qt::transparent);
         QPainter painter(&frame_);
-        window_.render(&painter);
+        view_->render(&painter);
     }
 
     std::shared_ptr<placora::Placora> placora_;
     std::shared_ptr<LocationsViewController> controller_ = LocationsViewController::create();
-    QWidget window_;
-    HiddenArrowOutlineView* outline_ = nullptr;
-    std::unique_ptr<LocationsOutlineModel> model_;
+    std::unique_ptr<QWidget> view_;
+    LocationsWidget* widget_ = nullptr;
     // Filled once when made, as a shown window's backing store is before any pane opens in it: a
     // timed frame pays for its painting, not for the first touch of the image's pages.
     QImage frame_ = [] {
@@ -230,7 +186,7 @@ private:
 
 std::shared_ptr<Pane> openPane(const std::vector<std::string>& favorites = {}) {
     auto pane = std::make_shared<Pane>(favorites);
-    pane->start(pane);
+    pane->start();
     return pane;
 }
 
@@ -260,7 +216,7 @@ void closeUntimed(benchmark::State& state, std::shared_ptr<Pane>& pane) {
 void BM_FirstOpeningColdFlags(benchmark::State& state) {
     for (auto _ : state) {
         auto pane = std::make_shared<Pane>(std::vector<std::string>{});  // the catalogue made
-        timed(state, "first opening to a frame, cold flags", [&] { pane->start(pane); });
+        timed(state, "first opening to a frame, cold flags", [&] { pane->start(); });
         closeUntimed(state, pane);
     }
 }
