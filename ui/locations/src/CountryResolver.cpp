@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "facetta/FlagPicture.h"
 #include "facetta/FrameworkBundle.h"
 #include "pantrel/Geometry.h"
 #include "pantrel/ImageOperations.h"
@@ -17,9 +18,6 @@
 namespace facetta {
 namespace {
 
-// Flags are kept small: decoding the bundle's 320 × 240 pictures at full size for thousands of
-// regions would cost memory for nothing.
-constexpr QSize kFlagPixels(60, 45);
 constexpr qreal kFlagPixelRatio = 2;
 constexpr qreal kRegionCornerRadius = 2;
 constexpr std::string_view kDoubleVPNCountry = "A1";
@@ -59,34 +57,13 @@ QImage blankFlagCanvas(const QSizeF& size) {
     return image;
 }
 
-// The packaged flags sit inside a transparent margin with rounded corners; only the opaque picture
-// counts, so the ring drawn along the inscribed oval runs on the flag's rim.
-QRect opaqueBounds(const QImage& image) {
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) == 0) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 std::optional<QImage> loadFlag(const std::string& countryCode) {
     // The bundle refuses names that would leave its flags folder.
     const auto path = frameworkBundle()->path(countryCode, "png", "flags");
     if (!path) return std::nullopt;
-    // Read whole, as the margin is known only once decoded; kept small after that.
-    QImage picture = QImageReader(QString::fromStdString(path->string())).read();
-    if (picture.isNull()) return std::nullopt;
-    picture.convertTo(QImage::Format_ARGB32);
-    const QRect opaque = opaqueBounds(picture);
-    if (opaque.isEmpty()) return std::nullopt;
-    QImage scaled = picture.copy(opaque).scaled(kFlagPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The build packages the flags already cut to their opaque part and small (FlagPicture.h).
+    const QImage scaled = flagPicture(QImageReader(QString::fromStdString(path->string())).read());
+    if (scaled.isNull()) return std::nullopt;
     // Clipped to the oval inscribed in the flag: the shape every flag of the lists has.
     QImage image = blankFlagCanvas(QSizeF(kFlagPixels) / kFlagPixelRatio);
     QPainter painter(&image);

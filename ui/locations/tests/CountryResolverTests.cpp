@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImageReader>
 #include <QRect>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "facetta/CountryResolver.h"
+#include "facetta/FlagPicture.h"
 #include "facetta/FrameworkBundle.h"
 #include "testbed_desktop/PixelProbe.h"
 
@@ -19,13 +23,50 @@ using testbed_desktop::nearColor;
 using testbed_desktop::pixelAt;
 using testbed_desktop::rgbaText;
 
-// The bundle's picture itself, scaled to the flags' size. Its transparent margin is as wide on
-// every side, so its centre is the flag's centre.
+// The bundle's picture itself, scaled to the flags' size.
 QImage asset(const std::string& code) {
     QImageReader reader(
         QString::fromStdString(facetta::frameworkBundle()->path(code, "png", "flags")->string()));
     reader.setScaledSize(QSize(60, 45));
     return reader.read();
+}
+
+// The largest difference of one channel between two pictures of one size, both premultiplied.
+int largestDifference(const QImage& first, const QImage& second) {
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+// The build prepares every flag of the package (flagPicture); reading a prepared one gives the
+// picture that reading the package's own would give, to a unit of rounding in the pixels that
+// are partly transparent (a PNG keeps colours unpremultiplied).
+TEST(CountryResolver, PreparedFlagsAreThePackagesPicturesCutAndScaled) {
+    const QDir package(QStringLiteral("/usr/share/iso-flags-png-320x240"));
+    const QStringList names = package.entryList({QStringLiteral("??.png")}, QDir::Files);
+    ASSERT_GT(names.size(), 200);
+    for (const QString& name : names) {
+        const std::string code = name.left(2).toUpper().toStdString();
+        const auto prepared = facetta::frameworkBundle()->path(code, "png", "flags");
+        ASSERT_TRUE(prepared) << code;
+        // Small on disk: the list decodes no more than it shows.
+        EXPECT_EQ(QImageReader(QString::fromStdString(prepared->string())).size(), facetta::kFlagPixels)
+            << code;
+        const QImage fromPackage = facetta::flagPicture(QImageReader(package.filePath(name)).read());
+        const QImage fromBundle =
+            facetta::flagPicture(QImageReader(QString::fromStdString(prepared->string())).read());
+        ASSERT_EQ(fromBundle.size(), facetta::kFlagPixels) << code;
+        ASSERT_EQ(fromPackage.size(), facetta::kFlagPixels) << code;
+        EXPECT_LE(largestDifference(fromPackage, fromBundle), 1) << code;
+    }
 }
 
 TEST(CountryResolver, CodesWithoutAFlagOrLeavingTheFlagsFolderGiveNone) {
