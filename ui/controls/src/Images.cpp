@@ -1,5 +1,7 @@
 #include "facetta/Images.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "facetta/FrameworkBundle.h"
@@ -10,13 +12,29 @@ namespace {
 
 constexpr qreal kImagePixelRatio = 2;
 
-std::optional<QImage> load(std::string_view name) {
-    const auto file = frameworkBundle()->path(name, "png", "images");
-    if (!file) return std::nullopt;
-    QImage image(QString::fromStdString(file->string()));
+std::optional<QImage> decode(const std::string& file) {
+    QImage image(QString::fromStdString(file));
     if (image.isNull()) return std::nullopt;
     image.setDevicePixelRatio(kImagePixelRatio);
     return image;
+}
+
+// Each file is decoded once a process: rows and cells ask for the same few pictures every time
+// they are made (a search makes the list's rows anew). Callers share the decoded buffer until one
+// changes its copy. Decoded outside the lock; when two threads decode one file, the first stored
+// wins.
+std::optional<QImage> load(std::string_view name) {
+    const auto file = frameworkBundle()->path(name, "png", "images");
+    if (!file) return std::nullopt;
+    static std::mutex mutex;
+    static std::map<std::string, std::optional<QImage>, std::less<>> decoded;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = decoded.find(file->string()); found != decoded.end()) return found->second;
+    }
+    auto image = decode(file->string());
+    std::lock_guard lock(mutex);
+    return decoded.try_emplace(file->string(), std::move(image)).first->second;
 }
 
 }  // namespace

@@ -38,6 +38,18 @@ TEST(Images, EveryImageLoadsAtRatioTwo) {
     EXPECT_TRUE(facetta::frameworkBundle()->path("US", "png", "flags"));
 }
 
+// Rows made anew share one decoded picture; a caller that paints on its copy changes no other.
+TEST(Images, RepeatedAsksShareOneDecodedPictureThatNoCallerChanges) {
+    const QImage first = Images::named(ImageName::star);
+    EXPECT_EQ(Images::named(ImageName::star).cacheKey(), first.cacheKey());
+    EXPECT_EQ(Images::named(std::string_view("Star"))->cacheKey(), first.cacheKey());
+    QImage painted = Images::named(ImageName::star);
+    painted.fill(Qt::red);
+    const QImage again = Images::named(ImageName::star);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(again, painted);
+}
+
 // A fresh process (as death tests run), so the framework bundle is looked up in this one.
 TEST(ImagesDeathTest, MissingImageStops) {
     testbed::TempDir folder;
