@@ -264,16 +264,22 @@ void LocationsWidget::reloadRow(std::size_t index, const std::shared_ptr<Locatio
 
 void LocationsWidget::setExpanded(const std::shared_ptr<LocationRowItem>& item, bool expanded,
                                   bool withChildren) {
-    const QModelIndex index = model_->indexOf(item.get());
+    setExpanded(model_->indexOf(item.get()), expanded, withChildren);
+}
+
+// By index: finding each child's index again by its item would walk the whole outline for every
+// row, as after a search that opens every match.
+void LocationsWidget::setExpanded(const QModelIndex& index, bool expanded, bool withChildren) {
     if (!index.isValid() || !model_->hasChildren(index)) return;
     if (outline_->isExpanded(index) != expanded) {
+        const auto item = model_->item(index);
         const bool allowed =
             expanded ? controller_->shouldExpandItem(item) : controller_->shouldCollapseItem(item);
         if (allowed) expanded ? outline_->expand(index) : outline_->collapse(index);
     }
     if (!withChildren) return;
     for (int row = 0; row < model_->rowCount(index); ++row) {
-        setExpanded(model_->item(model_->index(row, 0, index)), expanded, true);
+        setExpanded(model_->index(row, 0, index), expanded, true);
     }
 }
 
@@ -283,9 +289,8 @@ void LocationsWidget::expandItem(const std::shared_ptr<LocationRowItem>& item, b
         setExpanded(item, true, expandChildren);
         return;
     }
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        setExpanded(model_->item(model_->index(row, 0)), true, expandChildren);
-    }
+    for (int row = 0; row < model_->rowCount(); ++row)
+        setExpanded(model_->index(row, 0), true, expandChildren);
 }
 
 void LocationsWidget::collapseItem(const std::shared_ptr<LocationRowItem>& item, bool collapseChildren) {

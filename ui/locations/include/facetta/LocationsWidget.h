@@ -84,6 +84,7 @@ private:
 
     // Every opening and closing: the controller may refuse (and turns the arrow).
     void setExpanded(const std::shared_ptr<LocationRowItem>& item, bool expanded, bool withChildren);
+    void setExpanded(const QModelIndex& index, bool expanded, bool withChildren);
     LocationRowView* makeRow(const std::shared_ptr<LocationRowItem>& item);
     void dropRows();
     void placeOverlays();
