@@ -1,6 +1,7 @@
 #include "facetta/LocationRowItem.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -9,7 +10,20 @@ namespace facetta {
 SearchPhrase::SearchPhrase(std::string_view text) : folded_(fold(text)) {}
 
 QString SearchPhrase::fold(std::string_view text) {
-    return QLocale().toLower(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    const QLocale locale;
+    // Plain ASCII lowers the same in every language but those with a dotless i, without the
+    // locale's own mapping, which cost most of the first search over thousands of regions.
+    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const auto language = locale.language();
+    if (ascii && language != QLocale::Turkish && language != QLocale::Azerbaijani) {
+        QString lowered = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        for (QChar& character : lowered) {
+            if (character >= u'A' && character <= u'Z')
+                character = QChar(character.unicode() + (u'a' - u'A'));
+        }
+        return lowered;
+    }
+    return locale.toLower(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 LocationRowItem::LocationRowItem(std::string identifier, std::string name, std::vector<std::string> phrases,

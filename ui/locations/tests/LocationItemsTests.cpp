@@ -167,6 +167,24 @@ TEST(LocationItemsTests, Filters) {
     EXPECT_EQ(withAction->customActions(), (std::vector{optimal}));
 }
 
+// A phrase folds as the person's language lowers it: plain ASCII takes a shorter way, which must
+// give the same text, and the languages with a dotless i keep it.
+TEST(LocationItemsTests, PhrasesFoldAsTheLanguageLowersThem) {
+    const QLocale before;
+    for (const auto language : {QLocale::English, QLocale::German, QLocale::Turkish, QLocale::Azerbaijani,
+                                QLocale::Greek, QLocale::Lithuanian}) {
+        QLocale::setDefault(QLocale(language));
+        for (const std::string text :
+             {"Frankfurt AM Main", "ISTANBUL", "İzmir", "ÖSTERREICH", "ΟΔΟΣ", "Zz@[`{", ""}) {
+            EXPECT_EQ(SearchPhrase::fold(text), QLocale(language).toLower(QString::fromStdString(text)))
+                << QLocale::languageToString(language).toStdString() << " " << text;
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::Turkish));
+    EXPECT_EQ(SearchPhrase::fold("ISPARTA"), QStringLiteral("ısparta"));
+    QLocale::setDefault(before);
+}
+
 // Phrases are folded when a search first needs them; phrases set after a search are the ones
 // searched next.
 TEST(LocationItemsTests, PhrasesSetAfterASearchAreTheOnesSearched) {
