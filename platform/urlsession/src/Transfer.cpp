@@ -176,7 +176,12 @@ std::optional<Error> Transfer::configure(CURLSH* pool) {
         if (!engine.anchors()) {
             return makeURLError(URLErrorSecureConnectionFailed);
         }
-        set(CURLOPT_CAINFO, (*engine.anchors())->file().c_str());
+        // Trust is decided in the handshake against the session's anchors (HandshakeTrust), in
+        // place of OpenSSL's own check. libcurl would read the whole CA file into every new
+        // connection's context for nothing: its CA cache is off once a context callback is set.
+        // Without a file, a handshake that somehow skipped the callback would trust nothing.
+        set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         set(CURLOPT_SSL_CTX_FUNCTION, &installHandshakeTrust);
