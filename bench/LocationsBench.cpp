@@ -40,6 +40,8 @@ using tavrin_bench::InMemoryProvider;
 constexpr int kLookups = 100;
 // The strict decode may cost at most this many bare parses.
 constexpr double kDecodeRatioBar = 2.0;
+// The decode, the forest and its look-ups together aim at this many bare parses.
+constexpr double kWholeRatioAim = 1.25;
 
 const std::vector<std::uint8_t>& catalogueBytes() {
     static const auto bytes = platform::json::encode(*generatedCatalogue()).value();
@@ -162,6 +164,15 @@ int main(int argc, char** argv) {
         std::printf("bare parse %.3f ms, strict decode %.3f ms, ratio %.2f (bar: at most %.0f) %s\n",
                     times.at("bareParse"), times.at("strictDecode"), ratio, kDecodeRatioBar,
                     ratio <= kDecodeRatioBar ? "met" : "NOT met");
+    }
+    if (times.count("bareParse") != 0 && times.count("strictDecode") != 0 &&
+        times.count("provideData") != 0 && times.count("lookups") != 0) {
+        // What opening the list takes after the download: the decode, the forest and its look-ups.
+        const double whole = times.at("strictDecode") + times.at("provideData") + times.at("lookups");
+        const double ratio = whole / times.at("bareParse");
+        std::printf(
+            "decode, forest and look-ups %.3f ms, ratio to the bare parse %.2f (aim: at most %.2f) %s\n",
+            whole, ratio, kWholeRatioAim, ratio <= kWholeRatioAim ? "met" : "NOT met");
     }
     if (times.count("regionThroughProvider") != 0) {
         std::printf("one region(forIdentifier:) through the real provider (kept catalogue, scan): %.3f ms\n",
