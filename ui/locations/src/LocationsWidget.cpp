@@ -289,8 +289,9 @@ void LocationsWidget::expandItem(const std::shared_ptr<LocationRowItem>& item, b
         setExpanded(item, true, expandChildren);
         return;
     }
-    for (int row = 0; row < model_->rowCount(); ++row)
+    for (int row = 0; row < model_->rowCount(); ++row) {
         setExpanded(model_->index(row, 0), true, expandChildren);
+    }
 }
 
 void LocationsWidget::collapseItem(const std::shared_ptr<LocationRowItem>& item, bool collapseChildren) {
