@@ -41,7 +41,7 @@ std::expected<std::shared_ptr<const TrustAnchors>, Error> TrustAnchors::fromFile
         X509_STORE_free(store);
         return std::unexpected(anchorError(pemPath));
     }
-    return std::shared_ptr<const TrustAnchors>(new TrustAnchors(pemPath, store));
+    return std::shared_ptr<const TrustAnchors>(new TrustAnchors(store));
 }
 
 std::expected<std::shared_ptr<const TrustAnchors>, Error> TrustAnchors::system() {

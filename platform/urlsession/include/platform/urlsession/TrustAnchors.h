@@ -23,15 +23,12 @@ public:
     TrustAnchors(const TrustAnchors&) = delete;
     TrustAnchors& operator=(const TrustAnchors&) = delete;
 
-    // The file the anchors were read from.
-    const std::string& file() const { return file_; }
     // Owned by this object; safe for concurrent verifications.
     X509_STORE* store() const { return store_; }
 
 private:
-    TrustAnchors(std::string file, X509_STORE* store) : file_(std::move(file)), store_(store) {}
+    explicit TrustAnchors(X509_STORE* store) : store_(store) {}
 
-    std::string file_;
     X509_STORE* store_;
 };
 
