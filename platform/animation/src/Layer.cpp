@@ -150,10 +150,12 @@ void evaluate(const Animation& a, double t, const LayerProperties& model, LayerP
     }
 }
 
-// Opacity only fades what is painted; any other key path changes the pixels or their place.
-bool drivesBeyondOpacity(const Animation& animation) {
-    if (animation.kind != Animation::Kind::group) return animation.keyPath != "opacity";
-    return std::ranges::any_of(animation.animations, drivesBeyondOpacity);
+// Opacity, place, scale and turn change how the layer's drawing is composed, not the drawing.
+bool changesDrawing(const Animation& animation) {
+    if (animation.kind == Animation::Kind::group)
+        return std::ranges::any_of(animation.animations, changesDrawing);
+    const std::string_view key = animation.keyPath;
+    return key != "opacity" && key != "position" && key != "shadowOffset" && !key.starts_with("transform");
 }
 
 }  // namespace
@@ -351,7 +353,7 @@ bool Layer::isAnimating(std::optional<double> time) const {
 bool Layer::isReshaping(double time) const {
     return std::ranges::any_of(entries_, [&](const Entry& entry) {
         return !entry.ended && time < entry.begin + entry.animation.activeDuration() &&
-               drivesBeyondOpacity(entry.animation);
+               changesDrawing(entry.animation);
     });
 }
 

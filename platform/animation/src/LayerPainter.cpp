@@ -93,28 +93,33 @@ qreal shadowMargin(const LayerProperties& p) { return std::ceil(1.5 * p.shadowRa
 
 bool hasShadow(const LayerProperties& p) { return p.shadowOpacity > 0 && p.shadowColor.alpha() > 0; }
 
-// The shadow's offset in device coordinates: a vector, so the world's translation drops out.
-QPointF shadowOffset(const QTransform& world, const LayerProperties& p) {
-    return world.map(QPointF(p.shadowOffset.width(), p.shadowOffset.height())) - world.map(QPointF(0, 0));
+// What the shadow covers in the layer's coordinates, before its offset.
+QRectF shadowArea(const LayerDrawing& d, const LayerProperties& p) {
+    const qreal margin = shadowMargin(p);
+    return contentArea(d).adjusted(-margin, -margin, margin, margin);
 }
+
+QPointF shadowOffset(const LayerProperties& p) { return {p.shadowOffset.width(), p.shadowOffset.height()}; }
 
 // Whether the layer's own drawing or its shadow can touch `visible` (device coordinates). A
 // small repaint, such as a pulse's frame beside a large layer, then skips painting it whole.
 bool reaches(const QPainter& painter, const LayerDrawing& d, const LayerProperties& p,
              const QRectF& visible) {
-    const QTransform& world = painter.worldTransform();
     QRectF own = contentArea(d);
     if (!d.contents.isNull()) {
         const QSizeF size = d.contents.deviceIndependentSize();
         own = own.united(QRectF(d.bounds.center() - QPointF(size.width(), size.height()) / 2, size));
     }
-    QRectF area = world.mapRect(own);
-    if (hasShadow(p)) {
-        const qreal margin = shadowMargin(p);
-        area = area.united(area.adjusted(-margin, -margin, margin, margin).translated(shadowOffset(world, p)));
-    }
+    if (hasShadow(p)) own = own.united(shadowArea(d, p).translated(shadowOffset(p)));
     // Antialiased edges and a smoothly scaled half-resolution shadow spill a pixel or so.
-    return area.adjusted(-2, -2, 2, 2).intersects(visible);
+    return painter.worldTransform().mapRect(own).adjusted(-2, -2, 2, 2).intersects(visible);
+}
+
+// `area` grown to whole pixels of an image at `ratio`.
+QRectF onPixelGrid(const QRectF& area, qreal ratio) {
+    const QPointF topLeft(std::floor(area.left() * ratio), std::floor(area.top() * ratio));
+    const QPointF bottomRight(std::ceil(area.right() * ratio), std::ceil(area.bottom() * ratio));
+    return QRectF(topLeft / ratio, bottomRight / ratio);
 }
 
 QImage makeShadow(const ShadowKey& key) {
@@ -132,46 +137,46 @@ QImage makeShadow(const ShadowKey& key) {
     return tintedMask(mask, key.color);
 }
 
-// The layer's own alpha, blurred (sigma = radius / 2 at the device's pixel ratio), tinted and
-// offset, beneath the layer. The image is made again only when something it is made from changes;
-// a `passing` one (its layer or one above it reshapes) is not kept, as the next frame's differs.
+// The layer's own alpha, blurred (sigma = radius / 2), tinted and offset, beneath the layer. It is
+// made in the layer's coordinates, as the rest of its drawing, so that moving, scaling, turning or
+// fading the layer draws the same image again; it is made anew only when something it is made
+// from changes. A `passing` one (its layer's drawing animates) is not kept: the next frame's differs.
 void paintShadow(QPainter& painter, const LayerDrawing& drawing, const LayerProperties& p,
                  ShadowCache::Use use) {
-    const QTransform world = painter.worldTransform();
-    const QPointF offset = shadowOffset(world, p);
-    const qreal margin = shadowMargin(p);
-    const QRectF area =
-        world.mapRect(contentArea(drawing)).adjusted(-margin, -margin, margin, margin).toAlignedRect();
-    if (area.isEmpty()) return;
     // A wide blur hides detail finer than half its sigma, so wide shadows are made at half the
     // device's resolution and drawn scaled: a quarter of the pixels to paint and blur.
     const qreal deviceRatio = painter.device()->devicePixelRatioF();
     const qreal ratio = p.shadowRadius / 2 * deviceRatio >= 4 ? deviceRatio / 2 : deviceRatio;
+    const QRectF area = onPixelGrid(shadowArea(drawing, p), ratio);
+    if (area.isEmpty()) return;
     QColor color = p.shadowColor;
     color.setAlphaF(static_cast<float>(color.alphaF() * std::clamp(p.shadowOpacity, 0.0, 1.0)));
+    // Rows run down from the area's top in y-up coordinates, so that beneath the host's flip an
+    // unscaled layer's shadow is drawn as a plain copy.
+    const QTransform placement =
+        QTransform::fromTranslate(-area.left(), -area.bottom()) * QTransform::fromScale(1, -1);
     const ShadowKey key{.pixels = QSize(static_cast<int>(std::lround(area.width() * ratio)),
                                         static_cast<int>(std::lround(area.height() * ratio))),
                         .ratio = ratio,
                         .radius = p.shadowRadius,
                         .color = color,
                         .hints = painter.renderHints(),
-                        .placement = world * QTransform::fromTranslate(-area.left(), -area.top()),
+                        .placement = placement,
                         .drawing = drawing};
     const QImage shadow = ShadowCache::shared().image(key, [&] { return makeShadow(key); }, use);
     painter.save();
-    painter.resetTransform();
+    painter.translate(shadowOffset(p));
+    painter.setTransform(placement.inverted(), true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(area.topLeft() + offset, area.size()), shadow);
+    painter.drawImage(QRectF(QPointF(0, 0), area.size()), shadow);
     painter.restore();
 }
 
-// `visible`: the painter's clip in device coordinates, empty when it has none; `reshaping`: a layer
-// above this one reshapes at `time`.
-void paintLayer(QPainter& painter, const Layer& layer, double time, double opacityOffset, bool reshaping,
+// `visible`: the painter's clip in device coordinates, empty when it has none.
+void paintLayer(QPainter& painter, const Layer& layer, double time, double opacityOffset,
                 const QRectF& visible);
 
-void paintSublayers(QPainter& painter, const Layer& layer, double time, bool reshaping,
-                    const QRectF& visible) {
+void paintSublayers(QPainter& painter, const Layer& layer, double time, const QRectF& visible) {
     std::vector<const Layer*> ordered;
     for (const auto& sublayer : layer.sublayers()) ordered.push_back(sublayer.get());
     std::ranges::stable_sort(ordered, {}, &Layer::zPosition);
@@ -180,17 +185,16 @@ void paintSublayers(QPainter& painter, const Layer& layer, double time, bool res
             painter.save();
             painter.setTransform(copy.transform, true);
             for (const Layer* sublayer : ordered) {
-                paintLayer(painter, *sublayer, time + copy.timeOffset, copy.opacityOffset, reshaping,
-                           visible);
+                paintLayer(painter, *sublayer, time + copy.timeOffset, copy.opacityOffset, visible);
             }
             painter.restore();
         }
         return;
     }
-    for (const Layer* sublayer : ordered) paintLayer(painter, *sublayer, time, 0, reshaping, visible);
+    for (const Layer* sublayer : ordered) paintLayer(painter, *sublayer, time, 0, visible);
 }
 
-void paintLayer(QPainter& painter, const Layer& layer, double time, double opacityOffset, bool reshaping,
+void paintLayer(QPainter& painter, const Layer& layer, double time, double opacityOffset,
                 const QRectF& visible) {
     const LayerProperties p = layer.presentation(time);
     if (p.hidden) return;
@@ -204,13 +208,12 @@ void paintLayer(QPainter& painter, const Layer& layer, double time, double opaci
         painter.setClipPath(mask->transformToSuperlayer(m).map(m.path), Qt::IntersectClip);
     }
     const LayerDrawing drawing = drawingOf(layer, p);
-    reshaping = reshaping || layer.isReshaping(time);
     if (visible.isEmpty() || reaches(painter, drawing, p, visible)) {
-        const auto use = reshaping ? ShadowCache::Use::passing : ShadowCache::Use::lasting;
+        const auto use = layer.isReshaping(time) ? ShadowCache::Use::passing : ShadowCache::Use::lasting;
         if (hasShadow(p)) paintShadow(painter, drawing, p, use);
         paintContent(painter, drawing);
     }
-    paintSublayers(painter, layer, time, reshaping, visible);
+    paintSublayers(painter, layer, time, visible);
     painter.restore();
 }
 
@@ -222,7 +225,7 @@ void paintLayerTree(QPainter& painter, const Layer& root, double time, double ho
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(QTransform(1, 0, 0, -1, 0, hostHeight), true);
-    paintLayer(painter, root, time, 0, false, visible);
+    paintLayer(painter, root, time, 0, visible);
     painter.restore();
 }
 

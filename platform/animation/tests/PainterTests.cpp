@@ -127,8 +127,17 @@ TEST(LayerPainter, GlowOnlyWithShadowOpacity) {
     EXPECT_GT(glow.red(), glow.green()) << rgbaText(glow);
 }
 
+int paintedPixels(const QImage& image) {
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) painted += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    }
+    return painted;
+}
+
 // Repainting reuses the shadow until something it is made from changes, and every change shows;
-// what only places it (the offset, a move by whole pixels) reuses it.
+// what only places the layer's drawing (the offset, a move, a scale) reuses it, since the shadow is
+// part of that drawing.
 TEST(LayerPainter, ShadowIsMadeAgainOnlyWhenItsInputsChange) {
     platform::ScopedVirtualClock clock;
     auto& cache = platform::ShadowCache::shared();
@@ -167,9 +176,11 @@ TEST(LayerPainter, ShadowIsMadeAgainOnlyWhenItsInputsChange) {
          [&](const QImage& before, const QImage& after) {
              return alphaAt(after, 50, 37) < alphaAt(before, 50, 37);
          }},
-        {"half a pixel right", [](Layer& l) { l.setValue("position", QPointF(0.5, 0)); }, false,
+        {"one and a half times larger", [](Layer& l) { l.setValue("transform.scale.xy", 1.5); }, true,
          [&](const QImage& before, const QImage& after) {
-             return alphaAt(after, 36, 50) < alphaAt(before, 36, 50);
+             // Dot and glow grow alike, as one drawing: the painted area by 1.5 squared.
+             const double grown = static_cast<double>(paintedPixels(after)) / paintedPixels(before);
+             return grown > 2.25 * 0.9 && grown < 2.25 * 1.1;
          }},
         {"five pixels right", [](Layer& l) { l.setValue("position", QPointF(5, 0)); }, true,
          [](const QImage& before, const QImage& after) {
@@ -195,10 +206,10 @@ TEST(LayerPainter, ShadowIsMadeAgainOnlyWhenItsInputsChange) {
     }
 }
 
-// A layer that moves or changes shape, or sits in one that does, casts another shadow at every
-// frame: each is made and none is kept, so an endless animation cannot fill the cache. A fade
-// reuses its shadow, and the still end state is kept.
-TEST(LayerPainter, ShadowsOfReshapingLayersAreNotKept) {
+// A layer whose drawing animates casts another shadow at every frame: each is made and none is
+// kept, so an endless animation cannot fill the cache. One that only moves, scales or fades, or
+// sits in one that does, reuses its shadow, and the still end state is kept.
+TEST(LayerPainter, ShadowsOfAnimatedDrawingsAreNotKept) {
     platform::ScopedVirtualClock clock;
     auto& cache = platform::ShadowCache::shared();
     struct Case {
@@ -210,9 +221,10 @@ TEST(LayerPainter, ShadowsOfReshapingLayersAreNotKept) {
         bool kept;
     };
     const Case cases[] = {
-        {"its scale", false, "transform.scale.xy", 1.0, 1.5, false},
         {"its shadow radius", false, "shadowRadius", 2.0, 8.0, false},
-        {"its parent's position", true, "position", QPointF(0, 0), QPointF(7, 3), false},
+        {"its fill colour", false, "fillColor", QColor(Qt::white), QColor(Qt::gray), false},
+        {"its scale", false, "transform.scale.xy", 1.0, 1.5, true},
+        {"its parent's position", true, "position", QPointF(0, 0), QPointF(7, 3), true},
         {"its opacity", false, "opacity", 1.0, 0.2, true},
     };
     constexpr int kFrames = 10;

@@ -118,8 +118,8 @@ public:
 
     // Whether anything in the tree still runs at the time (filling ones do not).
     bool isAnimating(std::optional<double> time = std::nullopt) const;
-    // Whether an animation of this layer itself runs at the time and drives more than its opacity:
-    // what it paints, or where, may differ from one frame to the next.
+    // Whether an animation of this layer itself runs at the time and changes its own drawing (not
+    // only its opacity, place, scale or turn): what it draws may differ from one frame to the next.
     bool isReshaping(double time) const;
 
     // The layer's transform to its superlayer's coordinates, from presentation properties.

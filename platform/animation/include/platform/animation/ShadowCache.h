@@ -55,13 +55,14 @@ struct ShadowKey {
 // Shadows made so far, so that repainting an unchanged one draws the same image instead of
 // painting and blurring the layer again. The least recently used go first once the images pass
 // the budget; an image larger than the budget is made and not kept, and so is one that is asked
-// for as passing (a frame of an animation, whose key the next frame will not repeat).
+// for as passing (a frame of an animated drawing, whose key the next frame will not repeat).
 class ShadowCache {
 public:
     explicit ShadowCache(qsizetype budgetBytes);
 
-    // The layer painter's, one per thread (layers are painted on the GUI thread), 4 MiB: still
-    // shadows only, and a window's take about 1 MiB (the connect button's three discs and glow).
+    // The layer painter's, one per thread (layers are painted on the GUI thread), 4 MiB: shadows of
+    // drawings that do not animate, and a window's take about 1 MiB (the connect button's discs
+    // and glow).
     static ShadowCache& shared();
 
     enum class Use { lasting, passing };
