@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <utility>
 
 #include "ChildExitLatch.h"
 #include "helper/protocol/Selectors.h"
@@ -45,6 +46,8 @@ struct OpenVPNProcessTunnel::Running {
     // From OpenVPN's last ">UPDOWN:UP".
     std::vector<IPAddress> pushedDns;
     bool dnsApplied = false;
+    // DNS was set at the last ">UPDOWN:UP" and no CONNECTED has followed it yet.
+    bool dnsSetAtUp = false;
     bool stopping = false;
     // An openvpn that ends by itself has its last word (AUTH_FAILED, a fatal line) on the
     // management socket: the tunnel ends once both the process and the socket have ended.
@@ -122,7 +125,8 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config,
     removeFiles();
     const auto configuration = folder() / "client.conf";
     const auto managementSocket = folder() / "mgmt.sock";
-    if (auto written = platform::writeFileAtomically(configuration, writeOpenVPNConfig(config), 0600);
+    if (auto written = platform::writeFileAtomically(configuration, writeOpenVPNConfig(config), 0600,
+                                                     platform::Durability::programCrash);
         !written) {
         return refuse("cannot write the OpenVPN configuration: " + written.error().description());
     }
@@ -207,9 +211,15 @@ void OpenVPNProcessTunnel::handleLine(std::uint64_t generation, const std::strin
     for (auto& command : outcome.commands) {
         if (running.management) running.management->send(std::move(command));
     }
-    if (outcome.up) recordUp(std::move(*outcome.up));
-    // DNS is in place before the clients hear "connected".
-    if (outcome.connected) applyDns();
+    // DNS is in place before the clients hear "connected". The tunnel is configured at "up", so
+    // it is set then, as an up script would, while OpenVPN finishes its start; a CONNECTED without
+    // an "up" before it (a restart that kept the device) sets it again.
+    if (outcome.up) {
+        recordUp(std::move(*outcome.up));
+        applyDns();
+        running.dnsSetAtUp = true;
+    }
+    if (outcome.connected && !std::exchange(running.dnsSetAtUp, false)) applyDns();
     if (outcome.state && !running.stopping) setState(*outcome.state);
     for (const auto& report : outcome.reports) {
         if (const auto* event = std::get_if<OpenVPNEvent>(&report)) {
@@ -225,9 +235,10 @@ void OpenVPNProcessTunnel::handleLine(std::uint64_t generation, const std::strin
 
 void OpenVPNProcessTunnel::recordUp(OpenVPNUp up) {
     running_->pushedDns = std::move(up.pushedDns);
-    // On disk, so that the start after a crash of this program deletes the route too.
+    // In a file, so that the start after a crash of this program deletes the route too.
     if (up.serverRoute &&
-        !platform::writeFileAtomically(serverRouteFile(folder()), serverRouteText(*up.serverRoute), 0600)) {
+        !platform::writeFileAtomically(serverRouteFile(folder()), serverRouteText(*up.serverRoute), 0600,
+                                       platform::Durability::programCrash)) {
         context_.events.generalLog("OpenVPN: the route to the server could not be recorded");
     }
 }

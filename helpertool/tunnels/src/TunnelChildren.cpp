@@ -42,7 +42,8 @@ void TunnelChildren::record(std::string_view kind, pid_t pid) const {
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
     ::chmod(folder_.c_str(), 0700);
-    platform::writeFileAtomically(file(kind), std::to_string(pid) + "\n", 0600);
+    platform::writeFileAtomically(file(kind), std::to_string(pid) + "\n", 0600,
+                                  platform::Durability::programCrash);
 }
 
 void TunnelChildren::forget(std::string_view kind) const {

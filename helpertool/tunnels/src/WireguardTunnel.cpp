@@ -288,7 +288,8 @@ void WireguardTunnel::setSrcValidMark() {
     // Kept before the change, so that the start after a crash puts it back. A value an earlier run
     // kept and never put back is the machine's own: it is not replaced.
     if (before && !std::filesystem::exists(savedSrcValidMark())) {
-        if (!platform::writeFileAtomically(savedSrcValidMark(), *before + "\n", 0600)) {
+        if (!platform::writeFileAtomically(savedSrcValidMark(), *before + "\n", 0600,
+                                           platform::Durability::programCrash)) {
             context_.events.generalLog(
                 "WireGuard: src_valid_mark's value could not be kept; it stays set after the tunnel");
         }

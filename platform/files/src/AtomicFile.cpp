@@ -31,7 +31,9 @@ bool writeAll(int fd, std::span<const std::uint8_t> contents) {
 }  // namespace
 
 std::expected<void, Error> writeFileAtomically(const std::filesystem::path& file,
-                                               std::span<const std::uint8_t> contents, mode_t mode) {
+                                               std::span<const std::uint8_t> contents, mode_t mode,
+                                               Durability durability) {
+    const bool sync = durability == Durability::powerLoss;
     // The temporary must sit on the file's own file system for the rename to be atomic.
     auto folder = file.parent_path();
     if (folder.empty()) folder = ".";
@@ -44,21 +46,23 @@ std::expected<void, Error> writeFileAtomically(const std::filesystem::path& file
         return error;
     };
     // fchmod, unlike the creating open, ignores the umask.
-    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), contents) || ::fsync(fd.get()) != 0) {
+    if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), contents) || (sync && ::fsync(fd.get()) != 0)) {
         return fail();
     }
     // A late write error (a full disk over NFS) shows only here.
     if (::close(fd.release()) != 0) return fail();
     if (::rename(temporary.c_str(), file.c_str()) != 0) return fail();
+    if (!sync) return {};
     FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0 || ::fsync(folderFd.get()) != 0) return lastError();
     return {};
 }
 
 std::expected<void, Error> writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                                               mode_t mode) {
+                                               mode_t mode, Durability durability) {
     return writeFileAtomically(
-        file, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()), mode);
+        file, std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()), mode,
+        durability);
 }
 
 }  // namespace platform

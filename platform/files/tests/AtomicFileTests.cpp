@@ -35,17 +35,19 @@ TEST(AtomicFileTest, WritesExactlyTheBytesWithTheModeWhateverTheUmask) {
         std::vector<std::uint8_t> contents;
         std::optional<mode_t> mode;  // absent: the default
         mode_t umask;
+        platform::Durability durability = platform::Durability::powerLoss;
     } cases[] = {
         {{}, std::nullopt, 0},
         {{0, 1, 0, 0xff, '\n', 0}, std::nullopt, 0},
         {large, std::nullopt, 0},
         {bytesOf("shared"), 0644, 077},
+        {large, 0600, 0, platform::Durability::programCrash},
     };
     for (const auto& c : cases) {
         testbed::TempDir dir;
         const auto file = dir.path() / "data.json";
         const mode_t previousUmask = ::umask(c.umask);
-        auto written = c.mode ? platform::writeFileAtomically(file, c.contents, *c.mode)
+        auto written = c.mode ? platform::writeFileAtomically(file, c.contents, *c.mode, c.durability)
                               : platform::writeFileAtomically(file, c.contents);
         ::umask(previousUmask);
         ASSERT_TRUE(written.has_value()) << written.error().description();
