@@ -3,38 +3,41 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::json {
 namespace {
 
-// Builds the document as nlohmann's own parser does, but stops at the first container nested
+// Builds the document as nlohmann's own DOM parser does, but stops at the first container nested
 // deeper than kMaxDocumentDepth, so that nothing recursive (copies, conversions, serialising,
-// decoders) ever meets a deeper value. Linear in the text, iterative throughout.
+// decoders) ever meets a deeper value. Linear in the text, iterative throughout. The path of a
+// container too deep is read from the document itself (member names sit in its nodes, an array's
+// index follows from its size), so building copies no member name beside the document's own.
 class BoundedDocumentBuilder {
 public:
     using Json = nlohmann::json;
 
-    explicit BoundedDocumentBuilder(Json& document) : builder_(document, /*allow_exceptions=*/false) {}
+    explicit BoundedDocumentBuilder(Json& document) : document_(document) {}
 
-    bool null() { return value(builder_.null()); }
-    bool boolean(bool v) { return value(builder_.boolean(v)); }
-    bool number_integer(Json::number_integer_t v) { return value(builder_.number_integer(v)); }
-    bool number_unsigned(Json::number_unsigned_t v) { return value(builder_.number_unsigned(v)); }
-    bool number_float(Json::number_float_t v, const Json::string_t& text) {
-        return value(builder_.number_float(v, text));
-    }
-    bool string(Json::string_t& v) { return value(builder_.string(v)); }
-    bool binary(Json::binary_t& v) { return value(builder_.binary(v)); }
+    bool null() { return value(nullptr); }
+    bool boolean(bool v) { return value(v); }
+    bool number_integer(Json::number_integer_t v) { return value(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return value(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t&) { return value(v); }
+    bool string(Json::string_t& v) { return value(v); }
+    bool binary(Json::binary_t& v) { return value(std::move(v)); }
 
-    bool start_object(std::size_t elements) { return enter(false) && builder_.start_object(elements); }
+    bool start_object(std::size_t) { return enter(Json::value_t::object); }
     bool key(Json::string_t& key) {
-        levels_.back().key = key;
-        return builder_.key(key);
+        auto member = open_.back().container->get_ref<Json::object_t&>().try_emplace(key).first;
+        open_.back().key = &member->first;
+        member_ = &member->second;
+        return true;
     }
-    bool end_object() { return leave() && builder_.end_object(); }
-    bool start_array(std::size_t elements) { return enter(true) && builder_.start_array(elements); }
-    bool end_array() { return leave() && builder_.end_array(); }
+    bool end_object() { return leave(); }
+    bool start_array(std::size_t) { return enter(Json::value_t::array); }
+    bool end_array() { return leave(); }
 
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
         // Only the position: the text around it may hold secrets.
@@ -48,50 +51,70 @@ public:
     const std::optional<DecodingError>& error() const { return error_; }
 
 private:
-    struct Level {
-        bool isArray;
-        std::size_t index = 0;
-        std::string key;
+    struct Open {
+        Json* container;
+        // An object's member being read; its node keeps the name.
+        const std::string* key = nullptr;
     };
 
-    bool enter(bool isArray) {
-        if (levels_.size() >= kMaxDocumentDepth) {
+    // Where the next value goes: the document itself, an array's end, or the member just named.
+    template <class Value>
+    Json* place(Value&& v) {
+        if (open_.empty()) {
+            document_ = Json(std::forward<Value>(v));
+            return &document_;
+        }
+        Json& container = *open_.back().container;
+        if (container.is_array()) {
+            auto& elements = container.get_ref<Json::array_t&>();
+            elements.emplace_back(std::forward<Value>(v));
+            return &elements.back();
+        }
+        *member_ = Json(std::forward<Value>(v));
+        return member_;
+    }
+
+    template <class Value>
+    bool value(Value&& v) {
+        place(std::forward<Value>(v));
+        return true;
+    }
+
+    bool enter(Json::value_t type) {
+        if (open_.size() >= kMaxDocumentDepth) {
             error_ = DecodingError{
                 DecodingErrorKind::dataCorrupted, path(),
                 "The given data was nested deeper than " + std::to_string(kMaxDocumentDepth) + " levels."};
             return false;
         }
-        levels_.push_back(Level{.isArray = isArray, .index = 0, .key = {}});
+        open_.push_back(Open{.container = place(type)});
         return true;
     }
 
     bool leave() {
-        levels_.pop_back();
-        return value(true);
+        open_.pop_back();
+        return true;
     }
 
-    // A value ended: the next one in an array has the next index.
-    bool value(bool accepted) {
-        if (!levels_.empty() && levels_.back().isArray) ++levels_.back().index;
-        return accepted;
-    }
-
-    // Where the next value goes, as the kit writes coding paths: "items[2].id".
+    // Where the next value goes, as the kit writes coding paths: "items[2].id". An array above
+    // the innermost holds the open container as its last element.
     std::string path() const {
         std::string text;
-        for (const Level& level : levels_) {
-            if (level.isArray) {
-                text.append("[").append(std::to_string(level.index)).append("]");
+        for (const Open& level : open_) {
+            if (level.container->is_array()) {
+                const std::size_t next = level.container->size() - (&level == &open_.back() ? 0 : 1);
+                text.append("[").append(std::to_string(next)).append("]");
             } else {
                 if (!text.empty()) text.push_back('.');
-                text.append(level.key);
+                text.append(*level.key);
             }
         }
         return text;
     }
 
-    nlohmann::detail::json_sax_dom_parser<Json> builder_;
-    std::vector<Level> levels_;
+    Json& document_;
+    std::vector<Open> open_;
+    Json* member_ = nullptr;
     std::optional<DecodingError> error_;
 };
 
