@@ -1,7 +1,10 @@
 #include "platform/json/DecodingContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace platform::json {
 namespace {
@@ -23,6 +26,7 @@ std::string_view found(const nlohmann::json& value) {
     }
 }
 
+// Made only for a fault's description: every integer read would pay for it otherwise.
 std::string integerName(bool isSigned, unsigned bits) {
     return (isSigned ? "Int" : "UInt") + std::to_string(bits);
 }
@@ -43,10 +47,31 @@ std::optional<Integer> exactly(double number, double below, double above) {
     return static_cast<Integer>(number);
 }
 
-// Keeps the fault for a value of the wrong JSON type; true when the value has the right one.
-// Reading a value as another type throws in nlohmann-json; the check makes it an error value.
-bool expect(const DecodingContext& context, bool rightType, std::string_view typeName) {
-    if (rightType) return true;
+// A member name searched for in an object's map, compared as the map orders its keys (byte by
+// byte, unsigned, then the shorter first) but inline: names are short and most differ at once.
+struct MemberName {
+    std::string_view text;
+
+    static bool before(std::string_view left, std::string_view right) {
+        const std::size_t common = std::min(left.size(), right.size());
+        for (std::size_t index = 0; index < common; ++index) {
+            const auto l = static_cast<unsigned char>(left[index]);
+            const auto r = static_cast<unsigned char>(right[index]);
+            if (l != r) return l < r;
+        }
+        return left.size() < right.size();
+    }
+    friend bool operator<(const std::string& key, MemberName name) { return before(key, name.text); }
+    friend bool operator<(MemberName name, const std::string& key) { return before(name.text, key); }
+};
+
+const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
+    const auto& members = object.get_ref<const nlohmann::json::object_t&>();
+    auto it = members.find(MemberName{key});
+    return it == members.end() ? nullptr : &it->second;
+}
+
+void failWrongType(const DecodingContext& context, std::string_view typeName) {
     const nlohmann::json& value = context.json();
     if (value.is_null()) {
         context.fail(DecodingErrorKind::valueNotFound,
@@ -56,6 +81,14 @@ bool expect(const DecodingContext& context, bool rightType, std::string_view typ
                                                           " but found " + std::string(found(value)) +
                                                           " instead.");
     }
+}
+
+// Keeps the fault for a value of the wrong JSON type; true when the value has the right one.
+// Reading a value as another type throws in nlohmann-json; the check makes it an error value.
+bool expect(const DecodingContext& context, bool rightType, std::string_view typeName) {
+    if (rightType) [[likely]]
+        return true;
+    failWrongType(context, typeName);
     return false;
 }
 
@@ -103,9 +136,7 @@ void DecodingContext::fail(DecodingErrorKind kind, std::string debugDescription)
 }
 
 const nlohmann::json* DecodingContext::raw(std::string_view key) const {
-    if (!value_->is_object()) return nullptr;
-    auto it = value_->find(key);
-    return it == value_->end() ? nullptr : &*it;
+    return value_->is_object() ? member(*value_, key) : nullptr;
 }
 
 const nlohmann::json* DecodingContext::objectValue() const {
@@ -121,8 +152,7 @@ const nlohmann::json* DecodingContext::arrayValue() const {
 const nlohmann::json* DecodingContext::lookUp(std::string_view key, bool isRequired) const {
     const nlohmann::json* object = objectValue();
     if (object == nullptr) return nullptr;
-    auto it = object->find(key);
-    if (it != object->end()) return &*it;
+    if (const nlohmann::json* found = member(*object, key)) return found;
     if (isRequired) {
         // The path names the missing member itself.
         DecodingContext absent(*this, key, *value_);
@@ -132,13 +162,9 @@ const nlohmann::json* DecodingContext::lookUp(std::string_view key, bool isRequi
     return nullptr;
 }
 
-bool DecodingContext::withinDepth() const {
-    if (failed()) return false;
-    // Deeper nesting would let a hostile document recurse the decoders until the stack runs out.
-    if (depth_ <= state_->maxDepth) return true;
+void DecodingContext::failTooDeep() const {
     fail(DecodingErrorKind::dataCorrupted,
          "The value is nested deeper than " + std::to_string(state_->maxDepth) + " levels.");
-    return false;
 }
 
 bool DecodingContext::readBool() const {
@@ -168,8 +194,10 @@ float DecodingContext::readFloat() const {
 }
 
 std::int64_t DecodingContext::readSigned(unsigned bits) const {
-    const std::string typeName = integerName(true, bits);
-    if (!expect(*this, value_->is_number(), typeName)) return 0;
+    if (!value_->is_number()) {
+        failWrongType(*this, integerName(true, bits));
+        return 0;
+    }
     const std::int64_t high =
         bits >= 64 ? std::numeric_limits<std::int64_t>::max() : (std::int64_t{1} << (bits - 1)) - 1;
     const std::int64_t low = -high - 1;
@@ -186,15 +214,17 @@ std::int64_t DecodingContext::readSigned(unsigned bits) const {
     }
     // Out of range, the narrowing cast in value() would wrap to another number.
     if (!number || *number < low || *number > high) {
-        fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, typeName));
+        fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, integerName(true, bits)));
         return 0;
     }
     return *number;
 }
 
 std::uint64_t DecodingContext::readUnsigned(unsigned bits) const {
-    const std::string typeName = integerName(false, bits);
-    if (!expect(*this, value_->is_number(), typeName)) return 0;
+    if (!value_->is_number()) {
+        failWrongType(*this, integerName(false, bits));
+        return 0;
+    }
     const std::uint64_t high =
         bits >= 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
     std::optional<std::uint64_t> number;
@@ -209,7 +239,7 @@ std::uint64_t DecodingContext::readUnsigned(unsigned bits) const {
     }
     // Out of range, the narrowing cast in value() would wrap to another number.
     if (!number || *number > high) {
-        fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, typeName));
+        fail(DecodingErrorKind::dataCorrupted, doesNotFit(*value_, integerName(false, bits)));
         return 0;
     }
     return *number;

@@ -131,6 +131,12 @@ const std::vector<Case>& cases() {
     using K = DecodingErrorKind;
     static const std::vector<Case> table = {
         {"RequiredPresent", R"({"id": 7})", requiredMember<std::int64_t>("id"), "7"},
+        // Names are found as the object orders them: bytes unsigned, a prefix before its longer names.
+        {"NameAmongItsPrefixes", R"({"ids": 1, "i": 2, "id": 3, "idé": 4})",
+         requiredMember<std::int64_t>("id"), "3"},
+        {"NameBeyondASCII", R"({"e": 1, "z": 2, "é": 3, "éa": 4})", requiredMember<std::int64_t>("é"), "3"},
+        {"NameDiffersInCase", R"({"Id": 7})", requiredMember<std::int64_t>("id"),
+         Failure{K::keyNotFound, "id"}},
         {"RequiredAbsent", R"({"ID": 7})", requiredMember<std::int64_t>("id"), Failure{K::keyNotFound, "id"}},
         {"RequiredNull", R"({"id": null})", requiredMember<std::int64_t>("id"),
          Failure{K::valueNotFound, "id"}},

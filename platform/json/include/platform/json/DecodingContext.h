@@ -97,8 +97,12 @@ public:
     }
     template <DecodeFunction F>
     DecodedType<F> required(std::string_view key, F&& decode) const {
-        auto member = decodeMember(key, true, decode);
-        return member ? std::move(*member) : DecodedType<F>{};
+        // Decoded straight into the result, never through an optional: records are moved once less.
+        const nlohmann::json* member = lookUp(key, true);
+        if (member == nullptr) return {};
+        DecodingContext child(*this, key, *member);
+        if (!child.withinDepth()) return {};
+        return std::invoke(decode, std::as_const(child));
     }
 
     template <class T>
@@ -107,7 +111,11 @@ public:
     }
     template <DecodeFunction F>
     std::optional<DecodedType<F>> optional(std::string_view key, F&& decode) const {
-        return decodeMember(key, false, decode);
+        const nlohmann::json* member = lookUp(key, false);
+        if (member == nullptr || member->is_null()) return std::nullopt;
+        DecodingContext child(*this, key, *member);
+        if (!child.withinDepth()) return std::nullopt;
+        return std::invoke(decode, std::as_const(child));
     }
 
     template <class T>
@@ -166,7 +174,14 @@ private:
     const nlohmann::json* objectValue() const;
     const nlohmann::json* arrayValue() const;
     // False, with a fault kept, when this value lies deeper than the guard allows.
-    bool withinDepth() const;
+    bool withinDepth() const {
+        if (failed()) return false;
+        // Deeper nesting would let a hostile document recurse the decoders until the stack runs out.
+        if (depth_ <= state_->maxDepth) return true;
+        failTooDeep();
+        return false;
+    }
+    void failTooDeep() const;
 
     bool readBool() const;
     std::int64_t readSigned(unsigned bits) const;
@@ -175,8 +190,6 @@ private:
     float readFloat() const;
     std::string readString() const;
 
-    template <DecodeFunction F>
-    std::optional<DecodedType<F>> decodeMember(std::string_view key, bool isRequired, F& decode) const;
     template <class T>
     std::map<std::string, T> entries() const;
 
@@ -189,23 +202,14 @@ private:
 };
 
 template <DecodeFunction F>
-std::optional<DecodedType<F>> DecodingContext::decodeMember(std::string_view key, bool isRequired,
-                                                            F& decode) const {
-    const nlohmann::json* member = lookUp(key, isRequired);
-    if (member == nullptr || (!isRequired && member->is_null())) return std::nullopt;
-    DecodingContext child(*this, key, *member);
-    if (!child.withinDepth()) return std::nullopt;
-    return std::invoke(decode, std::as_const(child));
-}
-
-template <DecodeFunction F>
 std::vector<DecodedType<F>> DecodingContext::elements(F&& decode) const {
     std::vector<DecodedType<F>> result;
     const nlohmann::json* array = arrayValue();
     if (array == nullptr) return result;
-    result.reserve(array->size());
-    for (std::size_t index = 0; index < array->size() && !failed(); ++index) {
-        DecodingContext child(*this, index, (*array)[index]);
+    const auto& items = array->get_ref<const nlohmann::json::array_t&>();
+    result.reserve(items.size());
+    for (std::size_t index = 0; index < items.size() && !failed(); ++index) {
+        DecodingContext child(*this, index, items[index]);
         if (!child.withinDepth()) break;
         result.push_back(std::invoke(decode, std::as_const(child)));
     }
