@@ -22,13 +22,12 @@ ProvidedLocationsForest::ProvidedLocationsForest(std::shared_ptr<LocationsProvid
 LocationsForest ProvidedLocationsForest::provideData() {
     const auto catalogue = provider_->fetchLocationsCategories();
     if (!catalogue || *catalogue == nullptr) return {};
-    const auto& response = **catalogue;
     LocationsForest forest;
-    forest.relations.reserve(response.forest().size());
-    for (const auto& relation : response.forest()) forest.relations.push_back(forestNode(relation));
-    for (const auto& group : response.groups()) forest.sections.push_back(describe(group));
-    for (const auto& country : response.countries()) forest.countries.push_back(describe(country));
-    for (const auto& region : response.regions()) forest.regions.push_back(describe(region));
+    forest.relations.reserve((*catalogue)->forest().size());
+    for (const auto& relation : (*catalogue)->forest()) forest.relations.push_back(forestNode(relation));
+    forest.sections = describeSections(*catalogue);
+    forest.countries = describeCountries(*catalogue);
+    forest.regions = describeRegions(*catalogue);
     return forest;
 }
 

@@ -67,6 +67,7 @@ TEST(ProvidedLocationsForestTest, TheCatalogueAsItIs) {
     }
 }
 
+// The descriptions outlive the provider's catalogue: a reload replaces it while the list still shows them.
 TEST(ProvidedLocationsForestTest, DescriptionsReadTheirModelsFields) {
     auto provider = std::make_shared<placora::testing::FakeLocationsProvider>();
     parlon::Region region{.name = "Frankfurt",
@@ -82,6 +83,7 @@ TEST(ProvidedLocationsForestTest, DescriptionsReadTheirModelsFields) {
         {parlon::Country{.name = "Germany", .code = "DE", .id = "C", .phrases = {"deutschland"}}}, {region},
         {}));
     const auto forest = ProvidedLocationsForest(provider).provideData();
+    provider->setCatalogue(nullptr);
     ASSERT_EQ(forest.regions.size(), 1u);
     const auto& described = *forest.regions[0];
     EXPECT_EQ(described.name(), "Frankfurt");

@@ -7,6 +7,7 @@
 
 #include "parlon/Country.h"
 #include "parlon/Group.h"
+#include "parlon/LocationResponse.h"
 #include "parlon/Region.h"
 
 namespace placora {
@@ -44,5 +45,14 @@ public:
 std::shared_ptr<const CountryDescription> describe(parlon::Country country);
 std::shared_ptr<const RegionDescription> describe(parlon::Region region);
 std::shared_ptr<const SectionDescription> describe(parlon::Group group);
+
+// A catalogue's lists through the views, in its order. The views share the catalogue, which never
+// changes, instead of each copying its model: a list is described in one allocation.
+std::vector<std::shared_ptr<const SectionDescription>> describeSections(
+    const std::shared_ptr<const parlon::LocationResponse>& catalogue);
+std::vector<std::shared_ptr<const CountryDescription>> describeCountries(
+    const std::shared_ptr<const parlon::LocationResponse>& catalogue);
+std::vector<std::shared_ptr<const RegionDescription>> describeRegions(
+    const std::shared_ptr<const parlon::LocationResponse>& catalogue);
 
 }  // namespace placora
