@@ -25,9 +25,9 @@ struct PortSocket {
 
 // The sockets of every user that take `port` on the loopback or every-address listeners
 // (127.0.0.1, 0.0.0.0, :: and ::ffff:127.0.0.1) in the calling thread's network namespace, so
-// that a thread that entered another namespace sees that one's: TCP listeners asked of the
-// kernel's socket diagnostics (its /proc tables where it has none), UDP sockets read from
-// /proc/thread-self/net/…. Fails only when neither answers.
+// that a thread that entered another namespace sees that one's, asked of the kernel's socket
+// diagnostics (its /proc/thread-self/net/… tables where it has none for a protocol). Fails only
+// when neither answers.
 std::expected<std::vector<PortSocket>, Error> socketsOnPort(std::uint16_t port);
 
 // The processes holding the socket, among those whose descriptors this process may read (its
