@@ -41,7 +41,7 @@ struct ManagementOutcome {
     std::vector<OpenVPNReport> reports;
     // The state name the tunnel now answers with ("connecting", "connected", …).
     std::optional<std::string> state;
-    // OpenVPN reached CONNECTED: the tunnel applies DNS now.
+    // OpenVPN reached CONNECTED: DNS must be in place now (set at "up" or now).
     bool connected = false;
     // The last line of an ">UPDOWN:UP" environment. It comes before CONNECTED.
     std::optional<OpenVPNUp> up{};
