@@ -82,8 +82,11 @@ std::expected<std::filesystem::path, platform::Error> ShadowsocksConfigurator::w
     const auto text = platform::json::encodeString(document(configuration));
     if (!text) return std::unexpected(text.error());
     // Whole or not at all, never readable by others: the core never reads half a document, and
-    // a failed writing leaves the earlier one.
-    if (auto written = platform::writeFileAtomically(*file, *text, 0600); !written) {
+    // a failed writing leaves the earlier one. No wait for the disk: each start writes it anew and
+    // the core's end removes it, so nothing after a power loss reads it, and the syncs took a
+    // millisecond or more of every start.
+    if (auto written = platform::writeFileAtomically(*file, *text, 0600, platform::Durability::programCrash);
+        !written) {
         return std::unexpected(written.error());
     }
     return *file;

@@ -90,14 +90,16 @@ TEST(AtomicFileTest, AFailedWriteLeavesWhatWasThereAndNoTemporary) {
         {dir.path() / "missing" / "file", ENOENT},
         {occupied, EISDIR},
     };
-    for (const auto& c : cases) {
-        auto written = platform::writeFileAtomically(c.file, std::string_view("lost"));
-        ASSERT_FALSE(written.has_value()) << c.file;
-        EXPECT_TRUE(written.error().is(platform::kPOSIXErrorDomain, c.error))
-            << c.file << ": " << written.error().description();
-        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"occupied"}) << c.file;
-        EXPECT_EQ(namesIn(occupied), std::set<std::string>{"kept"});
-        EXPECT_EQ(testbed::readFile(occupied / "kept"), "kept");
+    for (const auto durability : {platform::Durability::powerLoss, platform::Durability::programCrash}) {
+        for (const auto& c : cases) {
+            auto written = platform::writeFileAtomically(c.file, std::string_view("lost"), 0600, durability);
+            ASSERT_FALSE(written.has_value()) << c.file;
+            EXPECT_TRUE(written.error().is(platform::kPOSIXErrorDomain, c.error))
+                << c.file << ": " << written.error().description();
+            EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"occupied"}) << c.file;
+            EXPECT_EQ(namesIn(occupied), std::set<std::string>{"kept"});
+            EXPECT_EQ(testbed::readFile(occupied / "kept"), "kept");
+        }
     }
 }
 

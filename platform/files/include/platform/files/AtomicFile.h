@@ -17,8 +17,8 @@ enum class Durability {
     // A power loss: the file and its rename are on the disk before the write returns.
     powerLoss,
     // A crash of the program, not of the machine: for files that describe what a reboot clears
-    // anyway (running children, routes, a child's run-time configuration), which need no wait
-    // for the disk.
+    // anyway (running children, routes) or that each use writes anew (a child's run-time
+    // configuration), which need no wait for the disk.
     programCrash,
 };
 
