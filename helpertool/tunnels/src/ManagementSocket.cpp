@@ -54,10 +54,10 @@ std::expected<std::unique_ptr<ManagementSocket>, std::string> ManagementSocket::
                                    std::to_string(timeout.count()) + " ms");
         }
         if (!keepTrying()) return std::unexpected("OpenVPN ended before its management socket came");
-        // The socket has no event to wait for before it exists: look again shortly. OpenVPN holds
-        // until this connection releases it, so every millisecond here is one of the connect's;
-        // a try is one connect, cheap at the same pace as the wait for wireguard-go's socket.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Look again shortly. OpenVPN holds until this connection releases it, so every millisecond
+        // here is one of the connect's, and a try is one connect: a fine pace costs nothing. (A
+        // watch of the folder that tried at once when the name appeared made the connect slower.)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 }
 
