@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <chrono>
 #include <memory>
 
 #include "ScriptedProgram.h"
@@ -24,6 +25,7 @@
 #include "facetta/Storyboard.h"
 #include "facetta/TextFieldView.h"
 #include "facetta/ThinScrollBar.h"
+#include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
@@ -160,8 +162,10 @@ TEST(AccountWidgets, SigningOutEmptiesEveryPasswordAndTheEmailUnlessRemembered) 
     }
 }
 
-// The tick of the checked box reads on the screen's blue (3:1), and the box keeps its gap.
+// The tick of the checked box reads on the screen's blue (3:1), and the box keeps its gap. The
+// tick grows in: it is read once it has (a picture at its first frame shows a dot or nothing).
 TEST_F(SignInWidgetTest, TheRememberMeTickReadsOnTheBlue) {
+    platform::ScopedVirtualClock clock;
     auto& box = *widget->rememberMe;
     const auto picture = [&] {
         QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -180,6 +184,7 @@ TEST_F(SignInWidgetTest, TheRememberMeTickReadsOnTheBlue) {
     testbed_desktop::drainUi();
     const QColor ground = testbed_desktop::pixelAt(picture(), inside.center().x(), inside.center().y());
     widget->setRememberMeChecked(true);
+    clock.advance(std::chrono::seconds(1));
     testbed_desktop::drainUi();
     EXPECT_GE(testbed_desktop::strongestContrast(picture(), inside, ground), 3.0)
         << testbed_desktop::rgbaText(ground);
