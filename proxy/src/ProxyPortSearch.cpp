@@ -69,13 +69,8 @@ bool ProxyPortSearch::isUsed(std::uint16_t port) const {
 std::optional<std::uint16_t> ProxyPortSearch::findUsablePort() const {
     for (std::size_t tried = 0; tried < ProxyPortIterator::usableLocalPorts.size(); ++tried) {
         const std::uint16_t port = iterator_->currentPort();
-        // One look at the tables settles a free port; only a taken one has holders to look up.
+        if (const auto lookup = lookUpPort(port); lookup.isCoreHolding) stopStaleCore(lookup.processIdentifier);
         if (!isUsed(port)) return port;
-        // A stale core of ours frees its port for a later search, not this one: it ends some
-        // milliseconds after the signal.
-        if (const auto lookup = lookUpPort(port); lookup.isCoreHolding) {
-            stopStaleCore(lookup.processIdentifier);
-        }
         iterator_->advance();
     }
     return std::nullopt;

@@ -38,9 +38,9 @@ struct OwnCore {
 bool isApplicationProcess(const platform::ProcessHandle& process, const OwnCore& core);
 
 // Finds a free port of the iterator's list, beginning with the one chosen last; a stale core of
-// ours that holds a port is sent SIGTERM through a pidfd (never a process that reused its
-// identifier) and the search moves past its port. A port counts as used while any socket of any
-// user takes it. Logs each such socket under the port monitor's name.
+// ours that holds a port is sent SIGTERM through a pidfd first (never a process that reused its
+// identifier). A port counts as used while any socket of any user takes it. Logs each such
+// socket under the port monitor's name.
 class ProxyPortSearch : public bedrune::Loggable<ProxyPortSearch> {
 public:
     static constexpr std::string_view kTypeName = "ProxyPortMonitor";
