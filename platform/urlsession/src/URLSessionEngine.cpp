@@ -63,6 +63,9 @@ std::shared_ptr<URLSessionEngine> URLSessionEngine::create(const URLSessionConfi
         // OpenSSL's state of this thread goes now rather than when the thread has ended: at exit
         // the process goes on as soon as the worker says it has ended.
         OPENSSL_thread_stop();
+        // The thread lingers a moment after it says it has ended, returning: its name tells an
+        // ended worker from a running one meanwhile.
+        pthread_setname_np(pthread_self(), "URLSession-end");
         detail::SessionWorkers::ended();
     }).detach();
     return engine;

@@ -413,7 +413,8 @@ TEST(Transport, TheSharedSessionIsOneSessionWithoutDelegate) {
                  "shared URL session is in use");
 }
 
-// The sessions' workers (threads named "URLSession") still running.
+// The sessions' workers still running (threads named "URLSession"; an ended one, returning, is
+// named "URLSession-end").
 int runningWorkers() {
     int count = 0;
     for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
