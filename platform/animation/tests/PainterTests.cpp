@@ -283,11 +283,8 @@ TEST(LayerPainter, PartialRepaintSkipsLayersOutsideIt) {
         const QImage full = paint(*root);
         const QImage shown = full.copy(c.clip);
         EXPECT_EQ(partial.copy(c.clip), shown) << c.name;
-        bool any = false;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) any = any || shown.pixelColor(x, y).alpha() > 0;
-        }
-        EXPECT_EQ(any, c.painted) << c.name << ": the rectangle shows what the case says";
+        EXPECT_EQ(paintedPixels(shown) > 0, c.painted)
+            << c.name << ": the rectangle shows what the case says";
     }
 }
 
