@@ -4,6 +4,8 @@
 # that a copy of the program anywhere loads nothing a user of the build tree can write, and each
 # process-wide object of the tree (main queue, pool, timer service, bundle) exists once in it.
 # The objects are the libraries' own (position-independent already): nothing compiles twice.
+# The links are read in the top-level folder, so an imported target a library links (a pkg-config
+# module, CURL) is found there only when it was imported GLOBAL.
 include_guard(GLOBAL)
 
 # tavrin_self_contained(<executable>)

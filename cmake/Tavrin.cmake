@@ -230,12 +230,19 @@ function(tavrin_library target)
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endfunction()
 
-# tavrin_program(<executable>)
+# tavrin_program(<executable> [SELF_CONTAINED])
 # A program the installation ships in <prefix>/bin: it finds the tree's libraries in
 # <prefix>/lib/tavrin, where exactly the libraries the installed programs load are installed.
+# SELF_CONTAINED carries them inside instead (cmake/SelfContained.cmake): the client does, since
+# loading and binding some fifty libraries of its own cost its start and memory.
 function(tavrin_program target)
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/tavrin")
+    cmake_parse_arguments(ARG "SELF_CONTAINED" "" "" ${ARGN})
     install(TARGETS ${target} RUNTIME DESTINATION bin)
+    if(ARG_SELF_CONTAINED)
+        tavrin_self_contained(${target})
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/tavrin")
     get_property(programs GLOBAL PROPERTY TAVRIN_INSTALLED_PROGRAMS)
     if(NOT programs)
         cmake_language(EVAL CODE

@@ -80,7 +80,7 @@ SearchPaths)
     for file in $(elf_files "$root"); do
         paths=$(readelf -d "$file" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]$/\1 \2/p')
         case $file in
-        "$prefix"/libexec/tavrin/tavrin-helper) expected= ;;
+        "$prefix"/libexec/tavrin/tavrin-helper | "$prefix"/bin/tavrin) expected= ;;
         "$prefix"/bin/*) expected='RUNPATH $ORIGIN/../lib/tavrin' ;;
         "$prefix"/lib/tavrin/*) expected='RUNPATH $ORIGIN' ;;
         *) echo "unexpected program or library: $file"; bad=1; continue ;;
@@ -95,11 +95,12 @@ Libraries)
     # shellcheck disable=SC2046
     pairs=$(loaded_libraries $(elf_files "$root"))
     printf '%s\n' "$pairs" | check_libraries "$root" || bad=1
-    # The helper loads only packaged system libraries; lib/tavrin holds exactly what the
-    # programs load.
-    helper=$prefix/libexec/tavrin/tavrin-helper
-    printf '%s\n' "$pairs" | grep -qF "$helper " || fail "no libraries found for $helper"
-    printf '%s\n' "$pairs" | awk -v helper="$helper" '$1 == helper' | check_libraries /nonexistent || bad=1
+    # The self-contained helper and client load only packaged system libraries; lib/tavrin holds
+    # exactly what the programs load.
+    for program in "$prefix/libexec/tavrin/tavrin-helper" "$prefix/bin/tavrin"; do
+        printf '%s\n' "$pairs" | grep -qF "$program " || fail "no libraries found for $program"
+        printf '%s\n' "$pairs" | awk -v program="$program" '$1 == program' | check_libraries /nonexistent || bad=1
+    done
     needed=$(printf '%s\n' "$pairs" | awk -v bin="$prefix/bin/" '
                  substr($1, 1, length(bin)) == bin && index(substr($1, length(bin) + 1), "/") == 0 &&
                  $2 ~ /\/lib\/tavrin\/[^\/]*$/ { sub(/.*\//, "", $2); print $2 }' | sort -u)
