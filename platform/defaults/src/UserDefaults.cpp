@@ -231,8 +231,10 @@ void UserDefaults::loadIfNeeded() const {
         problem = contents.error().description();
     } else if (!*contents) {
         return;  // no file yet
-    } else if (auto decoded = decodeDefaultsFile(std::string_view(
-                   reinterpret_cast<const char*>((*contents)->data()), (*contents)->size()))) {
+    } else if (const std::string_view text(reinterpret_cast<const char*>((*contents)->data()),
+                                           (*contents)->size());
+               auto decoded = decodeDefaultsFile(text)) {
+        fileText_ = std::string(text);
         values_ = std::move(decoded->values);
         *unreadable_ = std::move(decoded->unreadable);
         if (!decoded->problems.empty()) {
@@ -265,10 +267,14 @@ std::expected<void, Error> UserDefaults::persist(const std::string& text) const 
             Error(std::string(kUserDefaultsErrorDomain), kFileNotWritable,
                   file_.string() + " could not be read nor set aside; the change is kept in memory"));
     }
+    if (fileText_ == text) return {};
     // The folder is made (0700) on the first write, not when a suite is merely read.
     auto written = ensureDirectory(file_.parent_path());
     if (written) written = writeFileAtomically(file_, text);
-    if (!written) {
+    if (written) {
+        fileText_ = text;
+    } else {
+        fileText_.reset();
         reportLine("could not write " + file_.string() + ": " + written.error().description());
     }
     return written;

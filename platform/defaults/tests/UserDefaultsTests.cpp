@@ -435,6 +435,35 @@ TEST_F(UserDefaultsTest, AFailedWriteIsTheSettersOutcomeAndTheChangeStaysInMemor
     EXPECT_TRUE(defaults->removeObject("never set").has_value());
 }
 
+TEST_F(UserDefaultsTest, ASetThatLeavesTheFileAsItIsDoesNotReplaceIt) {
+    const auto inode = [&] {
+        struct stat status {};
+        return ::stat(standardFile().c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    auto defaults = UserDefaults::standard();
+    auto queue = platform::DispatchQueue::serial("defaults observer");
+    testbed::Recorder<std::optional<DefaultsValue>> seen;
+    auto token = defaults->addObserver("k", queue, [&](const auto& value) { seen.record(value); });
+
+    ASSERT_TRUE(defaults->set("k", 1).has_value());
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+    ASSERT_TRUE(defaults->set("k", 1).has_value());
+    EXPECT_EQ(inode(), written);
+    // Read back by a fresh suite, the same text is not written again either.
+    UserDefaults::resetForTesting();
+    defaults = UserDefaults::standard();
+    ASSERT_TRUE(defaults->set("k", 1).has_value());
+    EXPECT_EQ(inode(), written);
+    ASSERT_TRUE(defaults->set("k", 2).has_value());
+    EXPECT_NE(inode(), written);
+    UserDefaults::resetForTesting();
+    EXPECT_EQ(UserDefaults::standard()->objectForKey("k"), DefaultsValue(2));
+    // Observers still hear every set, written or not.
+    queue->sync([] {});
+    EXPECT_EQ(seen.count(), 2u);
+}
+
 TEST_F(UserDefaultsTest, ObserverGetsEachChangeOfItsKeyOnItsQueue) {
     auto defaults = UserDefaults::standard();
     auto queue = platform::DispatchQueue::serial("defaults observer");

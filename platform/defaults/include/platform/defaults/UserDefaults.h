@@ -120,6 +120,9 @@ private:
     // than replace it.
     mutable bool writable_ = true;
     mutable DefaultsValue::Dictionary values_;
+    // The file's text as this suite last read or wrote it: a change that leaves the text as it is
+    // (a value set again to what it holds, as every start does) does not replace the file.
+    mutable std::optional<std::string> fileText_;
     // Members of the file that did not read, as their JSON text: written back unchanged.
     const std::unique_ptr<UnreadableMembers> unreadable_;
     const std::shared_ptr<ObserverSet<Registration>> observers_;
