@@ -23,6 +23,11 @@ namespace {
 
 // Wakes the worker at least this often even when libcurl has no time-out pending.
 constexpr int kPollBoundMilliseconds = 1000;
+// The system's trust anchors take 70-80 ms of processor to read (OpenSSL decodes every
+// certificate of the bundle), and reading them as the session started held the program's window
+// back by about 60 ms. They are read this long after the session starts, off the thread that made
+// it, or by the first secure transfer if that comes sooner.
+constexpr auto kAnchorsReadAfter = std::chrono::seconds(1);
 // Parallel connections to one host, as the platform's sessions allow; further transfers wait
 // for a free connection.
 constexpr long kConnectionsPerHost = 6;
@@ -181,8 +186,8 @@ void URLSessionEngine::complete(const std::shared_ptr<URLSessionTask>& task,
 }
 
 void URLSessionEngine::run() {
-    // Ready before the first secure transfer, and read off the thread that made the session.
-    anchors();
+    const auto anchorsDue = std::chrono::steady_clock::now() + kAnchorsReadAfter;
+    bool anchorsRead = false;
     while (true) {
         std::vector<std::shared_ptr<URLSessionTask>> starts;
         std::vector<std::shared_ptr<URLSessionTask>> cancels;
@@ -201,6 +206,10 @@ void URLSessionEngine::run() {
         }
         if (stopping) {
             break;
+        }
+        if (!anchorsRead && std::chrono::steady_clock::now() >= anchorsDue) {
+            anchors();
+            anchorsRead = true;
         }
         int running = 0;
         curl_multi_perform(multi_, &running);
