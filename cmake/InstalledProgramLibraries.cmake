@@ -13,8 +13,8 @@ foreach(name IN LISTS TAVRIN_LIBRARIES)
 endforeach()
 # Only the tree's libraries are followed, each through its own run path ($ORIGIN). The system's
 # library folders would be searched only for a tree library its run path misses, which is an error
-# here anyway: CMake asks ldconfig to list them once per library it resolves (56 times an
-# installation), so it is given a command that lists none.
+# here anyway: CMake asks ldconfig to list them once per library it resolves, so it is given a
+# command that lists none.
 set(CMAKE_LDCONFIG_COMMAND true)
 file(GET_RUNTIME_DEPENDENCIES
     EXECUTABLES ${TAVRIN_PROGRAMS}
