@@ -97,12 +97,7 @@ public:
     }
     template <DecodeFunction F>
     DecodedType<F> required(std::string_view key, F&& decode) const {
-        // Decoded straight into the result, never through an optional: records are moved once less.
-        const nlohmann::json* member = lookUp(key, true);
-        if (member == nullptr) return {};
-        DecodingContext child(*this, key, *member);
-        if (!child.withinDepth()) return {};
-        return std::invoke(decode, std::as_const(child));
+        return decodeMember<DecodedType<F>>(key, true, decode);
     }
 
     template <class T>
@@ -111,11 +106,7 @@ public:
     }
     template <DecodeFunction F>
     std::optional<DecodedType<F>> optional(std::string_view key, F&& decode) const {
-        const nlohmann::json* member = lookUp(key, false);
-        if (member == nullptr || member->is_null()) return std::nullopt;
-        DecodingContext child(*this, key, *member);
-        if (!child.withinDepth()) return std::nullopt;
-        return std::invoke(decode, std::as_const(child));
+        return decodeMember<std::optional<DecodedType<F>>>(key, false, decode);
     }
 
     template <class T>
@@ -190,6 +181,17 @@ private:
     float readFloat() const;
     std::string readString() const;
 
+    // A member decoded into `Result`, the decoded type itself or an optional of it, empty when the
+    // member is absent, null where optional, or too deep. A required record is decoded straight
+    // into the result, never through an optional: it is moved once less.
+    template <class Result, DecodeFunction F>
+    Result decodeMember(std::string_view key, bool isRequired, F& decode) const {
+        const nlohmann::json* member = lookUp(key, isRequired);
+        if (member == nullptr || (!isRequired && member->is_null())) return {};
+        DecodingContext child(*this, key, *member);
+        if (!child.withinDepth()) return {};
+        return std::invoke(decode, std::as_const(child));
+    }
     template <class T>
     std::map<std::string, T> entries() const;
 
