@@ -64,7 +64,7 @@ if(TAVRIN_TESTS OR TAVRIN_BENCH)
 endif()
 
 # ---------------------------------------------------------------------------------------------
-# Build speed: unity batches, linker, debug information.
+# Build speed: unity batches, linker, debug information, the compiler's own garbage collection.
 if(TAVRIN_UNITY_BATCH GREATER 0)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TAVRIN_UNITY_BATCH})
@@ -81,6 +81,12 @@ endif()
 if(TAVRIN_DEBUG_INFO)
     separate_arguments(_debug_info UNIX_COMMAND "${TAVRIN_DEBUG_INFO}")
     add_compile_options($<$<CONFIG:Debug>:${_debug_info}>)
+endif()
+# g++ collects its own garbage once its heap passes 128 MB, and again at each doubling. The unity
+# batches grow to 1-3 GB, so each collected several times; from 1 GB on, the build took about 5 %
+# less compiler time, for up to a gigabyte more memory per job.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(--param=ggc-min-heapsize=1048576)
 endif()
 
 # ---------------------------------------------------------------------------------------------
