@@ -1,5 +1,7 @@
 #include "tavrin/ProgramStart.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QStyleFactory>
@@ -34,10 +36,20 @@ void installCrashRecords() {
         bedrune::Logger::log("[ProgramStart]: No crash records: " + installed.error().description());
 }
 
+// Buffers of 128 KiB and more (window-sized images, response bodies) are mapped on their own and
+// go back to the system when freed. By default glibc raises that threshold to the largest such
+// buffer freed so far; the window's images then came from the heap, and their pages stayed with
+// the process after them: 3 MB of a signed-in client idle with its window shown.
+void keepLargeBuffersMapped() {
+    constexpr int kMappedFrom = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+}
+
 }  // namespace
 
 int startProgram(int argc, char** argv, const std::function<int(PrimaryStart&)>& runPrimary) {
     if (const auto answered = answerCommandLine(argc, argv, std::cout)) return *answered;
+    keepLargeBuffersMapped();
     blockQuitSignals();
     installCrashRecords();
 
