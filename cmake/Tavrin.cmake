@@ -80,7 +80,8 @@ if(TAVRIN_LINKER)
 endif()
 if(TAVRIN_DEBUG_INFO)
     separate_arguments(_debug_info UNIX_COMMAND "${TAVRIN_DEBUG_INFO}")
-    add_compile_options($<$<CONFIG:Debug>:${_debug_info}>)
+    # Quoted, so that two or more flags stay one list inside the generator expression.
+    add_compile_options("$<$<CONFIG:Debug>:${_debug_info}>")
 endif()
 # g++ collects its own garbage once its heap passes 128 MB, and again at each doubling. The unity
 # batches grow to 1-3 GB, so each collected several times; from 1 GB on, the build took about 5 %
