@@ -84,8 +84,8 @@ if(TAVRIN_DEBUG_INFO)
     add_compile_options("$<$<CONFIG:Debug>:${_debug_info}>")
 endif()
 # g++ collects its own garbage once its heap passes 128 MB, and again at each doubling. The unity
-# batches grow to 1-3 GB, so each collected several times; from 1 GB on, the build took about 5 %
-# less compiler time, for up to a gigabyte more memory per job.
+# batches grow to 1-3 GB and collected several times each, walking the whole heap every time.
+# Collecting from 1 GB on costs up to a gigabyte more memory per job (docs/ARCHITECTURE.md).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(--param=ggc-min-heapsize=1048576)
 endif()
