@@ -38,8 +38,8 @@ void installCrashRecords() {
 
 // Buffers of 128 KiB and more (window-sized images, response bodies) are mapped on their own and
 // go back to the system when freed. By default glibc raises that threshold to the largest such
-// buffer freed so far; the window's images then came from the heap, and their pages stayed with
-// the process after them: 3 MB of a signed-in client idle with its window shown.
+// buffer freed so far, up to 32 MB; later large buffers then came from the heap, and their pages
+// stayed with the process after them: 3 MB of a signed-in client idle with its window shown.
 void keepLargeBuffersMapped() {
     constexpr int kMappedFrom = 128 * 1024;
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
