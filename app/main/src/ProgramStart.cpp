@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QStyleFactory>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -45,6 +47,16 @@ void keepLargeBuffersMapped() {
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
 }
 
+// The start's work frees most of what it allocates, but glibc gives back on its own only the free
+// pages at the top of each heap: those inside stayed with the process, 1.2-1.5 MB of a signed-in
+// client left idle. They go back once, when the start has settled (the first screen, sign-in and
+// catalogue take under three seconds); what is allocated later reuses the heaps as before.
+void returnFreePagesWhenSettled() {
+    using namespace std::chrono_literals;
+    constexpr auto kSettled = 3s;
+    QTimer::singleShot(kSettled, [] { malloc_trim(0); });
+}
+
 }  // namespace
 
 int startProgram(int argc, char** argv, const std::function<int(PrimaryStart&)>& runPrimary) {
@@ -74,6 +86,7 @@ int startProgram(int argc, char** argv, const std::function<int(PrimaryStart&)>&
     }
 
     PrimaryStart start{application, role, busObject, arguments};
+    returnFreePagesWhenSettled();
     const int status = runPrimary(start);
     mainQueue.reset();
     platform::removeCrashRecord();
