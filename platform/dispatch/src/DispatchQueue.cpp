@@ -103,6 +103,8 @@ void DispatchQueue::enqueue(Item item) {
     std::deque<Item> ready;
     {
         std::lock_guard lock(mutex_);
+        // Taken under the lock, so turns rise in the queue's own order.
+        if (kind_ == Kind::main) item.mainLoopTurn = MainLoop::nextTurn();
         items_.push_back(std::move(item));
         takeReady(ready);
     }
@@ -132,14 +134,16 @@ void DispatchQueue::start(Item item) {
             return;
         }
         // Main-queue blocks run on the main thread, inside the waiting caller's chain.
-        MainLoop::post([self = shared_from_this(), ticket = item.ticket, exclusive] {
-            {
-                detail::ContextScope scope(self.get(), ticket->callerContext);
-                ticket->invoke(ticket->callable);
-            }
-            self->finished(exclusive);
-            ticket->signal();
-        });
+        MainLoop::post(
+            [self = shared_from_this(), ticket = item.ticket, exclusive] {
+                {
+                    detail::ContextScope scope(self.get(), ticket->callerContext);
+                    ticket->invoke(ticket->callable);
+                }
+                self->finished(exclusive);
+                ticket->signal();
+            },
+            item.mainLoopTurn);
         return;
     }
     auto job = [self = shared_from_this(), block = std::move(item.block), exclusive] {
@@ -147,7 +151,7 @@ void DispatchQueue::start(Item item) {
         self->finished(exclusive);
     };
     if (kind_ == Kind::main) {
-        MainLoop::post(std::move(job));
+        MainLoop::post(std::move(job), item.mainLoopTurn);
     } else {
         detail::DispatchPool::shared().post(std::move(job));
     }

@@ -17,10 +17,16 @@
 namespace platform {
 namespace {
 
+struct Job {
+    std::function<void()> run;
+    std::uint64_t turn = 0;
+};
+
 struct LoopState {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::function<void()>> jobs;
+    std::deque<Job> jobs;
+    std::atomic<std::uint64_t> turnsGiven{0};
     std::function<void()> waker;
     bool quitRequested = false;
     std::atomic<std::thread::id> mainThread{};  // none until a loop drains
@@ -34,13 +40,14 @@ LoopState& state() {
 
 void claimMainThread() { state().mainThread.store(std::this_thread::get_id()); }
 
-bool runOne() {
+// Runs the first job if its turn is no later than `lastTurn`.
+bool runOne(std::uint64_t lastTurn = UINT64_MAX) {
     auto& loop = state();
     std::function<void()> job;
     {
         std::lock_guard lock(loop.mutex);
-        if (loop.jobs.empty()) return false;
-        job = std::move(loop.jobs.front());
+        if (loop.jobs.empty() || loop.jobs.front().turn > lastTurn) return false;
+        job = std::move(loop.jobs.front().run);
         loop.jobs.pop_front();
     }
     job();
@@ -49,12 +56,14 @@ bool runOne() {
 
 }  // namespace
 
-void MainLoop::post(std::function<void()> job) {
+std::uint64_t MainLoop::nextTurn() { return state().turnsGiven.fetch_add(1) + 1; }
+
+void MainLoop::post(std::function<void()> job, std::uint64_t turn) {
     auto& loop = state();
     std::function<void()> waker;
     {
         std::lock_guard lock(loop.mutex);
-        loop.jobs.push_back(std::move(job));
+        loop.jobs.push_back({std::move(job), turn});
         waker = loop.waker;
         loop.changed.notify_all();
     }
@@ -110,13 +119,8 @@ void MainLoop::drain() {
 
 void MainLoop::drainQueued() {
     claimMainThread();
-    std::size_t queued = 0;
-    {
-        auto& loop = state();
-        std::lock_guard lock(loop.mutex);
-        queued = loop.jobs.size();
-    }
-    for (; queued > 0 && runOne(); --queued) {
+    const std::uint64_t lastTurn = state().turnsGiven.load();
+    while (runOne(lastTurn)) {
     }
 }
 

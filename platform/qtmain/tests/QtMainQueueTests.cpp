@@ -41,6 +41,20 @@ TEST(QtMainQueue, BlockQueuedDuringPassRunsOnNextPass) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// The main queue is serial: it hands the loop one block at a time. Blocks already queued when a
+// pass starts still all run in it, in order; one painted frame between each would delay the last
+// of a burst of notices by a frame per notice.
+TEST(QtMainQueue, BlocksQueuedBeforePassAllRunInIt) {
+    std::vector<int> order;
+    std::thread worker([&] {
+        for (int block = 1; block <= 3; ++block)
+            platform::DispatchQueue::main()->async([&, block] { order.push_back(block); });
+    });
+    worker.join();
+    platform::MainLoop::drainQueued();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
 // Wake-ups posted from many threads while the GUI thread keeps draining: every block runs, and the
 // hand-over of each wake-up to the GUI thread is ordered in a way ThreadSanitizer can see.
 TEST(QtMainQueue, WakeUpsFromManyThreadsWhileLoopDrains) {

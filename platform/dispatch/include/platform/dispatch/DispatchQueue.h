@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -77,6 +78,7 @@ private:
         Block block;
         detail::SyncTicket* ticket = nullptr;
         bool barrier = false;
+        std::uint64_t mainLoopTurn = 0;  // the main queue's blocks only
     };
 
     template <class F>

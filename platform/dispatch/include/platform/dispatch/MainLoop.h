@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -24,13 +25,17 @@ public:
     static void drain();
     // Runs only the blocks queued when it starts (those they queue wait for the next call), so a
     // user-interface loop that calls it once per wake-up interleaves its own events with bursts.
+    // The main queue is serial and hands the loop its next block only as the last one ends; a
+    // block is counted by its turn, so one that waited behind others runs in the same call.
     static void drainQueued();
     // Called (on any thread) whenever a block is queued on the main queue.
     static void setWaker(std::function<void()> waker);
     static bool isMainThread();
 
-    // Used by the main queue: queues a job for the loop.
-    static void post(std::function<void()> job);
+    // Used by the main queue: the next place in the loop's order, taken as a block is queued.
+    static std::uint64_t nextTurn();
+    // Used by the main queue: queues a job for the loop, with the turn its block was given.
+    static void post(std::function<void()> job, std::uint64_t turn);
 };
 
 // Stops the program, naming what was touched, unless called on the main thread: interface
