@@ -51,35 +51,47 @@ public:
         relay([state](ApplicationEngineObserver& observer) { observer.applicationStateDidChange(state); });
     }
     void connectionStateObservee(tessary::ConnectionStateObservee&, tessary::ConnectionState state) override {
-        relay([state](ApplicationEngineObserver& observer) { observer.connectionStateDidChange(state); });
+        relayAtOnce(
+            [state](ApplicationEngineObserver& observer) { observer.connectionStateDidChange(state); });
     }
     void killSwitchDidEnable(haltren::KillSwitchMonitoring&) override {
-        relay([](ApplicationEngineObserver& observer) { observer.killSwitchDidChange(true); });
+        relayAtOnce([](ApplicationEngineObserver& observer) { observer.killSwitchDidChange(true); });
     }
     void killSwitchDidDisable(haltren::KillSwitchMonitoring&) override {
-        relay([](ApplicationEngineObserver& observer) { observer.killSwitchDidChange(false); });
+        relayAtOnce([](ApplicationEngineObserver& observer) { observer.killSwitchDidChange(false); });
     }
     void qualitiesDidChange(placora::Placora&) override {
-        relay([](ApplicationEngineObserver& observer) { observer.qualitiesDidChange(); });
+        relayAtOnce([](ApplicationEngineObserver& observer) { observer.qualitiesDidChange(); });
     }
     void qualityDidChange(placora::Placora&, const std::string& item) override {
-        relay([item](ApplicationEngineObserver& observer) { observer.qualityDidChange(item); });
+        relayAtOnce([item](ApplicationEngineObserver& observer) { observer.qualityDidChange(item); });
     }
     void settora(settora::Settora&, const std::vector<settora::PreferenceKey>& keys) override {
-        relay([keys](ApplicationEngineObserver& observer) { observer.preferencesDidChange(keys); });
+        relayAtOnce([keys](ApplicationEngineObserver& observer) { observer.preferencesDidChange(keys); });
     }
 
 private:
+    std::weak_ptr<ApplicationEngineObserver> target() {
+        std::lock_guard lock(mutex_);
+        return observer_;
+    }
+
     template <class Notice>
     void relay(Notice notice) {
-        std::weak_ptr<ApplicationEngineObserver> target;
-        {
-            std::lock_guard lock(mutex_);
-            target = observer_;
-        }
-        platform::DispatchQueue::main()->async([target, notice = std::move(notice)] {
+        platform::DispatchQueue::main()->async([target = target(), notice = std::move(notice)] {
             if (const auto observer = target.lock()) notice(*observer);
         });
+    }
+
+    // The signed-in modules' notices, each already a block of its own on the main queue: a second
+    // hop would hold it back behind the next painted frame.
+    template <class Notice>
+    void relayAtOnce(Notice notice) {
+        if (!platform::DispatchQueue::main()->isCurrent()) {
+            relay(std::move(notice));
+            return;
+        }
+        if (const auto observer = target().lock()) notice(*observer);
     }
 
     std::mutex mutex_;
