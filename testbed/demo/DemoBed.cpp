@@ -231,4 +231,29 @@ bool DemoBed::received(const std::string& path) const {
 
 std::string DemoBed::addressSeen() const { return echo_ ? echo_->seen() : std::string(); }
 
+std::expected<void, std::string> DemoBed::holdTunnelAnswers(bool held) const {
+    if (!held) {
+        if (auto done = bed_->run(bed_->server(), {"nft", "delete", "table", "inet", "demo_hold"}); !done)
+            return std::unexpected(done.error());
+        return {};
+    }
+    const auto rules = staging_.path() / "hold.nft";
+    if (auto written = writeFile(rules,
+                                 "table inet demo_hold {\n"
+                                 "  chain input {\n"
+                                 "    type filter hook input priority 0; policy accept;\n"
+                                 "    udp dport " +
+                                     std::to_string(NetworkBed::kWireguardPort) +
+                                     " drop\n"
+                                     "  }\n"
+                                     "}\n",
+                                 0600);
+        !written) {
+        return written;
+    }
+    if (auto done = bed_->run(bed_->server(), {"nft", "-f", rules.string()}); !done)
+        return std::unexpected(done.error());
+    return {};
+}
+
 }  // namespace testbed::demo

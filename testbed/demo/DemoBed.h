@@ -51,6 +51,10 @@ public:
     bool received(const std::string& path) const;
     // The client address the internet host saw last (empty before any request).
     std::string addressSeen() const;
+    // While held, the WireGuard server drops what reaches it, as a far or busy server would: the
+    // client stays connecting long enough to be seen so. The client's WireGuard sends its
+    // handshake again five seconds after the first.
+    std::expected<void, std::string> holdTunnelAnswers(bool held) const;
 
 private:
     DemoBed() = default;

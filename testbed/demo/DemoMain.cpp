@@ -269,6 +269,9 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     // Parts of the main screen keep moving; the connect button comes to rest once it has faded in.
     if (!step(screen.awaitStill(kConnectButtonFace, kScreenBound), "the main screen at rest")) return false;
     if (!shoot("main-disconnected")) return false;
+    // On the bed a connect takes a few milliseconds, less than a picture: the server answers
+    // once the connecting screen is taken.
+    if (!step(run.bed.holdTunnelAnswers(true).has_value(), "holding the server's answers")) return false;
     // On a loaded machine the main screen may still be fading in when it is first still, and a
     // click then is lost: as a person would, press again while the client has not begun to connect.
     bool pressed = false;
@@ -281,6 +284,7 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     if (!step(waitUntil([&] { return run.logged(kConnectingLine); }, kScreenBound), "the connecting state"))
         return false;
     if (!shoot("connecting")) return false;
+    if (!step(run.bed.holdTunnelAnswers(false).has_value(), "the server's answers")) return false;
     if (!step(waitUntil([&] { return run.bed.tunnelLink().has_value(); }, kStepBound), "the tunnel"))
         return false;
     run.report(last);
