@@ -42,9 +42,12 @@ void GradientBox::paintEvent(QPaintEvent* event) {
     clippedTo(painter, event);
     const QRectF bounds = rect();
     const QRectF boxRect = bounds.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    const QPainterPath box = roundedRect(boxRect, cornerRadius);
-    painter.fillPath(box, fillColor);
-    if (borderWidth > 0) painter.strokePath(box, QPen(borderColor, borderWidth));
+    // The status dot repaints under its pulse every frame: nothing is traced that draws nothing.
+    if (fillColor.alpha() > 0 || borderWidth > 0) {
+        const QPainterPath box = roundedRect(boxRect, cornerRadius);
+        if (fillColor.alpha() > 0) painter.fillPath(box, fillColor);
+        if (borderWidth > 0) painter.strokePath(box, QPen(borderColor, borderWidth));
+    }
 
     QColor first = theme_.startColor;
     QColor second = theme_.endColor;
@@ -54,9 +57,9 @@ void GradientBox::paintEvent(QPaintEvent* event) {
                                           : QLinearGradient(bounds.left(), bounds.center().y(), bounds.right(), bounds.center().y());
     gradient.setSpread(QGradient::PadSpread);
     gradient.setStops(platform::gradientStops({first, second}, {startColorLocation, endColorLocation}));
-    const QPainterPath shape = roundedRect(bounds, cornerRadius);
-    painter.setClipPath(shape, Qt::IntersectClip);
-    painter.fillPath(shape, gradient);
+    // Filling the shape is what bounds the gradient: a clip to the same shape would only thin its
+    // antialiased edge a second time.
+    painter.fillPath(roundedRect(bounds, cornerRadius), gradient);
 }
 
 GradientView::GradientView(QWidget* parent) : QWidget(parent) {}
