@@ -42,12 +42,10 @@ void GradientBox::paintEvent(QPaintEvent* event) {
     clippedTo(painter, event);
     const QRectF bounds = rect();
     const QRectF boxRect = bounds.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    // The status dot repaints under its pulse every frame: nothing is traced that draws nothing.
-    if (fillColor.alpha() > 0 || borderWidth > 0) {
-        const QPainterPath box = roundedRect(boxRect, cornerRadius);
-        if (fillColor.alpha() > 0) painter.fillPath(box, fillColor);
-        if (borderWidth > 0) painter.strokePath(box, QPen(borderColor, borderWidth));
-    }
+    const QPainterPath box = roundedRect(boxRect, cornerRadius);
+    // The status dot repaints under its pulse every frame: a transparent fill is not rasterized.
+    if (fillColor.alpha() > 0) painter.fillPath(box, fillColor);
+    if (borderWidth > 0) painter.strokePath(box, QPen(borderColor, borderWidth));
 
     QColor first = theme_.startColor;
     QColor second = theme_.endColor;
