@@ -99,12 +99,14 @@ void HelperCommunicator::setVPNStatus(VPNStatus status) {
         std::lock_guard lock(mutex_);
         vpnStatus_ = status;
     }
+    // Observers first, as the system VPN's status handler does: a stop's closure may start the next
+    // tunnel, whose runner leaves this back-end, and the old tunnel's end must reach it before that.
+    const std::weak_ptr<HelperCommunicator> weak = weak_from_this();
+    observiationHandler_.notify([weak, status](tessary::VPNStatusObserver& observer) {
+        if (weak.lock()) observer.vpnStatusDidChange(status);
+    });
     // Taken and emptied in one step: a closure registered meanwhile waits for the next change.
     callbackOnce(status);
-    const std::weak_ptr<HelperCommunicator> weak = weak_from_this();
-    observiationHandler_.notify([weak](tessary::VPNStatusObserver& observer) {
-        if (const auto self = weak.lock()) observer.vpnStatusDidChange(self->vpnStatus());
-    });
 }
 
 void HelperCommunicator::on(const VPNStatus& status, std::function<void()> closure) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "FakeHelper.h"
 #include "helper/HelperCommunicator.h"
+#include "helper_testing/FakeHelper.h"
 #include "testbed/Recorder.h"
 
 namespace helper::testing {

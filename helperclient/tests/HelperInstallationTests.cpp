@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FakeHelper.h"
 #include "helper/HelperCommunicator.h"
 #include "helper/protocol/HelperInfoMarker.h"
+#include "helper_testing/FakeHelper.h"
 #include "testbed/Recorder.h"
 #include "testbed/TempDir.h"
 

@@ -13,6 +13,7 @@
 #include "sorvex/ProxyPortSearch.h"
 #include "sorvex/ProxyRunner.h"
 #include "sorvex/ShadowsocksConfigurator.h"
+#include "tessary/ConnectionAttempt.h"
 #include "tessary/ReachabilityWaiter.h"
 
 namespace sorvex {
@@ -95,16 +96,29 @@ std::optional<std::pair<ProxyProtocol, std::string>> ProxyModule::lastSettings()
     return lastSettings_;
 }
 
-void ProxyModule::setStatus(tessary::ProxyStatus status) {
+void ProxyModule::setStatus(tessary::ProxyStatus status, bool newAttempt) {
     {
         std::lock_guard lock(mutex_);
-        if (status_ == status) return;
+        if (newAttempt) {
+            attempt_ = tessary::nextConnectionAttempt();
+        } else if (status_ == status) {
+            return;
+        }
         status_ = status;
     }
-    // Each observer reads the status that holds when its call runs.
+    // Each observer reads the status, and the attempt it belongs to, that hold when its call runs.
     const std::weak_ptr<ProxyModule> weakSelf = weak_from_this();
     observiationHandler_.notify([weakSelf](ProxyStatusObserver& observer) {
-        if (const auto self = weakSelf.lock()) observer.proxyStatusDidChange(self->status());
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        tessary::ProxyStatus status;
+        std::uint64_t attempt = 0;
+        {
+            std::lock_guard lock(self->mutex_);
+            status = self->status_;
+            attempt = self->attempt_;
+        }
+        observer.proxyAttemptStatusDidChange(status, attempt);
     });
 }
 
@@ -137,7 +151,7 @@ void ProxyModule::cleanUp() {
 }
 
 void ProxyModule::start(ProxyProtocol protocol, const std::string& region) {
-    setStatus(ProxyStatus::enabling);
+    setStatus(ProxyStatus::enabling, true);
     cleanUp();
     {
         std::lock_guard lock(mutex_);

@@ -212,7 +212,6 @@ void ApplicationController::toggleConnection(Source source) {
         log("Manager absent :cry:");
         return;
     }
-    reconnect_ = Reconnect::none;
     switch (state) {
         case ConnectionState::disconnected:
             context_.engine->connect();
@@ -221,7 +220,7 @@ void ApplicationController::toggleConnection(Source source) {
             return;
         case ConnectionState::connected:
         case ConnectionState::connecting:
-            shouldNotifyOnDisconnect_ = false;
+            endAttemptsHeardOf();
             context_.engine->disconnect([weak = weak_from_this()] {
                 onMainQueue(weak, [](ApplicationController& self) { self.refreshPublicAddress(); });
             });
@@ -264,8 +263,7 @@ void ApplicationController::prepareToQuit(std::function<void()> done) {
     const ConnectionState state = context_.engine->connectionState();
     if (context_.engine->hasConnectionCommunicator() &&
         (state == ConnectionState::connecting || state == ConnectionState::connected)) {
-        shouldNotifyOnDisconnect_ = false;
-        reconnect_ = Reconnect::none;
+        endAttemptsHeardOf();
         context_.engine->disconnect(
             [done = std::move(done)] { platform::DispatchQueue::main()->async([done] { done(); }); });
         return;
@@ -273,29 +271,27 @@ void ApplicationController::prepareToQuit(std::function<void()> done) {
     done();
 }
 
-void ApplicationController::connectionStateDidChange(ConnectionState state) {
-    const bool wasNotifying = shouldNotifyOnDisconnect_;
-    // An attempt the user did not end has ended: a drop, a failed connect, or the failed new
-    // attempt of a reconnect for a protocol or location change.
+void ApplicationController::endAttemptsHeardOf() {
+    endedThrough_ = newestAttempt_;
+    watchedAttempt_.reset();
+}
+
+void ApplicationController::connectionStateDidChange(ConnectionState state, std::uint64_t attempt) {
+    newestAttempt_ = std::max(newestAttempt_, attempt);
+    const bool endedByUser = endedThrough_ && attempt <= *endedThrough_;
+    // The end of an attempt seen under way that the user did not end: a drop, a failed connect,
+    // or the failed new attempt of a reconnect for a protocol or location change. The end of the
+    // tunnel a change replaced belongs to an older attempt, whenever it is reported.
     bool attemptEnded = false;
     switch (state) {
-        case ConnectionState::connected:
-            if (reconnect_ != Reconnect::none) {
-                reconnect_ = Reconnect::none;
-                shouldNotifyOnDisconnect_ = true;
-            }
-            break;
         case ConnectionState::connecting:
-            // The reconnect's new attempt may report its start before the old tunnel reports its
-            // end: that end is no disconnection to announce.
-            shouldNotifyOnDisconnect_ = reconnect_ != Reconnect::oldTunnelEnding;
+            if (!endedByUser) watchedAttempt_ = attempt;
             break;
         case ConnectionState::disconnected:
-            // After a change the first end is the old tunnel's; an end after it is the new attempt's.
-            attemptEnded = wasNotifying || reconnect_ == Reconnect::newAttempt;
-            reconnect_ = reconnect_ == Reconnect::oldTunnelEnding ? Reconnect::newAttempt : Reconnect::none;
-            shouldNotifyOnDisconnect_ = false;
+            attemptEnded = watchedAttempt_ == attempt;
+            if (attemptEnded) watchedAttempt_.reset();
             break;
+        case ConnectionState::connected:
         case ConnectionState::disconnecting:
             break;
     }
@@ -316,26 +312,30 @@ void ApplicationController::connectionStateDidChange(ConnectionState state) {
                 self.context_.desktop->postConnectionNotification(connected, on);
             });
         });
+    // The address shown came through the tunnel that just ended: it is no longer the person's,
+    // and nothing asked for before the end may bring it back.
+    const bool tunnelEnded = state == ConnectionState::disconnected && tunnelUp_;
+    tunnelUp_ = state == ConnectionState::connected || (tunnelUp_ && !tunnelEnded);
+    if (tunnelEnded) {
+        ++addressEpoch_;
+        context_.screens->setupIP({});
+    }
     updateConnectionState(state);
-    // The address shown may be the tunnel's: it is looked up again now that the tunnel is gone.
-    if (attemptEnded) refreshPublicAddress();
+    if (tunnelEnded || attemptEnded) refreshPublicAddress();
 }
 
 void ApplicationController::updateConnectionState(ConnectionState state) {
     context_.screens->update(state);
-    if (state == ConnectionState::connected ||
-        (state == ConnectionState::disconnected && shouldNotifyOnDisconnect_)) {
-        refreshPublicAddress();
-    }
+    if (state == ConnectionState::connected) refreshPublicAddress();
 }
 
 void ApplicationController::refreshPublicAddress() {
-    context_.engine->findIP([weak = weak_from_this()](std::expected<std::string, platform::Error> address) {
-        if (!address) {
-            log(address.error().description());
-            return;
-        }
-        onMainQueue(weak, [address = *address](ApplicationController& self) {
+    context_.engine->findIP([weak = weak_from_this(),
+                             epoch = addressEpoch_](std::expected<std::string, platform::Error> address) {
+        if (!address) log(address.error().description());
+        onMainQueue(weak, [address = address.value_or(std::string()), epoch](ApplicationController& self) {
+            // An answer asked for before a tunnel ended may have come through it.
+            if (epoch != self.addressEpoch_) return;
             self.context_.screens->setupIP(address);
         });
     });
@@ -357,13 +357,7 @@ void ApplicationController::preferencesDidChange(const std::vector<settora::Pref
     const bool location =
         contains(keys, Key::shouldUseOptimalLocation) || contains(keys, Key::currentLocation);
     if (location) updateLocationButton();
-    if (location || contains(keys, Key::vpnProtocol)) {
-        shouldNotifyOnDisconnect_ = false;
-        const ConnectionState state = context_.engine->connectionState();
-        reconnect_ = state == ConnectionState::connecting || state == ConnectionState::connected
-                         ? Reconnect::oldTunnelEnding
-                         : Reconnect::none;
-    }
+    if (location || contains(keys, Key::vpnProtocol)) endAttemptsHeardOf();
 }
 
 void ApplicationController::qualitiesDidChange() { updateQuality(); }

@@ -50,9 +50,15 @@ public:
     void applicationStateDidChange(tessary::ApplicationState state) override {
         relay([state](ApplicationEngineObserver& observer) { observer.applicationStateDidChange(state); });
     }
-    void connectionStateObservee(tessary::ConnectionStateObservee&, tessary::ConnectionState state) override {
-        relayAtOnce(
-            [state](ApplicationEngineObserver& observer) { observer.connectionStateDidChange(state); });
+    void connectionStateObservee(tessary::ConnectionStateObservee& observee,
+                                 tessary::ConnectionState state) override {
+        connectionAttemptStateDidChange(observee, state, 0);
+    }
+    void connectionAttemptStateDidChange(tessary::ConnectionStateObservee&, tessary::ConnectionState state,
+                                         std::uint64_t attempt) override {
+        relayAtOnce([state, attempt](ApplicationEngineObserver& observer) {
+            observer.connectionStateDidChange(state, attempt);
+        });
     }
     void killSwitchDidEnable(haltren::KillSwitchMonitoring&) override {
         relayAtOnce([](ApplicationEngineObserver& observer) { observer.killSwitchDidChange(true); });

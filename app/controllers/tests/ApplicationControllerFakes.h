@@ -38,6 +38,10 @@ public:
     std::vector<std::function<void()>> heldDisconnects;
     bool holdKillSwitchAnswers = false;
     std::vector<std::function<void(std::optional<bool>)>> heldKillSwitchAnswers;
+    // What the address look-up answers; none is a failed look-up. Held answers wait for the case.
+    std::optional<std::string> publicAddress = "203.0.113.9";
+    bool holdAddressAnswers = false;
+    std::vector<std::function<void()>> heldAddressAnswers;
     std::function<void(std::optional<std::vector<std::string>>)> heldUpdateLinks;
     std::function<void(const platform::Error&)> networkErrorHandler;
     std::weak_ptr<ApplicationEngineObserver> observer;
@@ -96,7 +100,15 @@ public:
     }
     void findIP(std::function<void(std::expected<std::string, platform::Error>)> completion) override {
         journal_.push_back("engine.findIP");
-        completion(std::string("203.0.113.9"));
+        auto answer = [completion = std::move(completion), address = publicAddress] {
+            if (address) return completion(*address);
+            completion(std::unexpected(platform::Error("NSURLErrorDomain", -1001, "The request timed out.")));
+        };
+        if (holdAddressAnswers) {
+            heldAddressAnswers.push_back(std::move(answer));
+            return;
+        }
+        answer();
     }
     void obtainUpdateLinks(std::function<void(std::optional<std::vector<std::string>>)> completion) override {
         journal_.push_back("engine.obtainUpdateLinks");

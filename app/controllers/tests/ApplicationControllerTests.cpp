@@ -68,11 +68,19 @@ public:  // the cases' tables drive the fixture
         journal_.clear();
     }
 
+    // A state as the communicator reports it, with the connection attempt it belongs to.
+    struct Report {
+        Report(ConnectionState::Case state, std::uint64_t attempt = 1)
+            : state(state), attempt(attempt) {}  // NOLINT
+        ConnectionState state;
+        std::uint64_t attempt;
+    };
+
     // The connection goes through these states as the communicator reports them.
-    void report(std::initializer_list<ConnectionState> states) {
-        for (const auto state : states) {
-            engine_->state = state;
-            controller_->connectionStateDidChange(state);
+    void report(std::initializer_list<Report> reports) {
+        for (const auto& reported : reports) {
+            engine_->state = reported.state;
+            controller_->connectionStateDidChange(reported.state, reported.attempt);
             platform::MainLoop::drain();
         }
     }
@@ -338,8 +346,11 @@ TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconne
          false,
          [](auto& t) {
              t.controller_->preferencesDidChange({Key::vpnProtocol});
-             t.report({S::disconnecting, S::connecting, S::disconnected, S::connecting, S::connected,
-                       S::disconnected});
+             t.report({{S::disconnecting, 1},
+                       {S::connecting, 2},
+                       {S::disconnected, 1},
+                       {S::connected, 2},
+                       {S::disconnected, 2}});
          },
          {{true, false}, {true, false}, {false, false}}},
         {"a location change",
@@ -375,21 +386,25 @@ TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconne
 }
 
 // A reconnect for a protocol or location change whose new attempt fails ends like a failed connect:
-// announced, and the tunnel's address no longer shown as the user's own.
+// announced, and the tunnel's address no longer shown as the user's own. The attempt a state
+// belongs to tells the old tunnel's end from the new attempt's, in whatever order they come.
 TEST_F(ApplicationControllerTest, AFailedReconnectIsAnnouncedAndTheAddressLookedUpAgain) {
     using S = ConnectionState;
     const struct {
         const char* name;
         Key change;
-        std::vector<S> states;
+        std::vector<Report> reports;
     } cases[] = {
+        {"the helper's order: the old tunnel's end is not heard",
+         Key::vpnProtocol,
+         {{S::disconnecting, 1}, {S::connecting, 2}, {S::disconnected, 2}}},
         {"the old tunnel ends, then the new attempt fails",
          Key::vpnProtocol,
-         {S::disconnecting, S::disconnected, S::connecting, S::disconnected}},
+         {{S::disconnecting, 1}, {S::disconnected, 1}, {S::connecting, 2}, {S::disconnected, 2}}},
         {"the new attempt starts before the old tunnel ends",
          Key::currentLocation,
-         {S::disconnecting, S::connecting, S::disconnected, S::connecting, S::disconnected}},
-        {"the new attempt's start is not seen", Key::vpnProtocol, {S::disconnected, S::disconnected}},
+         {{S::disconnecting, 1}, {S::connecting, 2}, {S::disconnected, 1}, {S::disconnected, 2}}},
+        {"only the new attempt reports", Key::currentLocation, {{S::connecting, 2}, {S::disconnected, 2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,13 +415,47 @@ TEST_F(ApplicationControllerTest, AFailedReconnectIsAnnouncedAndTheAddressLooked
         report({S::connecting, S::connected});
         controller_->preferencesDidChange({c.change});
         journal_.clear();
-        for (const auto state : c.states) report({state});
+        for (const auto& reported : c.reports) report({reported});
         EXPECT_EQ(desktop_->notifications, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
         ASSERT_GE(journal_.size(), 3u);
         EXPECT_EQ(Journal(journal_.end() - 3, journal_.end()),
                   (Journal{"screens.update disconnected", "engine.findIP", "screens.setupIP 203.0.113.9"}));
         EXPECT_FALSE(controller_->shouldNotifyOnDisconnect());
     }
+}
+
+// The address shown while connected came through the tunnel: once the tunnel ends, it is never
+// shown again as the person's, neither when the new look-up fails (a kill switch's block, no
+// network) nor when a look-up asked for before the end answers after it.
+TEST_F(ApplicationControllerTest, ATunnelsAddressIsNotShownAfterTheTunnelEnds) {
+    using S = ConnectionState;
+    controller_ = make();
+    signIn();
+    report({S::connecting, S::connected});
+    ASSERT_EQ(journal_.back(), "screens.setupIP 203.0.113.9");
+
+    // A drop whose look-up cannot pass the block.
+    engine_->publicAddress.reset();
+    journal_.clear();
+    report({S::disconnected});
+    EXPECT_EQ(journal_, (Journal{"screens.setupIP ", "screens.update disconnected", "engine.findIP",
+                                 "screens.setupIP "}));
+
+    // A look-up asked for while connected, answered through the tunnel after it ended.
+    engine_->publicAddress = "198.51.100.7";
+    engine_->holdAddressAnswers = true;
+    report({{S::connecting, 2}, {S::connected, 2}});
+    auto throughTunnel = std::exchange(engine_->heldAddressAnswers, {});
+    ASSERT_EQ(throughTunnel.size(), 1u);
+    engine_->publicAddress = "203.0.113.9";
+    report({{S::disconnected, 2}});
+    auto afterEnd = std::exchange(engine_->heldAddressAnswers, {});
+    ASSERT_EQ(afterEnd.size(), 1u);
+    journal_.clear();
+    afterEnd[0]();
+    throughTunnel[0]();
+    platform::MainLoop::drain();
+    EXPECT_EQ(journal_, (Journal{"screens.setupIP 203.0.113.9"}));
 }
 
 // The kill switch's answers may come back in any order: a notice is posted only if no newer one
@@ -420,7 +469,7 @@ TEST_F(ApplicationControllerTest, AKillSwitchAnswerThatComesLateDoesNotReplaceAN
     // A connect, then a protocol change whose new attempt fails.
     report({S::connecting, S::connected});
     controller_->preferencesDidChange({Key::vpnProtocol});
-    report({S::disconnecting, S::disconnected, S::connecting, S::disconnected});
+    report({{S::disconnecting, 1}, {S::disconnected, 1}, {S::connecting, 2}, {S::disconnected, 2}});
     auto answers = std::exchange(engine_->heldKillSwitchAnswers, {});
     ASSERT_EQ(answers.size(), 6u);
     // The failed attempt's answer first, then the connect's.

@@ -36,7 +36,9 @@ class HeardNotices : public ApplicationEngineObserver {
 public:
     void userAvailabilityDidChange(bool available) override { note(available ? "user" : "no user"); }
     void applicationStateDidChange(tessary::ApplicationState) override { note("application state"); }
-    void connectionStateDidChange(tessary::ConnectionState) override { note("connection state"); }
+    void connectionStateDidChange(tessary::ConnectionState, std::uint64_t) override {
+        note("connection state");
+    }
     void killSwitchDidChange(bool) override { note("kill switch"); }
     void qualitiesDidChange() override { note("qualities"); }
     void qualityDidChange(const std::string&) override { note("quality"); }

@@ -322,19 +322,30 @@ void ConnectionCommunicatior::removeObserver(const tessary::ConnectionStateObser
 }
 
 void ConnectionCommunicatior::vpnStatusDidChange(tessary::VPNStatus status) {
+    vpnAttemptStatusDidChange(status, 0);
+}
+
+void ConnectionCommunicatior::vpnAttemptStatusDidChange(tessary::VPNStatus status, std::uint64_t attempt) {
     send(connectionEvent(status));
-    const auto state = tessary::ConnectionState::with(status);
-    observiationHandler_.notify([weak = weak_from_this(), state](tessary::ConnectionStateObserver& observer) {
-        if (const auto self = weak.lock()) observer.connectionStateObservee(*self, state);
-    });
+    tell(tessary::ConnectionState::with(status), attempt);
 }
 
 void ConnectionCommunicatior::proxyStatusDidChange(tessary::ProxyStatus status) {
+    proxyAttemptStatusDidChange(status, 0);
+}
+
+void ConnectionCommunicatior::proxyAttemptStatusDidChange(tessary::ProxyStatus status,
+                                                          std::uint64_t attempt) {
     send(connectionEvent(status));
-    const auto state = tessary::ConnectionState::with(status);
-    observiationHandler_.notify([weak = weak_from_this(), state](tessary::ConnectionStateObserver& observer) {
-        if (const auto self = weak.lock()) observer.connectionStateObservee(*self, state);
-    });
+    tell(tessary::ConnectionState::with(status), attempt);
+}
+
+void ConnectionCommunicatior::tell(tessary::ConnectionState state, std::uint64_t attempt) {
+    observiationHandler_.notify(
+        [weak = weak_from_this(), state, attempt](tessary::ConnectionStateObserver& observer) {
+            if (const auto self = weak.lock())
+                observer.connectionAttemptStateDidChange(*self, state, attempt);
+        });
 }
 
 void ConnectionCommunicatior::settora(settora::Settora&, const std::vector<settora::PreferenceKey>& keys) {

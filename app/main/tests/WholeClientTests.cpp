@@ -415,8 +415,9 @@ protected:
     void connectWithTheButton();
     void connectWithEveryProtocol();
     bool chooseProtocol(const char* nameKey);
+    bool chooseInTray(const QString& label);
     void turnTheKillSwitchOnFromThePrivacyTab();
-    void aRefusedProtocolShowsItsFailure();
+    void aRefusedProtocolShowsItsFailure(const char* from);
     void signOut();
     void findTrayMenu();
     void story();
@@ -620,12 +621,15 @@ const TrayEntry* choiceItem(const TrayEntry& entry, const QString& label) {
     return nullptr;
 }
 
-// Chooses a protocol in the status icon's menu, as its submenu names it, until the menu shows it
-// chosen. The program builds the menu anew at each change of what it shows, with new item numbers,
-// so a click read off the build before reaches nothing: a new build that still shows the protocol
-// unchosen is clicked again, never the same build twice.
-bool WholeClientTest::chooseProtocol(const char* nameKey) {
-    const QString name = shipped(nameKey);
+// Chooses a protocol in the status icon's menu, as its submenu names it.
+bool WholeClientTest::chooseProtocol(const char* nameKey) { return chooseInTray(shipped(nameKey)); }
+
+// Chooses an item of the status icon's menu until the menu shows it chosen. The program builds the
+// menu anew at each change of what it shows, with new item numbers, so a click read off the build
+// before reaches nothing: a new build that still shows the item unchosen is clicked again, never
+// the same build twice.
+
+bool WholeClientTest::chooseInTray(const QString& name) {
     std::optional<int> clicked;
     return testbed_desktop::waitForUi(
         [&] {
@@ -713,18 +717,32 @@ void WholeClientTest::turnTheKillSwitchOnFromThePrivacyTab() {
     })) << helper_->nft({"list", "tables"});
 }
 
-// From a connection whose address is the server's, the bed refuses WireGuard's session: the
-// reconnect onto it fails, the desktop is told so, and the address shown is the client's own again.
-void WholeClientTest::aRefusedProtocolShowsItsFailure() {
+// From a connection over `from` whose address is the server's, the bed refuses WireGuard's
+// session: the reconnect onto WireGuard (from WireGuard itself, onto another location) fails, the
+// desktop is told so, and the address shown is the client's own again, whatever the old tunnel was.
+void WholeClientTest::aRefusedProtocolShowsItsFailure(const char* from) {
+    SCOPED_TRACE(std::string("after ") + from);
     auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(testbed_desktop::waitForUi([&] {
-        return screen->infoView().ipTextField().text() == QString::fromUtf8(NetworkBed::kServerAddress);
-    })) << screenText();
+    ASSERT_TRUE(chooseProtocol(from)) << trayLabels();
+    if (trayMenu().value_or(TrayEntry{}).find(shipped("status_item.vpn_status.disconnected"))) {
+        QTest::mouseClick(&screen->connectButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(testbed_desktop::waitForUi(
+        [&] {
+            return trayMenu().value_or(TrayEntry{}).find(shipped("status_item.vpn_status.connected")) &&
+                   screen->infoView().ipTextField().text() == QString::fromUtf8(NetworkBed::kServerAddress);
+        },
+        kTunnelWait))
+        << screenText();
     const std::size_t offBefore = notificationCount(shipped("status_item.vpn_status.disconnected"));
     sessionServer_.on("POST", "/start/",
                       [](const testbed::RecordedRequest&) { return testbed::TestResponse{.status = 400}; });
-    ASSERT_TRUE(chooseProtocol("protocol.wireguard.name")) << trayLabels();
+    if (std::string_view(from) == "protocol.wireguard.name") {
+        ASSERT_TRUE(chooseInTray(QStringLiteral("Amsterdam"))) << trayLabels();
+    } else {
+        ASSERT_TRUE(chooseProtocol("protocol.wireguard.name")) << trayLabels();
+    }
     ASSERT_TRUE(testbed_desktop::waitForUi(
         [&] { return trayMenu().value_or(TrayEntry{}).find(shipped("status_item.vpn_status.disconnected")); },
         kTunnelWait))
@@ -840,7 +858,9 @@ void WholeClientTest::story() {
 
     // The other protocols the menu offers, each carrying a page; then one the bed refuses.
     ASSERT_NO_FATAL_FAILURE(connectWithEveryProtocol());
-    ASSERT_NO_FATAL_FAILURE(aRefusedProtocolShowsItsFailure());
+    for (const char* from : {"protocol.ikev2.name", "protocol.udp.name", "protocol.wireguard.name"}) {
+        ASSERT_NO_FATAL_FAILURE(aRefusedProtocolShowsItsFailure(from));
+    }
 
     // Back on OpenVPN and connected: pressed again, disconnected, nothing of the tunnel left.
     ASSERT_TRUE(chooseProtocol("protocol.udp.name")) << trayLabels();

@@ -14,8 +14,9 @@ void FakeStatusControl::setVPNStatus(tessary::VPNStatus status) {
         status_ = status;
         closures.swap(closures_[status]);
     }
-    for (const auto& closure : closures) closure();
+    // Observers first, then the one-shot closures, as the helper client does.
     observers_.notify([status](tessary::VPNStatusObserver& observer) { observer.vpnStatusDidChange(status); });
+    for (const auto& closure : closures) closure();
 }
 
 void FakeStatusControl::on(const tessary::VPNStatus& status, std::function<void()> closure) {

@@ -100,7 +100,9 @@ public:
     std::optional<std::pair<ProxyProtocol, std::string>> lastSettings() const;
 
 private:
-    void setStatus(tessary::ProxyStatus status);
+    // A start passes `newAttempt`: its reports belong to a new connection attempt, told even when
+    // the status stays the same (a start while enabling).
+    void setStatus(tessary::ProxyStatus status, bool newAttempt = false);
     bool statusIs(tessary::ProxyStatus status) const;
     void cleanUp();
     // Terminates the held core, if any, so that its termination is no longer the current one,
@@ -123,6 +125,7 @@ private:
 
     mutable std::mutex mutex_;
     tessary::ProxyStatus status_ = tessary::ProxyStatus::stopped;
+    std::uint64_t attempt_ = 0;
     std::weak_ptr<helper::ProxyControl> proxyControl_;
     std::optional<std::pair<ProxyProtocol, std::string>> lastSettings_;
     // Counts the cores run and dropped: a termination callback acts only for the current one.

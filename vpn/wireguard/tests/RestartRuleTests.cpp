@@ -15,6 +15,7 @@
 
 #include "CaptiveProbe.h"
 #include "ConduxaFixture.h"
+#include "ProtocolBackendProvider.h"
 #include "WireguardTestSupport.h"
 #include "conduxa/Conduxa.h"
 #include "grelwin/WireguardManager.h"
@@ -70,23 +71,6 @@ private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool open_ = false;
-};
-
-// The main application's back-ends, as it builds them: one per protocol; a back-end that reaches
-// connecting has the others stopped.
-class BackendProvider : public VPNManagerProviding {
-public:
-    std::shared_ptr<partola::VPNBackend> manager(VPNProtocol protocol) override {
-        const auto found = backends.find(protocol);
-        return found == backends.end() ? nullptr : found->second;
-    }
-    void stopManagers(VPNProtocol except) override {
-        for (const auto& [protocol, backend] : backends) {
-            if (protocol != except) backend->stop(nullptr);
-        }
-    }
-
-    std::map<VPNProtocol, std::shared_ptr<partola::VPNBackend>> backends;
 };
 
 // The core over the real back-ends: WireGuard and OpenVPN on recording helper clients, IKEv2 on a
@@ -244,7 +228,8 @@ struct RestartRuleTest : ::testing::Test {
     std::shared_ptr<nevari::IKEv2Manager> ikev2;
     std::shared_ptr<grelwin::WireguardManager> wireguard;
     std::shared_ptr<tarnel::OpenVPNManager> openvpn;
-    std::shared_ptr<BackendProvider> provider = std::make_shared<BackendProvider>();
+    std::shared_ptr<testing::ProtocolBackendProvider> provider =
+        std::make_shared<testing::ProtocolBackendProvider>();
     std::shared_ptr<testing::ScriptedServerSource> source = std::make_shared<testing::ScriptedServerSource>();
     std::shared_ptr<Conduxa> module;
     // Holds the system manager's completions: a connect sequence waits behind it.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,13 +76,14 @@ public:
     // "disconnected" notification; `done` runs on the main queue once it is down, or at once.
     void prepareToQuit(std::function<void()> done);
 
-    bool shouldNotifyOnDisconnect() const { return shouldNotifyOnDisconnect_; }
+    // True while a connection attempt is under way that the user did not end himself.
+    bool shouldNotifyOnDisconnect() const { return watchedAttempt_.has_value(); }
 
     void showAlert(const ApplicationAlert& alert) override;
 
     void userAvailabilityDidChange(bool available) override;
     void applicationStateDidChange(tessary::ApplicationState state) override;
-    void connectionStateDidChange(tessary::ConnectionState state) override;
+    void connectionStateDidChange(tessary::ConnectionState state, std::uint64_t attempt) override;
     void killSwitchDidChange(bool enabled) override;
     void qualitiesDidChange() override;
     void qualityDidChange(const std::string& identifier) override;
@@ -96,6 +98,9 @@ private:
     void setupSignedOutState();
     void askKeyringThenOfferSignIn();
     void updateConnectionState(tessary::ConnectionState state);
+    // The user ended every attempt heard of so far: by the connect control, by quitting, or by a
+    // change of protocol or location that replaces the tunnel.
+    void endAttemptsHeardOf();
     void updateLocationButton();
     void updateQuality();
     void refreshPublicAddress();
@@ -104,12 +109,15 @@ private:
 
     const ApplicationControllerContext context_;
     facetta::ApplicationPreferences applicationPreferences_;
-    // True while a connection attempt is under way that the user did not end himself.
-    bool shouldNotifyOnDisconnect_ = false;
-    // A protocol or location change reconnects: the old tunnel's end is no disconnection to
-    // announce; the new attempt's end, when it fails, is.
-    enum class Reconnect { none, oldTunnelEnding, newAttempt };
-    Reconnect reconnect_ = Reconnect::none;
+    // Connection attempts by their numbers: the newest heard of, the one under way whose end is
+    // announced, and the newest the user ended (ends of it and older ones are not announced).
+    std::uint64_t newestAttempt_ = 0;
+    std::optional<std::uint64_t> watchedAttempt_;
+    std::optional<std::uint64_t> endedThrough_;
+    // Whether the address shown may have come through a tunnel; a tunnel's end clears it and
+    // counts an epoch, so that a look-up answered through the ended tunnel is dropped.
+    bool tunnelUp_ = false;
+    std::uint64_t addressEpoch_ = 0;
     // Each connection notice waits for the kill switch's answer, and answers can come back out of
     // order: a notice older than one already posted would replace the newer on the desktop.
     std::uint64_t noticesAsked_ = 0;

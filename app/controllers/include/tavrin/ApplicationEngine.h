@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -28,7 +29,8 @@ public:
     virtual void userAvailabilityDidChange(bool available) = 0;
     virtual void applicationStateDidChange(tessary::ApplicationState state) = 0;
     // The signed-in user's modules, while observed.
-    virtual void connectionStateDidChange(tessary::ConnectionState state) = 0;
+    // With the connection attempt the state belongs to (tessary/ConnectionAttempt.h).
+    virtual void connectionStateDidChange(tessary::ConnectionState state, std::uint64_t attempt) = 0;
     virtual void killSwitchDidChange(bool enabled) = 0;
     virtual void qualitiesDidChange() = 0;
     virtual void qualityDidChange(const std::string& identifier) = 0;

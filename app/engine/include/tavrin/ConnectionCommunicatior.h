@@ -114,7 +114,9 @@ public:
 
     // Observer roles.
     void vpnStatusDidChange(tessary::VPNStatus status) override;
+    void vpnAttemptStatusDidChange(tessary::VPNStatus status, std::uint64_t attempt) override;
     void proxyStatusDidChange(tessary::ProxyStatus status) override;
+    void proxyAttemptStatusDidChange(tessary::ProxyStatus status, std::uint64_t attempt) override;
     void settora(settora::Settora& settings, const std::vector<settora::PreferenceKey>& keys) override;
     void wlanModule(skyvet::WLANModule& module, const std::shared_ptr<skyvet::WiFiRecord>& record) override;
     void validateHelper(std::function<void(bool)> completion) override;
@@ -128,6 +130,8 @@ private:
     enum class Observed { vpn, proxy };
 
     void send(ConnectionEvent event);
+    // Tells the observers a state with the connection attempt it belongs to.
+    void tell(tessary::ConnectionState state, std::uint64_t attempt);
     // Writes settings in one batch whose notices this communicator does not react to.
     void updateSettings(const std::function<void(settora::Settora&)>& changes);
     void reactToSettings(const std::vector<settora::PreferenceKey>& keys);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "tessary/ConnectionState.h"
 #include "tessary/ConnectionStateObservee.h"
 #include "tessary/Observer.h"
@@ -9,6 +11,11 @@ namespace tessary {
 class ConnectionStateObserver : public virtual Observer {
 public:
     virtual void connectionStateObservee(ConnectionStateObservee& observee, ConnectionState state) = 0;
+    // The state with the connection attempt it belongs to (see ConnectionAttempt.h).
+    virtual void connectionAttemptStateDidChange(ConnectionStateObservee& observee, ConnectionState state,
+                                                 std::uint64_t /*attempt*/) {
+        connectionStateObservee(observee, state);
+    }
 };
 
 }  // namespace tessary

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/describe/Describe.h"
+#include "tessary/ConnectionAttempt.h"
 #include "tessary/EngineEvent.h"
 #include "tessary/EventsRecorder.h"
 #include "tessary/ExceptionTrackingContainer.h"
@@ -60,19 +61,28 @@ tessary::VPNStatus VPNRunner::status() const {
     return status_;
 }
 
-void VPNRunner::setStatus(tessary::VPNStatus status) {
-    // Every change is told with its own value, in the order the changes were made: a queued notice
-    // that read the status only when it ran turned an old tunnel's end, followed at once by the next
-    // start, into two starts, and a failed reconnect went unannounced.
+void VPNRunner::setStatus(tessary::VPNStatus status) { report(status, false); }
+
+void VPNRunner::report(tessary::VPNStatus status, bool newAttempt) {
+    // Every change is told with its own value and attempt, in the order the changes were made: a
+    // queued notice that read the status only when it ran turned an old tunnel's end, followed at
+    // once by the next start, into two starts, and a failed reconnect went unannounced.
     std::lock_guard order(notifyOrder_);
+    std::uint64_t attempt = 0;
     {
         std::lock_guard lock(mutex_);
-        if (status_ == status) return;
+        if (newAttempt) {
+            attempt_ = tessary::nextConnectionAttempt();
+        } else if (status_ == status) {
+            return;
+        }
         status_ = status;
+        attempt = attempt_;
     }
-    observiationHandler_.notify([weak = weak_from_this(), status](tessary::VPNStatusObserver& observer) {
-        if (weak.lock()) observer.vpnStatusDidChange(status);
-    });
+    observiationHandler_.notify(
+        [weak = weak_from_this(), status, attempt](tessary::VPNStatusObserver& observer) {
+            if (weak.lock()) observer.vpnAttemptStatusDidChange(status, attempt);
+        });
 }
 
 std::shared_ptr<partola::VPNBackend> VPNRunner::manager() const {
@@ -91,11 +101,15 @@ void VPNRunner::attach(const std::shared_ptr<partola::VPNBackend>& backend) {
 
 void VPNRunner::prepare() {
     log("prepare");
+    leaveBackend();
+    report(tessary::VPNStatus::connecting, true);
+}
+
+void VPNRunner::leaveBackend() {
     if (const auto backend = manager()) {
         backend->removeObserver(this);
         backend->setOnFailHandler(nullptr);
     }
-    setStatus(tessary::VPNStatus::connecting);
 }
 
 bool VPNRunner::run(const std::shared_ptr<partola::VPNBackend>& manager, const gorvath::VPNServer& server,
@@ -106,7 +120,10 @@ bool VPNRunner::run(const std::shared_ptr<partola::VPNBackend>& manager, const g
         std::lock_guard lock(mutex_);
         locationName_ = locationName;
     }
-    prepare();
+    // Still the attempt that `prepare` began.
+    log("prepare");
+    leaveBackend();
+    setStatus(tessary::VPNStatus::connecting);
     {
         std::lock_guard lock(mutex_);
         manager_ = manager;

@@ -211,7 +211,8 @@ TEST_F(ConduxaTest, LateConfigurationOfAnOvertakenStartTouchesNothing) {
     source->answer(1, server("fr", "wg", {}, "203.0.113.2:51820"));
     source->answer(0, server("de", "wg", {}, "198.51.100.7:51820"));
 
-    EXPECT_EQ(sequence(), kConnect);
+    // Each start is an attempt of its own, and says so even while the status stays connecting.
+    EXPECT_EQ(sequence(), (Statuses{VPNStatus::connecting, VPNStatus::connecting, VPNStatus::connected}));
     ASSERT_EQ(wireguard->startedWith.count(), 1u);
     EXPECT_EQ(wireguard->startedWith.values()[0].endpoint, "203.0.113.2:51820");
     EXPECT_EQ(module->currentAddresses(), std::vector<std::string>{"203.0.113.2:51820"});

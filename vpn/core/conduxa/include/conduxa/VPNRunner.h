@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,14 +38,15 @@ public:
     void removeObserver(const tessary::VPNStatusObserver* observer) override;
 
     tessary::VPNStatus status() const;
-    // Observers are told only when the status changes.
+    // Observers are told only when the status changes, with the attempt it belongs to.
     void setStatus(tessary::VPNStatus status);
 
     std::shared_ptr<partola::VPNBackend> manager() const;
     // Holds the back-end weakly and relays its reports from now on, without a run.
     void attach(const std::shared_ptr<partola::VPNBackend>& backend);
 
-    // Leaves the previous back-end (no more reports, no failure handler) and reports connecting.
+    // Leaves the previous back-end (no more reports, no failure handler) and reports connecting as
+    // a new connection attempt: every report from then on belongs to it.
     void prepare();
     // What the back-end's start gave.
     bool run(const std::shared_ptr<partola::VPNBackend>& manager, const gorvath::VPNServer& server,
@@ -58,6 +60,9 @@ public:
     explicit VPNRunner(Private) {}
 
 private:
+    void leaveBackend();
+    void report(tessary::VPNStatus status, bool newAttempt);
+
     tessary::ObserviationHandler<tessary::VPNStatusObserver> observiationHandler_;
     // Held from a change to its notices being posted, so that notices leave in the order of the
     // changes; recursive, since an observer without a queue is told on the changing thread.
@@ -65,6 +70,7 @@ private:
     mutable std::mutex mutex_;
     std::weak_ptr<partola::VPNBackend> manager_;
     tessary::VPNStatus status_ = tessary::VPNStatus::disconnected;
+    std::uint64_t attempt_ = 0;
     std::string locationName_;
 };
 

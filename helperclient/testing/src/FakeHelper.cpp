@@ -1,4 +1,4 @@
-#include "FakeHelper.h"
+#include "helper_testing/FakeHelper.h"
 
 #include <stdexcept>
 
@@ -18,11 +18,13 @@ FakeHelper::FakeHelper() : socket_(folder_.path() / "helper.sock") {
                 if (std::find(connections_.begin(), connections_.end(), connection) == connections_.end()) {
                     connections_.push_back(connection);
                 }
-                if (const auto found = scripts_.find(message.selector); found != scripts_.end()) script = found->second;
+                if (const auto found = scripts_.find(message.selector); found != scripts_.end())
+                    script = found->second;
             }
             calls_.record({message.selector, message.arguments});
             if (!script) return;
-            if (script->action != Action::close) connection->send(platform::XPCMessage::reply(message.id, script->value));
+            if (script->action != Action::close)
+                connection->send(platform::XPCMessage::reply(message.id, script->value));
             if (script->action != Action::reply) connection->close();
         },
         platform::DispatchQueue::serial("test.fakehelper"));
