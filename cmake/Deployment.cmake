@@ -44,8 +44,10 @@ function(tavrin_read_deployment file)
        AND NOT "${TAVRIN_USAGE_ANALYTICS_KEY}" MATCHES "^${hex4}${hex4}${hex4}${hex4}${hex4}${hex4}${hex4}${hex4}$")
         message(FATAL_ERROR "${file}: TAVRIN_USAGE_ANALYTICS_KEY must be empty or 32 hexadecimal digits")
     endif()
+    # CMake's expressions know no counted repetition: sixteen digits four times.
+    set(hex16 "${hex4}${hex4}${hex4}${hex4}")
     if(NOT "${TAVRIN_UPDATE_PUBLIC_KEY}" STREQUAL ""
-       AND NOT "${TAVRIN_UPDATE_PUBLIC_KEY}" MATCHES "^(${hex4}${hex4}${hex4}${hex4}){4}$")
+       AND NOT "${TAVRIN_UPDATE_PUBLIC_KEY}" MATCHES "^${hex16}${hex16}${hex16}${hex16}$")
         message(FATAL_ERROR "${file}: TAVRIN_UPDATE_PUBLIC_KEY must be empty or 64 hexadecimal digits")
     endif()
     string(REGEX REPLACE "^https://" "" api_host "${TAVRIN_API_DOMAIN}")

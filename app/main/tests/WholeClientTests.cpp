@@ -527,8 +527,9 @@ void WholeClientTest::checkTheTrayMenu() {
         << trayLabels();
     for (const char* key :
          {"status_item.vpn_status.disconnected", "status_item.vpn_action.connect", "status_item.quit.title",
-          "status_item.killswitch.disabled", "application_menu.check_updates", "protocol.wireguard.name",
-          "protocol.udp.name", "protocol.tcp.name", "protocol.ikev2.name", "protocol.shadowsocks.name"}) {
+          "status_item.killswitch.disabled", "application_menu.check_updates", "protocol.vpn.title",
+          "protocol.proxy.title", "protocol.wireguard.name", "protocol.udp.name", "protocol.tcp.name",
+          "protocol.ikev2.name", "protocol.shadowsocks.name"}) {
         EXPECT_NE(shipped(key), QString::fromUtf8(key)) << "no text for " << key;
         EXPECT_TRUE(menu->find(shipped(key)))
             << "the status icon's menu has no \"" << shipped(key).toStdString() << "\" (" << key

@@ -131,8 +131,10 @@ void MenuAdapter::fill(QMenu& menu, const std::vector<MenuEntry>& entries, std::
         if (entry.separator) {
             node.action = menu.addSeparator();
         } else if (entry.header) {
-            // A disabled header is drawn greyed, apart from the choices under it.
-            node.action = menu.addSection(entry.title);
+            // A plain action, never a section: a tray host reads a section over D-Bus as a bare
+            // separator and loses its title. A disabled header is drawn greyed, apart from the
+            // choices under it, and has no connection: it is no choice.
+            node.action = menu.addAction(entry.title);
             node.action->setEnabled(entry.enabled);
         } else {
             if (entry.submenu) {

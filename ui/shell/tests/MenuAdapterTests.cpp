@@ -48,7 +48,8 @@ TEST(MenuAdapterTests, ARebuildLeavesOneActionAndOneConnectionPerEntry) {
         }
         const auto actions = menu.actions();
         ASSERT_EQ(actions.size(), 4);
-        EXPECT_TRUE(actions[0]->isSeparator()) << "a section header";
+        EXPECT_FALSE(actions[0]->isSeparator()) << "a header keeps its title where a tray host shows it";
+        EXPECT_EQ(actions[0]->text(), "Locations");
         EXPECT_EQ(actions[1]->text(), "Optimal Location");
         EXPECT_TRUE(actions[2]->isSeparator());
         EXPECT_FALSE(actions[3]->isEnabled());
@@ -58,6 +59,7 @@ TEST(MenuAdapterTests, ARebuildLeavesOneActionAndOneConnectionPerEntry) {
         EXPECT_TRUE(submenu->actions()[1]->isChecked());
         EXPECT_FALSE(submenu->actions()[0]->isChecked());
 
+        actions[0]->trigger();  // a header is no choice
         actions[1]->trigger();
         submenu->actions()[0]->trigger();
         actions[3]->trigger();  // opens its submenu; no choice
@@ -66,8 +68,7 @@ TEST(MenuAdapterTests, ARebuildLeavesOneActionAndOneConnectionPerEntry) {
     EXPECT_TRUE(menu.actions().isEmpty()) << "the adapter takes its entries with it";
 }
 
-// A disabled header is drawn greyed (Qt's style greys a disabled section's title); an enabled one
-// is not.
+// A disabled header is drawn greyed; an enabled one is not.
 TEST(MenuAdapterTests, AHeaderIsEnabledAsItsEntrySays) {
     for (const bool enabled : {true, false}) {
         QMenu menu;
@@ -152,7 +153,7 @@ void expectMenuShows(const QMenu& menu, const std::vector<MenuEntry>& expected) 
         const auto& entry = expected[i];
         const QAction& action = *actions[static_cast<qsizetype>(i)];
         SCOPED_TRACE(entry.title.toStdString());
-        EXPECT_EQ(action.isSeparator(), entry.separator || entry.header);
+        EXPECT_EQ(action.isSeparator(), entry.separator);
         if (entry.separator) continue;
         EXPECT_EQ(action.text(), entry.title);
         EXPECT_EQ(action.isEnabled(), entry.enabled);

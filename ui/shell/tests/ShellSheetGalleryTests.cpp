@@ -52,6 +52,16 @@ QImage trayMenuPicture(QMenu& menu, const QPalette& palette) {
     return image;
 }
 
+// The main menu's protocol submenu: the one that opens on its "VPN" header.
+QMenu* protocolSubmenu(const QMenu& main) {
+    for (auto* action : main.actions()) {
+        QMenu* submenu = action->menu();
+        if (submenu && !submenu->actions().isEmpty() && submenu->actions().front()->text() == "VPN")
+            return submenu;
+    }
+    return nullptr;
+}
+
 QImage widgetPicture(QWidget& widget, const QPalette& palette) {
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
@@ -89,6 +99,8 @@ TEST(Gallery, ShellSheet) {
         StatusItemWidget tray;
         tray.controller()->configure(locations, preferences, settora, {});
         tray.controller()->setupApplicationActionTitle("Open Tavrin");
+        // As the program's start adds it to every menu; nothing here clicks it.
+        tray.controller()->setCheckForUpdatesAction([] {});
         tray.controller()->selectMenu(StatusItemMenu::main);
         for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
             QGuiApplication::setLayoutDirection(direction);
@@ -110,6 +122,10 @@ TEST(Gallery, ShellSheet) {
                 sheet.add("main on, a sheet" + suffix,
                           trayMenuPicture(tray.menu(StatusItemMenu::main), palette));
                 tray.controller()->setIsSheetPresented(false);
+                if (QMenu* protocols = protocolSubmenu(tray.menu(StatusItemMenu::main)))
+                    sheet.add("protocols" + suffix, trayMenuPicture(*protocols, palette));
+                else
+                    ADD_FAILURE() << "no protocol submenu";
 
                 const auto prompt = provide<WLANPopoverViewController>(Storyboard::support)
                                         ->name("<b>Café Überall</b> guest network 5 GHz %1");

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "acctora/DeviceInformationService.h"
+#include "facetta/LocationsViewModel.h"
+#include "facetta/PreferencesViewModel.h"
 #include "facetta/StatusItemWidget.h"
+#include "facetta_testing/LocationModules.h"
 #include "parlon/AliveConfirming.h"
 #include "testbed_desktop/DBusMenuLayout.h"
 #include "testbed_desktop/QtDBusMock.h"
@@ -188,6 +191,65 @@ TEST_F(TrayX11Test, AHostReadsAMenuTheIconReturnsTo) {
     EXPECT_EQ(root->children.back().label, QStringLiteral("Quit Tavrin"));
     EXPECT_EQ(root->children.size(),
               static_cast<std::size_t>(widget->menu(StatusItemMenu::main).actions().size()));
+}
+
+// A signed-in user's tray: its menus built from the view models over the user's modules, which
+// outlive everything built over them.
+class SignedInTrayX11Test : protected facetta_testing::LocationModules, public TrayX11Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(TrayX11Test::SetUp());
+        locations = facetta::LocationsViewModel::create(placora, settora, {});
+        preferences = facetta::PreferencesViewModel::create(settora, locations, {}, {});
+        ASSERT_TRUE(testbed_desktop::waitForUi([&] { return !locations->allRegions().empty(); }));
+        widget->controller()->configure(locations, preferences, settora, {});
+        testbed_desktop::drainUi();
+    }
+
+    void TearDown() override {
+        TrayX11Test::TearDown();
+        preferences.reset();
+        locations.reset();
+    }
+
+    std::shared_ptr<facetta::LocationsViewModel> locations;
+    std::shared_ptr<facetta::PreferencesViewModel> preferences;
+};
+
+// The protocol submenu's headers reach a host as disabled entries with their titles, each above
+// the choices it heads; a menu section would reach it as a bare separator.
+TEST_F(SignedInTrayX11Test, AHostReadsTheProtocolSubmenuWithItsHeaders) {
+    const auto item = registeredItem();
+    ASSERT_TRUE(item);
+    const QString menuPath = exportedMenuPath(*item);
+    ASSERT_FALSE(menuPath.isEmpty());
+    const auto root = layout(*item, menuPath);
+    ASSERT_TRUE(root);
+
+    const QString vpn = QStringLiteral("VPN");
+    const QString proxy = QStringLiteral("Proxy");
+    const ExportedEntry* protocols = nullptr;
+    for (const auto& entry : root->children) {
+        if (!entry.children.empty() && entry.children.front().label == vpn) protocols = &entry;
+    }
+    ASSERT_NE(protocols, nullptr) << "no submenu headed \"VPN\"";
+    const auto& entries = protocols->children;
+    std::string shown;
+    for (const auto& entry : entries) shown += (entry.separator ? "---" : entry.label.toStdString()) + "; ";
+    SCOPED_TRACE(shown);
+    std::size_t proxyAt = 0;
+    while (proxyAt < entries.size() && entries[proxyAt].label != proxy) ++proxyAt;
+    ASSERT_LT(proxyAt, entries.size()) << "no \"Proxy\" header";
+    ASSERT_GE(proxyAt, 3u);
+    ASSERT_LT(proxyAt + 1, entries.size());
+    EXPECT_TRUE(entries[proxyAt - 1].separator) << "the proxy group stands apart";
+    for (const std::size_t header : {std::size_t{0}, proxyAt}) {
+        EXPECT_FALSE(entries[header].separator);
+        EXPECT_FALSE(entries[header].enabled) << entries[header].label.toStdString() << " is no choice";
+        const auto& first = entries[header + 1];
+        EXPECT_TRUE(!first.separator && first.enabled && !first.label.isEmpty())
+            << "a choice under " << entries[header].label.toStdString();
+    }
 }
 
 }  // namespace
