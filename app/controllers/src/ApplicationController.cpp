@@ -168,6 +168,7 @@ void ApplicationController::setupSignedOutState() {
         });
     };
     if (context_.engine->hasConnectionCommunicator()) {
+        endAttemptsHeardOf();
         context_.engine->disconnect(finish);
     } else {
         finish();

@@ -369,6 +369,14 @@ TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconne
              t.report({S::disconnected});
          },
          {{true, false}}},
+        {"signing out",
+         true,
+         false,
+         [](auto& t) {
+             t.controller_->userAvailabilityDidChange(false);
+             t.report({S::disconnecting, S::disconnected});
+         },
+         {{true, false}}},
         {"notifications off", false, false, [](auto& t) { t.report({S::disconnected}); }, {}},
         {"no kill-switch monitor", true, std::nullopt, [](auto& t) { t.report({S::disconnected}); }, {}},
     };
