@@ -9,6 +9,7 @@
 #include "facetta/Palette.h"
 #include "facetta/PopUpAdapter.h"
 #include "pantrel/FontService.h"
+#include "pantrel/LocalizationAdapter.h"
 
 namespace facetta::pane_parts {
 
@@ -23,6 +24,7 @@ QLabel* makeText(QWidget* parent, const QString& text, pantrel::FontService::Sty
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    label->setAlignment(pantrel::readingSideAlignment() | Qt::AlignVCenter);
     label->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(), style, pixelSize));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -14,6 +14,7 @@
 #include "settora/AdblockStatus.h"
 #include "testbed/ScopedHome.h"
 #include "testbed_desktop/PixelProbe.h"
+#include "testbed_desktop/ScopedLayoutDirection.h"
 
 namespace {
 
@@ -119,6 +120,30 @@ TEST_F(PrivacyPaneTest, TheLANRowIsIndentedFromTheLeadingEdge) {
         viewModel.reset();
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// Right to left, the pane's Latin texts (title and descriptions) keep to the right, beside the
+// boxes they belong to, rather than to their own left.
+TEST_F(PrivacyPaneTest, RightToLeftTheTextsKeepToTheReadingSide) {
+    testbed::ScopedHome home;
+    facetta_testing::ScopedInterfaceFont font;
+    setKillSwitch(true, false);
+    const testbed_desktop::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
+    load();
+    const QImage picture = facetta_testing::pictureAt2x(pane());
+    const QColor ground = testbed_desktop::pixelAt(picture, 4, 4);
+    const auto labels = pane().findChildren<QLabel*>();
+    EXPECT_GE(labels.size(), 6);
+    for (const QLabel* label : labels) {
+        if (!label->isVisible() || label->text().isEmpty() ||
+            label->parentWidget() == &pane().restrictionNote())
+            continue;
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect area(label->mapTo(&pane(), QPoint()) * 2, label->size() * 2);
+        const auto rightmost = testbed_desktop::rightmostInk(picture, area, ground);
+        ASSERT_TRUE(rightmost);
+        EXPECT_GE(*rightmost, area.right() - 6);
+    }
 }
 
 TEST_F(PrivacyPaneTest, TheLANSwitchAloneIsWrittenWithoutAnEvent) {

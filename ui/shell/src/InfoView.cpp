@@ -15,6 +15,7 @@
 #include "facetta/PulseAnimator.h"
 #include "facetta/QualityView.h"
 #include "pantrel/FontService.h"
+#include "pantrel/LocalizationAdapter.h"
 #include "platform/dispatch/MainLoop.h"
 
 namespace facetta {
@@ -30,6 +31,7 @@ constexpr int kPillPadding = 4;
 QLabel* makeInfoLabel(QWidget* parent, pantrel::FontService::Style style, double size, const QColor& color) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(pantrel::readingSideAlignment() | Qt::AlignVCenter);
     label->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(), style, size));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
