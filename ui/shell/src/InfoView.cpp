@@ -1,6 +1,7 @@
 #include "facetta/InfoView.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -120,6 +121,9 @@ InfoView::InfoView(QWidget* parent)
     ipLabel->setText(localized("application_screen.ip_title"));
     ipTextField_ = makeInfoLabel(endpointBox, Style::semibold, 12, text);
     ipTextField_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A selectable label centres its line with the font's leading below the text, a plain one
+    // without: as much room above puts the address on the caption's baseline.
+    ipTextField_->setContentsMargins(0, qRound(QFontMetricsF(ipTextField_->font()).leading()), 0, 0);
     detailsButton_ = makeInfoButton(endpointBox);
     detailsButton_->setText(localized("application_screen.details_title"));
     ipRow->addWidget(ipLabel);
