@@ -48,4 +48,31 @@ double strongestContrast(const QImage& image, const QRect& area, const QColor& g
     return strongest;
 }
 
+namespace {
+
+// The pixels of the area that stand out, visited row by row.
+template <class Visit>
+void eachInk(const QImage& image, const QRect& area, const QColor& ground, double least, Visit visit) {
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (contrast(image.pixelColor(x, y), ground) >= least) visit(x, y);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<int> lowestInk(const QImage& image, const QRect& area, const QColor& ground, double least) {
+    std::optional<int> lowest;
+    eachInk(image, area, ground, least, [&](int, int y) { lowest = std::max(lowest.value_or(y), y); });
+    return lowest;
+}
+
+std::optional<int> rightmostInk(const QImage& image, const QRect& area, const QColor& ground, double least) {
+    std::optional<int> rightmost;
+    eachInk(image, area, ground, least, [&](int x, int) { rightmost = std::max(rightmost.value_or(x), x); });
+    return rightmost;
+}
+
 }  // namespace testbed_desktop

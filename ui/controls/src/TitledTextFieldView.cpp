@@ -80,8 +80,7 @@ void TitledTextFieldView::observeField(QLineEdit& field) {
 // Text, placeholder and caret keep to the leading edge whatever the text's own direction, and the
 // title spans the field's text so that its text starts where the typed text does.
 void TitledTextFieldView::alignToLeadingEdge() {
-    const bool rightToLeft = pantrel::LocalizationAdapter::isRightToLeftAdaptNeeded();
-    const Qt::Alignment leading = Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment leading = pantrel::readingSideAlignment();
     textField->setAlignment(leading | Qt::AlignVCenter);
     title->setAlignment(leading | Qt::AlignVCenter);
     title->setIndent(0);

@@ -23,6 +23,11 @@ bool LocalizationAdapter::isRightToLeftAdaptNeeded() {
     return QGuiApplication::layoutDirection() == Qt::RightToLeft;
 }
 
+Qt::Alignment readingSideAlignment() {
+    return Qt::AlignAbsolute |
+           (LocalizationAdapter::isRightToLeftAdaptNeeded() ? Qt::AlignRight : Qt::AlignLeft);
+}
+
 void LocalizationAdapter::rightToLeftAdapt(const std::function<void()>& block) {
     if (isRightToLeftAdaptNeeded()) block();
 }

@@ -34,7 +34,7 @@ GeneralPreferencesWidget::GeneralPreferencesWidget(QWidget* parent) : Controller
         auto* check = makeCheck(this, title);
         checks_[which] = check;
         column->addWidget(check);
-        column->addWidget(makeDescription(this, description));
+        column->addWidget(makeDescription(this, description, *check));
         connect(check, &QAbstractButton::clicked, this, [this, which] {
             if (!controller_) return;
             switch (which) {

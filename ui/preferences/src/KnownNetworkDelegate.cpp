@@ -1,12 +1,14 @@
 #include "facetta/KnownNetworkDelegate.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPersistentModelIndex>
 #include <algorithm>
+#include <cmath>
 
 #include "facetta/CustomPopUpButton.h"
+#include "facetta/CustomPopUpButtonCell.h"
 #include "facetta/Images.h"
 #include "facetta/KnownNetworksModel.h"
 #include "facetta/Palette.h"
@@ -26,12 +28,27 @@ constexpr double kInactiveSelectionAlpha = 0.5;
 constexpr double kSignSize = 16;
 constexpr double kCellPadding = 8;
 constexpr QMargins kEditorMargins(2, 2, 4, 2);
-// A rule pop-up's room beside its title: the padding on both sides and the arrow.
-constexpr int kPopUpChrome = 36;
 
 QFont ruleFont() {
     return pantrel::FontService::font(pantrel::FontService::Family::primary(),
                                       pantrel::FontService::Style::regular, 12);
+}
+
+QFont nameFont() {
+    return pantrel::FontService::font(pantrel::FontService::Family::primary(),
+                                      pantrel::FontService::Style::regular, 13);
+}
+
+// Where a rule's title goes in a row: the pop-up's cell's title rectangle within the editor.
+QRectF ruleTitleRect(const QRect& row) {
+    const QRectF editor(row.marginsRemoved(kEditorMargins));
+    const CustomPopUpButtonCell cell;
+    return cell.titleRect(QRectF(QPointF(), editor.size())).translated(editor.topLeft());
+}
+
+// The baseline of a text of these metrics centred vertically in the rectangle, as Qt centres one line.
+qreal centredBaseline(const QRectF& rect, const QFontMetricsF& metrics) {
+    return rect.center().y() - (metrics.ascent() + metrics.descent()) / 2 + metrics.ascent();
 }
 
 // The pop-up of a rule cell, with its entries kept beside it.
@@ -91,20 +108,25 @@ void KnownNetworkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             textRect.setLeft(signRect.right() + kCellPadding);
         }
         painter->setPen(Palette::regularTextColor());
-        painter->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(),
-                                                    pantrel::FontService::Style::regular, 13));
-        const QString name = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight,
-                                                               static_cast<int>(textRect.width()));
-        painter->drawText(textRect, Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft), name);
+        painter->setFont(nameFont());
+        const QFontMetricsF metrics(painter->font());
+        const QString name = metrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+        // On the baseline of the rule's title beside it, though the fonts differ.
+        const qreal baseline = centredBaseline(ruleTitleRect(option.rect), QFontMetricsF(ruleFont()));
+        const qreal x = rightToLeft ? textRect.right() - metrics.horizontalAdvance(name) : textRect.left();
+        painter->drawText(QPointF(x, baseline), name);
     }
     painter->restore();
 }
 
 int KnownNetworkDelegate::ruleColumnWidth() {
-    const QFontMetrics metrics(ruleFont());
-    int widest = 0;
+    const QFontMetricsF metrics(ruleFont());
+    qreal widest = 0;
     for (const auto& title : wifiRuleTitles()) widest = std::max(widest, metrics.horizontalAdvance(title));
-    return widest + kPopUpChrome + kEditorMargins.left() + kEditorMargins.right();
+    // What the pop-up's cell keeps beside its title: its margins and arrows.
+    const QRect row(0, 0, 1000, 26);
+    const qreal chrome = row.marginsRemoved(kEditorMargins).width() - ruleTitleRect(row).width();
+    return static_cast<int>(std::ceil(widest + chrome)) + kEditorMargins.left() + kEditorMargins.right();
 }
 
 QSize KnownNetworkDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -1,5 +1,6 @@
 #include "PaneParts.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -8,6 +9,7 @@
 #include "facetta/Palette.h"
 #include "facetta/PopUpAdapter.h"
 #include "pantrel/FontService.h"
+#include "pantrel/LocalizationAdapter.h"
 
 namespace facetta::pane_parts {
 
@@ -22,12 +24,35 @@ QLabel* makeText(QWidget* parent, const QString& text, pantrel::FontService::Sty
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    label->setAlignment(pantrel::readingSideAlignment() | Qt::AlignVCenter);
     label->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(), style, pixelSize));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
+    // Disabled, a text dims as a control's title does: its colour at half its alpha.
+    QColor dimmed = color;
+    dimmed.setAlphaF(color.alphaF() * 0.5f);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
     label->setPalette(palette);
     return label;
 }
+
+// Keeps a widget enabled exactly while another is.
+class EnabledFollower : public QObject {
+public:
+    EnabledFollower(QWidget& follower, QWidget& leader) : QObject(&follower), follower_(follower) {
+        leader.installEventFilter(this);
+        follower_.setEnabled(leader.isEnabled());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange)
+            follower_.setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QWidget& follower_;
+};
 
 }  // namespace
 
@@ -56,6 +81,12 @@ QLabel* makeCaption(QWidget* parent, const QString& text) {
 
 QLabel* makeDescription(QWidget* parent, const QString& text) {
     return makeText(parent, text, pantrel::FontService::Style::regular, 12, Palette::secondaryTextColor());
+}
+
+QLabel* makeDescription(QWidget* parent, const QString& text, Checkbox& describing) {
+    auto* label = makeDescription(parent, text);
+    new EnabledFollower(*label, describing);
+    return label;
 }
 
 Checkbox* makeCheck(QWidget* parent, const QString& title) {

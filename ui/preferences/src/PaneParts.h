@@ -22,6 +22,9 @@ QVBoxLayout* makeColumn(QWidget& pane);
 QLabel* makeTitle(QWidget* parent, const QString& text);
 QLabel* makeCaption(QWidget* parent, const QString& text);
 QLabel* makeDescription(QWidget* parent, const QString& text);
+// The description under a check box: it dims with the box while the box is disabled, as the box
+// dims its own title, so that a row reads as one.
+QLabel* makeDescription(QWidget* parent, const QString& text, Checkbox& describing);
 Checkbox* makeCheck(QWidget* parent, const QString& title);
 CustomPopUpButton* makePopUp(QWidget* parent);
 // A caption and a pop-up under it, added to the pane's column; the adapter fills the pop-up.

@@ -67,7 +67,7 @@ PrivacyPreferencesWidget::PrivacyPreferencesWidget(QWidget* parent) : Controller
         rowColumn->setSpacing(4);
         auto* check = makeCheck(row, title);
         rowColumn->addWidget(check);
-        rowColumn->addWidget(makeDescription(row, description));
+        rowColumn->addWidget(makeDescription(row, description, *check));
         controls_[which] = {row, check};
         column->addWidget(row);
         connect(check, &QAbstractButton::clicked, this, [this, which] {

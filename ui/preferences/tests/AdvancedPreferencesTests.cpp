@@ -21,9 +21,12 @@
 #include "facetta/Palette.h"
 #include "facetta/ThinScrollBar.h"
 #include "facetta/WiFiRuleTitles.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/desktop/Appearance.h"
 #include "skyvet/WiFiRecord.h"
+#include "testbed/ScopedHome.h"
 #include "testbed_desktop/PixelProbe.h"
+#include "testbed_desktop/ScopedLayoutDirection.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -221,6 +224,50 @@ TEST_F(AdvancedPaneTest, NamesTakeTheRoomTheRulesLeaveAndTheBarShowsOnlyWhenNeed
     testbed_desktop::drainUi();
     EXPECT_TRUE(table.verticalScrollBar()->isVisible());
     EXPECT_LE(table.verticalScrollBar()->width(), kThinScrollBarWidth);
+}
+
+// Each rule's title fits its row's pop-up whole, and the network's name stands on the baseline of
+// the rule beside it, in either direction. Neither text has descenders, so its ink ends on its baseline.
+TEST_F(AdvancedPaneTest, RulesFitTheirPopUpsAndNamesShareTheirBaseline) {
+    testbed::ScopedHome home;
+    facetta_testing::ScopedInterfaceFont font;
+    addNetwork("HOME", true, WiFiRule::disconnect);
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        const testbed_desktop::ScopedLayoutDirection scoped(direction);
+        load();
+        CustomPopUpButton* popUp = pane().rowPopUp(0);
+        ASSERT_TRUE(popUp);
+        const QRectF titleRect = popUp->cell().titleRect(QRectF(popUp->rect()));
+        const QFontMetricsF metrics(popUp->font());
+        for (const auto& rule : wifiRuleTitles())
+            EXPECT_GE(titleRect.width(), metrics.horizontalAdvance(rule)) << rule.toStdString();
+
+        auto& table = pane().table();
+        const QImage picture = facetta_testing::pictureAt2x(*widget);
+        const auto inPicture = [&](const QWidget& from, const QRectF& rect) {
+            return QRectF(from.mapTo(widget.get(), rect.topLeft().toPoint()), rect.size());
+        };
+        const auto pixels = [](const QRectF& rect) {
+            return QRect(QPoint(qRound(rect.left() * 2), qRound(rect.top() * 2)),
+                         QPoint(qRound(rect.right() * 2) - 1, qRound(rect.bottom() * 2) - 1));
+        };
+        // The name's cell without its sign; the rule's title within the pop-up's fill.
+        const QRectF nameCell = inPicture(*table.viewport(), table.visualRect(pane().model().index(0, 0)));
+        const QRectF nameArea =
+            direction == Qt::RightToLeft ? nameCell.adjusted(0, 0, -32, 0) : nameCell.adjusted(32, 0, 0, 0);
+        const QRectF ruleArea =
+            inPicture(*popUp, titleRect).intersected(inPicture(*popUp, popUp->rect().adjusted(0, 1, 0, -1)));
+        const QColor nameGround =
+            testbed_desktop::pixelAt(picture, pixels(nameArea).left() + 1, pixels(nameArea).top() + 2);
+        const QColor ruleGround =
+            testbed_desktop::pixelAt(picture, pixels(ruleArea).center().x(), pixels(ruleArea).top() + 1);
+        const auto name = testbed_desktop::lowestInk(picture, pixels(nameArea), nameGround);
+        const auto rule = testbed_desktop::lowestInk(picture, pixels(ruleArea), ruleGround);
+        ASSERT_TRUE(name && rule);
+        EXPECT_NEAR(*name, *rule, 1);
+        widget.reset();
+    }
 }
 
 TEST(KnownNetworkSelection, AnInsetRoundedRectanglePalerWhileTheWindowIsInactive) {

@@ -119,6 +119,8 @@ TEST_F(PanesGallery, Advanced) {
     addNetwork("Home", true, skyvet::WiFiRule::connect);
     addNetwork("Airport Free Wi-Fi with a very long name", false, skyvet::WiFiRule::ask);
     addNetwork("Office", true, skyvet::WiFiRule::skip);
+    // The widest rule, whole beside its arrows.
+    addNetwork("Station", false, skyvet::WiFiRule::disconnect);
     testbed_desktop::GallerySheet sheet(4);
     const auto selectSecond = [this](AdvancedPreferencesViewController&) {
         auto& pane = dynamic_cast<AdvancedPreferencesWidget&>(*widget);
@@ -126,7 +128,7 @@ TEST_F(PanesGallery, Advanced) {
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     };
     addRow<AdvancedPreferencesViewController>(
-        sheet, "three networks, one selected", [&] { settora->setIsWLANProtectionEnabled(true); },
+        sheet, "four networks, one selected", [&] { settora->setIsWLANProtectionEnabled(true); },
         selectSecond);
     addRow<AdvancedPreferencesViewController>(sheet, "protection off",
                                               [&] { settora->setIsWLANProtectionEnabled(false); });

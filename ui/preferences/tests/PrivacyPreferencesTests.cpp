@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <chrono>
 
 #include "PaneControls.h"
@@ -8,8 +9,12 @@
 #include "facetta/Configuration.h"
 #include "facetta/PrivacyPreferencesViewController.h"
 #include "facetta/PrivacyPreferencesWidget.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "settora/AdblockStatus.h"
+#include "testbed/ScopedHome.h"
+#include "testbed_desktop/PixelProbe.h"
+#include "testbed_desktop/ScopedLayoutDirection.h"
 
 namespace {
 
@@ -117,6 +122,30 @@ TEST_F(PrivacyPaneTest, TheLANRowIsIndentedFromTheLeadingEdge) {
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
+// Right to left, the pane's Latin texts (title and descriptions) keep to the right, beside the
+// boxes they belong to, rather than to their own left.
+TEST_F(PrivacyPaneTest, RightToLeftTheTextsKeepToTheReadingSide) {
+    testbed::ScopedHome home;
+    facetta_testing::ScopedInterfaceFont font;
+    setKillSwitch(true, false);
+    const testbed_desktop::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
+    load();
+    const QImage picture = facetta_testing::pictureAt2x(pane());
+    const QColor ground = testbed_desktop::pixelAt(picture, 4, 4);
+    const auto labels = pane().findChildren<QLabel*>();
+    EXPECT_GE(labels.size(), 6);
+    for (const QLabel* label : labels) {
+        if (!label->isVisible() || label->text().isEmpty() ||
+            label->parentWidget() == &pane().restrictionNote())
+            continue;
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect area(label->mapTo(&pane(), QPoint()) * 2, label->size() * 2);
+        const auto rightmost = testbed_desktop::rightmostInk(picture, area, ground);
+        ASSERT_TRUE(rightmost);
+        EXPECT_GE(*rightmost, area.right() - 6);
+    }
+}
+
 TEST_F(PrivacyPaneTest, TheLANSwitchAloneIsWrittenWithoutAnEvent) {
     setKillSwitch(true, false);
     load();
@@ -182,6 +211,38 @@ TEST_F(PrivacyPaneTest, TheProxyDisablesEverySwitchAnotherProtocolEnablesThemEve
     EXPECT_TRUE(enabled(Control::passLAN));
     controller->setProcessing(false);
     for (const Control control : kAllControls) EXPECT_TRUE(enabled(control)) << static_cast<int>(control);
+}
+
+// A disabled box dims its title; its description dims with it, so that the row reads as one.
+TEST_F(PrivacyPaneTest, WithTheProxyChosenEachDescriptionDimsWithItsTitle) {
+    testbed::ScopedHome home;
+    facetta_testing::ScopedInterfaceFont font;
+    setKillSwitch(true, false);
+    load();
+    // The strongest contrast of the row's title and of its description with the pane's ground.
+    const auto contrasts = [&](Control control) {
+        const QImage picture = facetta_testing::pictureAt2x(pane());
+        const QColor ground = testbed_desktop::pixelAt(picture, 4, 4);
+        const auto area = [&](const QWidget& part, const QRect& rect) {
+            return QRect(part.mapTo(&pane(), rect.topLeft()) * 2, rect.size() * 2);
+        };
+        const Checkbox& check = box(control);
+        const QRect titleRect = check.cell().titleRect(QRectF(check.rect())).toAlignedRect();
+        const auto* description = pane().row(control).findChild<QLabel*>();
+        return std::pair{
+            testbed_desktop::strongestContrast(picture, area(check, titleRect), ground),
+            testbed_desktop::strongestContrast(picture, area(*description, description->rect()), ground)};
+    };
+    const auto [title, description] = contrasts(Control::killSwitch);
+    viewModel->setConnectionProtocol(tessary::ConnectionProtocol::sws);
+    testbed_desktop::drainUi();
+    for (const Control control : kAllControls) {
+        SCOPED_TRACE(static_cast<int>(control));
+        const auto [dimmedTitle, dimmedDescription] = contrasts(control);
+        EXPECT_LT(dimmedTitle, title * 0.75);
+        EXPECT_LT(dimmedDescription, description * 0.75);
+        EXPECT_LE(dimmedDescription, dimmedTitle);
+    }
 }
 
 TEST_F(PrivacyPaneTest, TheProxyChosenWhileTheLANRowMovesKeepsTheKillSwitchDisabled) {

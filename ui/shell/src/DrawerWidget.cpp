@@ -34,6 +34,9 @@ constexpr double kTabImageWidth = 22;
 constexpr double kMenuStackMargin = 7.5;
 // The location tab's arrow sits this far above its bottom edge.
 constexpr double kLocationTabArrowMargin = 2;
+// Above the first tab and below the last. The panel's top lines up with the first tab's, which
+// keeps it below the window's title bar and clear of its buttons.
+constexpr int kTabsVerticalInset = 16;
 
 std::size_t indexOf(DrawerItemIdentifier item) { return static_cast<std::size_t>(item); }
 
@@ -124,7 +127,8 @@ DrawerWidget::DrawerWidget(QWidget* parent)
     menuStack_->margin = kMenuStackMargin;
     menuStack_->setFixedWidth(kTabColumnWidth);
     auto* column = new QVBoxLayout(menuStack_);
-    column->setContentsMargins((kTabColumnWidth - kTabSide) / 2, 16, (kTabColumnWidth - kTabSide) / 2, 16);
+    column->setContentsMargins((kTabColumnWidth - kTabSide) / 2, kTabsVerticalInset,
+                               (kTabColumnWidth - kTabSide) / 2, kTabsVerticalInset);
     column->setSpacing(12);
 
     locationTab_ = new LocationButton(menuStack_);
@@ -160,7 +164,10 @@ DrawerWidget::DrawerWidget(QWidget* parent)
     }
     column->addStretch(1);
     layout->addWidget(menuStack_);
-    layout->addWidget(container_);
+    auto* panel = new QVBoxLayout();
+    panel->setContentsMargins(0, kTabsVerticalInset, 0, 0);
+    panel->addWidget(container_);
+    layout->addLayout(panel);
     container_->setFixedWidth(0);
     width_ = std::make_unique<platform::AnimatedValue>([this](double value) { applyWidth(value); }, 0);
 }

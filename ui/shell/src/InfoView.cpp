@@ -1,6 +1,7 @@
 #include "facetta/InfoView.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "facetta/PulseAnimator.h"
 #include "facetta/QualityView.h"
 #include "pantrel/FontService.h"
+#include "pantrel/LocalizationAdapter.h"
 #include "platform/dispatch/MainLoop.h"
 
 namespace facetta {
@@ -30,6 +32,7 @@ constexpr int kPillPadding = 4;
 QLabel* makeInfoLabel(QWidget* parent, pantrel::FontService::Style style, double size, const QColor& color) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(pantrel::readingSideAlignment() | Qt::AlignVCenter);
     label->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(), style, size));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -118,6 +121,9 @@ InfoView::InfoView(QWidget* parent)
     ipLabel->setText(localized("application_screen.ip_title"));
     ipTextField_ = makeInfoLabel(endpointBox, Style::semibold, 12, text);
     ipTextField_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A selectable label centres its line with the font's leading below the text, a plain one
+    // without: as much room above puts the address on the caption's baseline.
+    ipTextField_->setContentsMargins(0, qRound(QFontMetricsF(ipTextField_->font()).leading()), 0, 0);
     detailsButton_ = makeInfoButton(endpointBox);
     detailsButton_->setText(localized("application_screen.details_title"));
     ipRow->addWidget(ipLabel);

@@ -19,8 +19,10 @@
 #include "facetta/PulseAnimator.h"
 #include "facetta/QualityView.h"
 #include "facetta_testing/EnvironmentRestorer.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "platform/animation/Layer.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
+#include "testbed/ScopedHome.h"
 #include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
@@ -134,6 +136,39 @@ TEST_F(InfoViewTest, PillsAreTallerThanTheirTitles) {
 }
 
 // The state line's texts sit on the window's blue, light or dark: each must read at both ends of it.
+// The address, which can be selected, stands on the baseline of its plain caption. Neither text
+// has descenders, so its ink ends on its baseline.
+TEST_F(InfoViewTest, TheAddressSharesItsCaptionsBaseline) {
+    testbed::ScopedHome home;
+    facetta_testing::ScopedInterfaceFont font;
+    auto* shown = new InfoView(&window);
+    shown->resize(400, 200);
+    // Over the window's blue, where the white texts read.
+    QPalette ground = shown->palette();
+    ground.setColor(QPalette::Window, facetta::Palette::applicationBackgroundEndColor());
+    shown->setPalette(ground);
+    shown->setupIP("203.0.113.24");
+    window.show();
+    testbed_desktop::drainUi();
+    QLabel* caption = nullptr;
+    for (auto* label : shown->findChildren<QLabel*>()) {
+        if (label->text() == facetta::localized("application_screen.ip_title")) caption = label;
+    }
+    ASSERT_TRUE(caption);
+    const QImage picture = facetta_testing::pictureAt2x(*shown);
+    const auto lowest = [&](const QLabel& label) {
+        const QRect area(label.mapTo(shown, QPoint()) * 2, label.size() * 2);
+        return testbed_desktop::lowestInk(picture, area,
+                                          testbed_desktop::pixelAt(picture, area.left(), area.top()));
+    };
+    const auto captionBaseline = lowest(*caption);
+    const auto addressBaseline = lowest(shown->ipTextField());
+    ASSERT_TRUE(captionBaseline && addressBaseline);
+    EXPECT_NEAR(*addressBaseline, *captionBaseline, 1);
+    shown->indicatorPulsator().stop();
+    shown->killSwitchPulsator().stop();
+}
+
 TEST_F(InfoViewTest, StateLineTextsReadOnTheBlue) {
     view->setupKillSwitch(true);
     const auto labels = view->killSwitchStack().findChildren<QLabel*>();

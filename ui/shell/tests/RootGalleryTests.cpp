@@ -45,6 +45,7 @@ TEST(Gallery, Root) {
     const QPalette original = QApplication::palette();
     const QStringList rows{"loading 0.5 s",
                            "main screen",
+                           "main screen, drawer open without a pane",
                            "to sign-in 0.15 s: main fading out",
                            "to sign-in 0.45 s: loading fading in",
                            "to sign-in 0.8 s: shrinking",
@@ -74,6 +75,14 @@ TEST(Gallery, Root) {
                 root->selectApplicationStory();
                 stepRootClock(clock, 3200ms);
                 take();
+                // Where the open drawer's panel stands under the title bar's buttons.
+                if (auto* drawer = root_testing::drawerIn(window)) {
+                    drawer->setContainerWidth(facetta::DrawerViewController::kWidth);
+                    testbed_desktop::drainUi();
+                    take();
+                    drawer->setContainerWidth(0);
+                    testbed_desktop::drainUi();
+                }
                 root->selectAuthorizationStory();
                 for (const auto step : {150ms, 300ms, 350ms, 700ms}) {
                     stepRootClock(clock, step);

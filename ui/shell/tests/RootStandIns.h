@@ -7,6 +7,7 @@
 #include "facetta/ApplicationScreenViewController.h"
 #include "facetta/ContentRegistry.h"
 #include "facetta/ControllerWidget.h"
+#include "facetta/DrawerWidget.h"
 #include "facetta/FrameworkBundle.h"
 
 namespace root_testing {
@@ -34,6 +35,14 @@ inline void ensureMainScreenContent() {
     facetta::ContentRegistry::shared().add(std::string(facetta::kFrameworkBundleIdentifier),
                                            std::string(facetta::ApplicationScreenViewController::kTypeName),
                                            [](QObject*) { return std::make_unique<MainScreenStandIn>(); });
+}
+
+// The main screen's drawer within a window; none while the stand-in takes the screen's place.
+inline facetta::DrawerWidget* drawerIn(QWidget& window) {
+    for (auto* child : window.findChildren<QWidget*>()) {
+        if (auto* drawer = dynamic_cast<facetta::DrawerWidget*>(child)) return drawer;
+    }
+    return nullptr;
 }
 
 }  // namespace root_testing

@@ -17,6 +17,7 @@
 #include "facetta/ApplicationScreenConditionable.h"
 #include "facetta/AuthorizationTabViewController.h"
 #include "facetta/ConfirmationSheetViewController.h"
+#include "facetta/DrawerContainerView.h"
 #include "facetta/GeneralPreferencesViewController.h"
 #include "facetta/LocationsViewController.h"
 #include "facetta/PrivacyPreferencesViewController.h"
@@ -33,6 +34,7 @@
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed/LogCapture.h"
 #include "testbed/ScopedHome.h"
+#include "testbed_desktop/ScopedLayoutDirection.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
@@ -445,6 +447,38 @@ TEST(RootWindow, GrowsOntoTheScreenFromItsEdges) {
         window.rootWidget().pulseView().stop();
     }
     runFor(clock, 5000ms, 20ms);
+}
+
+// The title bar lies over the window's top; its buttons keep clear of the open drawer's panel
+// at either edge.
+TEST(RootWindow, TheTitleBarsButtonsKeepClearOfTheOpenDrawer) {
+    root_testing::ensureMainScreenContent();
+    platform::ScopedVirtualClock clock;
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        const testbed_desktop::ScopedLayoutDirection scoped(direction);
+        facetta::RootWindow window(facetta::RootWindowController::create());
+        window.show();
+        testbed_desktop::drainUi();
+        const auto root = window.controller()->contentViewController();
+        root->selectApplicationStory();
+        runFor(clock, 3000ms, 20ms);
+        facetta::DrawerWidget* drawer = root_testing::drawerIn(window);
+        ASSERT_TRUE(drawer);
+        // Open as wide as a pane; the panes themselves play no part here.
+        drawer->setContainerWidth(facetta::DrawerViewController::kWidth);
+        testbed_desktop::drainUi();
+        const QWidget& panel = drawer->container();
+        const QRect panelFrame(panel.mapTo(&window, QPoint()), panel.size());
+        EXPECT_GT(panelFrame.width(), 200);
+        for (const auto* button : window.buttons()) {
+            const QRect buttonFrame(button->mapTo(&window, QPoint()), button->size());
+            EXPECT_FALSE(buttonFrame.intersects(panelFrame));
+        }
+        window.rootWidget().pulseView().stop();
+        window.hide();
+        runFor(clock, 5000ms, 20ms);
+    }
 }
 
 class CountingScreenDelegate : public facetta::ApplicationScreenViewControllerDelegate {

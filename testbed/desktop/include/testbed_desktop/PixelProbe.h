@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -24,5 +25,12 @@ QColor pixelAt(const QImage& image, int x, int y);
 // The strongest contrast against `ground` of any pixel in `area` (image pixels): how well the
 // text drawn there reads, since the cores of its strokes take the text's full colour.
 double strongestContrast(const QImage& image, const QRect& area, const QColor& ground);
+
+// The lowest and the rightmost pixel of `area` (image pixels) that stands out from `ground` by
+// the contrast `least` or more: the baseline of a text without descenders, and where its line
+// ends. None when nothing in the area stands out.
+std::optional<int> lowestInk(const QImage& image, const QRect& area, const QColor& ground, double least = 2);
+std::optional<int> rightmostInk(const QImage& image, const QRect& area, const QColor& ground,
+                                double least = 2);
 
 }  // namespace testbed_desktop

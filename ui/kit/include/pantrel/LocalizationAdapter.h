@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -31,5 +33,10 @@ struct LocalizationAdapter {
 private:
     static bool currentIsOneOf(std::span<const Language> languages);
 };
+
+// The interface's reading side as an absolute horizontal alignment: right in a right-to-left
+// interface, left otherwise. Qt aligns a label by its text's own direction, so Latin text in a
+// right-to-left interface would keep to the left, away from the controls it belongs to.
+Qt::Alignment readingSideAlignment();
 
 }  // namespace pantrel
