@@ -116,7 +116,9 @@ TEST(Gallery, ShellSheet) {
                 auto view = loadView(prompt);
                 prompt->viewWillAppear();
                 view->resize(view->size().expandedTo(QSize(320, 125)));
-                sheet.add("prompt" + suffix, widgetPicture(*view, palette));
+                // The prompt keeps the ground it paints for itself.
+                sheet.add("prompt" + suffix,
+                          facetta_testing::pictureAt2x(*view, palette.color(QPalette::Window)));
             }
         }
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
