@@ -1,8 +1,10 @@
 #include "facetta/WLANPopoverWidget.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include "PaneParts.h"
 #include "facetta/ButtonCells.h"
@@ -31,6 +33,10 @@ StateColors closeColors() {
     return StateColors::with(rest, rest, active, active, StateColors::ReplacementPolicy::sameAsEnabled);
 }
 
+// Qt gives Lato its typographic ascent, above which the accents of capitals rise ("Ü"); a label
+// clips to itself, so the first line of a network's name gets the font's line gap above it.
+int accentRoom(const QFont& font) { return qCeil(QFontMetricsF(font).leading()); }
+
 }  // namespace
 
 WLANPopoverWidget::WLANPopoverWidget(QWidget* parent)
@@ -42,6 +48,7 @@ WLANPopoverWidget::WLANPopoverWidget(QWidget* parent)
       rules_(pane_parts::makePopUp(this)),
       close_(new HoverButton(this, std::make_unique<AttributedTextButtonCell>())) {
     pane_parts::paintGround(*this);
+    question_->setContentsMargins(0, accentRoom(question_->font()), 0, 0);
     close_->setText(QStringLiteral("✕"));
     close_->cell().font = pantrel::FontService::font(pantrel::FontService::Family::primary(),
                                                      pantrel::FontService::Style::regular, 13);
@@ -56,6 +63,8 @@ WLANPopoverWidget::WLANPopoverWidget(QWidget* parent)
     layout->setSpacing(8);
     layout->addLayout(top);
     layout->addWidget(question_);
+    // A presenter's larger size leaves the texts at the top and the pop-up at the bottom.
+    layout->addStretch(1);
     layout->addWidget(rules_);
     // The shown item counts too: choosing the prompt item answers "none".
     connect(rules_, &QComboBox::activated, this, [this](int index) {

@@ -116,4 +116,17 @@ TEST(WLANPopoverTests, TheNetworkNameIsShownAsItIsAndThePromptFitsItsTexts) {
     EXPECT_EQ(prompt.widget->size(), prompt.widget->sizeHint()) << "fitted before it shows";
 }
 
+// A name's accented capitals on the question's first line are whole, not cut at the label's top.
+TEST(WLANPopoverTests, AccentsOfTheFirstLineAreWhole) {
+    facetta_testing::ScopedInterfaceFont font;
+    ShownPrompt prompt("ÜÅÉ");
+    ASSERT_NE(prompt.widget, nullptr);
+    QLabel& question = prompt.widget->question();
+    const QColor ground = Palette::regularBlockColor();
+    const QImage picture = facetta_testing::pictureAt2x(question, ground);
+    EXPECT_GE(testbed_desktop::strongestContrast(picture, picture.rect(), ground), 3) << "the question is drawn";
+    EXPECT_LT(testbed_desktop::strongestContrast(picture, QRect(0, 0, picture.width(), 1), ground), 1.5)
+        << "no stroke reaches the label's top edge";
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "facetta/LayerOverlay.h"
 #include "facetta/LocationsViewModel.h"
 #include "facetta/PopoverController.h"
+#include "facetta/PopoversManager.h"
 #include "facetta/PreferencesViewModel.h"
 #include "facetta/StatusItemWidget.h"
 #include "facetta/Storyboard.h"
@@ -87,6 +88,7 @@ TEST(Gallery, ShellSheet) {
     testbed_desktop::GallerySheet sheet(4);
     {
         StatusItemWidget tray;
+        PopoversManager prompts;
         tray.controller()->configure(locations, preferences, settora, {});
         tray.controller()->setupApplicationActionTitle("Open Tavrin");
         tray.controller()->selectMenu(StatusItemMenu::main);
@@ -111,14 +113,11 @@ TEST(Gallery, ShellSheet) {
                           trayMenuPicture(tray.menu(StatusItemMenu::main), palette));
                 tray.controller()->setIsSheetPresented(false);
 
-                const auto prompt = provide<WLANPopoverViewController>(Storyboard::support)
-                                        ->name("<b>Café Überall</b> guest network 5 GHz %1");
-                auto view = loadView(prompt);
-                prompt->viewWillAppear();
-                view->resize(view->size().expandedTo(QSize(320, 125)));
-                // The prompt keeps the ground it paints for itself.
+                // As the program presents it, the name taken literally.
+                prompts.show(PopoversManager::WLAN{"<b>Café Überall</b> guest network 5 GHz %1", {}},
+                             QRect(100, 0, 22, 22), PopoverEdge::minY);
                 sheet.add("prompt" + suffix,
-                          facetta_testing::pictureAt2x(*view, palette.color(QPalette::Window)));
+                          facetta_testing::pictureAt2x(*prompts.currentPopover(), palette.color(QPalette::Window)));
             }
         }
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
