@@ -8,7 +8,8 @@
 namespace facetta {
 namespace {
 
-QSizeF imageSize(const QImage& image) { return image.isNull() ? QSizeF() : image.deviceIndependentSize(); }
+// No image takes no room: a default QSizeF is −1 × −1, which would narrow a title-only cell.
+QSizeF imageSize(const QImage& image) { return image.isNull() ? QSizeF(0, 0) : image.deviceIndependentSize(); }
 
 }  // namespace
 
@@ -26,7 +27,7 @@ void ButtonCell::setState(ControlStateValue state) {
 
 TextAttributes ButtonCell::attributesOfTitle() const {
     TextAttributes attributes = titleAttributes;
-    if (!attributes.font) attributes.font = font;
+    if (!attributes.font) attributes.font = controlView_ ? font.resolve(controlView_->controlFont()) : font;
     return attributes;
 }
 

@@ -38,7 +38,6 @@ void CustomPopUpButton::mouseReleaseEvent(QMouseEvent* event) {
 void CustomPopUpButton::paintEvent(QPaintEvent*) {
     // With nothing chosen it shows its placeholder rather than a blank.
     cell_.title = currentIndex() < 0 ? placeholderText() : currentText();
-    cell_.font = font();
     cell_.isEnabled = isEnabled();
     cell_.isHighlighted = isPressed();
     QPainter painter(this);

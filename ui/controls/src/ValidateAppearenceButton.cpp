@@ -87,7 +87,6 @@ void ValidateAppearenceButton::applyShadow() {
 
 void ValidateAppearenceButton::syncCell() const {
     cell_->title = text();
-    cell_->font = font();
     cell_->isEnabled = isEnabled();
     cell_->isHighlighted = isDown();
 }

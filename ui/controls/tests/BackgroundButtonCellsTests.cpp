@@ -39,6 +39,7 @@ struct ShadowedControl : facetta::CellControlView {
     std::optional<facetta::ControlShadow> current;
 
     QSizeF frameSize() const override { return size; }
+    QFont controlFont() const override { return {}; }
     void setNeedsDisplay() override {}
     void invalidateCursorRects() override {}
     void addCursorRect(const QRectF&, const QCursor&) override {}

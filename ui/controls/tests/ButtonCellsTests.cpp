@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <vector>
@@ -39,6 +40,7 @@ struct RecordingControlView : facetta::CellControlView {
     std::optional<facetta::ControlShadow> currentShadow;
 
     QSizeF frameSize() const override { return size; }
+    QFont controlFont() const override { return {}; }
     void setNeedsDisplay() override { ++displays; }
     void invalidateCursorRects() override {}
     void addCursorRect(const QRectF&, const QCursor& cursor) override {
@@ -381,6 +383,62 @@ TEST(ValidateAppearenceButton, CellFollowsTheButton) {
             green = nearColor(image.pixelColor(x, y), Qt::green, 40);
     }
     EXPECT_TRUE(green) << "the title is drawn in the pressed colour";
+}
+
+// The horizontal extent of what is drawn over a transparent picture, in logical pixels.
+qreal inkWidth(const QImage& image) {
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() < 128) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return right < left ? 0 : (right - left + 1) / image.devicePixelRatio();
+}
+
+// A font set on the cell wins over the button's, attribute by attribute: what the cell leaves
+// unset comes from the button. The title is measured and drawn so.
+TEST(ValidateAppearenceButton, CellFontWinsWhereSet) {
+    QFont buttonFont(QStringLiteral("DejaVu Sans"));
+    buttonFont.setPixelSize(12);
+    QFont lato(QStringLiteral("Lato"));
+    lato.setWeight(QFont::DemiBold);
+    lato.setPixelSize(24);
+    QFont sizeOnly;
+    sizeOnly.setPixelSize(24);
+    QFont dejaVu24 = buttonFont;
+    dejaVu24.setPixelSize(24);
+    struct Case {
+        const char* name;
+        QFont cellFont;
+        QFont drawn;
+    };
+    const Case cases[] = {
+        {"a whole font on the cell", lato, lato},
+        {"only a size on the cell", sizeOnly, dejaVu24},
+        {"nothing on the cell", QFont(), buttonFont},
+    };
+    const QString title = QStringLiteral("Sign in");
+    for (const auto& each : cases) {
+        auto cell = std::make_unique<AttributedTextButtonCell>();
+        cell->textTheme = StateColors::with(Qt::black);
+        cell->font = each.cellFont;
+        facetta::ValidateAppearenceButton button(nullptr, std::move(cell));
+        button.setFont(buttonFont);
+        button.setText(title);
+        const QFontMetricsF metrics(each.drawn);
+        EXPECT_EQ(button.sizeHint().width(), qRound(metrics.horizontalAdvance(title))) << each.name;
+
+        button.resize(200, 60);
+        QImage image(button.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_NEAR(inkWidth(image), metrics.tightBoundingRect(title).width(), 2) << each.name;
+    }
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 #include "facetta/WLANPopoverWidget.h"
 
-#include <QComboBox>
-#include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtMath>
 
+#include "PaneParts.h"
 #include "facetta/ButtonCells.h"
 #include "facetta/ContentRegistry.h"
 #include "facetta/FrameworkBundle.h"
 #include "facetta/HoverButton.h"
+#include "facetta/Palette.h"
 #include "pantrel/FontService.h"
 
 namespace facetta {
@@ -22,31 +24,37 @@ const bool kWLANPopoverWidgetRegistered = [] {
     return true;
 }();
 
-// A network's name is outside text: never read as markup, wrapped wherever it must be.
-QLabel* promptLabel(QWidget* parent, pantrel::FontService::Style style, double pixelSize) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(pantrel::FontService::font(pantrel::FontService::Family::primary(), style, pixelSize));
-    return label;
+constexpr int kCloseSide = 20;
+
+// The close glyph in the kit's text colours: secondary at rest, regular under the pointer or pressed.
+StateColors closeColors() {
+    const QColor& rest = Palette::secondaryTextColor();
+    const QColor& active = Palette::regularTextColor();
+    return StateColors::with(rest, rest, active, active, StateColors::ReplacementPolicy::sameAsEnabled);
 }
 
-constexpr int kCloseSide = 20;
+// Qt gives Lato its typographic ascent, above which the accents of capitals rise ("Ü"); a label
+// clips to itself, so the first line of a network's name gets the font's line gap above it.
+int accentRoom(const QFont& font) { return qCeil(QFontMetricsF(font).leading()); }
 
 }  // namespace
 
 WLANPopoverWidget::WLANPopoverWidget(QWidget* parent)
     : ControllerWidget(parent),
-      heading_(promptLabel(this, pantrel::FontService::Style::semibold, 14)),
-      question_(promptLabel(this, pantrel::FontService::Style::regular, 13)),
-      rules_(new QComboBox(this)),
+      // The texts and the pop-up are the preference panes' own, as is the ground: the prompt asks
+      // for the rule the advanced pane lists, in the same look whatever the appearance.
+      heading_(pane_parts::makeCaption(this, {})),
+      question_(pane_parts::makeDescription(this, {})),
+      rules_(pane_parts::makePopUp(this)),
       close_(new HoverButton(this, std::make_unique<AttributedTextButtonCell>())) {
+    pane_parts::paintGround(*this);
+    question_->setContentsMargins(0, accentRoom(question_->font()), 0, 0);
     close_->setText(QStringLiteral("✕"));
     close_->cell().font = pantrel::FontService::font(pantrel::FontService::Family::primary(),
                                                      pantrel::FontService::Style::regular, 13);
+    close_->cellAs<AttributedTextButtonCell>()->textTheme = closeColors();
     close_->setFixedSize(kCloseSide, kCloseSide);
     close_->setCursor(Qt::PointingHandCursor);
-    tintClose();
     auto* top = new QHBoxLayout;
     top->addWidget(heading_, 1);
     top->addWidget(close_, 0, Qt::AlignTop);
@@ -55,6 +63,8 @@ WLANPopoverWidget::WLANPopoverWidget(QWidget* parent)
     layout->setSpacing(8);
     layout->addLayout(top);
     layout->addWidget(question_);
+    // A presenter's larger size leaves the texts at the top and the pop-up at the bottom.
+    layout->addStretch(1);
     layout->addWidget(rules_);
     // The shown item counts too: choosing the prompt item answers "none".
     connect(rules_, &QComboBox::activated, this, [this](int index) {
@@ -69,22 +79,6 @@ void WLANPopoverWidget::bind(std::shared_ptr<pantrel::ViewController> controller
     ControllerWidget::bind(controller);
     controller_ = std::dynamic_pointer_cast<WLANPopoverViewController>(controller);
     if (controller_) controller_->setView(lifetime_.view());
-}
-
-void WLANPopoverWidget::changeEvent(QEvent* event) {
-    ControllerWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) tintClose();
-}
-
-void WLANPopoverWidget::tintClose() {
-    const QColor text = palette().color(QPalette::WindowText);
-    QColor faded = text;
-    faded.setAlphaF(0.6f);
-    // Fainter at rest, full under the pointer and pressed: either reads on the prompt's ground.
-    auto* cell = close_->cellAs<AttributedTextButtonCell>();
-    cell->textTheme =
-        StateColors::with(faded, faded, text, text, StateColors::ReplacementPolicy::sameAsEnabled);
-    close_->update();
 }
 
 void WLANPopoverWidget::setTexts(const QString& heading, const QString& question) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QLabel>
 #include <memory>
 #include <optional>
@@ -11,9 +10,11 @@
 #include "facetta/AppearancePalette.h"
 #include "facetta/ControllerWidget.h"
 #include "facetta/HoverButton.h"
+#include "facetta/Palette.h"
 #include "facetta/Storyboard.h"
 #include "facetta/WLANPopoverViewController.h"
 #include "facetta/WLANPopoverWidget.h"
+#include "facetta_testing/GalleryPictures.h"
 #include "testbed_desktop/PixelProbe.h"
 #include "testbed_desktop/WaitForUi.h"
 
@@ -77,23 +78,29 @@ TEST(WLANPopoverTests, TheChoiceIsReportedOnceThenTheClosingAndNothingAfter) {
     }
 }
 
-// The close glyph reads on the prompt's ground in either appearance, as the stock one did not in dark.
-TEST(WLANPopoverTests, TheCloseGlyphReadsLightAndDark) {
+// The prompt wears the preference panes' ground and pop-up whatever the appearance, not the stock
+// grey panel and combo box, and its close glyph reads on that ground.
+TEST(WLANPopoverTests, ThePromptWearsTheKitInEitherAppearance) {
     const QPalette original = QApplication::palette();
     for (const auto scheme : {platform::ColorScheme::light, platform::ColorScheme::dark}) {
-        const QPalette palette = applicationPalette(scheme, original.color(QPalette::Highlight));
-        QApplication::setPalette(palette);
+        SCOPED_TRACE(scheme == platform::ColorScheme::dark ? "dark" : "light");
+        QApplication::setPalette(applicationPalette(scheme, original.color(QPalette::Highlight)));
         ShownPrompt prompt;
         prompt.view->show();
         testbed_desktop::drainUi();
-        auto& close = prompt.widget->closeButton();
-        QImage image(close.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        const QColor ground = palette.color(QPalette::Window);
-        image.fill(ground);
-        close.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        EXPECT_GE(testbed_desktop::strongestContrast(image, image.rect(), ground), 4.5)
-            << (scheme == platform::ColorScheme::dark ? "dark" : "light");
+        const QImage picture = facetta_testing::pictureAt2x(*prompt.view);
+        const QColor ground = testbed_desktop::pixelAt(picture, 4, 4);
+        EXPECT_TRUE(testbed_desktop::nearColor(ground, Palette::regularBlockColor()))
+            << testbed_desktop::rgbaText(ground);
+        // Below the pop-up's title, inside its rounded fill.
+        const QRect popUp = prompt.widget->rules().geometry();
+        const QColor fill = testbed_desktop::pixelAt(picture, popUp.center().x() * 2, (popUp.bottom() - 3) * 2);
+        EXPECT_TRUE(testbed_desktop::nearColor(fill, Palette::popUpButtonColor()))
+            << testbed_desktop::rgbaText(fill);
+        const QRect close = prompt.widget->closeButton().geometry();
+        EXPECT_GE(testbed_desktop::strongestContrast(
+                      picture, QRect(close.topLeft() * 2, close.size() * 2), ground),
+                  4.5);
     }
     QApplication::setPalette(original);
 }
@@ -107,6 +114,19 @@ TEST(WLANPopoverTests, TheNetworkNameIsShownAsItIsAndThePromptFitsItsTexts) {
     EXPECT_EQ(prompt.widget->question().textFormat(), Qt::PlainText);
     EXPECT_FALSE(prompt.widget->heading().text().isEmpty());
     EXPECT_EQ(prompt.widget->size(), prompt.widget->sizeHint()) << "fitted before it shows";
+}
+
+// A name's accented capitals on the question's first line are whole, not cut at the label's top.
+TEST(WLANPopoverTests, AccentsOfTheFirstLineAreWhole) {
+    facetta_testing::ScopedInterfaceFont font;
+    ShownPrompt prompt("ÜÅÉ");
+    ASSERT_NE(prompt.widget, nullptr);
+    QLabel& question = prompt.widget->question();
+    const QColor ground = Palette::regularBlockColor();
+    const QImage picture = facetta_testing::pictureAt2x(question, ground);
+    EXPECT_GE(testbed_desktop::strongestContrast(picture, picture.rect(), ground), 3) << "the question is drawn";
+    EXPECT_LT(testbed_desktop::strongestContrast(picture, QRect(0, 0, picture.width(), 1), ground), 1.5)
+        << "no stroke reaches the label's top edge";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "facetta/ControllerWidget.h"
 #include "facetta/Storyboard.h"
@@ -32,7 +33,11 @@ void PopoversManager::show(Popover popover, const QRect& anchor, PopoverEdge edg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(loadView(controller).release());
     controller->viewWillAppear();
-    const QSize size = kPopoverSize.expandedTo(popup->sizeHint());
+    // At least the popover's own size, and as tall as the wrapped texts need at the width it takes:
+    // a word-wrapped label's own hint wraps them narrower and taller, leaving a gap once widened.
+    const int width = std::max(kPopoverSize.width(), popup->sizeHint().width());
+    const int fitting = popup->hasHeightForWidth() ? popup->heightForWidth(width) : popup->sizeHint().height();
+    const QSize size(width, std::max(kPopoverSize.height(), fitting));
     popup->resize(size);
 
     const QScreen* screen = QGuiApplication::screenAt(anchor.center());

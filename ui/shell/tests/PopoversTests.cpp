@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -114,7 +115,9 @@ TEST(PopoversManagerTests, ANewPromptClosesTheOldOneWhichThenReportsNothing) {
     EXPECT_TRUE(first->windowFlags().testFlag(Qt::Popup));
     EXPECT_GE(first->width(), 320);
     EXPECT_GE(first->height(), 125);
-    EXPECT_EQ(first->size(), first->size().expandedTo(first->sizeHint()));
+    EXPECT_GE(first->width(), first->sizeHint().width());
+    EXPECT_EQ(first->height(), std::max(125, first->heightForWidth(first->width())))
+        << "as tall as its texts need at its width";
     const auto firstPrompt = promptIn(first);
     ASSERT_NE(firstPrompt, nullptr);
     EXPECT_EQ(firstPrompt->name(), "First");

@@ -14,6 +14,7 @@
 #include "facetta/LayerOverlay.h"
 #include "facetta/LocationsViewModel.h"
 #include "facetta/PopoverController.h"
+#include "facetta/PopoversManager.h"
 #include "facetta/PreferencesViewModel.h"
 #include "facetta/StatusItemWidget.h"
 #include "facetta/Storyboard.h"
@@ -97,6 +98,7 @@ TEST(Gallery, ShellSheet) {
     testbed_desktop::GallerySheet sheet(4);
     {
         StatusItemWidget tray;
+        PopoversManager prompts;
         tray.controller()->configure(locations, preferences, settora, {});
         tray.controller()->setupApplicationActionTitle("Open Tavrin");
         // As the program's start adds it to every menu; nothing here clicks it.
@@ -127,12 +129,11 @@ TEST(Gallery, ShellSheet) {
                 else
                     ADD_FAILURE() << "no protocol submenu";
 
-                const auto prompt = provide<WLANPopoverViewController>(Storyboard::support)
-                                        ->name("<b>Café Überall</b> guest network 5 GHz %1");
-                auto view = loadView(prompt);
-                prompt->viewWillAppear();
-                view->resize(view->size().expandedTo(QSize(320, 125)));
-                sheet.add("prompt" + suffix, widgetPicture(*view, palette));
+                // As the program presents it, the name taken literally.
+                prompts.show(PopoversManager::WLAN{"<b>Café Überall</b> guest network 5 GHz %1", {}},
+                             QRect(100, 0, 22, 22), PopoverEdge::minY);
+                sheet.add("prompt" + suffix,
+                          facetta_testing::pictureAt2x(*prompts.currentPopover(), palette.color(QPalette::Window)));
             }
         }
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);

@@ -47,6 +47,8 @@ public:
     virtual ~CellControlView() = default;
 
     virtual QSizeF frameSize() const = 0;
+    // The control's own font, under what the cell's font sets.
+    virtual QFont controlFont() const = 0;
     virtual void setNeedsDisplay() = 0;
     // The control asks its cell for cursor rectangles again.
     virtual void invalidateCursorRects() = 0;
@@ -71,6 +73,8 @@ public:
     QString title;
     // The attributes of the title's characters; an unset font is the cell's font.
     TextAttributes titleAttributes;
+    // What this font sets (family, size, weight…) wins; what it leaves unset, as a default-made
+    // font leaves everything, comes from the control's font.
     QFont font;
     QImage image;
     // Between the image and the title, when both are shown.
@@ -88,7 +92,8 @@ public:
     CellControlView* controlView() const { return controlView_; }
     void setControlView(CellControlView* view) { controlView_ = view; }
 
-    // The title's attributes as it is drawn: those of its characters over the cell's font.
+    // The title's attributes as it is drawn: those of its characters over the cell's font, and that
+    // over the control's.
     TextAttributes attributesOfTitle() const;
 
     virtual QSizeF cellSize(const QRectF& bounds) const;

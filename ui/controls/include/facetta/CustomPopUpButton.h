@@ -22,6 +22,7 @@ public:
 
     // CellControlView: a pop-up keeps its own cursor and casts no shadow.
     QSizeF frameSize() const override { return size(); }
+    QFont controlFont() const override { return font(); }
     void setNeedsDisplay() override { update(); }
     void invalidateCursorRects() override {}
     void addCursorRect(const QRectF&, const QCursor&) override {}

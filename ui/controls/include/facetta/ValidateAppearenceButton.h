@@ -10,9 +10,9 @@ class QGraphicsDropShadowEffect;
 
 namespace facetta {
 
-// A button drawn by its cell, which it owns and keeps told of its state (enabled, pressed, title,
-// font) before each drawing. It tells an appearance-configurable cell when the interface turns
-// light or dark (a palette change).
+// A button drawn by its cell, which it owns and keeps told of its state (enabled, pressed, title)
+// before each drawing; its font lies under the cell's. It tells an appearance-configurable cell
+// when the interface turns light or dark (a palette change).
 class ValidateAppearenceButton : public QAbstractButton, public CellControlView {
 public:
     // Without a cell the button draws through a plain one.
@@ -36,6 +36,7 @@ public:
 
     // CellControlView.
     QSizeF frameSize() const override { return size(); }
+    QFont controlFont() const override { return font(); }
     void setNeedsDisplay() override { update(); }
     void invalidateCursorRects() override;
     void addCursorRect(const QRectF& rect, const QCursor& cursor) override;

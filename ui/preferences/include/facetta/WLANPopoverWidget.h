@@ -3,19 +3,18 @@
 #include <memory>
 
 #include "facetta/ControllerWidget.h"
+#include "facetta/CustomPopUpButton.h"
 #include "facetta/WLANPopoverViewController.h"
 #include "pantrel/ViewLifetime.h"
 
-class QComboBox;
 class QLabel;
-
-class QEvent;
 
 namespace facetta {
 
 class HoverButton;
 
-// The new-network prompt: a heading, the question, the rule pop-up and a close button.
+// The new-network prompt: a heading, the question, the rule pop-up and a close button, drawn as the
+// preference panes are.
 class WLANPopoverWidget : public ControllerWidget, public WLANPopoverView {
 public:
     explicit WLANPopoverWidget(QWidget* parent = nullptr);
@@ -28,19 +27,13 @@ public:
 
     QLabel& heading() const { return *heading_; }
     QLabel& question() const { return *question_; }
-    QComboBox& rules() const { return *rules_; }
+    CustomPopUpButton& rules() const { return *rules_; }
     HoverButton& closeButton() const { return *close_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    // The close glyph takes the prompt's text colour, light or dark.
-    void tintClose();
-
     QLabel* heading_;
     QLabel* question_;
-    QComboBox* rules_;
+    CustomPopUpButton* rules_;
     HoverButton* close_;
     std::shared_ptr<WLANPopoverViewController> controller_;
     pantrel::ViewLifetime<WLANPopoverView> lifetime_{*this};
