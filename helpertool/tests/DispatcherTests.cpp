@@ -82,6 +82,7 @@ protected:
                                        .installFromBundle = nullptr,
                                        .restartAfterInstall = nullptr,
                                        .stopServices = nullptr,
+                                       .ikev2Packets = nullptr,
                                        .removeInstallation =
                                            [this] {
                                                record("remove files");
