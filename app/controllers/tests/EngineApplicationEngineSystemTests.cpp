@@ -38,6 +38,7 @@ public:
     void applicationStateDidChange(tessary::ApplicationState) override { note("application state"); }
     void connectionStateDidChange(tessary::ConnectionState) override { note("connection state"); }
     void killSwitchDidChange(bool) override { note("kill switch"); }
+    void killSwitchDidFailToEnable() override { note("kill switch failed"); }
     void qualitiesDidChange() override { note("qualities"); }
     void qualityDidChange(const std::string&) override { note("quality"); }
     void preferencesDidChange(const std::vector<settora::PreferenceKey>&) override { note("preferences"); }

@@ -81,6 +81,35 @@ TEST_F(UserNotificationsManagerTest, TellsTheStateAndTheKillSwitchOnlyWhenItIsOn
     EXPECT_TRUE(log.lines("Notification not shown").empty());
 }
 
+// The kill switch's failure is a notification of its own: a connection notification posted
+// right after it does not replace it.
+TEST_F(UserNotificationsManagerTest, AKillSwitchFailureStaysBesideTheConnectionNotification) {
+    auto bus = testbed::PrivateBus::start(folder.path(), testbed::PrivateBus::Type::session);
+    ASSERT_TRUE(bus) << bus.error();
+    auto mock = testbed_desktop::QtDBusMock::start((*bus)->address(), "notification_daemon", "{}",
+                                                   QStringLiteral("org.freedesktop.Notifications"));
+    ASSERT_TRUE(mock) << mock.error();
+    auto manager = UserNotificationsManager::create(
+        platform::DesktopNotifications::create((*mock)->bus(), "Tavrin", "app"));
+    manager->postKillSwitchFailure();
+    manager->post(UserNotificationsManager::Notification::vpn(true, false));
+    advance(2s);
+    ASSERT_TRUE(testbed_desktop::waitForUi(
+        [&] { return (*mock)->methodCalls(kNotificationsPath, QStringLiteral("Notify")).size() == 2; }));
+    QStringList titles;
+    for (const auto& call : (*mock)->methodCalls(kNotificationsPath, QStringLiteral("Notify"))) {
+        titles.push_back(call[3].toString());
+        if (call[3].toString() == facetta::localized("notification.killswitch_failed.title")) {
+            EXPECT_EQ(call[4].toString(), facetta::localized("notification.killswitch_failed.message"));
+        }
+    }
+    titles.sort();
+    QStringList expected{facetta::localized("notification.killswitch_failed.title"),
+                         facetta::localized("notification.vpn_enabled.title")};
+    expected.sort();
+    EXPECT_EQ(titles, expected);
+}
+
 TEST_F(UserNotificationsManagerTest, WithoutASessionBusOneLineTellsNothingWasShown) {
     auto manager = UserNotificationsManager::create(
         platform::DesktopNotifications::create(QDBusConnection(QStringLiteral("no-bus")), "Tavrin", "app"));

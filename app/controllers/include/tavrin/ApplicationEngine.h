@@ -30,6 +30,8 @@ public:
     // The signed-in user's modules, while observed.
     virtual void connectionStateDidChange(tessary::ConnectionState state) = 0;
     virtual void killSwitchDidChange(bool enabled) = 0;
+    // The block the person asked for could not be put in place.
+    virtual void killSwitchDidFailToEnable() = 0;
     virtual void qualitiesDidChange() = 0;
     virtual void qualityDidChange(const std::string& identifier) = 0;
     virtual void preferencesDidChange(const std::vector<settora::PreferenceKey>& keys) = 0;
