@@ -26,7 +26,7 @@ struct KillSwitchPolicy {
     std::vector<std::string> allowed4;          // IPv4 addresses
     std::vector<std::string> allowed6;          // IPv6 addresses
     std::vector<std::string> tunnelInterfaces;  // the helper's own tunnel interfaces, exact names
-    std::optional<IKEv2Packets> ikev2;  // when the connection is IKEv2
+    std::optional<IKEv2Packets> ikev2;          // when the connection is IKEv2
     bool passLAN = false;
 };
 

@@ -38,9 +38,12 @@ protected:
                                                        QStringLiteral("org.freedesktop.Notifications"));
         ASSERT_TRUE(mock) << mock.error();
         mock_ = std::move(*mock);
-        manager = UserNotificationsManager::create(platform::DesktopNotifications::create(mock_->bus(), "Tavrin", "app"));
+        manager = UserNotificationsManager::create(
+            platform::DesktopNotifications::create(mock_->bus(), "Tavrin", "app"));
     }
-    std::vector<QVariantList> notifyCalls() { return mock_->methodCalls(kNotificationsPath, QStringLiteral("Notify")); }
+    std::vector<QVariantList> notifyCalls() {
+        return mock_->methodCalls(kNotificationsPath, QStringLiteral("Notify"));
+    }
 
     platform::ScopedVirtualClock clock;
     testbed::LogCapture log;
@@ -76,9 +79,7 @@ TEST_F(UserNotificationsManagerTest, TellsTheStateAndTheKillSwitchOnlyWhenItIsOn
         manager->post(UserNotificationsManager::Notification::vpn(each.connected, each.killSwitchOn));
         advance(2s);
         ++shown;
-        ASSERT_TRUE(testbed_desktop::waitForUi([&] {
-            return notifyCalls().size() == shown;
-        }));
+        ASSERT_TRUE(testbed_desktop::waitForUi([&] { return notifyCalls().size() == shown; }));
         const auto call = notifyCalls().back();
         EXPECT_EQ(call[3].toString(), facetta::localized(each.title));
         EXPECT_EQ(call[4].toString(), each.body);
@@ -98,8 +99,7 @@ TEST_F(UserNotificationsManagerTest, AKillSwitchFailureStaysBesideTheConnectionN
     manager->postKillSwitchFailure();
     manager->post(UserNotificationsManager::Notification::vpn(true, false));
     advance(2s);
-    ASSERT_TRUE(testbed_desktop::waitForUi(
-        [&] { return notifyCalls().size() == 2; }));
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return notifyCalls().size() == 2; }));
     QStringList titles;
     for (const auto& call : notifyCalls()) {
         titles.push_back(call[3].toString());
