@@ -7,7 +7,10 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -357,7 +360,8 @@ TEST_F(EngineIKEv2BedTest, IKEv2ConnectsAndDisconnectsThroughTheCommunicator) {
 
 // With auto-enable on, IKEv2 connects through the block on this kernel: the block follows the IPsec
 // back-end the helper's service uses (userspace ESP's device where the kernel has no ESP), the
-// tunnel carries traffic, and nothing leaves outside it, IPv6 included.
+// tunnel carries traffic, and nothing leaves outside it, IPv6 included, neither while connected
+// nor once the IKE daemon died.
 TEST_F(EngineIKEv2BedTest, WithTheKillSwitchOnIKEv2ConnectsAndLeaksNothing) {
     ASSERT_NO_FATAL_FAILURE(controlCapture());
     ASSERT_NO_FATAL_FAILURE(signInAndLoad());
@@ -369,6 +373,24 @@ TEST_F(EngineIKEv2BedTest, WithTheKillSwitchOnIKEv2ConnectsAndLeaksNothing) {
     EXPECT_TRUE(testbed::waitFor([&] { return pings(testbed::IKEv2Responder::kBehind); }, kTunnelBound))
         << killSwitchTable() << responder_->log();
     expectNoLeak("connected");
+
+    // The helper's charon (in the client's namespace; the responder's is in the server's) killed:
+    // its device goes with it, and the block stands.
+    const auto pids = bed_->run(bed_->client(), {"ip", "netns", "pids", bed_->client().name()});
+    ASSERT_TRUE(pids.has_value());
+    std::optional<pid_t> charon;
+    std::istringstream listed(*pids);
+    for (pid_t pid = 0; listed >> pid;) {
+        if (helpertool::testing::readText("/proc/" + std::to_string(pid) + "/comm") == "charon-systemd\n")
+            charon = pid;
+    }
+    ASSERT_TRUE(charon.has_value()) << *pids;
+    ASSERT_EQ(::kill(*charon, SIGKILL), 0);
+    ASSERT_TRUE(
+        testbed::waitFor([&] { return !std::filesystem::exists("/proc/" + std::to_string(*charon)); }));
+    expectNoLeak("charon killed");
+    EXPECT_TRUE(killSwitchIsOn());
+
     ASSERT_NO_FATAL_FAILURE(disconnect(nullptr));
     EXPECT_TRUE(testbed::waitFor([&] { return !killSwitchIsOn(); })) << killSwitchTable();
 }
