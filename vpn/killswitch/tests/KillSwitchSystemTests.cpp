@@ -21,22 +21,28 @@ class HelperRecordingObserver : public KillSwitchObserver {
 public:
     void killSwitchDidEnable(KillSwitchMonitoring&) override { notices.record(true); }
     void killSwitchDidDisable(KillSwitchMonitoring&) override { notices.record(false); }
+    void killSwitchDidFailToEnable(KillSwitchMonitoring&) override { failures.record(true); }
 
     testbed::Recorder<bool> notices;
+    testbed::Recorder<bool> failures;
 };
 
 // Drains the main queue, where the re-check runs, until the observer heard `count` notices.
-bool heard(const HelperRecordingObserver& observer, std::size_t count, std::chrono::milliseconds bound = 10s) {
+bool heard(const HelperRecordingObserver& observer, std::size_t count,
+           std::chrono::milliseconds bound = 10s) {
     return testbed::waitFor([&] { return observer.notices.count() >= count; }, bound);
 }
 
 // The module over the real helper client and a helper program in a namespace of its own.
 TEST(KillSwitchSystem, EnableRecheckAndDisableWithTheRealHelper) {
-    const auto helper = helpertool::testing::startHelper(HelperInstance::options(HelperInstance::defaultConfig()));
+    const auto helper =
+        helpertool::testing::startHelper(HelperInstance::options(HelperInstance::defaultConfig()));
     ASSERT_TRUE(helper);
-    const auto communicator = helper::HelperCommunicator::create(
-        "com.tavrin.macos.helper",
-        {.socketPath = helper->socket(), .helperCopy = std::nullopt, .root = std::nullopt, .createElevator = nullptr});
+    const auto communicator =
+        helper::HelperCommunicator::create("com.tavrin.macos.helper", {.socketPath = helper->socket(),
+                                                                       .helperCopy = std::nullopt,
+                                                                       .root = std::nullopt,
+                                                                       .createElevator = nullptr});
     const auto tables = [&] { return helper->nft({"list", "tables"}); };
 
     const auto module = KillSwitchModule::create();
@@ -72,6 +78,29 @@ TEST(KillSwitchSystem, EnableRecheckAndDisableWithTheRealHelper) {
     ASSERT_TRUE(heard(*observer, before + 1));
     EXPECT_FALSE(observer->notices.values().back());
     EXPECT_EQ(tables(), "");
+}
+
+// A helper whose firewall tool refuses the table answers the enable with false: the observers
+// hear of the failure, and of no kill switch that went on.
+TEST(KillSwitchSystem, ATableTheHelperCannotLoadIsToldAsAFailure) {
+    auto config = HelperInstance::defaultConfig();
+    config.replace(config.find("nft=/usr/sbin/nft"), std::string("nft=/usr/sbin/nft").size(),
+                   "nft=/usr/bin/false");
+    const auto helper = helpertool::testing::startHelper(HelperInstance::options(config));
+    ASSERT_TRUE(helper);
+    const auto communicator =
+        helper::HelperCommunicator::create("com.tavrin.macos.helper", {.socketPath = helper->socket(),
+                                                                       .helperCopy = std::nullopt,
+                                                                       .root = std::nullopt,
+                                                                       .createElevator = nullptr});
+    const auto module = KillSwitchModule::create();
+    const auto observer = std::make_shared<HelperRecordingObserver>();
+    module->addObserver(observer);
+    module->setKillSwitchControl(communicator);
+    module->enable({"10.77.0.2"}, true, false, nullptr);
+    ASSERT_TRUE(testbed::waitFor([&] { return observer->failures.count() == 1; }));
+    EXPECT_EQ(observer->notices.count(), 0u);
+    EXPECT_EQ(helper->nft({"list", "tables"}), "");
 }
 
 }  // namespace
