@@ -28,21 +28,22 @@ public:
 };
 
 // Drains the main queue, where the re-check runs, until the observer heard `count` notices.
-bool heard(const HelperRecordingObserver& observer, std::size_t count,
-           std::chrono::milliseconds bound = 10s) {
+bool heard(const HelperRecordingObserver& observer, std::size_t count, std::chrono::milliseconds bound = 10s) {
     return testbed::waitFor([&] { return observer.notices.count() >= count; }, bound);
+}
+
+// The real helper client of a helper program.
+std::shared_ptr<helper::HelperCommunicator> communicatorOf(const HelperInstance& helper) {
+    return helper::HelperCommunicator::create(
+        "com.tavrin.macos.helper",
+        {.socketPath = helper.socket(), .helperCopy = std::nullopt, .root = std::nullopt, .createElevator = nullptr});
 }
 
 // The module over the real helper client and a helper program in a namespace of its own.
 TEST(KillSwitchSystem, EnableRecheckAndDisableWithTheRealHelper) {
-    const auto helper =
-        helpertool::testing::startHelper(HelperInstance::options(HelperInstance::defaultConfig()));
+    const auto helper = helpertool::testing::startHelper(HelperInstance::options(HelperInstance::defaultConfig()));
     ASSERT_TRUE(helper);
-    const auto communicator =
-        helper::HelperCommunicator::create("com.tavrin.macos.helper", {.socketPath = helper->socket(),
-                                                                       .helperCopy = std::nullopt,
-                                                                       .root = std::nullopt,
-                                                                       .createElevator = nullptr});
+    const auto communicator = communicatorOf(*helper);
     const auto tables = [&] { return helper->nft({"list", "tables"}); };
 
     const auto module = KillSwitchModule::create();
@@ -84,15 +85,11 @@ TEST(KillSwitchSystem, EnableRecheckAndDisableWithTheRealHelper) {
 // hear of the failure, and of no kill switch that went on.
 TEST(KillSwitchSystem, ATableTheHelperCannotLoadIsToldAsAFailure) {
     auto config = HelperInstance::defaultConfig();
-    config.replace(config.find("nft=/usr/sbin/nft"), std::string("nft=/usr/sbin/nft").size(),
-                   "nft=/usr/bin/false");
+    const std::string nft = "nft=/usr/sbin/nft";
+    config.replace(config.find(nft), nft.size(), "nft=/usr/bin/false");
     const auto helper = helpertool::testing::startHelper(HelperInstance::options(config));
     ASSERT_TRUE(helper);
-    const auto communicator =
-        helper::HelperCommunicator::create("com.tavrin.macos.helper", {.socketPath = helper->socket(),
-                                                                       .helperCopy = std::nullopt,
-                                                                       .root = std::nullopt,
-                                                                       .createElevator = nullptr});
+    const auto communicator = communicatorOf(*helper);
     const auto module = KillSwitchModule::create();
     const auto observer = std::make_shared<HelperRecordingObserver>();
     module->addObserver(observer);
