@@ -70,10 +70,15 @@ Dispatcher::Outcome Dispatcher::handle(const platform::PeerCredentials& peer, co
     if (name == commands::enableKillSwitch) {
         if (arguments[0].size() > kMaxListEntries) return errorFrame("too many addresses");
         const auto resolved = resolveEntries(strings(arguments[0]), events);
+        std::optional<IKEv2Packets> ikev2;
+        if (arguments[1].get<bool>()) {
+            ikev2 = context_.ikev2Packets ? context_.ikev2Packets() : IKEv2Packets{.kernelIPsec = true, .userspaceDevice = std::nullopt};
+            if (ikev2->userspaceDevice && !isInterfaceName(*ikev2->userspaceDevice)) ikev2->userspaceDevice.reset();
+        }
         const KillSwitchPolicy policy{.allowed4 = resolved.allowed4,
                                       .allowed6 = resolved.allowed6,
                                       .tunnelInterfaces = context_.tunnels.interfaceNames(),
-                                      .isIKEv2 = arguments[1].get<bool>(),
+                                      .ikev2 = ikev2,
                                       .passLAN = arguments[2].get<bool>()};
         return reply(context_.killSwitch.enable(policy));
     }

@@ -41,11 +41,13 @@ std::string chain(const KillSwitchPolicy& policy, bool out) {
     text += out ? "        meta nfproto ipv6 udp sport 546 udp dport 547 accept\n"
                 : "        meta nfproto ipv6 udp sport 547 udp dport 546 accept\n";
     text += "        icmpv6 type { nd-router-solicit, nd-router-advert, nd-neighbor-solicit, nd-neighbor-advert } accept\n";
-    // Rule 5: IPsec of the IKEv2 service, kernel or userspace.
-    if (policy.isIKEv2) {
-        if (out) text += "        rt ipsec exists accept\n";
-        text += "        meta secpath exists accept\n";
-        text += "        " + interface + " \"ipsec0\" accept\n";
+    // Rule 5: IPsec of the IKEv2 service, as its back-end gives it. The kernel holds a security
+    // path on received packets only: it refuses the match in an output chain.
+    if (policy.ikev2 && policy.ikev2->kernelIPsec) {
+        text += out ? "        rt ipsec exists accept\n" : "        meta secpath exists accept\n";
+    }
+    if (policy.ikev2 && policy.ikev2->userspaceDevice) {
+        text += "        " + interface + " \"" + *policy.ikev2->userspaceDevice + "\" accept\n";
     }
     // Rule 6: the local network.
     if (policy.passLAN) {

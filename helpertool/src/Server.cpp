@@ -274,6 +274,11 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
                 systemVPN->shutdown();
                 ipv6Guard.liftAny();
             },
+        .ikev2Packets =
+            [&systemVPN] {
+                const auto path = systemVPN->ipsecPath();
+                return IKEv2Packets{.kernelIPsec = !path.userspace, .userspaceDevice = path.device};
+            },
         .removeInstallation = [&paths] { return removeInstallation(paths, true).has_value(); },
         .exitAfterRemoval =
             [&, systemd] {

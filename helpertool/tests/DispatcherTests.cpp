@@ -82,6 +82,7 @@ protected:
                                        .installFromBundle = nullptr,
                                        .restartAfterInstall = nullptr,
                                        .stopServices = nullptr,
+                                       .ikev2Packets = nullptr,
                                        .removeInstallation =
                                            [this] {
                                                record("remove files");
@@ -125,6 +126,47 @@ TEST_F(DispatcherTest, KillSwitchLetsTheControllersTunnelsThrough) {
     EXPECT_NE(script.find("oifname { \"tavwg9\", \"tavtun9\" } accept"), std::string::npos);
     EXPECT_NE(script.find("elements = { 203.0.113.7 }"), std::string::npos);
     EXPECT_EQ(call("isKillSwitchEnabled:", Json::array()).value, true);
+}
+
+// IKEv2's rules follow what the service says of its IPsec back-end; a device name that is no
+// interface name reaches nft as nothing.
+TEST_F(DispatcherTest, KillSwitchForIKEv2FollowsTheServicesIPsecBackend) {
+    const struct {
+        const char* name;
+        std::function<helpertool::IKEv2Packets()> packets;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } rows[] = {
+        {"no service: the kernel's ESP",
+         nullptr,
+         {"rt ipsec exists accept", "meta secpath exists accept"},
+         {"ifname \"ipsec"}},
+        {"userspace ESP with its device",
+         [] { return helpertool::IKEv2Packets{.kernelIPsec = false, .userspaceDevice = "ipsec1"}; },
+         {"oifname \"ipsec1\" accept", "iifname \"ipsec1\" accept"},
+         {"secpath", "rt ipsec"}},
+        {"userspace ESP before charon made its device",
+         [] { return helpertool::IKEv2Packets{.kernelIPsec = false, .userspaceDevice = std::nullopt}; },
+         {},
+         {"ifname \"ipsec", "secpath", "rt ipsec"}},
+        {"a device name that is no interface name",
+         [] { return helpertool::IKEv2Packets{.kernelIPsec = false, .userspaceDevice = "ipsec0\" accept"}; },
+         {},
+         {"ifname \"ipsec", "secpath", "rt ipsec"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        context_.ikev2Packets = row.packets;
+        ASSERT_EQ(call("enableKillSwitchWith:isIKEv2:shouldPassLAN:completion:",
+                       Json::array({Json::array({"203.0.113.7"}), true, false}))
+                      .value,
+                  true);
+        const auto script = readText(folder_.path() / "script");
+        for (const auto& text : row.present)
+            EXPECT_NE(script.find(text), std::string::npos) << text << "\n" << script;
+        for (const auto& text : row.absent)
+            EXPECT_EQ(script.find(text), std::string::npos) << text << "\n" << script;
+    }
 }
 
 TEST_F(DispatcherTest, RemovalLiftsTheBlockAndRestoresBeforeTheFilesGo) {

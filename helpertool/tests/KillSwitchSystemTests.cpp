@@ -23,16 +23,21 @@ bool pings(const testbed::NetworkNamespace& from, const std::string& address) {
     return result && result->exitStatus == 0;
 }
 
-// Every golden script is one nft accepts.
-TEST(KillSwitch, GoldenScriptsPassNftsCheck) {
+// Every golden script is one this kernel loads: `nft -c` alone would pass a match the kernel
+// refuses only when the transaction commits (a security path in an output chain).
+TEST(KillSwitch, GoldenScriptsLoadIntoTheKernel) {
     auto space = testbed::NetworkNamespace::create("e10k");
     ASSERT_TRUE(space.has_value()) << space.error();
     for (const auto& row : helpertool::testing::killSwitchPolicies()) {
         SCOPED_TRACE(row.name);
         const auto file = std::filesystem::path(TAVRIN_HELPERTOOL_GOLDEN) / (row.name + ".nft");
-        const auto result = testbed::runProgram({"ip", "netns", "exec", (*space)->name(), "nft", "-c", "-f", file.string()});
+        const auto result = testbed::runProgram({"ip", "netns", "exec", (*space)->name(), "nft", "-f", file.string()});
         ASSERT_TRUE(result.has_value()) << result.error();
         EXPECT_EQ(result->exitStatus, 0) << result->output;
+        const auto listed = testbed::runProgram({"ip", "netns", "exec", (*space)->name(), "nft", "list", "tables"});
+        ASSERT_TRUE(listed.has_value()) << listed.error();
+        EXPECT_EQ(listed->output, "table inet tavrin_killswitch\n");
+        testbed::runProgram({"ip", "netns", "exec", (*space)->name(), "nft", "delete", "table", "inet", "tavrin_killswitch"});
     }
 }
 

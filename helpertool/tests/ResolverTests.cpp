@@ -121,6 +121,7 @@ protected:
                                        .installFromBundle = nullptr,
                                        .restartAfterInstall = nullptr,
                                        .stopServices = nullptr,
+                                       .ikev2Packets = nullptr,
                                        .removeInstallation = nullptr,
                                        .exitAfterRemoval = nullptr};
     helpertool::Dispatcher dispatcher_{context_};

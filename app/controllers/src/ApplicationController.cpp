@@ -344,6 +344,15 @@ void ApplicationController::refreshPublicAddress() {
 
 void ApplicationController::killSwitchDidChange(bool enabled) { context_.screens->setupKillSwitch(enabled); }
 
+// The person asked for a block that is not there: the window says so (one alert at a time, as a
+// connect may ask twice), and so does a notification where the person takes them.
+void ApplicationController::killSwitchDidFailToEnable() {
+    log("Kill switch could not be turned on");
+    const auto settings = context_.engine->settings();
+    if (settings && settings->shouldShowNotifications) context_.desktop->postKillSwitchFailureNotification();
+    showNetworkAlert(ApplicationAlert::killSwitchFailed());
+}
+
 void ApplicationController::preferencesDidChange(const std::vector<settora::PreferenceKey>& keys) {
     using Key = settora::PreferenceKey;
     if (contains(keys, Key::shouldLaunchOnStartup)) {

@@ -66,6 +66,9 @@ public:
     void killSwitchDidDisable(haltren::KillSwitchMonitoring&) override {
         relayAtOnce([](ApplicationEngineObserver& observer) { observer.killSwitchDidChange(false); });
     }
+    void killSwitchDidFailToEnable(haltren::KillSwitchMonitoring&) override {
+        relayAtOnce([](ApplicationEngineObserver& observer) { observer.killSwitchDidFailToEnable(); });
+    }
     void qualitiesDidChange(placora::Placora&) override {
         relayAtOnce([](ApplicationEngineObserver& observer) { observer.qualitiesDidChange(); });
     }

@@ -31,6 +31,8 @@ void ShellApplicationDesktop::postConnectionNotification(bool connected, bool ki
     notifications_->post(facetta::UserNotificationsManager::Notification::vpn(connected, killSwitchOn));
 }
 
+void ShellApplicationDesktop::postKillSwitchFailureNotification() { notifications_->postKillSwitchFailure(); }
+
 void ShellApplicationDesktop::openThankYouPage() {
     if (const auto link = facetta::Links::thankYou()) facetta::openWithoutActivation(link->absoluteString());
 }

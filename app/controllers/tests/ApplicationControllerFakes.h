@@ -174,6 +174,9 @@ public:
     void postConnectionNotification(bool connected, bool killSwitchOn) override {
         notifications.emplace_back(connected, killSwitchOn);
     }
+    void postKillSwitchFailureNotification() override {
+        journal_.push_back("desktop.postKillSwitchFailureNotification");
+    }
     void openThankYouPage() override { journal_.push_back("desktop.openThankYouPage"); }
     void makeAccessory() override { journal_.push_back("desktop.makeAccessory"); }
 

@@ -733,5 +733,28 @@ TEST_F(ApplicationControllerTest, QuittingWaitsOnlyForAnActiveOrStartingConnecti
     }
 }
 
+// A kill switch the helper could not turn on is said in the window, once while its alert stands,
+// and in a notification where the person takes them.
+TEST_F(ApplicationControllerTest, AKillSwitchThatCouldNotBeTurnedOnIsSaidInTheWindowAndANotification) {
+    signIn();
+    for (const bool notifications : {true, false}) {
+        SCOPED_TRACE(notifications);
+        screens_->alerts.clear();
+        journal_.clear();
+        engine_->currentSettings->shouldShowNotifications = notifications;
+        controller_->killSwitchDidFailToEnable();
+        controller_->killSwitchDidFailToEnable();
+        platform::MainLoop::drain();
+        ASSERT_EQ(screens_->alerts.size(), 1u);
+        EXPECT_EQ(screens_->alerts.front().first, ApplicationAlert::killSwitchFailed());
+        const auto posted = std::ranges::count(journal_, std::string("desktop.postKillSwitchFailureNotification"));
+        EXPECT_EQ(posted, notifications ? 2 : 0);
+        screens_->alerts.front().second();
+        controller_->killSwitchDidFailToEnable();
+        EXPECT_EQ(screens_->alerts.size(), 2u);
+        screens_->alerts.back().second();
+    }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -40,6 +40,7 @@ public:
         note("connection state");
     }
     void killSwitchDidChange(bool) override { note("kill switch"); }
+    void killSwitchDidFailToEnable() override { note("kill switch failed"); }
     void qualitiesDidChange() override { note("qualities"); }
     void qualityDidChange(const std::string&) override { note("quality"); }
     void preferencesDidChange(const std::vector<settora::PreferenceKey>&) override { note("preferences"); }

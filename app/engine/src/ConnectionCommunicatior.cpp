@@ -1,5 +1,6 @@
 #include "tavrin/ConnectionCommunicatior.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "conduxa/Conduxa.h"
@@ -54,11 +55,17 @@ std::shared_ptr<ConnectionCommunicatior> ConnectionCommunicatior::create(Context
         KillSwitchCommunicator::configured([&](KillSwitchCommunicator::Context& parts) {
             parts.killSwitchModule = killSwitchModule;
             parts.settora = communicator->settora_;
+            // The catalogue's servers, and always the one the tunnel is being started for: a
+            // server the catalogue does not list would otherwise never be reached.
             parts.allServersHandler = [weak] {
                 std::vector<std::string> servers;
                 if (const auto self = weak.lock()) {
                     for (const auto& address : self->placora_->addresses())
                         servers.push_back(address.address);
+                    for (auto& address : self->conduxa_->loadedAddresses()) {
+                        if (std::ranges::find(servers, address) == servers.end())
+                            servers.push_back(std::move(address));
+                    }
                 }
                 return servers;
             };

@@ -7,7 +7,10 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -45,6 +48,12 @@ using testbed::NetworkBed;
 constexpr auto kTunnelBound = 30s;
 // The helper program's OpenVPN interface.
 constexpr const char* kOpenVPNInterface = "tavtun0";
+// Both OpenVPN transports, each with its own server of the bed.
+constexpr struct {
+    tessary::ConnectionProtocol protocol;
+    const char* tunnelServer;
+} kOpenVPNTransports[] = {{tessary::ConnectionProtocol::udp, NetworkBed::kOpenvpnServerAddress},
+                          {tessary::ConnectionProtocol::tcp, NetworkBed::kOpenvpnTcpServerAddress}};
 
 class QuietTracker : public tessary::ErrorsTracking {
 public:
@@ -170,6 +179,34 @@ protected:
         return helper_->nft({"list", "table", "inet", "tavrin_killswitch"});
     }
     bool killSwitchIsOn() const { return !helper_->nft({"list", "tables"}).empty(); }
+    // Once connected, the block lets through the bed's server alone, the connecting list gone.
+    bool killSwitchNarrowedToTheServer() const {
+        return testbed::waitFor([&] {
+            const auto table = killSwitchTable();
+            return table.find(NetworkBed::kServerAddress) != std::string::npos &&
+                   table.find(std::string(KillSwitchCommunicator::kFixedAddresses.front())) ==
+                       std::string::npos;
+        });
+    }
+    // The positive control: without tunnel and block the capture sees every probe kind.
+    void controlCapture() {
+        const auto control = probe();
+        for (const auto kind : testbed::kAllProbes) {
+            ASSERT_GT(control.counts.perProbe.at(kind), 0)
+                << "the control capture does not see " << testbed::probeName(kind) << "\n"
+                << control.text;
+        }
+    }
+    // No probe leaves the client outside the tunnel.
+    void expectNoLeak(const char* when) {
+        SCOPED_TRACE(when);
+        const auto capture = probe();
+        for (const auto kind : testbed::kAllProbes) {
+            EXPECT_EQ(capture.counts.perProbe.at(kind), 0) << testbed::probeName(kind) << " leaked\n"
+                                                           << capture.text;
+        }
+        EXPECT_EQ(capture.counts.outsideTunnel, 0) << capture.text;
+    }
     // What the client sent on its link while the bed's probes went out.
     NetworkBed::Capture probe() const {
         auto capture = bed_->captureProbes();
@@ -187,6 +224,14 @@ protected:
         for (const auto& line : logs_.lines("")) text += line + "\n";
         for (const auto& request : backend_.requests()) text += request.method + " " + request.path + "\n";
         return text;
+    }
+
+    // Kills the helper's tunnel program (as recorded by the helper) and waits until its link went.
+    void killTunnelProgram(const std::string& kind, const std::string& link) {
+        const auto pid = std::stoi(helpertool::testing::readText(
+            helper_->root() / "run/tavrin-helper/private/tunnels" / (kind + ".pid")));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_TRUE(testbed::waitFor([&] { return !linkExists(link); }, kTunnelBound));
     }
 
     bool linkExists() const { return linkExists(interface_); }
@@ -259,12 +304,7 @@ TEST_F(EngineBedTest, WireGuardConnectsAndDisconnectsThroughTheCommunicator) {
 TEST_F(EngineBedTest, OpenVPNConnectsAndDisconnectsThroughTheCommunicatorOnUDPAndTCP) {
     ASSERT_NO_FATAL_FAILURE(signInAndLoad());
     ASSERT_NO_FATAL_FAILURE(awaitServerLists());
-    const struct {
-        tessary::ConnectionProtocol protocol;
-        const char* tunnelServer;
-    } rows[] = {{tessary::ConnectionProtocol::udp, NetworkBed::kOpenvpnServerAddress},
-                {tessary::ConnectionProtocol::tcp, NetworkBed::kOpenvpnTcpServerAddress}};
-    for (const auto& row : rows) {
+    for (const auto& row : kOpenVPNTransports) {
         SCOPED_TRACE(std::string(tessary::rawValue(row.protocol)));
         chooseProtocol(row.protocol);
         ASSERT_NO_FATAL_FAILURE(connect(kOpenVPNInterface));
@@ -318,6 +358,43 @@ TEST_F(EngineIKEv2BedTest, IKEv2ConnectsAndDisconnectsThroughTheCommunicator) {
     EXPECT_FALSE(pings(testbed::IKEv2Responder::kBehind));
 }
 
+// With auto-enable on, IKEv2 connects through the block on this kernel: the block follows the IPsec
+// back-end the helper's service uses (userspace ESP's device where the kernel has no ESP), the
+// tunnel carries traffic, and nothing leaves outside it, IPv6 included, neither while connected
+// nor once the IKE daemon died.
+TEST_F(EngineIKEv2BedTest, WithTheKillSwitchOnIKEv2ConnectsAndLeaksNothing) {
+    ASSERT_NO_FATAL_FAILURE(controlCapture());
+    ASSERT_NO_FATAL_FAILURE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(awaitServerLists());
+    autoenableKillSwitch();
+    chooseProtocol(tessary::ConnectionProtocol::ipsec);
+    ASSERT_NO_FATAL_FAILURE(connect(nullptr));
+    EXPECT_TRUE(killSwitchNarrowedToTheServer()) << killSwitchTable();
+    EXPECT_TRUE(testbed::waitFor([&] { return pings(testbed::IKEv2Responder::kBehind); }, kTunnelBound))
+        << killSwitchTable() << responder_->log();
+    expectNoLeak("connected");
+
+    // The helper's charon (in the client's namespace; the responder's is in the server's) killed:
+    // its device goes with it, and the block stands.
+    const auto pids = bed_->run(bed_->client(), {"ip", "netns", "pids", bed_->client().name()});
+    ASSERT_TRUE(pids.has_value());
+    std::optional<pid_t> charon;
+    std::istringstream listed(*pids);
+    for (pid_t pid = 0; listed >> pid;) {
+        if (helpertool::testing::readText("/proc/" + std::to_string(pid) + "/comm") == "charon-systemd\n")
+            charon = pid;
+    }
+    ASSERT_TRUE(charon.has_value()) << *pids;
+    ASSERT_EQ(::kill(*charon, SIGKILL), 0);
+    ASSERT_TRUE(
+        testbed::waitFor([&] { return !std::filesystem::exists("/proc/" + std::to_string(*charon)); }));
+    expectNoLeak("charon killed");
+    EXPECT_TRUE(killSwitchIsOn());
+
+    ASSERT_NO_FATAL_FAILURE(disconnect(nullptr));
+    EXPECT_TRUE(testbed::waitFor([&] { return !killSwitchIsOn(); })) << killSwitchTable();
+}
+
 // A protocol chosen while connected reconnects on it: the WireGuard link is gone before the
 // OpenVPN one comes, so that at no moment two tunnels are up.
 TEST_F(EngineBedTest, AProtocolChangeWhileConnectedReconnectsWithOneTunnelAtATime) {
@@ -355,40 +432,45 @@ TEST_F(EngineBedTest, AProtocolChangeWhileConnectedReconnectsWithOneTunnelAtATim
 // With auto-enable on, the block lets only the current server through once connected; a killed
 // tunnel program leaks nothing while the block stands, and a disconnect request lifts it.
 TEST_F(EngineBedTest, TheKillSwitchFollowsTheConnectionAndHoldsWhenTheTunnelDies) {
-    // The positive control: without tunnel and block the capture sees every probe kind.
-    const auto control = probe();
-    for (const auto kind : testbed::kAllProbes) {
-        ASSERT_GT(control.counts.perProbe.at(kind), 0)
-            << "the control capture does not see " << testbed::probeName(kind) << "\n"
-            << control.text;
-    }
+    ASSERT_NO_FATAL_FAILURE(controlCapture());
     ASSERT_NO_FATAL_FAILURE(signInAndLoad());
     autoenableKillSwitch();
     ASSERT_NO_FATAL_FAILURE(connectWireGuard());
+    EXPECT_TRUE(killSwitchNarrowedToTheServer()) << killSwitchTable();
 
-    // Narrowed to the server: the addresses allowed while connecting are gone.
-    EXPECT_TRUE(testbed::waitFor([&] {
-        const auto table = killSwitchTable();
-        return table.find(NetworkBed::kServerAddress) != std::string::npos &&
-               table.find(std::string(KillSwitchCommunicator::kFixedAddresses.front())) == std::string::npos;
-    })) << killSwitchTable();
-
-    const auto pid = std::stoi(helpertool::testing::readText(
-        helper_->root() / "run/tavrin-helper/private/tunnels/wireguard-go.pid"));
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    ASSERT_TRUE(testbed::waitFor([&] { return !linkExists(); }, kTunnelBound));
-    const auto capture = probe();
-    for (const auto kind : testbed::kAllProbes) {
-        EXPECT_EQ(capture.counts.perProbe.at(kind), 0) << testbed::probeName(kind) << " leaked\n"
-                                                       << capture.text;
-    }
-    EXPECT_EQ(capture.counts.outsideTunnel, 0) << capture.text;
+    ASSERT_NO_FATAL_FAILURE(killTunnelProgram("wireguard-go", interface_));
+    expectNoLeak("the tunnel program killed");
     EXPECT_TRUE(killSwitchIsOn());
 
     testbed::Recorder<bool> stopped;
     container_->connectionCommunicator()->disconnect([&] { stopped.record(true); });
     ASSERT_TRUE(stopped.waitForCount(1, kTunnelBound));
     EXPECT_TRUE(testbed::waitFor([&] { return !killSwitchIsOn(); })) << killSwitchTable();
+}
+
+// With auto-enable on, OpenVPN on both transports reaches a server that the catalogue's addresses
+// do not list (the block lets the server a tunnel starts for through), narrows the block to it, and
+// leaks nothing while connected nor once its program was killed.
+TEST_F(EngineBedTest, WithTheKillSwitchOnOpenVPNReachesAServerTheCatalogueDoesNotListAndLeaksNothing) {
+    ASSERT_NO_FATAL_FAILURE(controlCapture());
+    backend_.setAnswer("POST", "/api/location/ip-addresses/",
+                       testbed::FakeAnswer::json(testbed::FakeBackend::fixture("location-addresses"), 200));
+    ASSERT_NO_FATAL_FAILURE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(awaitServerLists());
+    autoenableKillSwitch();
+    for (const auto& row : kOpenVPNTransports) {
+        SCOPED_TRACE(std::string(tessary::rawValue(row.protocol)));
+        chooseProtocol(row.protocol);
+        ASSERT_NO_FATAL_FAILURE(connect(kOpenVPNInterface));
+        EXPECT_TRUE(pings(row.tunnelServer));
+        EXPECT_TRUE(killSwitchNarrowedToTheServer()) << killSwitchTable();
+        expectNoLeak("connected");
+        ASSERT_NO_FATAL_FAILURE(killTunnelProgram("openvpn", kOpenVPNInterface));
+        expectNoLeak("the tunnel program killed");
+        EXPECT_TRUE(killSwitchIsOn());
+        ASSERT_NO_FATAL_FAILURE(disconnect(nullptr));
+        EXPECT_TRUE(testbed::waitFor([&] { return !killSwitchIsOn(); })) << killSwitchTable();
+    }
 }
 
 // Signing out disconnects first, then ends the user's modules: no interface is left, and the

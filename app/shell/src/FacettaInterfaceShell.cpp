@@ -72,6 +72,9 @@ facetta::AlertPresenter::Alert presentedAlert(const ApplicationAlert& alert) {
         case ApplicationAlert::Kind::keyringMissing:
             return facetta::AlertPresenter::Custom{facetta::localized("alert.keyring_missing.title"),
                                                    facetta::localized("alert.keyring_missing.message")};
+        case ApplicationAlert::Kind::killSwitchFailed:
+            return facetta::AlertPresenter::Custom{facetta::localized("alert.killswitch_failed.title"),
+                                                   facetta::localized("alert.killswitch_failed.message")};
         case ApplicationAlert::Kind::noInternetConnection:
             break;
     }

@@ -36,6 +36,8 @@ struct HelperContext {
     std::function<void()> restartAfterInstall;
     // Ends what runs beside the tunnels (the IKEv2 service and its IPv6 guard): removal.
     std::function<void()> stopServices;
+    // How the IKEv2 service's packets show, for the kill switch; without it, as the kernel's ESP.
+    std::function<IKEv2Packets()> ikev2Packets;
     // Removes units, configuration and program; true when nothing is left.
     std::function<bool()> removeInstallation;
     std::function<void()> exitAfterRemoval;

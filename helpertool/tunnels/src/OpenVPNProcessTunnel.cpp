@@ -14,6 +14,7 @@
 #include "helpertool/tunnels/OpenVPNDns.h"
 #include "helpertool/tunnels/OpenVPNServerRoute.h"
 #include "helpertool/tunnels/TunnelSettings.h"
+#include "platform/dispatch/TimerService.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
 
@@ -49,6 +50,10 @@ struct OpenVPNProcessTunnel::Running {
     // DNS was set at the last ">UPDOWN:UP" and no CONNECTED has followed it yet.
     bool dnsSetAtUp = false;
     bool stopping = false;
+    // The start's bound, cancelled once the tunnel came up or ended; the wait for an ended
+    // openvpn's last lines, cancelled when they came. No timer outlives the tunnel.
+    platform::TimerHandle startBound;
+    platform::TimerHandle lastLines;
     // An openvpn that ends by itself has its last word (AUTH_FAILED, a fatal line) on the
     // management socket: the tunnel ends once both the process and the socket have ended.
     bool processEnded = false;
@@ -138,6 +143,20 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config,
     running.configuredDns = std::move(config.dnsServers);
     setState("connecting");
     sendEvent("connecting", "starting OpenVPN");
+    // openvpn retries an unreachable server for ever: the start has a bound, past which the
+    // clients hear a fatal error and the tunnel's end instead of "connecting" without end.
+    running.startBound = platform::TimerService::shared().schedule(
+        kOpenVPNStartBound, std::nullopt, queue_, [weak = weak_from_this(), generation = running.generation] {
+            const auto self = weak.lock();
+            if (!self || !self->running_ || self->running_->generation != generation ||
+                self->running_->stopping) {
+                return;
+            }
+            self->sendError(
+                "the server did not answer within " + std::to_string(kOpenVPNStartBound.count()) + " s", true,
+                std::nullopt);
+            self->stop();
+        });
 
     // No script hook: the environment a hook would get (pushed DNS, the route to the server) comes
     // over the management socket, which only root can reach, without a program started for it.
@@ -219,6 +238,7 @@ void OpenVPNProcessTunnel::handleLine(std::uint64_t generation, const std::strin
         applyDns();
         running.dnsSetAtUp = true;
     }
+    if (outcome.connected) running.startBound.cancel();
     if (outcome.connected && !std::exchange(running.dnsSetAtUp, false)) applyDns();
     if (outcome.state && !running.stopping) setState(*outcome.state);
     for (const auto& report : outcome.reports) {
@@ -264,12 +284,14 @@ void OpenVPNProcessTunnel::handleExit(std::uint64_t generation, int status) {
     context_.events.generalLog("openvpn exited with status " + std::to_string(status));
     running_->processEnded = true;
     if (!running_->management || running_->managementClosed) return finish();
-    queue_->asyncAfter(kLastLinesBound, [weak = weak_from_this(), generation] {
-        const auto self = weak.lock();
-        if (self && self->running_ && self->running_->generation == generation && !self->running_->stopping) {
-            self->finish();
-        }
-    });
+    running_->lastLines = platform::TimerService::shared().schedule(
+        kLastLinesBound, std::nullopt, queue_, [weak = weak_from_this(), generation] {
+            const auto self = weak.lock();
+            if (self && self->running_ && self->running_->generation == generation &&
+                !self->running_->stopping) {
+                self->finish();
+            }
+        });
 }
 
 void OpenVPNProcessTunnel::handleManagementClosed(std::uint64_t generation) {

@@ -55,6 +55,10 @@ void answerWithTheBed(FakeBackend& backend, TlsTestServer& sessionServer, const 
                                          {{"username", NetworkBed::kOpenvpnUsername},
                                           {"password", NetworkBed::kOpenvpnPassword}}}}));
     backend.setAnswer("POST", "/api/v2/config/", FakeAnswer::json(configs, 200));
+    // The catalogue's addresses name the bed's server too, as the service's name every server.
+    auto addresses = FakeBackend::fixture("location-addresses");
+    addresses["data"].push_back({{"region", "de-fra"}, {"address", NetworkBed::kServerAddress}});
+    backend.setAnswer("POST", "/api/location/ip-addresses/", FakeAnswer::json(addresses, 200));
     sessionServer.on(
         "POST", "/start/",
         [&bed, sessionDNS, admit = answers.admitSessionKeys](const RecordedRequest& request) {

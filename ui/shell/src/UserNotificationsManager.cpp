@@ -15,6 +15,7 @@ namespace facetta {
 namespace {
 
 constexpr auto kNotificationIdentifier = "vpn";
+constexpr auto kKillSwitchIdentifier = "killswitch";
 constexpr auto kDeliveryDelay = std::chrono::seconds(2);
 
 }  // namespace
@@ -50,6 +51,19 @@ void UserNotificationsManager::post(const Notification& notification) {
         if (notification.killSwitchOn)
             request.informativeText = localized("notification.vpn_disabled.killswitch_on").toStdString();
     }
+    schedule(std::move(request));
+}
+
+void UserNotificationsManager::postKillSwitchFailure() {
+    platform::requireMainThread("UserNotificationsManager.postKillSwitchFailure");
+    platform::DesktopNotifications::Request request;
+    request.identifier = kKillSwitchIdentifier;
+    request.title = localized("notification.killswitch_failed.title").toStdString();
+    request.subtitle = localized("notification.killswitch_failed.message").toStdString();
+    schedule(std::move(request));
+}
+
+void UserNotificationsManager::schedule(platform::DesktopNotifications::Request request) {
     const std::optional<std::string> title = request.title;
     center_->schedule(std::move(request), kDeliveryDelay,
                       [](std::expected<std::uint32_t, std::string> shown) {

@@ -29,19 +29,32 @@ protected:
         testbed_desktop::drainUi();
     }
 
+    // A notification daemon on a private session bus, and a manager that posts to it.
+    void startDaemon() {
+        auto bus = testbed::PrivateBus::start(folder.path(), testbed::PrivateBus::Type::session);
+        ASSERT_TRUE(bus) << bus.error();
+        bus_ = std::move(*bus);
+        auto mock = testbed_desktop::QtDBusMock::start(bus_->address(), "notification_daemon", "{}",
+                                                       QStringLiteral("org.freedesktop.Notifications"));
+        ASSERT_TRUE(mock) << mock.error();
+        mock_ = std::move(*mock);
+        manager = UserNotificationsManager::create(
+            platform::DesktopNotifications::create(mock_->bus(), "Tavrin", "app"));
+    }
+    std::vector<QVariantList> notifyCalls() {
+        return mock_->methodCalls(kNotificationsPath, QStringLiteral("Notify"));
+    }
+
     platform::ScopedVirtualClock clock;
     testbed::LogCapture log;
     testbed::TempDir folder;
+    std::unique_ptr<testbed::PrivateBus> bus_;
+    std::unique_ptr<testbed_desktop::QtDBusMock> mock_;
+    std::shared_ptr<UserNotificationsManager> manager;
 };
 
 TEST_F(UserNotificationsManagerTest, TellsTheStateAndTheKillSwitchOnlyWhenItIsOn) {
-    auto bus = testbed::PrivateBus::start(folder.path(), testbed::PrivateBus::Type::session);
-    ASSERT_TRUE(bus) << bus.error();
-    auto mock = testbed_desktop::QtDBusMock::start((*bus)->address(), "notification_daemon", "{}",
-                                                   QStringLiteral("org.freedesktop.Notifications"));
-    ASSERT_TRUE(mock) << mock.error();
-    auto manager = UserNotificationsManager::create(
-        platform::DesktopNotifications::create((*mock)->bus(), "Tavrin", "app"));
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
 
     const struct {
         bool connected;
@@ -66,10 +79,8 @@ TEST_F(UserNotificationsManagerTest, TellsTheStateAndTheKillSwitchOnlyWhenItIsOn
         manager->post(UserNotificationsManager::Notification::vpn(each.connected, each.killSwitchOn));
         advance(2s);
         ++shown;
-        ASSERT_TRUE(testbed_desktop::waitForUi([&] {
-            return (*mock)->methodCalls(kNotificationsPath, QStringLiteral("Notify")).size() == shown;
-        }));
-        const auto call = (*mock)->methodCalls(kNotificationsPath, QStringLiteral("Notify")).back();
+        ASSERT_TRUE(testbed_desktop::waitForUi([&] { return notifyCalls().size() == shown; }));
+        const auto call = notifyCalls().back();
         EXPECT_EQ(call[3].toString(), facetta::localized(each.title));
         EXPECT_EQ(call[4].toString(), each.body);
         EXPECT_EQ(log.lines("[UserNotificationsManager]: Schedule Notification - Optional(\"" +
@@ -79,6 +90,28 @@ TEST_F(UserNotificationsManagerTest, TellsTheStateAndTheKillSwitchOnlyWhenItIsOn
     }
     testbed_desktop::drainUi();
     EXPECT_TRUE(log.lines("Notification not shown").empty());
+}
+
+// The kill switch's failure is a notification of its own: a connection notification posted
+// right after it does not replace it.
+TEST_F(UserNotificationsManagerTest, AKillSwitchFailureStaysBesideTheConnectionNotification) {
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    manager->postKillSwitchFailure();
+    manager->post(UserNotificationsManager::Notification::vpn(true, false));
+    advance(2s);
+    ASSERT_TRUE(testbed_desktop::waitForUi([&] { return notifyCalls().size() == 2; }));
+    QStringList titles;
+    for (const auto& call : notifyCalls()) {
+        titles.push_back(call[3].toString());
+        if (call[3].toString() == facetta::localized("notification.killswitch_failed.title")) {
+            EXPECT_EQ(call[4].toString(), facetta::localized("notification.killswitch_failed.message"));
+        }
+    }
+    titles.sort();
+    QStringList expected{facetta::localized("notification.killswitch_failed.title"),
+                         facetta::localized("notification.vpn_enabled.title")};
+    expected.sort();
+    EXPECT_EQ(titles, expected);
 }
 
 TEST_F(UserNotificationsManagerTest, WithoutASessionBusOneLineTellsNothingWasShown) {

@@ -50,7 +50,11 @@ void KillSwitchModule::enable(const std::vector<std::string>& serversAddresses, 
         [weak = weak_from_this(), completion = std::move(completion), request = newRequest()](bool enabled) {
             if (completion) completion();
             const auto self = weak.lock();
-            if (!self || !enabled) return;
+            if (!self) return;
+            if (!enabled) {
+                self->tellFailure(request);
+                return;
+            }
             self->tellEnabled(true, request);
             self->startRefreshTimer(request);
         });
@@ -72,8 +76,11 @@ void KillSwitchModule::disable(std::function<void()> completion) {
 void KillSwitchModule::isEnabled(std::function<void(bool)> completion) {
     const auto control = killSwitchControl();
     if (!control) return;
-    control->isKillSwitchEnabled([completion = std::move(completion)](std::optional<bool> enabled) {
-        if (completion) completion(enabled.value_or(false));
+    control->isKillSwitchEnabled([weak = weak_from_this(), completion = std::move(completion)](std::optional<bool> enabled) {
+        const auto self = weak.lock();
+        if (enabled && self) self->lastAnswer_.set(*enabled);
+        // An unreachable helper has lifted nothing: the last answer stands.
+        if (completion) completion(enabled ? *enabled : self && self->lastAnswer_.get());
     });
 }
 
@@ -140,6 +147,7 @@ void KillSwitchModule::stopRefreshTimer() { const auto stopped = refreshTimer_.e
 
 void KillSwitchModule::tellEnabled(bool enabled, Request request) {
     if (request != latestRequest()) return;
+    lastAnswer_.set(enabled);
     // Observers hold the module only for the call; a notice that outlives the module is dropped.
     observiationHandler_.notify([weak = weak_from_this(), enabled](KillSwitchObserver& observer) {
         const auto self = weak.lock();
@@ -149,6 +157,13 @@ void KillSwitchModule::tellEnabled(bool enabled, Request request) {
         } else {
             observer.killSwitchDidDisable(*self);
         }
+    });
+}
+
+void KillSwitchModule::tellFailure(Request request) {
+    if (request != latestRequest()) return;
+    observiationHandler_.notify([weak = weak_from_this()](KillSwitchObserver& observer) {
+        if (const auto self = weak.lock()) observer.killSwitchDidFailToEnable(*self);
     });
 }
 

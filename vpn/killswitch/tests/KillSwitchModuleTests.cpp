@@ -28,8 +28,10 @@ class RecordingObserver : public KillSwitchObserver {
 public:
     void killSwitchDidEnable(KillSwitchMonitoring& module) override { notices.record({true, &module}); }
     void killSwitchDidDisable(KillSwitchMonitoring& module) override { notices.record({false, &module}); }
+    void killSwitchDidFailToEnable(KillSwitchMonitoring& module) override { failures.record(&module); }
 
     testbed::Recorder<Notice> notices;
+    testbed::Recorder<const KillSwitchMonitoring*> failures;
 };
 
 std::vector<bool> states(const RecordingObserver& observer) {
@@ -129,14 +131,45 @@ TEST_F(KillSwitchModuleTest, EnablingTwiceKeepsOneTimer) {
     EXPECT_EQ(ticks(), 2u);
 }
 
-TEST_F(KillSwitchModuleTest, RefusedEnableRunsCompletionButTellsNoOneAndStartsNoTimer) {
+// A block the helper could not put in place is no change of state, but the person asked for it:
+// the observers hear of the failure.
+TEST_F(KillSwitchModuleTest, RefusedEnableRunsCompletionTellsTheFailureAndStartsNoTimer) {
     control->answerEnable(false);
     bool completed = false;
     module->enable({"198.51.100.7"}, true, false, [&] { completed = true; });
     advance(9s);
     EXPECT_TRUE(completed);
     EXPECT_EQ(first->notices.count(), 0u);
+    for (const auto& observer : {first, second}) {
+        EXPECT_EQ(observer->failures.values(),
+                  (std::vector<const KillSwitchMonitoring*>{static_cast<KillSwitchMonitoring*>(module.get())}));
+    }
     EXPECT_EQ(ticks(), 0u);
+}
+
+// A helper that cannot answer (killed, restarting) leaves its table in place: a question then gets
+// the last answer it gave, not "off".
+TEST_F(KillSwitchModuleTest, AQuestionTheHelperCannotAnswerGetsItsLastAnswer) {
+    const auto ask = [&]() -> bool {
+        testbed::Recorder<bool> answers;
+        module->isEnabled([&](bool on) { answers.record(on); });
+        EXPECT_TRUE(answers.waitForCount(1));
+        return answers.values().front();
+    };
+    control->answerQuery(std::nullopt);
+    EXPECT_FALSE(ask());
+    module->enable({"198.51.100.7"}, false, false, nullptr);
+    EXPECT_TRUE(ask());
+    control->answerQuery(false);
+    EXPECT_FALSE(ask());
+    control->answerQuery(std::nullopt);
+    EXPECT_FALSE(ask());
+    control->answerQuery(true);
+    EXPECT_TRUE(ask());
+    control->answerQuery(std::nullopt);
+    EXPECT_TRUE(ask());
+    module->disable(nullptr);
+    EXPECT_FALSE(ask());
 }
 
 TEST_F(KillSwitchModuleTest, DisableStopsTheTimerAndTellsObserversOnlyWhenTheHelperAgreed) {

@@ -6,7 +6,14 @@ namespace tavrin {
 
 // The alerts the program itself raises on the main window.
 struct ApplicationAlert {
-    enum class Kind { noInternetConnection, resetPassword, serviceUnreachable, keyringLocked, keyringMissing };
+    enum class Kind {
+        noInternetConnection,
+        resetPassword,
+        serviceUnreachable,
+        keyringLocked,
+        keyringMissing,
+        killSwitchFailed
+    };
     Kind kind = Kind::noInternetConnection;
     // The address the reset mail went to (resetPassword only).
     std::string email;
@@ -19,6 +26,8 @@ struct ApplicationAlert {
     // The Secret Service that keeps the account stayed locked, or is not there.
     static ApplicationAlert keyringLocked() { return {Kind::keyringLocked, {}}; }
     static ApplicationAlert keyringMissing() { return {Kind::keyringMissing, {}}; }
+    // The helper could not put the kill switch's block in place.
+    static ApplicationAlert killSwitchFailed() { return {Kind::killSwitchFailed, {}}; }
     friend bool operator==(const ApplicationAlert&, const ApplicationAlert&) = default;
 };
 

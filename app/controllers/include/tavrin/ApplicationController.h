@@ -85,6 +85,7 @@ public:
     void applicationStateDidChange(tessary::ApplicationState state) override;
     void connectionStateDidChange(tessary::ConnectionState state, std::uint64_t attempt) override;
     void killSwitchDidChange(bool enabled) override;
+    void killSwitchDidFailToEnable() override;
     void qualitiesDidChange() override;
     void qualityDidChange(const std::string& identifier) override;
     void preferencesDidChange(const std::vector<settora::PreferenceKey>& keys) override;

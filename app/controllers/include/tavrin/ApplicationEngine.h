@@ -32,6 +32,8 @@ public:
     // With the connection attempt the state belongs to (tessary/ConnectionAttempt.h).
     virtual void connectionStateDidChange(tessary::ConnectionState state, std::uint64_t attempt) = 0;
     virtual void killSwitchDidChange(bool enabled) = 0;
+    // The block the person asked for could not be put in place.
+    virtual void killSwitchDidFailToEnable() = 0;
     virtual void qualitiesDidChange() = 0;
     virtual void qualityDidChange(const std::string& identifier) = 0;
     virtual void preferencesDidChange(const std::vector<settora::PreferenceKey>& keys) = 0;

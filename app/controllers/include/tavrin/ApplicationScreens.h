@@ -85,6 +85,7 @@ public:
     virtual void addAgent() = 0;
     virtual void removeAgent() = 0;
     virtual void postConnectionNotification(bool connected, bool killSwitchOn) = 0;
+    virtual void postKillSwitchFailureNotification() = 0;
     virtual void openThankYouPage() = 0;
     virtual void makeAccessory() = 0;
 };

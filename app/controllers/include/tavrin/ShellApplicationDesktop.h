@@ -25,6 +25,7 @@ public:
     void addAgent() override;
     void removeAgent() override;
     void postConnectionNotification(bool connected, bool killSwitchOn) override;
+    void postKillSwitchFailureNotification() override;
     // Skipped when the web site is not configured.
     void openThankYouPage() override;
     void makeAccessory() override;

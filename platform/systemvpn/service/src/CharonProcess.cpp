@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <mutex>
 
 #include "platform/files/AtomicFile.h"
@@ -38,6 +39,24 @@ bool kernelOffersESP(const std::filesystem::path& unshare, const std::filesystem
          .environment = std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}},
         std::chrono::seconds(5));
     return result && result->succeeded();
+}
+
+std::optional<std::string> tunDeviceOf(pid_t pid) {
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(process / "fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) != "/dev/net/tun") continue;
+        std::ifstream info(process / "fdinfo" / entry.path().filename());
+        std::string line;
+        while (std::getline(info, line)) {
+            if (line.starts_with("iff:")) {
+                const auto name = line.find_first_not_of(" \t", 4);
+                if (name != std::string::npos) return line.substr(name);
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 namespace {

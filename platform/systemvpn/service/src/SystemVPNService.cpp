@@ -124,7 +124,7 @@ std::expected<nlohmann::ordered_json, Error> SystemVPNService::save(uid_t uid, c
     const auto& protocol = configuration.protocol;
     const auto identity = protocol ? (protocol->localIdentifier ? protocol->localIdentifier : protocol->username) : std::nullopt;
     if (commands_ && configuration.isEnabled && identity) {
-        if (auto loaded = commands_->command("load-conn", connectionMessage(uid, configuration, *identity, *userspaceIPsec_)); !loaded) {
+        if (auto loaded = commands_->command("load-conn", connectionMessage(uid, configuration, *identity, usesUserspaceIPsec())); !loaded) {
             log("load-conn failed: " + loaded.error().description());
         }
     }
@@ -188,7 +188,7 @@ std::expected<nlohmann::ordered_json, Error> SystemVPNService::start(uid_t uid, 
     if (auto running = ensureCharon(); !running) return std::unexpected(running.error());
 
     const auto name = connectionName(uid);
-    auto loaded = commands_->command("load-conn", connectionMessage(uid, **configuration, credentials.username, *userspaceIPsec_));
+    auto loaded = commands_->command("load-conn", connectionMessage(uid, **configuration, credentials.username, usesUserspaceIPsec()));
     if (!loaded) return std::unexpected(systemVPNError(SystemVPNErrorCode::startFailed, "charon refused the connection: " + loaded.error().description()));
     auto& tunnel = tunnels_[uid];
     tunnel.server = (*configuration)->protocol->serverAddress;
@@ -301,24 +301,9 @@ void SystemVPNService::finish(uid_t uid) {
 std::expected<void, Error> SystemVPNService::ensureCharon() {
     if (charon_ && charon_->isRunning() && commands_) return {};
     stopCharon();
-    if (!userspaceIPsec_) {
-        switch (settings_.ipsec) {
-            case IPsecBackend::kernel:
-                userspaceIPsec_ = false;
-                break;
-            case IPsecBackend::userspace:
-                userspaceIPsec_ = true;
-                break;
-            case IPsecBackend::automatic:
-                userspaceIPsec_ = !(settings_.unshareProgram && settings_.ipProgram &&
-                                    kernelOffersESP(*settings_.unshareProgram, *settings_.ipProgram));
-                break;
-        }
-        log(*userspaceIPsec_ ? "IPsec back-end: userspace ESP (kernel-libipsec), ESP in UDP"
-                             : "IPsec back-end: kernel ESP");
-    }
+    const bool userspace = usesUserspaceIPsec();
     const auto generation = ++generation_;
-    auto charon = CharonProcess::start(settings_.charonProgram, files_, *userspaceIPsec_, [weak = weak_from_this(), generation] {
+    auto charon = CharonProcess::start(settings_.charonProgram, files_, userspace, [weak = weak_from_this(), generation] {
         if (const auto self = weak.lock()) {
             self->queue_->async([weak, generation] {
                 if (const auto self = weak.lock()) self->charonExited(generation);
@@ -327,6 +312,7 @@ std::expected<void, Error> SystemVPNService::ensureCharon() {
     });
     if (!charon) return std::unexpected(charon.error());
     charon_ = *charon;
+    charonPid_ = charon_->pid();
     log("charon started, pid " + std::to_string(charon_->pid()));
 
     const auto failed = [this](const std::string& what, const Error& error) {
@@ -370,10 +356,37 @@ void SystemVPNService::stopCharon() {
     if (eventReader_.joinable()) eventReader_.join();
     events_.reset();
     commands_.reset();
+    charonPid_ = 0;
     if (charon_) {
         if (!charon_->stop()) log("charon did not end");
         charon_.reset();
     }
+}
+
+bool SystemVPNService::usesUserspaceIPsec() const {
+    std::call_once(backendChosen_, [this] {
+        switch (settings_.ipsec) {
+            case IPsecBackend::kernel:
+                userspaceIPsec_ = false;
+                break;
+            case IPsecBackend::userspace:
+                userspaceIPsec_ = true;
+                break;
+            case IPsecBackend::automatic:
+                userspaceIPsec_ = !(settings_.unshareProgram && settings_.ipProgram &&
+                                    kernelOffersESP(*settings_.unshareProgram, *settings_.ipProgram));
+                break;
+        }
+        log(userspaceIPsec_ ? "IPsec back-end: userspace ESP (kernel-libipsec), ESP in UDP"
+                            : "IPsec back-end: kernel ESP");
+    });
+    return userspaceIPsec_;
+}
+
+IPsecPath SystemVPNService::ipsecPath() const {
+    if (!usesUserspaceIPsec()) return {};
+    const pid_t charon = charonPid_;
+    return {.userspace = true, .device = charon != 0 ? tunDeviceOf(charon) : std::nullopt};
 }
 
 void SystemVPNService::charonExited(std::uint64_t generation) {

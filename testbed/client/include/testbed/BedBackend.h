@@ -30,9 +30,10 @@ struct BedAnswers {
     bool admitSessionKeys = false;
 };
 
-// The backend's server lists name the bed's servers, its VPN credential is the one the bed's
-// OpenVPN servers and IKEv2 responder take, and the session server starts WireGuard sessions on
-// the bed's peer (the WireGuard list's domain). The bed outlives both servers.
+// The backend's server lists and the catalogue's addresses name the bed's servers, its VPN
+// credential is the one the bed's OpenVPN servers and IKEv2 responder take, and the session server
+// starts WireGuard sessions on the bed's peer (the WireGuard list's domain). The bed outlives both
+// servers.
 void answerWithTheBed(FakeBackend& backend, TlsTestServer& sessionServer, const NetworkBed& bed,
                       const BedAnswers& answers);
 

@@ -4,10 +4,7 @@
 #include <string_view>
 
 #include "bedrune/Loggable.h"
-
-namespace platform {
-class DesktopNotifications;
-}
+#include "platform/desktop/DesktopNotifications.h"
 
 namespace facetta {
 
@@ -37,8 +34,13 @@ public:
 
     // Shown two seconds from now, unless a newer post comes first.
     void post(const Notification& notification);
+    // The kill switch could not be turned on: a notification of its own, which no connection
+    // notification replaces.
+    void postKillSwitchFailure();
 
 private:
+    void schedule(platform::DesktopNotifications::Request request);
+
     const std::shared_ptr<platform::DesktopNotifications> center_;
 };
 

@@ -85,6 +85,8 @@ std::optional<std::vector<std::string>> Conduxa::currentAddresses() const {
     return loader()->addresses();
 }
 
+std::vector<std::string> Conduxa::loadedAddresses() const { return loader()->addresses(); }
+
 partola::VPNProtocol Conduxa::currentProtocol() const {
     std::lock_guard lock(mutex_);
     return currentProtocol_;

@@ -25,6 +25,9 @@ namespace haltren {
 // main queue, through the timer service) whether it still is, so that the user interface follows
 // a kill switch that the helper changed by itself. The helper is the only holder of the state.
 //
+// An enable the helper refuses (or cannot be asked) is told to the observers as a failure: the
+// block asked for is not in place.
+//
 // Every enable and disable is a new request: an answer to anything asked before the latest one
 // (a late "enabled" after a disable, a re-check still under way) tells nobody anything and starts
 // or stops no re-check; the caller's completion still runs.
@@ -82,11 +85,14 @@ private:
     void stopRefreshTimer();
     // Tells the observers unless a newer request was made meanwhile.
     void tellEnabled(bool enabled, Request request);
+    void tellFailure(Request request);
 
     platform::Guarded<std::vector<std::string>> servers_;
     platform::Guarded<platform::TimerHandle> refreshTimer_;
     platform::Guarded<std::weak_ptr<helper::KillSwitchControl>> killSwitchControl_;
     tessary::ObserviationHandler<KillSwitchObserver> observiationHandler_;
+    // The helper's last answer, for a question it cannot answer.
+    platform::Guarded<bool> lastAnswer_;
 
     // Counts the enables and disables; a re-check starts or stops under it.
     mutable std::mutex requestMutex_;

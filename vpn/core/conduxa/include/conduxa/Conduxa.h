@@ -88,6 +88,9 @@ public:
     void setShouldEnableGuardDNS(bool enabled);
     // The servers in use while connected: none otherwise.
     std::optional<std::vector<std::string>> currentAddresses() const;
+    // The servers of the configuration loaded last: the one a start is under way for from its
+    // start stage on, whatever the state.
+    std::vector<std::string> loadedAddresses() const;
 
     void start(partola::VPNProtocol protocol, const std::string& region);
     // Runs the completion once the back-end has stopped, or at once without a back-end.

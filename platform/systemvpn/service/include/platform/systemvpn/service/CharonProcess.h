@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/error/Error.h"
 #include "platform/process/ChildProcess.h"
@@ -21,6 +22,10 @@ enum class IPsecBackend { automatic, kernel, userspace };
 // namespace, so that the probe leaves nothing behind. Kernels without ESP answer "Requested type
 // not found".
 bool kernelOffersESP(const std::filesystem::path& unshare, const std::filesystem::path& ip);
+
+// The TUN device a process holds open (/dev/net/tun), by the name its descriptor's fdinfo gives
+// ("iff:"): kernel-libipsec's device of a running charon. None when it holds none.
+std::optional<std::string> tunDeviceOf(pid_t pid);
 
 // The IKE ports charon binds.
 inline constexpr int kIkePorts[] = {500, 4500};

@@ -2,11 +2,13 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,6 +53,14 @@ struct SystemVPNHost {
     std::function<void(const std::string& line)> log;
 };
 
+// How the tunnel's packets show to the host's firewall. With the kernel's ESP they are routed by
+// an IPsec policy going out and carry a security path coming in; with charon's userspace ESP
+// (kernel-libipsec) they pass through a TUN device of charon's, which exists while charon runs.
+struct IPsecPath {
+    bool userspace = false;
+    std::optional<std::string> device;  // the userspace ESP's device, once charon made it
+};
+
 // The system VPN service: serves the client protocol of the system VPN manager for every admitted
 // peer, each acting on its own uid's configuration and connection only, and drives one charon for
 // all of them. Every message is handled on the service's serial queue (the one its listener
@@ -74,6 +84,10 @@ public:
     // Ends every tunnel and charon (bounded); for the helper's exit. Not on queue().
     void shutdown();
 
+    // The IPsec back-end in use, or the one a start would use; any thread (the helper's kill
+    // switch asks while a start may be under way on queue()).
+    IPsecPath ipsecPath() const;
+
 private:
     struct Tunnel {
         SystemVPNStatus status = SystemVPNStatus::disconnected;
@@ -96,6 +110,8 @@ private:
     void setStatus(uid_t uid, SystemVPNStatus status, SystemVPNStatus before);
     void push(uid_t uid, SystemVPNStatus status);
 
+    // Chosen once, on the first call from any thread.
+    bool usesUserspaceIPsec() const;
     std::expected<void, Error> ensureCharon();
     void stopCharon();
     void charonExited(std::uint64_t generation);
@@ -110,8 +126,11 @@ private:
     const CharonFiles files_;
     const std::shared_ptr<DispatchQueue> queue_;
 
+    mutable std::once_flag backendChosen_;
+    mutable bool userspaceIPsec_ = false;
+    std::atomic<pid_t> charonPid_{0};
+
     // All below only on queue_.
-    std::optional<bool> userspaceIPsec_;
     std::shared_ptr<CharonProcess> charon_;
     std::uint64_t generation_ = 0;
     std::unique_ptr<ViciSession> commands_;
