@@ -42,6 +42,7 @@ public:
     void reloadConfigs(ReloadCompletion) override {}
     void reloadLocationsCategories(ReloadCompletion) override {}
     void reloadLocationsAddress(ReloadCompletion) override {}
+    void setChangeHandler(ChangeHandler) override {}  // the catalogue never changes
 
 private:
     const std::shared_ptr<const parlon::LocationResponse> catalogue_;

@@ -28,4 +28,14 @@ void GorvathLocationsProvider::reloadLocationsAddress(ReloadCompletion completio
     provider_->reloadLocationsAddress(std::move(completion));
 }
 
+void GorvathLocationsProvider::setChangeHandler(ChangeHandler handler) {
+    changeHandler_.set(std::move(handler));
+    // The provider holds its observers weakly: the registration ends with this adapter.
+    std::call_once(registered_, [this] { provider_->addObserver(shared_from_this()); });
+}
+
+void GorvathLocationsProvider::gorvathProviderDidUpdateData(gorvath::GorvathProvider&) {
+    if (const auto handler = changeHandler_.get()) handler();
+}
+
 }  // namespace placora

@@ -30,7 +30,11 @@ std::shared_ptr<Placora> Placora::create(Context context, Instruments instrument
     requireContextField(context.locationAccessor != nullptr, "locationAccessor");
     requireContextField(context.favoritesContainer != nullptr, "favoritesContainer");
     if (!instruments.indexDraw) instruments.indexDraw = gorvath::randomIndex;
-    return std::make_shared<Placora>(Private(), std::move(context), std::move(instruments));
+    auto placora = std::make_shared<Placora>(Private(), std::move(context), std::move(instruments));
+    placora->locationsProvider_->setChangeHandler([weakSelf = std::weak_ptr(placora)] {
+        if (const auto self = weakSelf.lock()) self->providerDidChange();
+    });
+    return placora;
 }
 
 Placora::Placora(Private, Context context, Instruments instruments)
@@ -159,15 +163,20 @@ std::shared_ptr<const CatalogueIndex> Placora::indexOf(const std::shared_ptr<con
 }
 
 void Placora::reloadData() {
+    // What they store reaches the lists through the provider's change notice.
     locationsProvider_->reloadConfigs([](bool) {});
-    // A list made before the catalogue came in would otherwise keep showing only what it found then.
-    locationsProvider_->reloadLocationsCategories([weakSelf = weak_from_this()](bool stored) {
-        const auto self = weakSelf.lock();
-        if (!stored || !self) return;
-        self->notifyObservers<LocationsReloadObserver>(
-            [](LocationsReloadObserver& observer, Placora& placora) { observer.locationsDidChange(placora); });
-    });
+    locationsProvider_->reloadLocationsCategories([](bool) {});
     locationsProvider_->reloadLocationsAddress([](bool) {});
+}
+
+void Placora::providerDidChange() {
+    {
+        std::lock_guard lock(mutex_);
+        addresses_.reset();
+    }
+    // A list made before the catalogue came in would otherwise keep showing only what it found then.
+    notifyObservers<LocationsReloadObserver>(
+        [](LocationsReloadObserver& observer, Placora& placora) { observer.locationsDidChange(placora); });
 }
 
 void Placora::reloadQualities() {

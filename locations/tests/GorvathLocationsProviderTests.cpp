@@ -10,6 +10,7 @@
 #include "ScriptedAccess.h"
 #include "ScriptedFetcher.h"
 #include "gorvath/GorvathProvider.h"
+#include "parlon/EventsMonitor.h"
 #include "placora/GorvathLocationsProvider.h"
 #include "placora/Placora.h"
 #include "placora_testing/PlacoraFakes.h"
@@ -102,6 +103,47 @@ TEST_F(GorvathLocationsProviderTest, ReloadThroughTheAdapterStoresWhatTheBackend
     ASSERT_TRUE(addresses.has_value()) << addresses.error().description();
     ASSERT_EQ(addresses->size(), 1u);
     EXPECT_EQ((*addresses)[0].address, "203.0.113.5");
+}
+
+class LocationsHeard : public placora::LocationsReloadObserver {
+public:
+    void locationsDidChange(placora::Placora&) override { notices.record(1); }
+    testbed::Recorder<int> notices;
+};
+
+// What the provider stores or reloads reaches the module's lists: a stored download of either
+// list, and a reload that the backend's events asked for; a failed download tells nothing.
+TEST_F(GorvathLocationsProviderTest, TheProvidersNewListsReachTheModulesObservers) {
+    auto module = placora::Placora::create({adapter, std::make_shared<placora::testing::FakeLocationAccess>(),
+                                            std::make_shared<placora::testing::NoFavorites>()});
+    const auto heard = std::make_shared<LocationsHeard>();
+    module->addObserver(heard);
+    ASSERT_NE(module->region("2.de-fra"), nullptr) << "the seed, read first";
+
+    access->categories.answerWith(
+        parlon::LocationResponse::create({}, {}, {placora::testing::region("2.fr-par", "fr-par")}, {}));
+    testbed::Recorder<bool> reloaded;
+    adapter->reloadLocationsCategories([&reloaded](bool stored) { reloaded.record(stored); });
+    ASSERT_TRUE(reloaded.waitForCount(1));
+    EXPECT_GE(heard->notices.count(), 1u) << "heard before the completion";
+    EXPECT_NE(module->region("2.fr-par"), nullptr);
+    EXPECT_EQ(module->region("2.de-fra"), nullptr);
+
+    const auto before = heard->notices.count();
+    access->categories.answerWith(std::unexpected(gorvath::test::backendFailure()));
+    adapter->reloadLocationsCategories([&reloaded](bool stored) { reloaded.record(stored); });
+    ASSERT_TRUE(reloaded.waitForCount(2));
+    EXPECT_FALSE(reloaded.values()[1]);
+
+    struct AnyMonitor : parlon::EventsMonitoring {} monitor;
+    parlon::Event changed;
+    changed.id = 1;
+    changed.type = parlon::EventType::locationsAndConfigsChanged();
+    access->addresses.answerWith(std::unexpected(gorvath::test::backendFailure()));
+    access->configs.answerWith(std::unexpected(gorvath::test::backendFailure()));
+    provider->eventsMonitor(monitor, {changed});
+    EXPECT_EQ(heard->notices.count(), before + 1) << "only the events' reload was told";
+    module->invalidate();
 }
 
 }  // namespace

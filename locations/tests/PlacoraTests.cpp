@@ -353,7 +353,7 @@ TEST_F(PlacoraTest, ACountryIsTheFirstOfItsCodeInTheCatalogueReadAfresh) {
     EXPECT_EQ(placora->country("FR"), nullptr);
 }
 
-TEST_F(PlacoraTest, AddressesAreFetchedOnceAndKeptUntilReplaced) {
+TEST_F(PlacoraTest, AddressesAreFetchedOnceAndKeptUntilReplacedOrTheProviderChanges) {
     provider_->setAddresses(std::nullopt);
     auto placora = makePlacora();
     EXPECT_TRUE(placora->addresses().empty());
@@ -363,9 +363,15 @@ TEST_F(PlacoraTest, AddressesAreFetchedOnceAndKeptUntilReplaced) {
     placora->setAddresses({{"b", "b.example"}});
     ASSERT_EQ(placora->addresses().size(), 1u);
     EXPECT_EQ(placora->addresses()[0].address, "b.example");
+    provider_->announceChange();
+    ASSERT_EQ(placora->addresses().size(), 1u);
+    EXPECT_EQ(placora->addresses()[0].address, "a.example") << "the provider's new list is read";
+    EXPECT_EQ(provider_->addressReads, 2);
 }
 
-TEST_F(PlacoraTest, ReloadDataAsksForEveryFileInOrderAndTellsTheListsOfTheNewCatalogue) {
+// Each location list the reload stores reaches the lists through the provider's notice, as does a
+// change the provider announces on its own (the backend had the lists downloaded again).
+TEST_F(PlacoraTest, ReloadDataAsksForEveryFileInOrderAndEveryAnnouncedChangeReachesTheLists) {
     auto placora = makePlacora();
     const auto qualities = std::make_shared<RecordingQualitiesObserver>();
     const auto locations = std::make_shared<RecordingLocationsObserver>();
@@ -373,9 +379,11 @@ TEST_F(PlacoraTest, ReloadDataAsksForEveryFileInOrderAndTellsTheListsOfTheNewCat
     placora->addObserver(locations, observerQueue_);
     placora->reloadData();
     EXPECT_EQ(provider_->reloads(), (std::vector<std::string>{"configs", "categories", "addresses"}));
-    ASSERT_TRUE(locations->notices.waitForCount(1));
+    ASSERT_TRUE(locations->notices.waitForCount(2));
+    provider_->announceChange();
+    ASSERT_TRUE(locations->notices.waitForCount(3));
     settle();
-    EXPECT_EQ(locations->notices.count(), 1u);
+    EXPECT_EQ(locations->notices.count(), 3u);
     EXPECT_EQ(qualities->notices.count(), 0u);
 }
 

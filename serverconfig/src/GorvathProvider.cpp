@@ -103,11 +103,27 @@ void GorvathProvider::reloadConfigs(DataFetcher::RefreshCompletion completion) {
 }
 
 void GorvathProvider::reloadLocationsAddress(DataFetcher::RefreshCompletion completion) {
-    dataFetcher_->refreshLocationsAddresses(std::move(completion));
+    dataFetcher_->refreshLocationsAddresses(
+        replacing(&LocationsProvider::Cache::addresses, std::move(completion)));
 }
 
 void GorvathProvider::reloadLocationsCategories(DataFetcher::RefreshCompletion completion) {
-    dataFetcher_->refreshLocationsCategories(std::move(completion));
+    dataFetcher_->refreshLocationsCategories(
+        replacing(&LocationsProvider::Cache::locations, std::move(completion)));
+}
+
+// A stored download is what the provider serves from then on, as after an event cycle: the
+// entry is forgotten and the observers hear of it before the caller's completion runs.
+template <class Entry>
+DataFetcher::RefreshCompletion GorvathProvider::replacing(Entry LocationsProvider::Cache::*entry,
+                                                          DataFetcher::RefreshCompletion completion) {
+    return [weak = weak_from_this(), entry, completion = std::move(completion)](bool stored) {
+        if (const auto self = weak.lock(); self && stored) {
+            (self->locationsProvider_->cache().get()->*entry).forget();
+            self->notifyObservers([&self](GorvathObserver& observer) { observer.gorvathProviderDidUpdateData(*self); });
+        }
+        if (completion) completion(stored);
+    };
 }
 
 void GorvathProvider::eventsMonitor(parlon::EventsMonitoring&, const std::vector<parlon::Event>& events) {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "GorvathEngineHarness.h"
+#include "testbed/FakeAnswer.h"
 #include "testbed/Recorder.h"
 #include "testbed/WaitFor.h"
 
@@ -69,6 +70,8 @@ TEST_F(EngineEndToEndTest, EventCycleEndsThroughItsDownloads) {
     test::writeDataFile(scope, "locationsCategories",
                         test::sealed(R"({"countries":[],"categories":[],"items":[],"locations":[]})"));
     ASSERT_EQ((*provider->fetchLocationsCategories())->countries().size(), 0u);
+    backend.setAnswer("POST", "/api/event/",
+                      testbed::FakeAnswer::json(testbed::FakeBackend::fixture("events-locations-changed")));
     const auto drainPolls = [this] { engine->eventsMonitor()->scheduler()->callingQueue()->sync([] {}); };
     for (int poll = 0; poll < 10 && received("/api/event/").empty(); ++poll) {
         clock.advance(60s);

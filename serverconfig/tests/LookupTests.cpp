@@ -159,7 +159,7 @@ TEST_F(LocationsTest, CacheOutlivesTheFileUntilCleared) {
     EXPECT_TRUE(locations.locationsAddresses(kKeyPassphrase)
                     .error()
                     .is(kGorvathErrorDomain, static_cast<std::int64_t>(GorvathError::parsingFileError)));
-    EXPECT_FALSE(cache->addresses().has_value());
+    EXPECT_FALSE(cache->addresses.read().value.has_value());
     seedDataFiles(*factory);
     std::filesystem::remove(scope.storage() / "locationsAddresses");
     test::writeDataFile(scope, "locationsAddresses", test::sealed(R"([{"region":"r","address":"192.0.2.1"}])") + "\n");

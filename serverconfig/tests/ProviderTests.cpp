@@ -210,19 +210,45 @@ TEST_F(ProviderTest, ReloadStoresTheFileOrLeavesItByteForByte) {
                                                            ServerConfigType::ipsec, ServerConfigType::wireguard}));
 }
 
-TEST_F(ProviderTest, ReloadReplacesTheFileButTheCacheStaysUntilAnEventCycle) {
+// A list the fetches served already is replaced by the one a reload stored, and the observers
+// hear of it before the caller's completion; a failed reload leaves both and tells no one.
+TEST_F(ProviderTest, AStoredReloadReplacesWhatTheFetchesServeAndIsAnnounced) {
+    provider->addObserver(observer);
     ASSERT_EQ(cachedCountries(), 2u);
-    answerEveryDownload(true);
-    testbed::Recorder<bool> results;
-    provider->reloadLocationsCategories([&results](bool stored) { results.record(stored); });
-    provider->reloadLocationsAddress([&results](bool stored) { results.record(stored); });
-    ASSERT_TRUE(results.waitForCount(2));
-    EXPECT_EQ(results.values(), (std::vector{true, true}));
-    EXPECT_EQ(test::opened(*storedFile("locationsCategories")), R"({"countries":[],"categories":[],"items":[],"locations":[]})");
+    ASSERT_EQ(provider->fetchLocationsAddresses()->size(), 3u);
+    testbed::Recorder<std::size_t> heardBeforeCompletion;
+    const auto reload = [&](bool succeed) {
+        const auto completions = heardBeforeCompletion.count();
+        answerEveryDownload(succeed);
+        provider->reloadLocationsCategories(
+            [&](bool) { heardBeforeCompletion.record(observer->updates.count()); });
+        provider->reloadLocationsAddress([&](bool) { heardBeforeCompletion.record(observer->updates.count()); });
+        return heardBeforeCompletion.waitForCount(completions + 2);
+    };
+
+    ASSERT_TRUE(reload(false));
+    EXPECT_EQ(observer->updates.count(), 0u);
     EXPECT_EQ(cachedCountries(), 2u);
-    provider->eventsMonitor(monitor, {event(3)});
+
+    ASSERT_TRUE(reload(true));
+    EXPECT_EQ(test::opened(*storedFile("locationsCategories")), R"({"countries":[],"categories":[],"items":[],"locations":[]})");
+    EXPECT_EQ(observer->updates.count(), 2u);
+    EXPECT_GE(heardBeforeCompletion.values()[2], 1u);
+    EXPECT_GE(heardBeforeCompletion.values()[3], 1u);
     EXPECT_EQ(cachedCountries(), 0u);
     EXPECT_EQ(provider->fetchLocationsAddresses()->at(0).address, "192.0.2.9");
+}
+
+// A read that deciphered the old file while a reload replaced it does not keep the old list.
+TEST(LocationsCacheTest, AReadOvertakenByAReplacementKeepsNothing) {
+    LocationsProvider::Entry<int> entry;
+    const auto before = entry.read();
+    entry.forget();
+    entry.keep(1, before);
+    EXPECT_FALSE(entry.read().value.has_value());
+    const auto after = entry.read();
+    entry.keep(2, after);
+    EXPECT_EQ(entry.read().value, 2);
 }
 
 TEST_F(ProviderTest, EachLocationsEventRunsOneCycle) {

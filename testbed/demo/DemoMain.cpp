@@ -5,8 +5,9 @@
 // display D, and shows the tunnel and the address the internet host sees until the client quits
 // or SIGINT/SIGTERM comes. With --log, what the bed's servers write goes into FILE, and the
 // terminal shows the demonstration's own lines only. With --pictures it brings up an X server of its own
-// instead, signs in, connects, opens the preferences, disconnects and quits by keys and clicks, and writes a
-// picture of each screen into DIR; its exit status says whether every step came about.
+// instead, signs in, chooses Frankfurt in the locations list, connects, opens the preferences, disconnects and
+// quits by keys and clicks, and writes a picture of each screen into DIR; its exit status says whether every
+// step came about.
 //   tavrin-demo session …   (the user's side, started by `run` in the client namespace)
 #include <fcntl.h>
 #include <signal.h>
@@ -70,6 +71,16 @@ constexpr DemoScreen::Area kAccountTitle{0, 25, 370, 50};
 constexpr DemoScreen::Area kConnectButtonFace{kConnectX - 48, kConnectY - 48, 96, 96};
 // The preferences panel beside the drawer's tabs, while it is open.
 constexpr DemoScreen::Area kPreferencesPanel{60, 20, 270, 480};
+// The drawer's locations tab, the search field at the top of its panel and the list below it.
+constexpr int kLocationsTabX = 26, kLocationsTabY = 47;
+constexpr int kSearchX = 190, kSearchY = 40;
+constexpr DemoScreen::Area kLocationRows{60, 70, 270, 430};
+// A row's text is taller than this; the lines between rows are thinner.
+constexpr int kRowTextHeight = 6;
+// The optimal location and the bed's two countries.
+constexpr int kBedRows = 3;
+// The client loads a server for the region it connects to.
+constexpr std::string_view kFrankfurtLoaded = "Loaded for de-fra ";
 
 // Where the demonstration's own lines go: the terminal it was started from, also once standard
 // output and error lead into the servers' log.
@@ -200,8 +211,46 @@ void watch(const Run& run, const sigset_t& stopSignals) {
     }
 }
 
+// The locations tab: its list paints the bed's countries beside the optimal location (a list that
+// stays without them fails the step), "Fra" typed into its search leaves Frankfurt, which is
+// chosen; the tab closes the panel again. Pictured as locations.png and locations-fra.png.
+template <class Step, class Shoot>
+bool chooseFrankfurt(const DemoScreen& screen, const std::string& window, const Step& step, const Shoot& shoot) {
+    const auto closed = screen.pixels(kPreferencesPanel);
+    screen.click(window, kLocationsTabX, kLocationsTabY);
+    if (!step(screen.awaitNewScreen(closed, kScreenBound, kPreferencesPanel), "the locations list")) return false;
+    // The rows come from the catalogue the client has, shipped or downloaded.
+    int rows = 0;
+    waitUntil([&] { return (rows = screen.bands(kLocationRows, kRowTextHeight)) >= kBedRows; },
+              kScreenBound);
+    if (!shoot("locations")) return false;
+    if (!step(rows >= kBedRows, "the bed's countries in the locations list (it paints " + std::to_string(rows) +
+                                    " rows; see locations.png)")) {
+        return false;
+    }
+    const auto full = screen.pixels(kLocationRows);
+    screen.click(window, kSearchX, kSearchY);
+    screen.type("Fra");
+    if (!step(screen.awaitNewScreen(full, kScreenBound, kLocationRows), "the search for \"Fra\"")) return false;
+    if (!shoot("locations-fra")) return false;
+    rows = screen.bands(kLocationRows, kRowTextHeight);
+    if (!step(rows == 1, "Frankfurt alone after \"Fra\" (the list paints " + std::to_string(rows) +
+                             " rows; see locations-fra.png)")) {
+        return false;
+    }
+    const auto found = screen.pixels(kLocationRows);
+    screen.click(window, kSearchX, kLocationRows.y + 20);
+    if (!step(screen.awaitNewScreen(found, kScreenBound, kLocationRows), "choosing Frankfurt")) return false;
+    screen.key("ctrl+a");
+    screen.key("BackSpace");
+    const auto open = screen.pixels(kConnectButtonFace);
+    screen.click(window, kLocationsTabX, kLocationsTabY);
+    return step(screen.awaitNewScreen(open, kScreenBound, kConnectButtonFace), "the locations list closed");
+}
+
 // The person's steps, each pictured: through a first start's welcome and policy to signing in,
-// connecting, the preferences, disconnecting, quitting. Points are in the window's coordinates.
+// choosing a location, connecting, the preferences, disconnecting, quitting. Points are in the
+// window's coordinates.
 bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path& pictures) {
     const auto step = [&](bool done, const std::string& what) {
         if (!done) {
@@ -269,6 +318,7 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     // Parts of the main screen keep moving; the connect button comes to rest once it has faded in.
     if (!step(screen.awaitStill(kConnectButtonFace, kScreenBound), "the main screen at rest")) return false;
     if (!shoot("main-disconnected")) return false;
+    if (!chooseFrankfurt(screen, *window, step, shoot)) return false;
     // On the bed a connect takes a few milliseconds, less than a picture: the server answers
     // once the connecting screen is taken.
     if (!step(run.bed.holdTunnelAnswers(true).has_value(), "holding the server's answers")) return false;
@@ -288,6 +338,7 @@ bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path&
     if (!step(waitUntil([&] { return run.bed.tunnelLink().has_value(); }, kStepBound), "the tunnel"))
         return false;
     run.report(last);
+    if (!step(run.logged(kFrankfurtLoaded), "connecting to the location chosen in the list")) return false;
     // Connected, the client asks for its public address again: the server's, through the tunnel.
     if (!step(waitUntil([&] { return run.bed.addressSeen() == NetworkBed::kServerAddress; }, kStepBound),
               "the address through the tunnel")) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -81,14 +82,13 @@ bool DemoScreen::type(const std::string& text) const { return xdotool({"type", "
 
 bool DemoScreen::key(const std::string& keys) const { return xdotool({"key", keys}); }
 
-std::size_t DemoScreen::pixels(std::optional<Area> area) const {
-    const Area part = area.value_or(Area{0, 0, kWidth, kHeight});
+std::string DemoScreen::read(Area part) const {
     if (part.x < 0 || part.y < 0 || part.width <= 0 || part.height <= 0 || part.x + part.width > kWidth ||
         part.y + part.height > kHeight) {
-        return 0;
+        return {};
     }
     const int file = ::open((frames_->path() / "Xvfb_screen0").c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return 0;
+    if (file < 0) return {};
     struct stat status {};
     std::string seen;
     if (::fstat(file, &status) == 0 && status.st_size >= kFrameBytes) {
@@ -103,7 +103,41 @@ std::size_t DemoScreen::pixels(std::optional<Area> area) const {
         }
     }
     ::close(file);
+    return seen;
+}
+
+std::size_t DemoScreen::pixels(std::optional<Area> area) const {
+    const std::string seen = read(area.value_or(Area{0, 0, kWidth, kHeight}));
     return seen.empty() ? 0 : std::hash<std::string>{}(seen);
+}
+
+int DemoScreen::bands(Area area, int minimumHeight) const {
+    const std::string seen = read(area);
+    if (seen.empty()) return 0;
+    // Anti-aliased text has pixels far from the ground in every glyph; a gradient or a faint
+    // line stays close to it.
+    constexpr int kStandsOut = 96;
+    const auto channel = [&](std::size_t at) { return static_cast<int>(static_cast<unsigned char>(seen[at])); };
+    const auto standsOut = [&](std::size_t at) {
+        int distance = 0;
+        for (std::size_t c = 0; c < 3; ++c) distance += std::abs(channel(at + c) - channel(c));
+        return distance > kStandsOut;
+    };
+    const std::size_t rowBytes = static_cast<std::size_t>(area.width * kPixelBytes);
+    int count = 0, run = 0;
+    for (int y = 0; y <= area.height; ++y) {
+        bool inked = false;
+        for (int x = 0; y < area.height && x < area.width && !inked; ++x) {
+            inked = standsOut(static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x * kPixelBytes));
+        }
+        if (inked) {
+            ++run;
+            continue;
+        }
+        if (run >= minimumHeight) ++count;
+        run = 0;
+    }
+    return count;
 }
 
 namespace {

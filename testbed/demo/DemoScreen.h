@@ -38,6 +38,10 @@ public:
     };
     // A digest of what the screen, or a part of it, shows.
     std::size_t pixels(std::optional<Area> area = std::nullopt) const;
+    // How many bands a part of the screen shows, top to bottom: runs of at least `minimumHeight`
+    // pixel rows in each of which some pixel stands out from the part's ground (its top left
+    // pixel), as a list's rows of text do; thinner runs (lines, borders) are not counted.
+    int bands(Area area, int minimumHeight) const;
     // Waits until the screen, or a part of it, shows something else than `before` and has stopped
     // changing (a transition or animation is over); false when it did not within the bound.
     bool awaitNewScreen(std::size_t before, std::chrono::seconds bound,
@@ -52,6 +56,8 @@ private:
     DemoScreen(std::unique_ptr<TempDir> frames, ChildProcess server, std::string display)
         : frames_(std::move(frames)), server_(std::move(server)), display_(std::move(display)) {}
     bool xdotool(std::vector<std::string> arguments, std::string* output = nullptr) const;
+    // The part's pixels, row after row, four bytes each; empty when it cannot be read.
+    std::string read(Area area) const;
 
     std::unique_ptr<TempDir> frames_;  // Xvfb's frame buffer, as a file
     ChildProcess server_;

@@ -22,7 +22,7 @@ grep -q "^tavrin-demo: the test servers' output is in $tree/demo/servers.log" "$
     || fail "the demonstration does not name its servers' log"
 grep -v '^tavrin-demo\|^/' "$output" | grep -q . && fail "lines not of the demonstration's own on its terminal"
 
-for screen in sign-in main-disconnected connecting connected preferences; do
+for screen in sign-in main-disconnected locations locations-fra connecting connected preferences; do
     [ -s "$tree/demo/$screen.png" ] || fail "no picture $tree/demo/$screen.png"
 done
 session=$(cat "$session_file")

@@ -61,6 +61,7 @@ constexpr Fixture kFixtures[] = {
     {"update-links", envelopeFault<UpdateInfo>},
     {"message", envelopeFault<codrel::MessageResponse>},
     {"events", envelopeFault<std::vector<Event>>},
+    {"events-locations-changed", envelopeFault<std::vector<Event>>},
     {"account-auth-token", envelopeFault<AccountAuthenticationToken>},
     {"available", envelopeFault<EmptyResponse>},
     {"defaults", envelopeFault<DefaultValues>},

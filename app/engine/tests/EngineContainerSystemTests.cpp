@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "acctora/UserService.h"
 #include "facetta/SettoraAccessors.h"
 #include "helper/HelperAuthorization.h"
+#include "placora/LocationsObservers.h"
 #include "placora/Placora.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/power/PowerEventSource.h"
 #include "platform_keychain_testing/KeyringTest.h"
@@ -28,6 +31,7 @@
 #include "tavrin/WireguardKeyStorage.h"
 #include "tessary/ErrorsTracking.h"
 #include "tessary/StandardKeychainManager.h"
+#include "testbed/FakeAnswer.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
 #include "testbed/PinnedBackendBundle.h"
@@ -209,6 +213,69 @@ TEST_F(EngineContainerTest, AnInvalidationOvertakingTheLoadKeepsItsModulesOut) {
     EXPECT_EQ(load(*next), true);
     EXPECT_NE(next->connectionCommunicator(), nullptr);
     next->invalidate();
+}
+
+// What the locations list shows of the module's catalogue: the regions of the countries at the
+// top of its forest, in order (countries only under a category are not listed).
+std::vector<std::string> listedRegions(placora::Placora& places) {
+    const auto forest = places.forestProvider()->provideData();
+    std::set<std::string> countries;
+    for (const auto& country : forest.countries) countries.insert(country->identifier());
+    std::vector<std::string> regions;
+    for (const auto& top : forest.relations) {
+        if (!countries.contains(top.identifier)) continue;
+        for (const auto& region : top.children) regions.push_back(region.identifier);
+    }
+    return regions;
+}
+
+class LocationsHeard : public placora::LocationsReloadObserver {
+public:
+    void locationsDidChange(placora::Placora&) override { notices.record(1); }
+    testbed::Recorder<int> notices;
+};
+
+// The backend's catalogue with one country more than the seed.
+nlohmann::json catalogueWithFrance() {
+    auto catalogue = testbed::FakeBackend::fixture("location-catalogue");
+    auto& data = catalogue["data"];
+    data["countries"].push_back(nlohmann::json::parse(R"({"name":"France","code":"FR","id":"1.FR","phrases":["France"]})"));
+    data["items"].push_back(
+        nlohmann::json::parse(R"({"type":1,"id":"1.FR","items":[{"type":2,"id":"2.fr-par","items":[]}]})"));
+    data["locations"].push_back(nlohmann::json::parse(
+        R"({"name":"Paris","region":"fr-par","countryCode":"FR","id":"2.fr-par","phrases":["Paris","France"],"type":1,"via":"","target":""})"));
+    return catalogue;
+}
+
+// A first sign-in reads the shipped seed before its own download of the catalogue lands: the list
+// shows the seed's regions, then the downloaded ones, with no word from the backend's events (the
+// fake backend's events say nothing of locations unless a test asks it to).
+TEST_F(EngineContainerTest, AFirstSignInShowsTheSeedThenTheCatalogueDownloadedAfterIt) {
+    HeldAnswer held;
+    backend_.setHandler("POST", "/api/location/list/",
+                        [released = held.released, catalogue = catalogueWithFrance()](const testbed::FakeBackendRequest&) {
+                            released.wait();
+                            return testbed::FakeAnswer::json(catalogue);
+                        });
+    ASSERT_TRUE(signIn());
+    ASSERT_EQ(load(), true);
+    const auto places = container_->placora();
+    ASSERT_NE(places, nullptr);
+    const auto heard = std::make_shared<LocationsHeard>();
+    places->addObserver(heard, platform::DispatchQueue::global());
+    ASSERT_TRUE(testbed::waitFor([&] { return hits("/api/location/list/") == 1; }));
+    EXPECT_EQ(listedRegions(*places), (std::vector<std::string>{"2.de-fra", "2.de-ber", "2.nl-ams"}))
+        << "the seed's regions";
+
+    // The addresses' download may be told first: the catalogue's notice is the one after which
+    // the list shows the new country.
+    const auto noticesBefore = heard->notices.count();
+    held.release();
+    const std::vector<std::string> downloaded{"2.de-fra", "2.de-ber", "2.nl-ams", "2.fr-par"};
+    EXPECT_TRUE(testbed::waitFor([&] {
+        return heard->notices.count() > noticesBefore && listedRegions(*places) == downloaded;
+    }, 20s)) << "the list was told " << heard->notices.count() - noticesBefore << " times and shows "
+             << ::testing::PrintToString(listedRegions(*places));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -44,6 +45,8 @@
 #include "facetta/ApplicationScreenWidget.h"
 #include "facetta/AuthorizationFormWidgets.h"
 #include "facetta/Checkbox.h"
+#include "facetta/CountryTableRowView.h"
+#include "facetta/CustomActionRowView.h"
 #include "facetta/DrawerViewController.h"
 #include "facetta/DrawerWidget.h"
 #include "facetta/ErrorBox.h"
@@ -55,6 +58,9 @@
 #include "facetta/LocationsOutlineModel.h"
 #include "facetta/LocationsWidget.h"
 #include "facetta/PrivacyPreferencesWidget.h"
+#include "facetta/RegionTableRowView.h"
+#include "facetta/SearchView.h"
+#include "facetta/SectionTableRowView.h"
 #include "facetta/TextFieldView.h"
 #include "facetta/VPNButton.h"
 #include "platform/bundle/ScopedMainBundle.h"
@@ -263,6 +269,12 @@ protected:
         if (keyring_) {
             EXPECT_TRUE(keyring_->stop());
         }
+    }
+
+    // What the program logged so far.
+    static std::string programLog() {
+        std::ifstream file(bedrune::Logger::shared()->filePath().value_or(std::filesystem::path()));
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
     // A failed walk says what the program logged meanwhile: its last lines show which step it
@@ -476,10 +488,10 @@ void WholeClientTest::findTrayMenu() {
 }
 
 // The test account typed into the sign-in screen and its button clicked: the main screen follows
-// with the optimal location.
+// with the location chosen in the list before (Frankfurt, in Germany).
 void WholeClientTest::signIn() {
     using Failure = testbed::WindowSignInFailure;
-    const auto failure = testbed::signInThroughTheWindow();
+    const auto failure = testbed::signInThroughTheWindow(QStringLiteral("Germany"));
     ASSERT_NE(failure, Failure::noWayToTheForm)
         << "no way to the sign-in form; shown: " << shownWindows() << "; tray: " << trayLabels();
     ASSERT_NE(failure, Failure::aStepStayed) << shownWindows();
@@ -579,30 +591,106 @@ void WholeClientTest::turnNotificationsOn() {
         [&] { return pane->isOn(facetta::GeneralPreferencesView::Check::notifications); }));
 }
 
-// Every row's name below `parent`, depth first.
-void collectNames(const QAbstractItemModel& model, const QModelIndex& parent, QStringList& names) {
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        names << model.data(index).toString();
-        collectNames(model, index, names);
+// One row the locations list paints: where it is in the outline and the texts its row view draws.
+struct PaintedRow {
+    QModelIndex index;
+    QString text;
+};
+
+// The rows the locations list paints now, top to bottom: the rows of the outline inside its
+// viewport, each with the texts its row view draws (a country with one region also its region's).
+// The viewport is painted first, as the screen shows it: rows are made when they are painted.
+std::vector<PaintedRow> paintedRows(facetta::LocationsWidget& pane) {
+    std::vector<PaintedRow> rows;
+    if (pane.currentPage() != facetta::LocationsWidget::kTablePage || !pane.model()) return rows;
+    facetta::HiddenArrowOutlineView& outline = pane.outlineView();
+    (void)outline.viewport()->grab();
+    const QRect visible = outline.viewport()->rect();
+    for (QModelIndex index = pane.model()->index(0, 0); index.isValid(); index = outline.indexBelow(index)) {
+        const QRect cell = outline.visualRect(index);
+        if (cell.height() <= 1 || !cell.intersects(visible)) continue;  // a lone section's header
+        const auto* row = pane.existingRow(pane.model()->item(index).get());
+        QString text;
+        if (const auto* action = dynamic_cast<const facetta::CustomActionRowView*>(row)) {
+            text = action->title;
+        } else if (const auto* country = dynamic_cast<const facetta::CountryTableRowView*>(row)) {
+            text = country->countryName();
+            if (country->showsLocation()) text += QStringLiteral(" ") + country->locationName();
+        } else if (const auto* region = dynamic_cast<const facetta::RegionTableRowView*>(row)) {
+            text = region->name();
+        } else if (const auto* section = dynamic_cast<const facetta::SectionTableRowView*>(row)) {
+            text = section->title;
+        } else {
+            continue;  // not painted
+        }
+        rows.push_back({index, text});
     }
+    return rows;
 }
 
-// The locations tab lists the backend's regions beside the optimal location.
+std::string describe(const std::vector<PaintedRow>& rows) {
+    std::string text;
+    for (const auto& row : rows) text += "\"" + row.text.toStdString() + "\" ";
+    return text.empty() ? std::string("no rows") : text;
+}
+
+const PaintedRow* paintedRowWith(const std::vector<PaintedRow>& rows, const QString& part) {
+    const auto found = std::ranges::find_if(rows, [&](const PaintedRow& row) { return row.text.contains(part); });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+// The locations tab paints the backend's countries beside the optimal location; "Fra" typed into
+// its search leaves Frankfurt alone, and choosing it makes Frankfurt the location the main screen
+// shows (the connection that follows goes there).
 void WholeClientTest::checkTheLocations() {
     auto* pane = openTab<facetta::LocationsWidget>(facetta::DrawerItemIdentifier::location);
     ASSERT_NE(pane, nullptr) << shownWindows();
-    const auto rows = [&] {
-        QStringList names;
-        if (pane->model()) collectNames(*pane->model(), {}, names);
-        return names;
-    };
+    std::vector<PaintedRow> rows;
+    // The list fills from the catalogue the client has, shipped or downloaded: its rows appear.
+    ASSERT_TRUE(testbed_desktop::waitForUi(
+        [&] {
+            rows = paintedRows(*pane);
+            return paintedRowWith(rows, QStringLiteral("Optimal Location")) &&
+                   paintedRowWith(rows, QStringLiteral("Germany")) &&
+                   paintedRowWith(rows, QStringLiteral("Netherlands"));
+        },
+        kTunnelWait))
+        << "the locations list paints " << describe(rows);
+
+    auto* field = pane->searchView().searchTextField.data();
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("Fra"));
+    ASSERT_TRUE(testbed_desktop::waitForUi(
+        [&] {
+            rows = paintedRows(*pane);
+            return paintedRowWith(rows, QStringLiteral("Frankfurt")) &&
+                   !paintedRowWith(rows, QStringLiteral("Berlin")) &&
+                   !paintedRowWith(rows, QStringLiteral("Netherlands"));
+        },
+        kTunnelWait))
+        << "after \"Fra\" the locations list paints " << describe(rows);
+
+    // The deepest row that names Frankfurt: its region's own row when the country is open.
+    const PaintedRow* frankfurt = nullptr;
+    for (const auto& row : rows) {
+        if (row.text.contains(QStringLiteral("Frankfurt"))) frankfurt = &row;
+    }
+    ASSERT_NE(frankfurt, nullptr);
+    QWidget* viewport = pane->outlineView().viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pane->outlineView().visualRect(frankfurt->index).center());
+    auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
+    ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(testbed_desktop::waitForUi([&] {
-        const QStringList names = rows();
-        return std::ranges::any_of(
-            names, [](const QString& name) { return name != QStringLiteral("Optimal Location"); });
-    })) << "the locations list shows "
-        << rows().join(QStringLiteral(", ")).toStdString();
+        return screen->infoView().cityLabel().text() == QStringLiteral("Frankfurt");
+    })) << "choosing Frankfurt left the main screen at " << screenText();
+
+    // The search emptied again, as a person leaves the pane.
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_TRUE(testbed_desktop::waitForUi(
+        [&] { return paintedRowWith(paintedRows(*pane), QStringLiteral("Netherlands")) != nullptr; }))
+        << describe(paintedRows(*pane));
 }
 
 void WholeClientTest::connectWithTheButton() {
@@ -814,6 +902,9 @@ void WholeClientTest::story() {
         << screenText() << "\nwhoami: " << bed_->daemonLog("whoami");
     EXPECT_EQ(lastSeenAddress(), NetworkBed::kServerAddress);
     EXPECT_EQ(fetch(whoAmIUrl()), NetworkBed::kServerAddress) << "the page came past the tunnel";
+    // The location chosen in the list is the one connected to.
+    EXPECT_NE(programLog().find("Loaded for de-fra "), std::string::npos) << screenText();
+    EXPECT_EQ(screen->infoView().cityLabel().text().toStdString(), "Frankfurt") << screenText();
     std::optional<TrayEntry> menu;
     EXPECT_TRUE(testbed_desktop::waitForUi([&] {
         menu = trayMenu();

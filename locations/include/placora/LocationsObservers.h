@@ -18,7 +18,7 @@ public:
     virtual void qualityDidChange(Placora& placora, const std::string& item) = 0;
 };
 
-// The locations list implements it; the module itself never sends it.
+// Hears that the provider's catalogue or addresses changed (the locations list rebuilds).
 class LocationsReloadObserver : public virtual LocationsObserver {
 public:
     virtual void locationsDidChange(Placora& placora) = 0;

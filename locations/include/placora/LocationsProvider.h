@@ -12,10 +12,12 @@
 namespace placora {
 
 // What the locations module needs of the server configuration provider: the cached location
-// catalogue and addresses, read afresh on every call, and the reloads of the data files.
+// catalogue and addresses, read afresh on every call, the reloads of the data files, and word
+// of a change of what it serves.
 class LocationsProvider {
 public:
     using ReloadCompletion = std::function<void(bool succeeded)>;
+    using ChangeHandler = std::function<void()>;
 
     virtual ~LocationsProvider() = default;
 
@@ -26,6 +28,11 @@ public:
     virtual void reloadConfigs(ReloadCompletion completion) = 0;
     virtual void reloadLocationsCategories(ReloadCompletion completion) = 0;
     virtual void reloadLocationsAddress(ReloadCompletion completion) = 0;
+
+    // The handler hears that the catalogue or the addresses served may have changed (a reload
+    // stored a new file, or the backend had the lists downloaded again), on the thread that
+    // learnt of it, before a reload's completion runs. A later handler replaces the earlier one.
+    virtual void setChangeHandler(ChangeHandler handler) = 0;
 };
 
 }  // namespace placora

@@ -69,7 +69,7 @@ public:
     std::shared_ptr<FavoriteLocationsManagement> favoritesContainer() const { return favoritesContainer_; }
 
     // Region code to server address: fetched from the provider on the first read (empty when that
-    // fails) and kept until replaced.
+    // fails) and kept until replaced or the provider says its lists changed.
     std::vector<parlon::LocationAddress> addresses();
     void setAddresses(std::vector<parlon::LocationAddress> addresses);
 
@@ -90,7 +90,8 @@ public:
     // The first country with this country code.
     std::shared_ptr<const CountryDescription> country(const std::string& countryCode);
 
-    // Asks the provider to refresh its data files; waits for nothing.
+    // Asks the provider to refresh its data files; waits for nothing. Whatever it stores, like
+    // every change the provider announces, reaches the observers that hear of new locations.
     void reloadData();
     void reloadQualities();
 
@@ -102,6 +103,8 @@ public:
     void invalidate() override;
 
 private:
+    // The provider's change notice: the addresses are read again, the locations lists are told.
+    void providerDidChange();
     // The provider's catalogue as it is now; none when it cannot be read.
     std::shared_ptr<const parlon::LocationResponse> catalogue();
     static const std::vector<parlon::Region>& regionsOf(const std::shared_ptr<const parlon::LocationResponse>& catalogue);

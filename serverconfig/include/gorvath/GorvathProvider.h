@@ -29,8 +29,10 @@ namespace gorvath {
 
 class GorvathProvider;
 
-// Hears that the data files were downloaded again because the backend said they changed (also
-// when a download failed), synchronously on the thread that delivered the backend's events.
+// Hears that the location lists the provider serves may have changed: after each reload that the
+// backend's events asked for (also when a download failed), synchronously on the thread that
+// delivered the events, and after each reload of a location list that stored a new file, on the
+// thread that delivered the download.
 class GorvathObserver {
 public:
     virtual ~GorvathObserver() = default;
@@ -96,8 +98,9 @@ public:
                      BackendCompletion<VPNServer> completion) override;
     void stopWireguardServer(StopCompletion completion) override;
 
-    // Download one data file again and store it; the cached location lists stay until the next
-    // reload the backend's events ask for.
+    // Download one data file again and store it. A stored location list replaces the one the
+    // fetches serve (its cache entry is forgotten) and the observers hear of it, before the
+    // completion runs.
     void reloadConfigs(DataFetcher::RefreshCompletion completion);
     void reloadLocationsAddress(DataFetcher::RefreshCompletion completion);
     void reloadLocationsCategories(DataFetcher::RefreshCompletion completion);
@@ -109,6 +112,10 @@ public:
 
 private:
     void reloadAfterEvent();
+    // The completion of a location list's download: see the reloads above.
+    template <class Entry>
+    DataFetcher::RefreshCompletion replacing(Entry LocationsProvider::Cache::*entry,
+                                             DataFetcher::RefreshCompletion completion);
 
     const std::shared_ptr<DataProviderFactory> dataProviderFactory_;
     const std::shared_ptr<DataFetcher> dataFetcher_;

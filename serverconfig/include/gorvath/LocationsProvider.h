@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -15,32 +16,61 @@
 namespace gorvath {
 
 // Serves the location categories and addresses from their data files, each kept in memory after
-// its first successful read until the cache is cleared (by the provider after a reload that the
-// backend's events asked for). Any thread may read or clear.
+// its first successful read until a new file replaces it (a reload stored a download, or the
+// backend's events asked for one) and the entry is forgotten. Any thread may read or forget.
 class LocationsProvider {
 public:
-    class Cache {
+    // One list read from its file. A read that began before the entry was forgotten keeps
+    // nothing: it may have deciphered the file that the forgetting was about.
+    template <class T>
+    class Entry {
     public:
-        std::shared_ptr<const parlon::LocationResponse> locations() const { return locations_.get(); }
-        std::optional<std::vector<parlon::LocationAddress>> addresses() const { return addresses_.get(); }
-        void setLocations(std::shared_ptr<const parlon::LocationResponse> value) { locations_.set(std::move(value)); }
-        void setAddresses(std::vector<parlon::LocationAddress> value) { addresses_.set(std::move(value)); }
-        // Empties both entries.
-        void clear() {
-            locations_.set(nullptr);
-            addresses_.set(std::nullopt);
+        struct Read {
+            std::optional<T> value;
+            std::uint64_t forgotten = 0;  // how many times the entry was forgotten before the read
+        };
+        Read read() const {
+            return state_.with([](const State& state) { return Read{state.value, state.forgotten}; });
+        }
+        // Kept only when the entry was not forgotten since `before` was read.
+        void keep(T value, const Read& before) {
+            state_.with([&](State& state) {
+                if (state.forgotten == before.forgotten) state.value = std::move(value);
+                return 0;
+            });
+        }
+        void forget() {
+            state_.with([](State& state) {
+                state.value.reset();
+                ++state.forgotten;
+                return 0;
+            });
         }
 
     private:
-        platform::Guarded<std::shared_ptr<const parlon::LocationResponse>> locations_;
-        platform::Guarded<std::optional<std::vector<parlon::LocationAddress>>> addresses_;
+        struct State {
+            std::optional<T> value;
+            std::uint64_t forgotten = 0;
+        };
+        platform::Guarded<State> state_;
+    };
+
+    struct Cache {
+        Entry<std::shared_ptr<const parlon::LocationResponse>> locations;
+        Entry<std::vector<parlon::LocationAddress>> addresses;
+        // Forgets both entries.
+        void clear() {
+            locations.forget();
+            addresses.forget();
+        }
     };
 
     LocationsProvider(std::shared_ptr<DataProviderFactory> factory, std::shared_ptr<Cache> cache)
         : dataProviderFactory_(std::move(factory)), cache_(std::move(cache)) {}
 
-    // The cached value, else the file deciphered with the passphrase (which then fills the cache):
-    // its read error, or parsingFileError with the cache untouched.
+    // The cached value, else the file deciphered with the passphrase (which then fills the cache,
+    // unless the entry was forgotten meanwhile): its read error, or parsingFileError with the
+    // cache untouched.
     std::expected<std::shared_ptr<const parlon::LocationResponse>, platform::Error> locationsCategories(
         std::string_view passphrase);
     std::expected<std::vector<parlon::LocationAddress>, platform::Error> locationsAddresses(std::string_view passphrase);

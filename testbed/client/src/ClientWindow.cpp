@@ -64,20 +64,20 @@ void sendTheSignInForm(facetta::SignInWidget& form, const QString& email, const 
     QTest::mouseClick(form.actionButton, Qt::LeftButton);
 }
 
-bool awaitTheMainScreen() {
+bool awaitTheMainScreen(const QString& location) {
     return testbed_desktop::waitForUi(
-        [] {
+        [&] {
             auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
-            return screen && screen->infoView().countryLabel().text() == QStringLiteral("Optimal Location");
+            return screen && screen->infoView().countryLabel().text() == location;
         },
         20s);
 }
 
-std::optional<WindowSignInFailure> signInThroughTheWindow() {
+std::optional<WindowSignInFailure> signInThroughTheWindow(const QString& location) {
     const auto form = openTheSignInForm();
     if (!form) return form.error();
     sendTheSignInForm(**form, QString::fromUtf8(kBedAccount), QString::fromUtf8(kBedPassword));
-    if (!awaitTheMainScreen()) return WindowSignInFailure::noMainScreen;
+    if (!awaitTheMainScreen(location)) return WindowSignInFailure::noMainScreen;
     return std::nullopt;
 }
 

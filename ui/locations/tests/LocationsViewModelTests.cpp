@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "LocationsViewModelFixture.h"
 #include "facetta/ConnectionQualityRepresentation.h"
+#include "platform/json/Json.h"
+#include "testbed/Files.h"
 
 namespace {
 
@@ -25,6 +28,23 @@ TEST_F(LocationsViewModelTest, SectionsBeforeAndAfterSetup) {
     EXPECT_EQ(namesOf(viewModel->rootItems()),
               (Strings{"Optimal Location", "Double VPN", " France\t", "Germany", "Spain"}));
     EXPECT_EQ(regionNames(country(viewModel->allSection(), Fixtures::france)), (Strings{"Lyon", "Paris"}));
+}
+
+// The catalogues the program ships, read before any is downloaded: the list shows their countries.
+TEST_F(LocationsViewModelTest, TheShippedSeedsListTheirCountries) {
+    for (const char* brand : {"alpha", "omega"}) {
+        SCOPED_TRACE(brand);
+        const auto text = testbed::readFile(std::filesystem::path(TAVRIN_GORVATH_SEEDS) /
+                                            (std::string("locations_") + brand + ".json"));
+        ASSERT_TRUE(text.has_value());
+        auto seed = platform::json::decode<std::shared_ptr<const parlon::LocationResponse>>(*text);
+        ASSERT_TRUE(seed.has_value()) << seed.error().description();
+        provider->setCatalogue(*seed);
+        started();
+        EXPECT_EQ(namesOf(viewModel->rootItems()), (Strings{"Optimal Location", "Germany", "Netherlands"}));
+        EXPECT_EQ(regionNames(country(viewModel->allSection(), "1.DE")), (Strings{"Berlin", "Frankfurt"}));
+        EXPECT_EQ(regionNames(country(viewModel->allSection(), "1.NL")), (Strings{"Amsterdam"}));
+    }
 }
 
 TEST_F(LocationsViewModelTest, ACountryWithOneFavoriteOfTwoIsInBothSections) {

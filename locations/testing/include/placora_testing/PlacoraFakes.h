@@ -71,6 +71,20 @@ public:
         reloaded("addresses", std::move(completion));
     }
 
+    void setChangeHandler(ChangeHandler handler) override {
+        std::lock_guard lock(mutex_);
+        changeHandler_ = std::move(handler);
+    }
+    // What the real provider does when it stored a list or the backend had them reloaded.
+    void announceChange() {
+        ChangeHandler handler;
+        {
+            std::lock_guard lock(mutex_);
+            handler = changeHandler_;
+        }
+        if (handler) handler();
+    }
+
     std::vector<std::string> reloads() const {
         std::lock_guard lock(mutex_);
         return reloads_;
@@ -83,8 +97,10 @@ private:
     void reloaded(std::string what, ReloadCompletion completion) {
         {
             std::lock_guard lock(mutex_);
-            reloads_.push_back(std::move(what));
+            reloads_.push_back(what);
         }
+        // Every reload stores its file; a stored location list is announced, as the real one does.
+        if (what != "configs") announceChange();
         if (completion) completion(true);
     }
 
@@ -92,6 +108,7 @@ private:
     std::shared_ptr<const parlon::LocationResponse> catalogue_;
     std::optional<std::vector<parlon::LocationAddress>> addresses_ = std::vector<parlon::LocationAddress>{};
     std::vector<std::string> reloads_;
+    ChangeHandler changeHandler_;
 };
 
 // The backend client's location operations: the optimal-location answer is held until the test

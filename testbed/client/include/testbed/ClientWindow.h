@@ -39,11 +39,15 @@ std::expected<facetta::SignInWidget*, WindowSignInFailure> openTheSignInForm();
 // Types the e-mail and the password into the form, in place of what its fields held, and sends it.
 void sendTheSignInForm(facetta::SignInWidget& form, const QString& email, const QString& password);
 
-// True once the main screen shows with the optimal location, within the bound.
-bool awaitTheMainScreen();
+// The first line of the main screen's location before the account chose one.
+inline const QString kOptimalLocationLine = QStringLiteral("Optimal Location");
+
+// True once the main screen shows with the account's location (the first line of its location:
+// the optimal location, or the chosen one's country), within the bound.
+bool awaitTheMainScreen(const QString& location = kOptimalLocationLine);
 
 // The sign-in form opened, the test account typed into it and sent: the main screen follows with
-// the optimal location. Nothing when the main screen showed.
-std::optional<WindowSignInFailure> signInThroughTheWindow();
+// the account's location. Nothing when the main screen showed.
+std::optional<WindowSignInFailure> signInThroughTheWindow(const QString& location = kOptimalLocationLine);
 
 }  // namespace testbed

@@ -27,7 +27,9 @@ namespace testbed {
 // full path with its fixture; a test scripts a route (method and full path) with, in order of
 // precedence, a handler, queued one-off answers, a fixed answer. Reset-password paths, which end
 // in a token, all count as "/auth/reset-password/". Unknown paths get 404. It checks nothing:
-// rules of later tests come in through handlers.
+// rules of later tests come in through handlers. Its events say nothing of locations: a test that
+// wants the backend to say that locations and configurations changed, on every events request,
+// answers "/api/event/" with the fixture "events-locations-changed".
 class FakeBackend {
 public:
     using Handler = std::function<FakeAnswer(const FakeBackendRequest&)>;
