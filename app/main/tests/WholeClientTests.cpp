@@ -488,10 +488,10 @@ void WholeClientTest::findTrayMenu() {
 }
 
 // The test account typed into the sign-in screen and its button clicked: the main screen follows
-// with the location chosen in the list before (Frankfurt, in Germany).
+// with the location chosen before (Amsterdam, in the Netherlands, the refused WireGuard step's).
 void WholeClientTest::signIn() {
     using Failure = testbed::WindowSignInFailure;
-    const auto failure = testbed::signInThroughTheWindow(QStringLiteral("Germany"));
+    const auto failure = testbed::signInThroughTheWindow(QStringLiteral("Netherlands"));
     ASSERT_NE(failure, Failure::noWayToTheForm)
         << "no way to the sign-in form; shown: " << shownWindows() << "; tray: " << trayLabels();
     ASSERT_NE(failure, Failure::aStepStayed) << shownWindows();
@@ -828,7 +828,7 @@ void WholeClientTest::aRefusedProtocolShowsItsFailure(const char* from) {
     sessionServer_.on("POST", "/start/",
                       [](const testbed::RecordedRequest&) { return testbed::TestResponse{.status = 400}; });
     if (std::string_view(from) == "protocol.wireguard.name") {
-        ASSERT_TRUE(chooseInTray(QStringLiteral("Amsterdam"))) << trayLabels();
+        ASSERT_TRUE(chooseInTray(QStringLiteral("Netherlands - Amsterdam"))) << trayLabels();
     } else {
         ASSERT_TRUE(chooseProtocol("protocol.wireguard.name")) << trayLabels();
     }
