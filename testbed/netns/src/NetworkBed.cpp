@@ -488,6 +488,28 @@ std::expected<pid_t, std::string> NetworkBed::startDaemon(const NetworkNamespace
     return pid;
 }
 
+std::expected<pid_t, std::string> NetworkBed::startLinkMonitor(const NetworkNamespace& space,
+                                                               const std::string& logName) {
+    auto pid = startDaemon(space, logName, {"ip", "monitor", "link"});
+    if (!pid) return pid;
+    // `ip monitor` says nothing once it has subscribed: a change it reports is the sign. A new
+    // alias of `lo` is a change no test and no program of the bed reads.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int mark = 1;; ++mark) {
+        auto shown = run(space, {"ip", "link", "set", "dev", "lo", "alias", "link-monitor-" + std::to_string(mark)});
+        if (!shown) {
+            stopDaemon(*pid);
+            return std::unexpected(shown.error());
+        }
+        auto seen = awaitLog(*pid, logName, ": lo: ", std::chrono::milliseconds(200));
+        if (seen) return pid;
+        if (daemons_.at(*pid).hasExited() || std::chrono::steady_clock::now() >= deadline) {
+            stopDaemon(*pid);
+            return std::unexpected("ip monitor link showed no change of lo: " + seen.error());
+        }
+    }
+}
+
 bool NetworkBed::stopDaemon(pid_t pid) {
     const auto found = daemons_.find(pid);
     if (found == daemons_.end()) return false;
