@@ -490,8 +490,11 @@ std::expected<pid_t, std::string> NetworkBed::startDaemon(const NetworkNamespace
 
 std::expected<pid_t, std::string> NetworkBed::startLinkMonitor(const NetworkNamespace& space,
                                                                const std::string& logName) {
+    // A log of the name may hold an earlier monitor's lines: only what this one adds counts.
+    const std::size_t earlier = daemonLog(logName).size();
     auto pid = startDaemon(space, logName, {"ip", "monitor", "link"});
     if (!pid) return pid;
+    ChildProcess& monitor = daemons_.at(*pid);
     // `ip monitor` says nothing once it has subscribed: a change it reports is the sign. A new
     // alias of `lo` is a change no test and no program of the bed reads.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -501,11 +504,14 @@ std::expected<pid_t, std::string> NetworkBed::startLinkMonitor(const NetworkName
             stopDaemon(*pid);
             return std::unexpected(shown.error());
         }
-        auto seen = awaitLog(*pid, logName, ": lo: ", std::chrono::milliseconds(200));
-        if (seen) return pid;
-        if (daemons_.at(*pid).hasExited() || std::chrono::steady_clock::now() >= deadline) {
+        const bool seen = awaitCondition(
+            [&] { return daemonLog(logName).find(": lo: ", earlier) != std::string::npos || monitor.hasExited(); },
+            std::chrono::milliseconds(200));
+        if (seen && !monitor.hasExited()) return pid;
+        if (monitor.hasExited() || std::chrono::steady_clock::now() >= deadline) {
+            const std::string log = daemonLog(logName).substr(earlier);
             stopDaemon(*pid);
-            return std::unexpected("ip monitor link showed no change of lo: " + seen.error());
+            return std::unexpected("ip monitor link ended or showed no change of lo within 30 s: " + log);
         }
     }
 }
