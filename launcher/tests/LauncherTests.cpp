@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -191,12 +192,23 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"NoBusStartsTheClientAndEndsAtOnce", "post", "", true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Launcher, HelpPrintsTheUsageAndStartsNothing) {
+TEST_F(Launcher, HelpAndVersionAnswerAndStartNothing) {
     placeStandIn("post");
-    auto launcher = startLauncher(bus_->address(), {"--help"});
-    EXPECT_EQ(ended(launcher), 0) << launcherErrors();
-    EXPECT_TRUE(testbed::readFile(folder_.path() / "launcher.out").value_or("").starts_with("Usage: startel\n"));
-    EXPECT_FALSE(standInRecord());
+    const struct {
+        const char* option;
+        std::regex output;
+    } cases[] = {{"--help", std::regex("Usage: startel\n(.|\n)*--version(.|\n)*")},
+                 {"-h", std::regex("Usage: startel\n(.|\n)*")},
+                 {"--version", std::regex(R"(startel \d+\.\d+\.\d+ \(build [1-9]\d*\)\n)")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::filesystem::remove(folder_.path() / "launcher.out");
+        auto launcher = startLauncher(bus_->address(), {c.option});
+        EXPECT_EQ(ended(launcher), 0) << launcherErrors();
+        const auto output = testbed::readFile(folder_.path() / "launcher.out").value_or("");
+        EXPECT_TRUE(std::regex_match(output, c.output)) << output;
+        EXPECT_FALSE(standInRecord());
+    }
 }
 
 TEST_F(Launcher, WithoutAClientEndsWithOneLineNamingEachPath) {

@@ -399,7 +399,7 @@ TEST_F(EngineIKEv2BedTest, WithTheKillSwitchOnIKEv2ConnectsAndLeaksNothing) {
 // OpenVPN one comes, so that at no moment two tunnels are up.
 TEST_F(EngineBedTest, AProtocolChangeWhileConnectedReconnectsWithOneTunnelAtATime) {
     ASSERT_NO_FATAL_FAILURE(connectWireGuard());
-    auto monitor = bed_->startDaemon(bed_->client(), "links", {"ip", "monitor", "link"});
+    auto monitor = bed_->startLinkMonitor(bed_->client(), "links");
     ASSERT_TRUE(monitor.has_value()) << monitor.error();
     auto communicator = container_->connectionCommunicator();
 

@@ -152,7 +152,7 @@ TEST(ServerDefaultsTest, OnlyWhatTheUserHasNotChosenIsFilledIn) {
 TEST(SettoraWLANPreferencesTest, StoredRuleTextsOnlyAnExactMatchCounts) {
     testbed::LogCapture home;
     auto settings = settora::Settora::create({.identifier = "300"});
-    const auto wlanPreferences = facetta::SettoraWLANPreferences::create(settings);
+    auto wlanPreferences = facetta::SettoraWLANPreferences::create(settings);
     const auto& preferences = *wlanPreferences;
     // Nothing stored: ask for both.
     EXPECT_EQ(preferences.securedWiFiRule(), skyvet::WiFiRule::ask);
@@ -174,6 +174,12 @@ TEST(SettoraWLANPreferencesTest, StoredRuleTextsOnlyAnExactMatchCounts) {
     EXPECT_EQ(preferences.securedWiFiRule(), skyvet::WiFiRule::skip);
     EXPECT_EQ(preferences.unsecuredWiFiRule(), skyvet::WiFiRule::disconnect);
 
+    // Queued saves hold the module: the home goes once the last one has written into it, not
+    // before, when the save would make the home's folders again in the temporary folder.
+    std::weak_ptr<settora::Settora> saving = settings;
+    settings.reset();
+    wlanPreferences.reset();
+    ASSERT_TRUE(testbed::waitFor([&] { return saving.expired(); }));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tavrin/ApplicationBusObject.h"
 #include "tavrin/CommandLine.h"
 #include "tavrin/Constants.h"
+#include "tavrin/DisplayCheck.h"
 #include "tavrin/HandedArguments.h"
 #include "tavrin/QuitSignals.h"
 #include "tavrin/SingleInstance.h"
@@ -61,6 +62,11 @@ void returnFreePagesWhenSettled() {
 
 int startProgram(int argc, char** argv, const std::function<int(PrimaryStart&)>& runPrimary) {
     if (const auto answered = answerCommandLine(argc, argv, std::cout)) return *answered;
+    // Before the crash handler: a start without a display is no crash.
+    if (const auto missing = missingDisplay(argc, argv)) {
+        std::cerr << "tavrin: " << *missing << "\n";
+        return 1;
+    }
     keepLargeBuffersMapped();
     blockQuitSignals();
     installCrashRecords();

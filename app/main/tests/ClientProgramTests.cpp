@@ -188,5 +188,31 @@ TEST(ClientCommandLineTest, HelpAndVersionAnswerWithoutADisplay) {
     }
 }
 
+// Started where no window system can be reached, the program says what is missing in one line
+// and ends: no abort, no crash record.
+TEST(ClientCommandLineTest, WithoutADisplayOneLineSaysWhatIsMissingAndNothingCrashes) {
+    const testbed::ScopedHome home;
+    const struct {
+        std::vector<std::string> environment;  // `env` arguments
+        std::string missing;
+    } cases[] = {
+        {{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {{"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "DISPLAY="}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {{"-u", "DISPLAY", "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0"}, "DISPLAY is not set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        std::vector<std::string> command{"env", "-u", "XDG_SESSION_TYPE", "-u", "WAYLAND_SOCKET"};
+        command.insert(command.end(), c.environment.begin(), c.environment.end());
+        command.push_back(TAVRIN_PROGRAM);
+        const auto started = testbed::runProgram(command);
+        ASSERT_TRUE(started) << started.error();
+        EXPECT_EQ(started->exitStatus, 1) << started->output;
+        EXPECT_EQ(started->output, "tavrin: no display to open the window on: " + c.missing + "\n");
+        const auto crashes = home.dataHome() / "tavrin" / "crashes";
+        EXPECT_TRUE(!std::filesystem::exists(crashes) || std::filesystem::is_empty(crashes));
+    }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QUuid>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +50,13 @@ protected:
         return std::move(*child);
     }
 
+    // A sanitized program on a loaded machine takes tens of seconds to come up and go: the bounds
+    // only keep a hung program from holding the test until CTest's time-out.
+    static constexpr std::chrono::seconds kStartBound{60};
+    static constexpr std::chrono::seconds kEndBound{30};
+
     std::optional<int> ended(testbed::ChildProcess& child) {
-        if (!testbed_desktop::waitForUi([&] { return child.hasExited(); }, std::chrono::seconds(10))) {
+        if (!testbed_desktop::waitForUi([&] { return child.hasExited(); }, kEndBound)) {
             child.stop();
             return std::nullopt;
         }
@@ -119,7 +125,8 @@ TEST_F(ProgramStartTest, TheFirstStartRunsTheClientAndAQuitSignalEndsItThroughTh
         SCOPED_TRACE(c.name);
         std::filesystem::remove(record());
         auto first = start({"/tmp/corporate.morvik"}, c.busAddress.empty() ? bus_->address() : c.busAddress);
-        ASSERT_TRUE(testbed_desktop::waitForUi([&] { return !recorded().empty() || first.hasExited(); }));
+        ASSERT_TRUE(
+            testbed_desktop::waitForUi([&] { return !recorded().empty() || first.hasExited(); }, kStartBound));
         EXPECT_EQ(recorded(), std::vector<std::string>{c.line});
         ::kill(first.pid(), SIGTERM);
         EXPECT_EQ(ended(first), 42);

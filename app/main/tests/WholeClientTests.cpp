@@ -921,7 +921,7 @@ void WholeClientTest::story() {
     }
 
     // Another protocol from the status icon's menu while connected: one reconnect, onto OpenVPN.
-    auto monitor = bed_->startDaemon(bed_->client(), "links", {"ip", "monitor", "link"});
+    auto monitor = bed_->startLinkMonitor(bed_->client(), "links");
     ASSERT_TRUE(monitor.has_value()) << monitor.error();
     ASSERT_TRUE(menu);
     const TrayEntry* openvpn = menu->find(QStringLiteral("OpenVPN (UDP)"));

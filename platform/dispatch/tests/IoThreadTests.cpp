@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <asio/post.hpp>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
@@ -37,6 +40,40 @@ TEST(IoThreadTest, RunsPostedWorkOnItsOwnThreadWhileAnotherOneIsBlocked) {
     EXPECT_EQ(second.get(), freeThread);
     EXPECT_NE(freeThread, std::this_thread::get_id());
     EXPECT_NE(blockedAfterwards.get(), freeThread);
+}
+
+// A static that went at exit after a handler it could see ran: it ends the process with 1. Asio's
+// error categories are such statics, made before any thread starts: a handler still running when
+// they went named a destroyed one in every error code it compared.
+struct HandlerWatch {
+    std::atomic<long> handled{0};
+    ~HandlerWatch() {
+        const long before = handled.load();
+        std::this_thread::sleep_for(100ms);
+        if (handled.load() != before) {
+            std::fputs("a handler ran while the statics went\n", stderr);
+            std::_Exit(1);
+        }
+    }
+};
+
+void keepHandling(IoThread& thread, HandlerWatch& watch) {
+    asio::post(thread.context(), [&thread, &watch] {
+        ++watch.handled;
+        keepHandling(thread, watch);
+    });
+}
+
+TEST(IoThreadDeathTest, AtExitTheThreadsStopBeforeTheStaticsMadeBeforeThemGo) {
+    EXPECT_EXIT(
+        {
+            static HandlerWatch watch;
+            IoThread& thread = IoThread::start();
+            keepHandling(thread, watch);
+            while (watch.handled.load() < 100) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -5,29 +5,25 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string>
-#include <string_view>
+#include <filesystem>
+#include <memory>
+
+#include "testbed/TempDir.h"
 
 namespace testbed_desktop {
 
 // Qt wants a runtime folder of the user's own, closed to others: the given one when it is so, else
-// a new private one.
-inline void ensurePrivateRuntimeFolder() {
+// a new private one, which goes when the returned folder does.
+inline std::unique_ptr<testbed::TempDir> ensurePrivateRuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat status {};
-    if (runtime == nullptr || ::stat(runtime, &status) != 0 || (status.st_mode & 0077) != 0 ||
-        status.st_uid != ::getuid()) {
-        std::string folder = "/tmp/tavrin-ui-test-XXXXXX";
-        if (::mkdtemp(folder.data()) != nullptr) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    if (runtime != nullptr && ::stat(runtime, &status) == 0 && (status.st_mode & 0077) == 0 &&
+        status.st_uid == ::getuid()) {
+        return nullptr;
     }
-}
-
-// Whether the run only lists the tests: no application, no display is made then.
-inline bool onlyListingTests(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--gtest_list_tests") return true;
-    }
-    return false;
+    auto folder = std::make_unique<testbed::TempDir>(std::filesystem::temp_directory_path(), "tavrin-ui-test-", S_IRWXU);
+    ::setenv("XDG_RUNTIME_DIR", folder->path().c_str(), 1);
+    return folder;
 }
 
 }  // namespace testbed_desktop

@@ -11,6 +11,7 @@
 #include "CaseSelection.h"
 #include "TestMainSupport.h"
 #include "platform/qtmain/QtMainQueue.h"
+#include "testbed/DeathTestFolder.h"
 
 namespace {
 
@@ -19,24 +20,26 @@ void setIfMissing(const char* name, const char* value) {
 }
 
 // A binary run by hand gets what ctest gives it: no display, no session bus, widgets offscreen
-// and a private runtime folder.
+// (and, once it runs tests, a private runtime folder).
 void enforceTestEnvironment() {
     setIfMissing("QT_QPA_PLATFORM", "offscreen");
     setIfMissing("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     ::setenv("DISPLAY", "", 1);
     ::unsetenv("WAYLAND_DISPLAY");
-    testbed_desktop::ensurePrivateRuntimeFolder();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const testbed::DeathTestFolder deathTestFolder(argc, argv);
     enforceTestEnvironment();
     ::testing::InitGoogleMock(&argc, argv);
     testbed::applyCaseSelection();
     // The dispatch pool has threads: fork-based death tests must re-execute the binary.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (testbed_desktop::onlyListingTests(argc, argv)) return RUN_ALL_TESTS();
+    // Listing needs no application and no folder.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    const auto runtimeFolder = testbed_desktop::ensurePrivateRuntimeFolder();
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication application(argc, argv);
     int result = 0;

@@ -28,6 +28,7 @@
 #include "TestMainSupport.h"
 #include "platform/qtmain/QtMainQueue.h"
 #include "testbed/ChildProcess.h"
+#include "testbed/DeathTestFolder.h"
 #include "testbed/VirtualDisplay.h"
 #ifdef TAVRIN_X11_PRIVATE_BUS
 #include <memory>
@@ -44,7 +45,6 @@ void enforceTestEnvironment() {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     ::unsetenv("WAYLAND_DISPLAY");
-    testbed_desktop::ensurePrivateRuntimeFolder();
 }
 
 int runClientWindow(int argc, char** argv, const std::string& title) {
@@ -77,11 +77,14 @@ int main(int argc, char** argv) {
             return runClientWindow(argc, argv, std::string(argument.substr(kClientWindowFlag.size())));
         }
     }
+    const testbed::DeathTestFolder deathTestFolder(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     testbed::applyCaseSelection();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (testbed_desktop::onlyListingTests(argc, argv)) return RUN_ALL_TESTS();
+    // Listing needs no X server, no application and no folder.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
+    const auto runtimeFolder = testbed_desktop::ensurePrivateRuntimeFolder();
     auto display = testbed::startVirtualDisplay();
     if (!display) {
         std::fprintf(stderr, "%s\n", display.error().c_str());

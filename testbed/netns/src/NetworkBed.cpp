@@ -488,6 +488,34 @@ std::expected<pid_t, std::string> NetworkBed::startDaemon(const NetworkNamespace
     return pid;
 }
 
+std::expected<pid_t, std::string> NetworkBed::startLinkMonitor(const NetworkNamespace& space,
+                                                               const std::string& logName) {
+    // A log of the name may hold an earlier monitor's lines: only what this one adds counts.
+    const std::size_t earlier = daemonLog(logName).size();
+    auto pid = startDaemon(space, logName, {"ip", "monitor", "link"});
+    if (!pid) return pid;
+    ChildProcess& monitor = daemons_.at(*pid);
+    // `ip monitor` says nothing once it has subscribed: a change it reports is the sign. A new
+    // alias of `lo` is a change no test and no program of the bed reads.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int mark = 1;; ++mark) {
+        auto shown = run(space, {"ip", "link", "set", "dev", "lo", "alias", "link-monitor-" + std::to_string(mark)});
+        if (!shown) {
+            stopDaemon(*pid);
+            return std::unexpected(shown.error());
+        }
+        const bool seen = awaitCondition(
+            [&] { return daemonLog(logName).find(": lo: ", earlier) != std::string::npos || monitor.hasExited(); },
+            std::chrono::milliseconds(200));
+        if (seen && !monitor.hasExited()) return pid;
+        if (monitor.hasExited() || std::chrono::steady_clock::now() >= deadline) {
+            const std::string log = daemonLog(logName).substr(earlier);
+            stopDaemon(*pid);
+            return std::unexpected("ip monitor link ended or showed no change of lo within 30 s: " + log);
+        }
+    }
+}
+
 bool NetworkBed::stopDaemon(pid_t pid) {
     const auto found = daemons_.find(pid);
     if (found == daemons_.end()) return false;

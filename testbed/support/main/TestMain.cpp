@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "CaseSelection.h"
+#include "testbed/DeathTestFolder.h"
 
 int main(int argc, char** argv) {
+    const testbed::DeathTestFolder deathTestFolder(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     testbed::applyCaseSelection();
     // The dispatch pool has threads: fork-based death tests must re-execute the binary.

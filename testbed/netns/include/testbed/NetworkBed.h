@@ -130,6 +130,11 @@ public:
     // <folder>/<logName>.log; the bed ends it before its namespaces go.
     std::expected<pid_t, std::string> startDaemon(const NetworkNamespace& space, const std::string& logName,
                                                   std::vector<std::string> arguments);
+    // Starts `ip monitor link` in a namespace of the bed as such a daemon and returns once it
+    // listens: the kernel tells a monitor only of changes after its subscription, so one that has
+    // merely been started can miss the change a test makes next. Its log holds a line for `lo`
+    // (whose alias is what it was shown) before the changes the test waits for.
+    std::expected<pid_t, std::string> startLinkMonitor(const NetworkNamespace& space, const std::string& logName);
     // Ends a daemon of startDaemon by its pid and waits for it; false when it was not the bed's.
     bool stopDaemon(pid_t pid);
     // The text a daemon wrote so far.
