@@ -95,8 +95,9 @@ std::expected<void, std::string> DemoBed::build(const Options& options) {
     if (!farEnd) return std::unexpected(farEnd.error());
     if (!*farEnd) return std::unexpected(farEnd->error());
     farEnd_ = std::move(**farEnd);
-    // The proxy carries the client's connections only when the far end can answer the client.
-    if (auto routed = farEnd_->answerThroughTheNearEnd(NetworkBed::kClientAddress); !routed) return routed;
+    // The proxy carries the client's connections to the internet host only when the far end
+    // reaches both.
+    if (auto routed = farEnd_->hangOffTheBed(); !routed) return routed;
     echo_ = std::make_unique<AddressEcho>(bed_->net());
     if (!echo_->bound()) return std::unexpected("nothing listens on the internet host's port 80");
     if (auto served = serveTheDeployment(); !served) return served;
