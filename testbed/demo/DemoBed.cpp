@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/process/SocketTable.h"
 #include "testbed/Files.h"
 
 namespace testbed::demo {
@@ -21,6 +22,8 @@ constexpr const char* kDeploymentHosts =
 // The build's what-is-my-address service, answered by the internet host.
 constexpr const char* kAddressService = "api.ipify.org";
 constexpr const char* kProxyPassword = "demo-proxy";
+// The first of the client's local proxy ports, free in the client namespace.
+constexpr std::uint16_t kLocalProxyPort = 1080;
 
 std::expected<void, std::string> writeFile(const std::filesystem::path& file, const std::string& text,
                                            mode_t mode) {
@@ -95,8 +98,9 @@ std::expected<void, std::string> DemoBed::build(const Options& options) {
     if (!farEnd) return std::unexpected(farEnd.error());
     if (!*farEnd) return std::unexpected(farEnd->error());
     farEnd_ = std::move(**farEnd);
-    // The proxy carries the client's connections only when the far end can answer the client.
-    if (auto routed = farEnd_->answerThroughTheNearEnd(NetworkBed::kClientAddress); !routed) return routed;
+    // The proxy carries the client's connections to the internet host only when the far end
+    // reaches both.
+    if (auto routed = farEnd_->hangOffTheBed(); !routed) return routed;
     echo_ = std::make_unique<AddressEcho>(bed_->net());
     if (!echo_->bound()) return std::unexpected("nothing listens on the internet host's port 80");
     if (auto served = serveTheDeployment(); !served) return served;
@@ -230,6 +234,22 @@ bool DemoBed::received(const std::string& path) const {
 }
 
 std::string DemoBed::addressSeen() const { return echo_ ? echo_->seen() : std::string(); }
+
+bool DemoBed::proxyListens() const {
+    return bed_->client()
+        .runInside([] {
+            return !platform::socketsOnPort(kLocalProxyPort)
+                        .value_or(std::vector<platform::PortSocket>{})
+                        .empty();
+        })
+        .value_or(false);
+}
+
+std::string DemoBed::fetchCommand(bool throughTheProxy) const {
+    return "ip netns exec " + bed_->client().name() + " curl " +
+           (throughTheProxy ? "--socks5 127.0.0.1:" + std::to_string(kLocalProxyPort) + " " : std::string()) +
+           "http://" + kAddressService + "/";
+}
 
 std::expected<void, std::string> DemoBed::holdTunnelAnswers(bool held) const {
     if (!held) {

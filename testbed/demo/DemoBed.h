@@ -51,6 +51,12 @@ public:
     bool received(const std::string& path) const;
     // The client address the internet host saw last (empty before any request).
     std::string addressSeen() const;
+    // True while the client's local proxy listens in the client namespace.
+    bool proxyListens() const;
+    // The command that fetches the internet host's what-is-my-address page in the client
+    // namespace, as the client's own programs would: the way the system routes it, or through the
+    // local proxy.
+    std::string fetchCommand(bool throughTheProxy) const;
     // While held, the WireGuard server drops what reaches it, as a far or busy server would: the
     // client stays connecting long enough to be seen so. The client's WireGuard sends its
     // handshake again five seconds after the first.

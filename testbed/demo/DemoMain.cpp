@@ -2,7 +2,8 @@
 //   tavrin-demo run --prefix DIR --uid UID --gid GID [--display D] [--xauthority FILE] [--pictures DIR]
 //                   [--log FILE]
 // builds the bed (see DemoBed), starts the client of the installation in DIR as the user, on the
-// display D, and shows the tunnel and the address the internet host sees until the client quits
+// display D, and shows the tunnel or the proxy, how to fetch a page through it, and the address the
+// internet host sees, until the client quits
 // or SIGINT/SIGTERM comes. With --log, what the bed's servers write goes into FILE, and the
 // terminal shows the demonstration's own lines only. With --pictures it brings up an X server of its own
 // instead, signs in, chooses Frankfurt in the locations list, connects, opens the preferences, disconnects and
@@ -190,13 +191,21 @@ struct Run {
     }
     bool logged(std::string_view phrase) const { return clientLog().find(phrase) != std::string::npos; }
     bool ended() const { return bed.bed().daemonLog("client").find(kSessionEnded) != std::string::npos; }
-    // One line whenever the tunnel or the address the internet host sees changes.
+    // One line whenever the way to the internet (a tunnel, the proxy, or neither) or the address
+    // the internet host sees changes; once a tunnel or the proxy opens, how to fetch a page through it.
     void report(std::string& last) const {
         const auto link = bed.tunnelLink();
+        const bool proxy = !link && bed.proxyListens();
+        const std::string way = link    ? "tunnel up on " + *link
+                                : proxy ? std::string("the proxy is on")
+                                        : std::string("no tunnel");
         const auto seen = bed.addressSeen();
-        const std::string line = (link ? "tunnel up on " + *link : std::string("no tunnel")) +
-                                 (seen.empty() ? "" : "; the internet host sees " + seen);
-        if (line != last) say(line);
+        const std::string line = way + (seen.empty() ? "" : "; the internet host sees " + seen);
+        if (line == last) return;
+        say(line);
+        if ((link || proxy) && last.substr(0, last.find(';')) != way) {
+            say("a page through it, from a second terminal as root: ", bed.fetchCommand(proxy));
+        }
         last = line;
     }
 };

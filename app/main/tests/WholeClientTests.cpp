@@ -201,7 +201,7 @@ public:
             return;
         }
         farEnd_ = std::move(**farEnd);
-        if (auto routed = farEnd_->answerThroughTheNearEnd(NetworkBed::kClientAddress); !routed) {
+        if (auto routed = farEnd_->hangOffTheBed(); !routed) {
             failure_ = routed.error();
             return;
         }
@@ -769,6 +769,8 @@ void WholeClientTest::connectWithEveryProtocol() {
             << responder_->log();
         if (step.proxy) {
             EXPECT_EQ(fetch(farPage, true), testbed::ProxyFarEnd::kPage);
+            // The far end carries it on to the internet, which sees the far end's address.
+            EXPECT_EQ(fetch(whoAmIUrl(), true), testbed::ProxyFarEnd::kServerAddress);
         } else {
             // The tunnel's address may be in place a moment before its routes: the page has to come
             // through it, and the leak tests check what passes meanwhile.

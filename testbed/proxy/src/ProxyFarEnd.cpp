@@ -11,6 +11,7 @@
 
 #include "platform/process/SocketTable.h"
 #include "testbed/FakeAnswer.h"
+#include "testbed/NetworkBed.h"
 #include "testbed/RunProgram.h"
 #include "testbed/TestCertificateAuthority.h"
 #include "testbed/WaitFor.h"
@@ -135,8 +136,14 @@ std::expected<void, std::string> ProxyFarEnd::setUp(const std::string& password,
     return start({"/usr/bin/ss-server", "-c", (folder / "tls.json").string()}, kTLSPort);
 }
 
-std::expected<void, std::string> ProxyFarEnd::answerThroughTheNearEnd(const std::string& address) const {
-    return space_->ip({"route", "add", address, "via", std::string(kClientAddress)});
+std::expected<void, std::string> ProxyFarEnd::hangOffTheBed() const {
+    for (const auto* address : {NetworkBed::kClientAddress, NetworkBed::kInternetHost}) {
+        if (auto routed = space_->ip({"route", "add", address, "via", std::string(kClientAddress)});
+            !routed) {
+            return routed;
+        }
+    }
+    return {};
 }
 
 std::expected<void, std::string> ProxyFarEnd::start(const std::vector<std::string>& command, std::uint16_t port) {

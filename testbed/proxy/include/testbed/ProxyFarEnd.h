@@ -49,9 +49,11 @@ public:
     static FakeAnswer serverAnswer(const std::string& password, bool tls = false,
                                    std::string_view cipher = kCipher);
 
-    // Answers to `address` go back through the near end, which routes them on (a bed's client
-    // behind the namespace the far end was made in); by default only the near end is answered.
-    std::expected<void, std::string> answerThroughTheNearEnd(const std::string& address) const;
+    // Made in a network bed's net namespace (see NetworkBed), the far end hangs off the bed's
+    // internet through the near end: it answers the bed's client, and carries the proxy's
+    // connections on to the internet host, which sees them come from the far end's address.
+    // Otherwise the far end reaches the near end only.
+    std::expected<void, std::string> hangOffTheBed() const;
 
     // Moves the whole process into a new network namespace with loopback up. Call it from main,
     // before any thread starts: a thread started earlier stays where it was.
