@@ -97,6 +97,8 @@ std::optional<std::pair<ProxyProtocol, std::string>> ProxyModule::lastSettings()
 }
 
 void ProxyModule::setStatus(tessary::ProxyStatus status, bool newAttempt) {
+    std::lock_guard order(notifyOrder_);
+    std::uint64_t attempt = 0;
     {
         std::lock_guard lock(mutex_);
         if (newAttempt) {
@@ -105,20 +107,13 @@ void ProxyModule::setStatus(tessary::ProxyStatus status, bool newAttempt) {
             return;
         }
         status_ = status;
+        attempt = attempt_;
     }
-    // Each observer reads the status, and the attempt it belongs to, that hold when its call runs.
+    // Each change is told with its own value and attempt, in the order of the changes: read when
+    // the notice runs, a start's enabling could be told as the attempt after it.
     const std::weak_ptr<ProxyModule> weakSelf = weak_from_this();
-    observiationHandler_.notify([weakSelf](ProxyStatusObserver& observer) {
-        const auto self = weakSelf.lock();
-        if (!self) return;
-        tessary::ProxyStatus status;
-        std::uint64_t attempt = 0;
-        {
-            std::lock_guard lock(self->mutex_);
-            status = self->status_;
-            attempt = self->attempt_;
-        }
-        observer.proxyAttemptStatusDidChange(status, attempt);
+    observiationHandler_.notify([weakSelf, status, attempt](ProxyStatusObserver& observer) {
+        if (weakSelf.lock()) observer.proxyAttemptStatusDidChange(status, attempt);
     });
 }
 

@@ -22,7 +22,12 @@ using tessary::ProxyStatus;
 class RecordingObserver final : public ProxyStatusObserver {
 public:
     void proxyStatusDidChange(ProxyStatus status) override { statuses.record(status); }
+    void proxyAttemptStatusDidChange(ProxyStatus status, std::uint64_t attempt) override {
+        attempts.record(attempt);
+        proxyStatusDidChange(status);
+    }
     testbed::Recorder<ProxyStatus> statuses;
+    testbed::Recorder<std::uint64_t> attempts;
 };
 
 // The module over fakes of everything it runs on, on a virtual clock, with a network that is
@@ -242,13 +247,20 @@ TEST_F(ProxyModuleTest, AConfirmationOfAnEarlierStartLeavesANewerOneEnabling) {
     EXPECT_TRUE(reaches(ProxyStatus::running));
 }
 
-TEST_F(ProxyModuleTest, ARepeatedStartNotifiesEnablingOnceAndStoppedAfterStoppedIsSilent) {
+// Each start is a connection attempt of its own, told even while the status stays enabling; the
+// end belongs to the last one.
+TEST_F(ProxyModuleTest, ARepeatedStartNotifiesEachAttemptAndStoppedAfterStoppedIsSilent) {
     port = std::nullopt;
     start();
     start();
     answer(0);
     answer(1);
-    EXPECT_EQ(heard(2), (std::vector{ProxyStatus::enabling, ProxyStatus::stopped}));
+    EXPECT_EQ(heard(3), (std::vector{ProxyStatus::enabling, ProxyStatus::enabling, ProxyStatus::stopped}));
+    EXPECT_FALSE(testbed::waitFor([&] { return statuses().size() > 3; }, 200ms));
+    const auto attempts = observer_->attempts.values();
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_LT(attempts[0], attempts[1]);
+    EXPECT_EQ(attempts[1], attempts[2]);
 }
 
 TEST_F(ProxyModuleTest, DisconnectingAStoppedModuleStillSwitchesTheProxyOffAndCancelsTheRequest) {

@@ -74,7 +74,7 @@ constexpr DemoScreen::Area kConnectButtonFace{kConnectX - 48, kConnectY - 48, 96
 constexpr DemoScreen::Area kPreferencesPanel{60, 20, 270, 480};
 // The drawer's locations tab, the search field at the top of its panel and the list below it.
 constexpr int kLocationsTabX = 26, kLocationsTabY = 47;
-constexpr int kSearchX = 190, kSearchY = 40;
+constexpr int kSearchX = 190, kSearchY = 53;
 constexpr DemoScreen::Area kLocationRows{60, 70, 270, 430};
 // A row's text is taller than this; the lines between rows are thinner.
 constexpr int kRowTextHeight = 6;

@@ -123,6 +123,9 @@ private:
     const std::shared_ptr<ProxyPortMonitor> portMonitor_;
     tessary::ObserviationHandler<ProxyStatusObserver> observiationHandler_;
 
+    // Held from a change to its notices being posted; recursive, since an observer without a
+    // queue is told on the changing thread.
+    std::recursive_mutex notifyOrder_;
     mutable std::mutex mutex_;
     tessary::ProxyStatus status_ = tessary::ProxyStatus::stopped;
     std::uint64_t attempt_ = 0;

@@ -7,7 +7,7 @@
 
 namespace sorvex {
 
-// Told the proxy module's status, as it holds when the call runs.
+// Told each change of the proxy module's status, in order.
 class ProxyStatusObserver : public virtual tessary::Observer {
 public:
     virtual void proxyStatusDidChange(tessary::ProxyStatus status) = 0;
