@@ -263,7 +263,11 @@ TEST_F(ProxyEndToEndTest, ARefusedCipherEndsStoppedWithoutACoreOrTheProxySetting
     module_->start(ProxyProtocol::shadowsocks, "nl-ams");
     ASSERT_TRUE(sees({ProxyStatus::enabling, ProxyStatus::stopped}));
     EXPECT_FALSE(control_->everEnabled());
-    EXPECT_EQ(helperProgram->proxySetting().value("enabled", true), false);
+    // The switch-off is a one-way call: the helper writes the setting when it comes to it.
+    EXPECT_TRUE(testbed::waitFor([] {
+        const auto setting = helperProgram->proxySetting();
+        return setting.is_object() && setting.value("enabled", true) == false;
+    })) << helperProgram->proxySetting().dump();
     EXPECT_FALSE(listensHere(1080));
     EXPECT_FALSE(log_.lines("unknown cipher method").empty());
     EXPECT_FALSE(std::filesystem::exists(document()));
