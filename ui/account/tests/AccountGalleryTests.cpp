@@ -19,20 +19,12 @@
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed/ScopedHome.h"
 #include "testbed_desktop/GallerySheet.h"
+#include "testbed_desktop/ScopedLayoutDirection.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-struct ScopedDirection {
-    explicit ScopedDirection(Qt::LayoutDirection direction) {
-        QGuiApplication::setLayoutDirection(direction);
-    }
-    ~ScopedDirection() { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
-    ScopedDirection(const ScopedDirection&) = delete;
-    ScopedDirection& operator=(const ScopedDirection&) = delete;
-};
 
 QImage pictureOf(QWidget& widget) {
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -46,7 +38,7 @@ QImage pictureOf(QWidget& widget) {
 // filled with an error.
 void addControls(testbed_desktop::GallerySheet& sheet, const QString& suffix) {
     for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        ScopedDirection scoped(direction);
+        testbed_desktop::ScopedLayoutDirection scoped(direction);
         platform::ScopedVirtualClock clock;
         account_test::ScopedFieldContents contents;
         QWidget window;
