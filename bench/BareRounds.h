@@ -3,11 +3,13 @@
 // The steps by hand that connect benchmarks measure the program against, and the figure they
 // report.
 #include <expected>
-#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "testbed/ChildProcess.h"
 
 namespace testbed {
 class NetworkBed;
@@ -22,28 +24,43 @@ double percentile(std::vector<double> values, double fraction);
 // it); none, after printing the usage of `program`, when the arguments are anything else.
 std::optional<int> runsArgument(int argc, char** argv, int fallback, const char* program);
 
-// A bare script's "up" (timed, in milliseconds; its last line holds the pids of the processes it
-// left running, the daemon's first, which "down" is given), `whileUp` if any, and its "down".
-// Those processes come to this process when the script ends (the bed made it a child subreaper)
-// and are reaped here.
-std::optional<double> bareRound(const testbed::NetworkBed& bed, std::vector<std::string> up,
-                                const std::string& input,
-                                const std::function<std::vector<std::string>(const std::string& pid)>& down,
-                                const std::function<void()>& cleanUp, const std::function<void()>& whileUp = {});
+// A bare script started once, inside the bed's client namespace (one `ip netns exec`, as the
+// helper program is started there once), which then connects and disconnects on request: it
+// reads its secrets, then "up" and "down" a line each, and answers each with the same word once
+// done. The processes it starts are its children, ended and waited for by it.
+class BareSteps {
+public:
+    // bench/wireguard_connect_bare.sh on the bed's peer through `interfaceName`, until wireguard-go
+    // logs the first handshake.
+    static std::expected<std::unique_ptr<BareSteps>, std::string> wireguard(const testbed::NetworkBed& bed,
+                                                                            const std::string& interfaceName);
+    // bench/openvpn_connect_bare.sh on the bed's OpenVPN client configuration, the text the
+    // back-end hands the helper (in a 0600 file in the bed's folder), with the bed's credentials,
+    // until openvpn says "Initialization Sequence Completed"; the pushed DNS servers go into the
+    // bed's client resolver file, the one the helper program sets.
+    static std::expected<std::unique_ptr<BareSteps>, std::string> openvpn(const testbed::NetworkBed& bed);
 
-// bench/wireguard_connect_bare.sh on the bed's peer through `interfaceName` in the client
-// namespace, until wireguard-go logs the first handshake; `whileUp` if any; then down and the
-// interface gone.
-std::optional<double> wireguardBareRound(const testbed::NetworkBed& bed, const std::string& interfaceName,
-                                         const std::function<void()>& whileUp = {});
+    // Ends the script's input: it takes a tunnel still up down and ends; it is waited for.
+    ~BareSteps();
+    BareSteps(const BareSteps&) = delete;
+    BareSteps& operator=(const BareSteps&) = delete;
 
-// The bed's OpenVPN client configuration, the text the back-end hands the helper (nothing of it
-// changes without guard DNS), in a 0600 file in the bed's folder for openvpnBareRound; the
-// failure otherwise.
-std::expected<std::filesystem::path, std::string> writeOpenvpnBareConfig(const testbed::NetworkBed& bed);
+    // "up", timed until answered (in milliseconds), `whileUp` if any, then "down"; none, with
+    // the reason printed, when a step failed.
+    std::optional<double> round(const std::function<void()>& whileUp = {});
 
-// bench/openvpn_connect_bare.sh on that file in the client namespace, with the bed's credentials,
-// until openvpn says "Initialization Sequence Completed"; then down.
-std::optional<double> openvpnBareRound(const testbed::NetworkBed& bed, const std::filesystem::path& configFile);
+private:
+    BareSteps(std::string name, testbed::ChildProcess script, int channel);
+    static std::expected<std::unique_ptr<BareSteps>, std::string> start(const testbed::NetworkBed& bed,
+                                                                        std::string name,
+                                                                        std::vector<std::string> arguments,
+                                                                        const std::string& secrets);
+    // Sends the command and waits for the script to answer it with the same word.
+    bool ask(const std::string& command);
+
+    std::string name_;
+    testbed::ChildProcess script_;
+    int channel_;  // the script's standard input and output, a socket
+};
 
 }  // namespace tavrin_bench

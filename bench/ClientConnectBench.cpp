@@ -12,7 +12,8 @@
 //             first handshake, or openvpn's "Initialization Sequence Completed"); then a second
 //             click and the button back to off, untimed
 //   by hand   bench/wireguard_connect_bare.sh until wireguard-go logs the first handshake, or
-//             bench/openvpn_connect_bare.sh until openvpn says "Initialization Sequence Completed"
+//             bench/openvpn_connect_bare.sh until openvpn says "Initialization Sequence Completed",
+//             each started once in the client's namespace, as the helper program is
 // For each protocol it prints both medians and 90th percentiles and the ratio of the button's
 // median to the one by hand.
 #include <fcntl.h>
@@ -205,10 +206,11 @@ int main(int argc, char** argv) {
         made.ipResolverEndpoint = "http://" + std::string(NetworkBed::kInternetHost) + ":8080/";
         return made;
     };
-    const auto bareInterface = made->bed->newWireguardInterface('b');
-    const auto openvpnConfig = tavrin_bench::writeOpenvpnBareConfig(bed);
-    if (!openvpnConfig) {
-        std::cerr << openvpnConfig.error() << "\n";
+    // Started once, in the client's namespace, as the helper program was.
+    auto wireguardByHand = tavrin_bench::BareSteps::wireguard(bed, made->bed->newWireguardInterface('b'));
+    auto openvpnByHand = tavrin_bench::BareSteps::openvpn(bed);
+    if (!wireguardByHand || !openvpnByHand) {
+        std::cerr << (wireguardByHand ? openvpnByHand.error() : wireguardByHand.error()) << "\n";
         return 1;
     }
     std::vector<Case> cases{
@@ -216,12 +218,12 @@ int main(int argc, char** argv) {
          .name = "wireguard",
          .until = "the first handshake",
          .button = [&] { return buttonRound(bed, made->wireguardInterface); },
-         .byHand = [&] { return tavrin_bench::wireguardBareRound(bed, bareInterface); }},
+         .byHand = [&] { return (*wireguardByHand)->round(); }},
         {.protocol = tessary::ConnectionProtocol::udp,
          .name = "openvpn-udp",
          .until = "\"Initialization Sequence Completed\"",
          .button = [&] { return buttonRound(bed, kOpenVPNInterface); },
-         .byHand = [&] { return tavrin_bench::openvpnBareRound(bed, *openvpnConfig); }},
+         .byHand = [&] { return (*openvpnByHand)->round(); }},
     };
     // The program is started with its name only: the rounds are this benchmark's argument.
     const int status = tavrin::startProgram(1, argv, [&](tavrin::PrimaryStart& start) {

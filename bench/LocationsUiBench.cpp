@@ -1,6 +1,8 @@
 // The locations list over the generated 5,000-region catalogue, countries at the top as the list
-// reads them: its first opening in the process up to a painted frame, nothing loaded before; a
-// view model's setup() (once just after, then with the flags of the shown rows loaded); and, in a 340 x 575
+// reads them: its first opening in the process up to a painted frame, no flag loaded before (the
+// pane built, as the drawer builds it when it first shows it, over a view model set up beforehand,
+// as at sign-in); a view model's setup() (once just after, then with the flags of the shown rows
+// loaded); and, in a 340 x 575
 // pane, a search keystroke matching a tenth of the regions, one matching nothing, clearing the search and a
 // country star while favourites are shown, each up to one frame painted at 2x. The pane is the list's own,
 // loaded as the program loads it: its outline, row views and delegate over the controller. Medians are
@@ -109,11 +111,22 @@ void setUp(benchmark::State& state, const std::string& name) {
     placora->invalidate();
 }
 
-// The locations pane as the program loads it (its widget, outline, row views and delegate) over a
-// controller, in a window of the drawer's size.
+// The locations pane as the program has it: its controller handed the view model at sign-in, which
+// sets it up; its view (widget, outline, row views and delegate) built when the drawer first shows
+// it, in a window of the drawer's size.
 class Pane {
 public:
     explicit Pane(const std::vector<std::string>& favorites) : placora_(makePlacora(favorites)) {
+        controller_->setLocationsViewModel(makeViewModel(placora_));
+        testbed_desktop::drainUi();  // the view model's notices come through the main queue
+    }
+    ~Pane() {
+        view_.reset();
+        placora_->invalidate();
+    }
+
+    // The opening: the pane built, about to appear, shown and painted.
+    void open() {
         view_ = facetta::loadView(controller_);
         widget_ = dynamic_cast<LocationsWidget*>(view_.get());
         if (widget_ == nullptr) {
@@ -121,15 +134,6 @@ public:
             std::exit(1);
         }
         view_->resize(340, 575);
-    }
-    ~Pane() {
-        view_.reset();
-        placora_->invalidate();
-    }
-
-    // The view model set, the pane about to appear, shown and painted.
-    void start() {
-        controller_->setLocationsViewModel(makeViewModel(placora_));
         controller_->viewWillAppear();
         view_->show();
         testbed_desktop::drainUi();
@@ -184,7 +188,7 @@ private:
 
 std::shared_ptr<Pane> openPane(const std::vector<std::string>& favorites = {}) {
     auto pane = std::make_shared<Pane>(favorites);
-    pane->start();
+    pane->open();
     return pane;
 }
 
@@ -209,12 +213,12 @@ void closeUntimed(benchmark::State& state, std::shared_ptr<Pane>& pane) {
     state.ResumeTiming();
 }
 
-// The list's first opening in the process, up to its first frame painted: the pane's view model
-// set up, its outline filled, shown and painted, no flag loaded before.
+// The list's first opening in the process, up to its first frame painted: the pane built over the
+// view model set up at sign-in, its outline filled, shown and painted, no flag loaded before.
 void BM_FirstOpeningColdFlags(benchmark::State& state) {
     for (auto _ : state) {
-        auto pane = std::make_shared<Pane>(std::vector<std::string>{});  // the catalogue made
-        timed(state, "first opening to a frame, cold flags", [&] { pane->start(); });
+        auto pane = std::make_shared<Pane>(std::vector<std::string>{});  // signed in: the view model set up
+        timed(state, "first opening to a frame, cold flags", [&] { pane->open(); });
         closeUntimed(state, pane);
     }
 }

@@ -1,10 +1,14 @@
-// program_bench: the real `tavrin` program as a child, offscreen, in a private home and XDG folders,
-// as a returning user starts it. Run as root (the idle case builds namespaces of its own):
+// program_bench: the real `tavrin` program as a child, in a private home and XDG folders, as a
+// returning user starts it. Run as root (the idle case builds namespaces of its own):
 //   build-bench/bin/program_bench [--runs N] [--idle-seconds S] [--locations L]
-//   start  with no session bus (DBUS_SESSION_BUS_ADDRESS=disabled:): from just before the child is
-//          started to the moment its log says the window is shown, N starts (20 by default) after
-//          one warm-up start that is not counted; with the child's CPU time (user + system, all
-//          threads) up to that moment, which a busy machine distorts less than the wall time
+//   start  what a person waits for: on an X server of its own (Xvfb, no window manager) with a
+//          session bus (a private dbus-daemon, no keyring on it) and a panel on it hosting the
+//          status icon (a StatusNotifierWatcher), from just before the child is started until
+//          the X server maps its window and then reports the first drawing into it (the DAMAGE
+//          extension, watched from this process: nothing of the program is asked), N starts (20
+//          by default) after one warm-up start that is not counted; with the child's CPU time
+//          (user + system, all threads) up to that moment, which a busy machine distorts less
+//          than the wall time
 //   idle   signed in on the fake backend, which serves L locations (500 by default), with a keyring
 //          on a private bus, on an X server of its own (Xvfb) and a panel hosting the status icon
 //          (a StatusNotifierWatcher): once the program says it is signed in and has had time to settle, its
@@ -37,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "FirstPaintWatch.h"
 #include "PrivateBackendView.h"
 #include "SignedInAccount.h"
 #include "TimedSamples.h"
@@ -47,7 +52,9 @@
 #include "tavrin/Constants.h"
 #include "tavrin/FacettaInterfaceShell.h"
 #include "testbed/ChildProcess.h"
+#include "testbed/PrivateBus.h"
 #include "testbed/ScopedHome.h"
+#include "testbed/TempDir.h"
 #include "testbed/VirtualDisplay.h"
 #include "testbed_desktop/QtDBusMock.h"
 
@@ -217,36 +224,61 @@ std::optional<Arguments> parse(int argc, char** argv) {
     return arguments;
 }
 
+// The panel that hosts the status icon, on the given bus.
+std::expected<std::unique_ptr<testbed_desktop::QtDBusMock>, std::string> startTray(
+    const std::string& busAddress) {
+    return testbed_desktop::QtDBusMock::start(busAddress, "status_notifier_watcher", "{}",
+                                              QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
 bool timeStarts(int count) {
     ProgramRuns runs;
-    const std::string shownLine(tavrin::FacettaInterfaceShell::kWindowShownLine);
-    std::vector<double> wall;
+    // As a person's desktop has it: a display, a session bus and a panel on it.
+    const testbed::TempDir busFolder;
+    auto bus = testbed::PrivateBus::start(busFolder.path(), testbed::PrivateBus::Type::session);
+    auto display = testbed::startVirtualDisplay();
+    if (!bus || !display) {
+        std::cerr << "start: " << (bus ? display.error() : bus.error()) << "\n";
+        return false;
+    }
+    auto tray = startTray((*bus)->address());
+    auto watch = tavrin_bench::FirstPaintWatch::connect(display->name);
+    if (!tray || !watch) {
+        std::cerr << "start: " << (tray ? watch.error() : tray.error()) << "\n";
+        return false;
+    }
+    std::vector<double> mapped;
+    std::vector<double> painted;
     std::vector<double> cpu;
     // The first start only warms the caches.
     for (int run = 0; run <= count; ++run) {
-        auto started = runs.start({"DBUS_SESSION_BUS_ADDRESS=disabled:"});
+        (*watch)->forgetEarlier();
+        auto started = runs.start({"DBUS_SESSION_BUS_ADDRESS=" + (*bus)->address(), "QT_QPA_PLATFORM=xcb",
+                                   "DISPLAY=" + display->name});
         if (!started) {
             std::cerr << "start " << run << ": " << started.error() << "\n";
             return false;
         }
-        const auto shown = runs.waitForLine(*started, shownLine, kShownBound);
+        const auto seen = (*watch)->await(kShownBound, [&] { return started->child.hasExited(); });
         const auto cpuMs = cpuMilliseconds(started->child.pid());
-        if (!shown) {
-            std::cerr << "start " << run << ": " << shown.error() << "\n";
+        started->child.stop();
+        if (!seen) {
+            std::cerr << "start " << run << ": " << seen.error() << "\n";
             return false;
         }
-        started->child.stop();
         if (run == 0) continue;
-        wall.push_back(Milliseconds(*shown - started->begun).count());
+        mapped.push_back(Milliseconds(seen->mapped - started->begun).count());
+        painted.push_back(Milliseconds(seen->painted - started->begun).count());
         cpu.push_back(cpuMs.value_or(0));
     }
-    const double median = tavrin_bench::median(wall);
+    const double median = tavrin_bench::median(painted);
     std::printf(
-        "start to window shown, %d starts: median %.1f ms (aim <= %.0f ms: %s), fastest %.1f ms, slowest "
-        "%.1f ms; "
-        "the program's CPU time to then: median %.0f ms\n",
-        count, median, kStartAimMs, median <= kStartAimMs ? "met" : "missed", *std::ranges::min_element(wall),
-        *std::ranges::max_element(wall), tavrin_bench::median(cpu));
+        "start to the window mapped and first painted (Xvfb, a session bus, a tray host), %d starts: painted "
+        "median %.1f ms (aim <= %.0f ms: %s), fastest %.1f ms, slowest %.1f ms; mapped median %.1f ms; "
+        "the program's CPU time to the paint: median %.0f ms\n",
+        count, median, kStartAimMs, median <= kStartAimMs ? "met" : "missed",
+        *std::ranges::min_element(painted), *std::ranges::max_element(painted), tavrin_bench::median(mapped),
+        tavrin_bench::median(cpu));
     return true;
 }
 
@@ -364,8 +396,7 @@ bool measureIdle(int seconds, int locations) {
     // As a person has it: a display, and a panel that hosts the status icon (without one, a login
     // start shows the window, as the icon would show nowhere).
     auto display = testbed::startVirtualDisplay();
-    auto tray = testbed_desktop::QtDBusMock::start((*account)->busAddress(), "status_notifier_watcher", "{}",
-                                                   QStringLiteral("org.kde.StatusNotifierWatcher"));
+    auto tray = startTray((*account)->busAddress());
     if (!display || !tray) {
         std::cerr << "idle: " << (display ? tray.error() : display.error()) << "\n";
         return false;

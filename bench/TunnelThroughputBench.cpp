@@ -184,7 +184,12 @@ int main(int argc, char** argv) {
     const auto client = TunnelClient::create(made->helper->socket());
     auto configuration = helpertool::tunnels::testing::bedConfiguration(bed);
     configuration.dns.reset();
-    const auto bareInterface = bed.newWireguardInterface('b');
+    // Started once, in the client's namespace, as the helper program was.
+    auto byHand = tavrin_bench::BareSteps::wireguard(bed, bed.newWireguardInterface('b'));
+    if (!byHand) {
+        std::cerr << byHand.error() << "\n";
+        return 1;
+    }
 
     Side helper;
     Side bare;
@@ -200,8 +205,7 @@ int main(int argc, char** argv) {
     };
     const auto bareRound = [&] {
         bool measured = false;
-        const auto connected =
-            tavrin_bench::wireguardBareRound(bed, bareInterface, [&] { measured = measure(bed, bare); });
+        const auto connected = (*byHand)->round([&] { measured = measure(bed, bare); });
         return connected.has_value() && measured;
     };
     for (int round = 0; round < runs; ++round) {

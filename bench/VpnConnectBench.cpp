@@ -11,12 +11,14 @@
 //   core           the connection core's start(wireguard, region) over the real back-end, the real
 //                  helper client and the helper program, until its status observer hears connected
 //   helper client  the same configuration straight to the helper client, until it reports connected
-//   by hand        bench/wireguard_connect_bare.sh: wireguard-go, wg and ip
+//   by hand        bench/wireguard_connect_bare.sh: wireguard-go, wg and ip, started once in the
+//                  client's namespace, as the helper program is
 // OpenVPN over UDP, until "Initialization Sequence Completed":
 //   communicator   as for WireGuard, with OpenVPN over UDP chosen
 //   core           as for WireGuard, over the OpenVPN back-end
 //   helper client  the same text and credentials straight to the helper client
-//   by hand        bench/openvpn_connect_bare.sh: openvpn --config on the same text
+//   by hand        bench/openvpn_connect_bare.sh: openvpn --config on the same text with the
+//                  helper's own lines, the pushed DNS servers set as the helper sets them
 // It prints each side's median and 90th percentile and the ratio of each median to the one by hand.
 // For the sides through the helper it also prints when the client heard wireguard-go's "Received
 // handshake response" or openvpn's "Peer Connection Initiated": what comes after that line is the
@@ -24,7 +26,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -320,7 +321,7 @@ gorvath::VPNServer openvpnRecord(const NetworkBed& bed) {
 
 // The pointers outlive the case: they are main's.
 Case wireguardCase(NetworkBed* bed, TunnelClient* client, Side communicator, Core* core,
-                   const PhraseClock* handshakes, const std::string& bareInterface) {
+                   const PhraseClock* handshakes, tavrin_bench::BareSteps* bare) {
     auto configuration = helpertool::tunnels::testing::bedConfiguration(*bed);
     configuration.dns.reset();
     return Case{
@@ -339,16 +340,12 @@ Case wireguardCase(NetworkBed* bed, TunnelClient* client, Side communicator, Cor
                          [&] { communicator.startWireguardTunnel(configuration, "/usr/bin/wireguard-go"); },
                          [&] { communicator.stopWireguardTunnel(); }, handshakes);
                  }},
-            {.name = "by hand",
-             .round =
-                 [bed, bareInterface] {
-                     return byHand(tavrin_bench::wireguardBareRound(*bed, bareInterface));
-                 }},
+            {.name = "by hand", .round = [bare] { return byHand(bare->round()); }},
         }};
 }
 
 Case openvpnCase(NetworkBed* bed, TunnelClient* client, Side communicator, Core* core,
-                 const PhraseClock* initiated, const std::filesystem::path& configFile) {
+                 const PhraseClock* initiated, tavrin_bench::BareSteps* bare) {
     return Case{.name = "openvpn-udp",
                 .until = "\"Initialization Sequence Completed\"",
                 .phrase = initiated->phrase(),
@@ -368,11 +365,7 @@ Case openvpnCase(NetworkBed* bed, TunnelClient* client, Side communicator, Core*
                                  },
                                  [&] { communicator.stopOpenVPNTunnel(); }, initiated);
                          }},
-                    {.name = "by hand",
-                     .round =
-                         [bed, configFile] {
-                             return byHand(tavrin_bench::openvpnBareRound(*bed, configFile));
-                         }},
+                    {.name = "by hand", .round = [bare] { return byHand(bare->round()); }},
                 }};
 }
 
@@ -403,9 +396,11 @@ int main(int argc, char** argv) {
                    wireguardRecord(bed));
     Core openvpn(partola::VPNProtocol::udp, tarnel::OpenVPNManager::create(communicator), openvpnRecord(bed));
 
-    const auto configFile = tavrin_bench::writeOpenvpnBareConfig(bed);
-    if (!configFile) {
-        std::cerr << configFile.error() << "\n";
+    // Started once, in the client's namespace, as the helper program was.
+    auto wireguardByHand = tavrin_bench::BareSteps::wireguard(bed, bed.newWireguardInterface('b'));
+    auto openvpnByHand = tavrin_bench::BareSteps::openvpn(bed);
+    if (!wireguardByHand || !openvpnByHand) {
+        std::cerr << (wireguardByHand ? openvpnByHand.error() : wireguardByHand.error()) << "\n";
         return 1;
     }
 
@@ -432,11 +427,11 @@ int main(int argc, char** argv) {
     cases.push_back(wireguardCase(&bed, client.get(),
                                   communicatorSide(engine->get(), states.get(),
                                                    tessary::ConnectionProtocol::wg, engineHandshakes.get()),
-                                  &wireguard, handshakes.get(), bed.newWireguardInterface('b')));
+                                  &wireguard, handshakes.get(), wireguardByHand->get()));
     cases.push_back(openvpnCase(&bed, client.get(),
                                 communicatorSide(engine->get(), states.get(),
                                                  tessary::ConnectionProtocol::udp, engineInitiated.get()),
-                                &openvpn, initiated.get(), *configFile));
+                                &openvpn, initiated.get(), openvpnByHand->get()));
     bool passed = true;
     for (auto& measured : cases) passed = runCase(measured, runs) && passed;
     // One-shots that never fired hold the cores, which hold the back-ends and the helper client.

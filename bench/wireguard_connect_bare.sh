@@ -1,19 +1,26 @@
 #!/bin/sh
 # A WireGuard tunnel brought up by hand, the way the helper program does it, for the comparison
-# in bench/vpn_connect and bench/client_connect (run as root).
-#   wireguard_connect_bare.sh up NAMESPACE IFACE PEER_PUBLIC_KEY ENDPOINT LOG   (private key on stdin)
-#       inside the namespace (one `ip netns exec` for the whole bring-up, as the helper runs
-#       there): starts wireguard-go and reads its verbose output through a pipe as it comes,
-#       configures it with wg (the key through a descriptor) once it says "UAPI listener started",
-#       sets the addresses, the link, one `ip -batch` of routes and rules per family and
-#       src_valid_mark, waits for "Received handshake response" (the line the helper hears it
-#       by); prints the pids of wireguard-go and of the reader that keeps its output flowing
-#       into LOG, both left to the caller to reap
-#   wireguard_connect_bare.sh down NAMESPACE IFACE PID
-#       removes the rules and routes and ends wireguard-go (the reader ends with it)
+# in bench/vpn_connect, bench/client_connect and bench/tunnel_throughput (run as root).
+#   ip netns exec NAMESPACE wireguard_connect_bare.sh IFACE PEER_PUBLIC_KEY ENDPOINT LOG
+#       (the private key on the first line of stdin, then one command a line)
+# It runs inside the client's namespace from its start, as the helper program does: the benchmark
+# starts it once, so no round pays for entering the namespace or for starting this shell.
+#   up     starts wireguard-go and reads its verbose output through a pipe as it comes,
+#          configures it with wg (the key through a descriptor) once it says "UAPI listener
+#          started", sets the addresses, the link, the routes and the IPv4 rules in one
+#          `ip -batch` and the IPv6 rules in another, and src_valid_mark; answers "up" once
+#          wireguard-go says "Received handshake response" (the line the helper hears it by)
+#   down   removes the rules and routes, ends wireguard-go and waits for it and for the reader
+#          that kept its output flowing into LOG; answers "down"
+# At the end of its input, or on a failure, it takes a tunnel that is up down and ends
+# (bench/bare_requests.sh serves the requests).
 set -eu
 
-mode=$1 ns=$2 iface=$3
+iface=$1 peer=$2 endpoint=$3 log=$4
+IFS= read -r key
+# Beside the log, and kept for every round: a program start costs several milliseconds.
+pipe=$log.pipe
+[ -p "$pipe" ] || mkfifo -m 0600 "$pipe"
 
 # Reads wireguard-go's output (descriptor 4) until a line holds $1; false when the output ends.
 hear() {
@@ -24,61 +31,48 @@ hear() {
     return 1
 }
 
-case "$mode" in
-up)
-    # Once into the namespace: the script goes on there in place of this shell.
-    exec ip netns exec "$ns" /bin/sh "$0" inside "$ns" "$iface" "$4" "$5" "$6"
-    ;;
-inside)
-    peer=$4 endpoint=$5 log=$6
-    IFS= read -r key
+up() {
     : >"$log"
-    # Beside the log, and kept for the next round: a program start costs several milliseconds.
-    pipe=$log.pipe
-    [ -p "$pipe" ] || mkfifo -m 0600 "$pipe"
     LOG_LEVEL=verbose wireguard-go -f "$iface" </dev/null >"$pipe" 2>&1 &
     pid=$!
     exec 4<"$pipe"
-    if ! hear "UAPI listener started"; then
-        wait "$pid" || true
-        echo "wireguard-go ended before it listened" >&2
-        exit 1
-    fi
+    hear "UAPI listener started" || { echo "wireguard-go ended before it listened" >&2 && exit 1; }
     wg set "$iface" private-key /dev/fd/3 fwmark 51820 peer "$peer" endpoint "$endpoint" \
         persistent-keepalive 25 allowed-ips 0.0.0.0/0,::/0 3<<KEY
 $key
 KEY
-    ip address add 10.201.0.2/32 dev "$iface"
-    ip address add fd00:201::2/128 dev "$iface"
-    ip link set dev "$iface" mtu 1420 up
-    ip -4 -batch - <<ROUTES
+    # Two ip starts for all of it: a batch takes no family per line, and a rule without -6 is
+    # IPv4's (addresses and routes take theirs from the address).
+    ip -batch - <<STEPS
+address add 10.201.0.2/32 dev $iface
+address add fd00:201::2/128 dev $iface
+link set dev $iface mtu 1420 up
 route add 0.0.0.0/0 dev $iface table 51820
+route add ::/0 dev $iface table 51820
 rule add priority 21820 table main suppress_prefixlength 0
 rule add priority 21821 not fwmark 51820 table 51820
-ROUTES
-    ip -6 -batch - <<ROUTES
-route add ::/0 dev $iface table 51820
+STEPS
+    ip -6 -batch - <<STEPS
 rule add priority 21822 table main suppress_prefixlength 0
 rule add priority 21823 not fwmark 51820 table 51820
-ROUTES
+STEPS
     echo 1 >/proc/sys/net/ipv4/conf/all/src_valid_mark
-    if ! hear "Received handshake response"; then
-        wait "$pid" || true
-        echo "wireguard-go ended before the first handshake" >&2
-        exit 1
-    fi
-    # wireguard-go would end on a write into a pipe nobody reads.
-    cat <&4 >>"$log" 2>/dev/null &
-    echo "$pid $!"
-    ;;
-down)
-    pid=$4
+    hear "Received handshake response" || { echo "wireguard-go ended before the first handshake" >&2 && exit 1; }
+}
+
+down() {
     for family in -4 -6; do
-        for priority in 21820 21821 21822 21823; do
-            ip -n "$ns" "$family" rule del priority "$priority" 2>/dev/null || true
-        done
-        ip -n "$ns" "$family" route flush table 51820 2>/dev/null || true
+        ip "$family" -force -batch - 2>/dev/null <<STEPS || true
+rule del priority 21820
+rule del priority 21821
+rule del priority 21822
+rule del priority 21823
+route flush table 51820
+STEPS
     done
-    kill -TERM "$pid"
-    ;;
-esac
+    endDaemon
+    ip link del dev "$iface" 2>/dev/null || true
+    rm -f "/var/run/wireguard/$iface.sock"
+}
+
+. "${0%/*}/bare_requests.sh"
