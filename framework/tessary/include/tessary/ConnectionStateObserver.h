@@ -16,6 +16,10 @@ public:
                                                  std::uint64_t /*attempt*/) {
         connectionStateObservee(observee, state);
     }
+    // The observee starts the connection again for a changed choice (protocol, location, DNS
+    // filtering): the attempts told so far are being replaced by the person's request, and their
+    // ends are no failure. Told before the new attempt's first state, in order with the states.
+    virtual void connectionWillReconnect(ConnectionStateObservee& /*observee*/) {}
 };
 
 }  // namespace tessary
