@@ -57,21 +57,16 @@ const std::vector<parlon::Region>& Placora::regionsOf(const std::shared_ptr<cons
 }
 
 std::vector<parlon::LocationAddress> Placora::addresses() {
-    {
-        std::lock_guard lock(mutex_);
-        if (addresses_) return *addresses_;
-    }
+    auto cached = addresses_.read();
+    if (cached.value) return std::move(*cached.value);
     auto fetched = locationsProvider_->fetchLocationsAddresses();
-    std::lock_guard lock(mutex_);
-    // A caller that fetched or wrote meanwhile wins: the list is taken once.
-    if (!addresses_) addresses_ = fetched ? std::move(*fetched) : std::vector<parlon::LocationAddress>{};
-    return *addresses_;
+    auto addresses = fetched ? std::move(*fetched) : std::vector<parlon::LocationAddress>{};
+    // Not kept over a provider's notice or a caller's list that came meanwhile.
+    addresses_.keep(addresses, cached);
+    return addresses;
 }
 
-void Placora::setAddresses(std::vector<parlon::LocationAddress> addresses) {
-    std::lock_guard lock(mutex_);
-    addresses_ = std::move(addresses);
-}
+void Placora::setAddresses(std::vector<parlon::LocationAddress> addresses) { addresses_.set(std::move(addresses)); }
 
 std::optional<std::string> Placora::addressOf(const std::vector<parlon::LocationAddress>& addresses,
                                               const std::string& regionCode) {
@@ -170,10 +165,7 @@ void Placora::reloadData() {
 }
 
 void Placora::providerDidChange() {
-    {
-        std::lock_guard lock(mutex_);
-        addresses_.reset();
-    }
+    addresses_.forget();
     // A list made before the catalogue came in would otherwise keep showing only what it found then.
     notifyObservers<LocationsReloadObserver>(
         [](LocationsReloadObserver& observer, Placora& placora) { observer.locationsDidChange(placora); });

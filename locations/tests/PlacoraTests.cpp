@@ -369,6 +369,35 @@ TEST_F(PlacoraTest, AddressesAreFetchedOnceAndKeptUntilReplacedOrTheProviderChan
     EXPECT_EQ(provider_->addressReads, 2);
 }
 
+// A list the provider replaced, or a caller set, while a read was fetching the old one is what
+// the next read gets: the old list is not kept over it.
+TEST_F(PlacoraTest, AReplacementDuringAFetchIsWhatTheNextReadGets) {
+    const struct {
+        const char* name;
+        void (*replace)(FakeLocationsProvider&, Placora&);
+    } cases[] = {
+        {"the provider's notice",
+         [](FakeLocationsProvider& provider, Placora&) {
+             provider.setAddresses(std::vector<parlon::LocationAddress>{{"a", "new.example"}});
+             provider.announceChange();
+         }},
+        {"a caller's list", [](FakeLocationsProvider&, Placora& placora) { placora.setAddresses({{"a", "new.example"}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider_->setAddresses(std::vector<parlon::LocationAddress>{{"a", "old.example"}});
+        auto placora = makePlacora();
+        provider_->duringNextAddressRead([&] { c.replace(*provider_, *placora); });
+        ASSERT_EQ(placora->addresses().size(), 1u);
+        const auto next = placora->addresses();
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_EQ(next[0].address, "new.example");
+        const int reads = provider_->addressReads;
+        EXPECT_EQ(placora->addresses()[0].address, "new.example");
+        EXPECT_EQ(provider_->addressReads, reads) << "the new list is kept";
+    }
+}
+
 // Each location list the reload stores reaches the lists through the provider's notice, as does a
 // change the provider announces on its own (the backend had the lists downloaded again).
 TEST_F(PlacoraTest, ReloadDataAsksForEveryFileInOrderAndEveryAnnouncedChangeReachesTheLists) {

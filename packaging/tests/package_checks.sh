@@ -2,6 +2,7 @@
 # Checks of the package the fixture made:
 #   package_checks.sh CHECK PACKAGE_FOLDER PREFIX VERSION
 #   package_checks.sh Control PACKAGE_FOLDER PROGRAM
+#   package_checks.sh Deployment PACKAGE_FOLDER PACKAGE_SCRIPT DEPLOYMENT_FILE
 set -u
 
 fail() {
@@ -11,7 +12,7 @@ fail() {
 
 check=$1 folder=$2
 deb=$(ls "$folder"/tavrin_*.deb 2>/dev/null | head -n 1)
-[ "$check" = Control ] || [ -f "$deb" ] || fail "no package in $folder"
+case $check in Control | Deployment) ;; *) [ -f "$deb" ] || fail "no package in $folder" ;; esac
 
 # The package's files under a scratch root of this check's own.
 extracted() {
@@ -115,6 +116,28 @@ Control)
     cp "$program" "$copy/"
     ! loaded_libraries "$copy/$(basename "$program")" | check_libraries "$copy" > /dev/null ||
         fail "a program loading the build tree's libraries passed the check"
+    ;;
+Deployment)
+    # The package script configures for the deployment file it is given, then for the repository's
+    # when it is given none, in the same tree: configured only, in a tree of this check's own.
+    script=$3 file=$(realpath "$4")
+    tree=$(mktemp -d "$folder/deployment.XXXXXX")
+    trap 'rm -rf "$tree"' EXIT
+    # The file's authorization domains (the API's among them) all in the configured constants.
+    configured_for() {
+        TAVRIN_PACKAGE_TREE=$tree "$script" --configure-only ${2:+"$2"} > "$tree/script.log" 2>&1 ||
+            { cat "$tree/script.log"; fail "$script --configure-only ${2:-}"; }
+        said=$(tail -n 1 "$tree/script.log")
+        [ "$said" = "Configured for the deployment $1" ] || fail "the script said: $said"
+        domains=$(sed -n 's/^set(TAVRIN_AUTHORIZATION_DOMAINS \(.*\))$/\1/p' "$1" | tr -d '"')
+        [ -n "$domains" ] || fail "no domains in $1"
+        for domain in $domains; do
+            grep -qF "\"$domain\"" "$tree/app/engine/generated/tavrin/Constants.h" ||
+                fail "configured without $domain of $1"
+        done
+    }
+    configured_for "$file" "$file"
+    configured_for "$(realpath "$(dirname "$script")/../deploy/testbed.cmake")"
     ;;
 Metadata)
     extracted

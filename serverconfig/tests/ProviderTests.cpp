@@ -239,18 +239,6 @@ TEST_F(ProviderTest, AStoredReloadReplacesWhatTheFetchesServeAndIsAnnounced) {
     EXPECT_EQ(provider->fetchLocationsAddresses()->at(0).address, "192.0.2.9");
 }
 
-// A read that deciphered the old file while a reload replaced it does not keep the old list.
-TEST(LocationsCacheTest, AReadOvertakenByAReplacementKeepsNothing) {
-    LocationsProvider::Entry<int> entry;
-    const auto before = entry.read();
-    entry.forget();
-    entry.keep(1, before);
-    EXPECT_FALSE(entry.read().value.has_value());
-    const auto after = entry.read();
-    entry.keep(2, after);
-    EXPECT_EQ(entry.read().value, 2);
-}
-
 TEST_F(ProviderTest, EachLocationsEventRunsOneCycle) {
     const struct {
         const char* name;

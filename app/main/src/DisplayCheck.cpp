@@ -1,8 +1,13 @@
 #include "tavrin/DisplayCheck.h"
 
+#include <xcb/xcb.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <vector>
+
+#include "platform/files/UnixSocket.h"
 
 namespace tavrin {
 namespace {
@@ -12,14 +17,21 @@ std::string_view variable(const char* name) {
     return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
+// The value after Qt's option `name` ("-name" or "--name"); the last one counts.
+std::optional<std::string_view> option(int argc, char** argv, std::string_view name) {
+    std::optional<std::string_view> value;
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.starts_with("--")) argument.remove_prefix(1);
+        if (argument.starts_with('-') && argument.substr(1) == name) value = argv[i + 1];
+    }
+    return value;
+}
+
 // The platforms named as Qt reads them: a "-platform" argument before QT_QPA_PLATFORM, each a
 // ';'-separated list of names with options after a ':'. Empty when none is named.
 std::vector<std::string_view> namedPlatforms(int argc, char** argv) {
-    std::string_view named = variable("QT_QPA_PLATFORM");
-    for (int i = 1; i + 1 < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "-platform" || argument == "--platform") named = argv[i + 1];
-    }
+    std::string_view named = option(argc, argv, "platform").value_or(variable("QT_QPA_PLATFORM"));
     std::vector<std::string_view> platforms;
     while (!named.empty()) {
         const auto end = named.find(';');
@@ -30,34 +42,71 @@ std::vector<std::string_view> namedPlatforms(int argc, char** argv) {
     return platforms;
 }
 
+// What Qt 6.4 tries when no platform is named: Wayland first when WAYLAND_DISPLAY is set (even
+// empty) or the session is a Wayland one, then X11 whatever DISPLAY says.
+std::vector<std::string_view> defaultPlatforms() {
+    std::vector<std::string_view> platforms;
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr || variable("XDG_SESSION_TYPE") == "wayland")
+        platforms.push_back("wayland");
+    platforms.push_back("xcb");
+    return platforms;
+}
+
+// The X display that Qt's xcb plugin would open ("-display", else DISPLAY), opened as it does:
+// why it cannot be, or nothing. A display that answers is closed again at once.
+std::optional<std::string> x11Fault(int argc, char** argv) {
+    const std::string display(option(argc, argv, "display").value_or(variable("DISPLAY")));
+    if (display.empty()) return "DISPLAY is not set";
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed) return "the X display " + display + " cannot be opened";
+    return std::nullopt;
+}
+
+// The compositor's socket found as the Wayland client library finds it (a socket handed over in
+// WAYLAND_SOCKET, else WAYLAND_DISPLAY or "wayland-0", under XDG_RUNTIME_DIR unless absolute):
+// why nothing answers there, or nothing. Where Qt has no Wayland plugin an answering compositor
+// still counts: Qt then ends as it would have.
+std::optional<std::string> waylandFault() {
+    if (!variable("WAYLAND_SOCKET").empty()) return std::nullopt;
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    const std::string name = named != nullptr ? named : "wayland-0";
+    std::filesystem::path socket(name);
+    if (socket.is_relative()) {
+        const auto runtime = variable("XDG_RUNTIME_DIR");
+        if (runtime.empty()) return "XDG_RUNTIME_DIR is not set for the Wayland display " + name;
+        socket = std::filesystem::path(runtime) / name;
+    }
+    if (!platform::acceptsConnections(socket)) return "the Wayland display " + socket.string() + " cannot be opened";
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> missingDisplay(int argc, char** argv) {
-    const bool x11 = !variable("DISPLAY").empty();
-    // Without WAYLAND_DISPLAY a Wayland client connects to the session's default socket, which
-    // Qt tries in a Wayland session only.
-    const bool wayland = !variable("WAYLAND_DISPLAY").empty() || !variable("WAYLAND_SOCKET").empty() ||
-                         variable("XDG_SESSION_TYPE") == "wayland";
-    bool needsX11 = false;
-    bool needsWayland = false;
-    const auto platforms = namedPlatforms(argc, argv);
-    if (platforms.empty()) {
-        needsX11 = needsWayland = true;
-    }
+    const auto named = namedPlatforms(argc, argv);
+    const auto platforms = named.empty() ? defaultPlatforms() : named;
+    std::vector<std::string> faults;
     for (const std::string_view platform : platforms) {
+        std::optional<std::string> fault;
         if (platform == "xcb") {
-            needsX11 = true;
+            fault = x11Fault(argc, argv);
         } else if (platform.starts_with("wayland")) {
-            needsWayland = true;
+            fault = waylandFault();
         } else {
             return std::nullopt;  // offscreen, vnc, linuxfb, eglfs: no display server needed
         }
+        if (!fault) return std::nullopt;
+        faults.push_back(std::move(*fault));
     }
-    if ((needsX11 && x11) || (needsWayland && wayland)) return std::nullopt;
-    const std::string what = needsX11 && needsWayland ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
-                             : needsX11               ? "DISPLAY is not set"
-                                                      : "WAYLAND_DISPLAY is not set";
-    return "no display to open the window on: " + what;
+    std::string said;
+    if (named.empty() && platforms.size() == 1 && faults.front() == "DISPLAY is not set") {
+        said = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    } else {
+        for (const auto& fault : faults) said += (said.empty() ? "" : ", and ") + fault;
+    }
+    return "no display to open the window on: " + said;
 }
 
 }  // namespace tavrin

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -15,10 +18,14 @@
 #include <vector>
 
 #include "bedrune/Logger.h"
+#include "tavrin/DisplayCheck.h"
 #include "testbed/ChildProcess.h"
+#include "testbed/Files.h"
 #include "testbed/PrivateBus.h"
 #include "testbed/RunProgram.h"
+#include "testbed/ScopedEnv.h"
 #include "testbed/ScopedHome.h"
+#include "testbed/VirtualDisplay.h"
 #include "testbed_desktop/WaitForUi.h"
 
 namespace tavrin {
@@ -188,10 +195,23 @@ TEST(ClientCommandLineTest, HelpAndVersionAnswerWithoutADisplay) {
     }
 }
 
-// Started where no window system can be reached, the program says what is missing in one line
-// and ends: no abort, no crash record.
+// An X display number nothing answers on: neither its socket file nor its abstract socket
+// exists. Counted from far above the numbers X servers take (the lowest free one).
+std::string unusedDisplay() {
+    const std::string sockets = testbed::readFile("/proc/net/unix").value_or("");
+    for (int number = 4000;; ++number) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (!std::filesystem::exists(socket) && sockets.find("@" + socket + "\n") == std::string::npos)
+            return ":" + std::to_string(number);
+    }
+}
+
+// Started where no display can be opened, the program says what is missing in one line naming
+// each display Qt would have tried, and ends: no abort, no crash record.
 TEST(ClientCommandLineTest, WithoutADisplayOneLineSaysWhatIsMissingAndNothingCrashes) {
     const testbed::ScopedHome home;
+    const std::string display = unusedDisplay();
+    const std::string wayland = (home.runtimeDir() / "wayland-missing").string();
     const struct {
         std::vector<std::string> environment;  // `env` arguments
         std::string missing;
@@ -199,6 +219,13 @@ TEST(ClientCommandLineTest, WithoutADisplayOneLineSaysWhatIsMissingAndNothingCra
         {{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
         {{"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "DISPLAY="}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
         {{"-u", "DISPLAY", "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0"}, "DISPLAY is not set"},
+        {{"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "DISPLAY=" + display},
+         "the X display " + display + " cannot be opened"},
+        // Qt tries Wayland first, then X11.
+        {{"-u", "DISPLAY", "-u", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY=wayland-missing"},
+         "the Wayland display " + wayland + " cannot be opened, and DISPLAY is not set"},
+        {{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-missing", "DISPLAY=" + display},
+         "the Wayland display " + wayland + " cannot be opened"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.missing);
@@ -211,6 +238,87 @@ TEST(ClientCommandLineTest, WithoutADisplayOneLineSaysWhatIsMissingAndNothingCra
         EXPECT_EQ(started->output, "tavrin: no display to open the window on: " + c.missing + "\n");
         const auto crashes = home.dataHome() / "tavrin" / "crashes";
         EXPECT_TRUE(!std::filesystem::exists(crashes) || std::filesystem::is_empty(crashes));
+    }
+}
+
+// A listening Unix-domain socket for as long as it lives; its file stays after it.
+class UnixListener {
+public:
+    explicit UnixListener(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(fd_, 4) == 0;
+    }
+    ~UnixListener() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    UnixListener(const UnixListener&) = delete;
+    UnixListener& operator=(const UnixListener&) = delete;
+
+    bool listening() const { return listening_; }
+
+private:
+    int fd_;
+    bool listening_ = false;
+};
+
+// A display that opens is taken, whichever of the displays Qt tries it is; one that does not is
+// named. Asked in this process: the check opens the displays and closes them again.
+TEST(DisplayCheckTest, ADisplayThatOpensIsTakenInQtsOrder) {
+    testbed::ScopedHome home;
+    // Not reset when the check's connection ends: the next case opens it again at once.
+    auto x11 = testbed::startVirtualDisplay({.extraArguments = {"-noreset"}});
+    ASSERT_TRUE(x11) << x11.error();
+    const std::string unused = unusedDisplay();
+    // A compositor's socket that accepts, and one whose compositor is gone.
+    const auto listening = home.runtimeDir() / "wayland-listening";
+    const auto gone = home.runtimeDir() / "wayland-gone";
+    const UnixListener compositor(listening);
+    ASSERT_TRUE(compositor.listening());
+    ASSERT_TRUE(UnixListener(gone).listening());
+    const struct {
+        const char* name;
+        std::vector<testbed::ScopedEnv::Change> environment;
+        std::vector<std::string> arguments;
+        std::optional<std::string> missing;
+    } cases[] = {
+        {"an X display that opens", {{"DISPLAY", x11->name}}, {}, std::nullopt},
+        {"the display argument before DISPLAY", {{"DISPLAY", unused}}, {"-display", x11->name}, std::nullopt},
+        {"a compositor that answers", {{"WAYLAND_DISPLAY", "wayland-listening"}}, {}, std::nullopt},
+        {"a compositor named by its path", {{"WAYLAND_DISPLAY", listening.string()}, {"QT_QPA_PLATFORM", "wayland"}},
+         {}, std::nullopt},
+        {"X11 after a Wayland display that does not open", {{"WAYLAND_DISPLAY", "wayland-gone"}, {"DISPLAY", x11->name}},
+         {}, std::nullopt},
+        {"a platform that needs no display", {{"DISPLAY", unused}, {"QT_QPA_PLATFORM", "offscreen"}}, {}, std::nullopt},
+        {"the platform argument before QT_QPA_PLATFORM", {{"DISPLAY", unused}, {"QT_QPA_PLATFORM", "offscreen"}},
+         {"-platform", "xcb"}, "the X display " + unused + " cannot be opened"},
+        {"a compositor that is gone", {{"WAYLAND_DISPLAY", "wayland-gone"}, {"QT_QPA_PLATFORM", "wayland"}}, {},
+         "the Wayland display " + gone.string() + " cannot be opened"},
+        {"a Wayland session's display without a runtime folder",
+         {{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", std::nullopt}, {"DISPLAY", unused}}, {},
+         "XDG_RUNTIME_DIR is not set for the Wayland display wayland-0, and the X display " + unused +
+             " cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testbed::ScopedEnv environment{{"DISPLAY", std::nullopt},         {"WAYLAND_DISPLAY", std::nullopt},
+                                       {"WAYLAND_SOCKET", std::nullopt},  {"XDG_SESSION_TYPE", std::nullopt},
+                                       {"QT_QPA_PLATFORM", std::nullopt}};
+        for (const auto& [name, value] : c.environment) {
+            if (value) {
+                environment.set(name, *value);
+            } else {
+                environment.unset(name);
+            }
+        }
+        std::vector<std::string> arguments{"tavrin"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        const auto missing = missingDisplay(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(missing, c.missing ? std::optional("no display to open the window on: " + *c.missing) : std::nullopt);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "placora/LocationsObservers.h"
 #include "placora/LocationsProvider.h"
 #include "placora/PlacoraContext.h"
+#include "platform/base/CacheEntry.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/icmp/IcmpEchoClient.h"
 #include "tessary/Module.h"
@@ -37,9 +38,9 @@ class CatalogueIndex;
 // while the provider keeps that catalogue. Qualities of every region with an address
 // are measured in one batch, never two at once and at most once every ten minutes of the timer
 // service's wall clock, counted from the start of the previous batch; results reach the observers
-// that hear qualities, each on its queue. The module's own fields are guarded by its mutex, which
-// is never held while the provider, the backend client, the quality service or an observer is
-// called.
+// that hear qualities, each on its queue. The module's own fields are guarded by its mutex (the
+// addresses by their own), which is never held while the provider, the backend client, the
+// quality service or an observer is called.
 class Placora : public tessary::Module<Placora, PlacoraContext>, public std::enable_shared_from_this<Placora> {
     struct Private {
         explicit Private() = default;
@@ -69,7 +70,8 @@ public:
     std::shared_ptr<FavoriteLocationsManagement> favoritesContainer() const { return favoritesContainer_; }
 
     // Region code to server address: fetched from the provider on the first read (empty when that
-    // fails) and kept until replaced or the provider says its lists changed.
+    // fails) and kept until replaced or the provider says its lists changed; a fetch that either
+    // overtook is not kept.
     std::vector<parlon::LocationAddress> addresses();
     void setAddresses(std::vector<parlon::LocationAddress> addresses);
 
@@ -125,11 +127,11 @@ private:
     const std::shared_ptr<FavoriteLocationsManagement> favoritesContainer_;
     const std::shared_ptr<LocationsForestProvider> forestProvider_;
     const IndexDraw indexDraw_;
+    platform::CacheEntry<std::vector<parlon::LocationAddress>> addresses_;
 
     mutable std::mutex mutex_;
     bool reloadingQualities_ = false;
     std::optional<std::chrono::system_clock::time_point> lastReload_;
-    std::optional<std::vector<parlon::LocationAddress>> addresses_;
     std::optional<parlon::Region> optimalRegion_;
     std::shared_ptr<const CatalogueIndex> catalogueIndex_;
 };

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/base/CacheEntry.h"
 #include "platform/base/ControlCharacters.h"
 #include "platform/base/Guarded.h"
 #include "platform/base/Hex.h"
@@ -73,6 +75,29 @@ TEST(Guarded, ConcurrentUpdatesThroughWithAreNotLost) {
     EXPECT_EQ(counter.get(), 4000);
     EXPECT_EQ(counter.exchange(1), 4000);
     EXPECT_EQ(counter.get(), 1);
+}
+
+// A fill from a read that a replacement overtook keeps nothing; a set value stays until replaced.
+TEST(CacheEntry, AFillOvertakenByAReplacementKeepsNothing) {
+    const struct {
+        const char* name;
+        void (*replace)(platform::CacheEntry<int>&);
+        std::optional<int> after;
+    } cases[] = {
+        {"forgotten", [](platform::CacheEntry<int>& entry) { entry.forget(); }, std::nullopt},
+        {"set", [](platform::CacheEntry<int>& entry) { entry.set(3); }, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::CacheEntry<int> entry;
+        const auto before = entry.read();
+        c.replace(entry);
+        entry.keep(1, before);
+        EXPECT_EQ(entry.read().value, c.after);
+        const auto after = entry.read();
+        entry.keep(2, after);
+        EXPECT_EQ(entry.read().value, 2);
+    }
 }
 
 }  // namespace

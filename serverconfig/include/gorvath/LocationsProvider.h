@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -10,7 +9,7 @@
 #include "gorvath/DataProviderFactory.h"
 #include "parlon/LocationAddress.h"
 #include "parlon/LocationResponse.h"
-#include "platform/base/Guarded.h"
+#include "platform/base/CacheEntry.h"
 #include "platform/error/Error.h"
 
 namespace gorvath {
@@ -20,44 +19,11 @@ namespace gorvath {
 // backend's events asked for one) and the entry is forgotten. Any thread may read or forget.
 class LocationsProvider {
 public:
-    // One list read from its file. A read that began before the entry was forgotten keeps
+    // Each list read from its file. A read that began before the entry was forgotten keeps
     // nothing: it may have deciphered the file that the forgetting was about.
-    template <class T>
-    class Entry {
-    public:
-        struct Read {
-            std::optional<T> value;
-            std::uint64_t forgotten = 0;  // how many times the entry was forgotten before the read
-        };
-        Read read() const {
-            return state_.with([](const State& state) { return Read{state.value, state.forgotten}; });
-        }
-        // Kept only when the entry was not forgotten since `before` was read.
-        void keep(T value, const Read& before) {
-            state_.with([&](State& state) {
-                if (state.forgotten == before.forgotten) state.value = std::move(value);
-                return 0;
-            });
-        }
-        void forget() {
-            state_.with([](State& state) {
-                state.value.reset();
-                ++state.forgotten;
-                return 0;
-            });
-        }
-
-    private:
-        struct State {
-            std::optional<T> value;
-            std::uint64_t forgotten = 0;
-        };
-        platform::Guarded<State> state_;
-    };
-
     struct Cache {
-        Entry<std::shared_ptr<const parlon::LocationResponse>> locations;
-        Entry<std::vector<parlon::LocationAddress>> addresses;
+        platform::CacheEntry<std::shared_ptr<const parlon::LocationResponse>> locations;
+        platform::CacheEntry<std::vector<parlon::LocationAddress>> addresses;
         // Forgets both entries.
         void clear() {
             locations.forget();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,9 +59,22 @@ public:
     }
     std::expected<std::vector<parlon::LocationAddress>, platform::Error> fetchLocationsAddresses() override {
         ++addressReads;
+        std::expected<std::vector<parlon::LocationAddress>, platform::Error> read =
+            std::unexpected(providerError());
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(mutex_);
+            if (addresses_) read = *addresses_;
+            hook = std::exchange(nextAddressReadHook_, nullptr);
+        }
+        if (hook) hook();
+        return read;
+    }
+    // Runs once, in the next address read, after the list was read and before it is returned:
+    // what happens there comes between a caller's fetch and its use of the list.
+    void duringNextAddressRead(std::function<void()> hook) {
         std::lock_guard lock(mutex_);
-        if (!addresses_) return std::unexpected(providerError());
-        return *addresses_;
+        nextAddressReadHook_ = std::move(hook);
     }
 
     void reloadConfigs(ReloadCompletion completion) override { reloaded("configs", std::move(completion)); }
@@ -109,6 +123,7 @@ private:
     std::optional<std::vector<parlon::LocationAddress>> addresses_ = std::vector<parlon::LocationAddress>{};
     std::vector<std::string> reloads_;
     ChangeHandler changeHandler_;
+    std::function<void()> nextAddressReadHook_;
 };
 
 // The backend client's location operations: the optimal-location answer is held until the test
