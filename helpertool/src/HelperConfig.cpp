@@ -22,6 +22,13 @@ std::optional<uid_t> parseUid(std::string_view text) {
     return static_cast<uid_t>(value);
 }
 
+// A tunnel start's bound: whole seconds, from one to an hour.
+bool isStartBound(std::string_view text) {
+    unsigned seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return error == std::errc() && end == text.data() + text.size() && seconds >= 1 && seconds <= 3600;
+}
+
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
@@ -111,6 +118,9 @@ std::expected<HelperConfig, std::string> parseHelperConfig(std::string_view text
             config.values.emplace(key, value);
         } else if (key == "systemvpn_trust_anchors") {
             if (!absolutePath()) return std::unexpected(where + key + " is not an absolute path");
+            config.values.emplace(key, value);
+        } else if (key == "tunnel_start_bound") {
+            if (!isStartBound(value)) return std::unexpected(where + "tunnel_start_bound is 1 to 3600 seconds");
             config.values.emplace(key, value);
         } else if (std::ranges::find(interfaceKeys(), key) != interfaceKeys().end()) {
             // Both are interface names: they reach ip and nft.

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -79,8 +81,9 @@ public:
 protected:
     // One bed for the suite, with an IKEv2 responder that takes the backend's VPN credential when
     // asked; the helper program in its client namespace runs the system VPN service too, trusting
-    // the responder's authority.
-    static void startSuite(NetworkBed::Options options, bool withResponder) {
+    // the responder's authority. `helperConfig` adds lines to the helper's configuration.
+    static void startSuite(NetworkBed::Options options, bool withResponder,
+                           const std::string& helperConfig = {}) {
         using helpertool::testing::HelperInstance;
         const auto& authority = testbed::sharedSessionAuthority();
         auto bed = NetworkBed::create(kPrefix, options);
@@ -105,7 +108,8 @@ protected:
         const auto config = HelperInstance::defaultConfig() + "wireguard_go=/usr/bin/wireguard-go\n" +
                             "wireguard_interface=" + link + "\nopenvpn=/usr/sbin/openvpn\n" +
                             "charon=/usr/sbin/charon-systemd\nunshare=/usr/bin/unshare\n" +
-                            "systemvpn_trust_anchors=" + authority.root().pemPath.string() + "\n";
+                            "systemvpn_trust_anchors=" + authority.root().pemPath.string() + "\n" +
+                            helperConfig;
         auto helper =
             HelperInstance::start(HelperInstance::options(config, std::nullopt, false, &(*bed)->client()));
         if (!helper) {
@@ -495,6 +499,82 @@ TEST_F(EngineBedTest, SignOutWhileConnectedLeavesNoTunnel) {
     EXPECT_EQ(helpertool::testing::readText(bed_->clientResolverFile()), resolverBefore);
     EXPECT_EQ(container_->connectionCommunicator(), nullptr);
     EXPECT_EQ(container_->helperCommunicator(), helperClient);
+}
+
+// A bed whose helper gives a tunnel's start 5 s to come up, and whose WireGuard server never
+// answers: its namespace drops every handshake.
+class EngineSilentWireGuardBedTest : public EngineBedTest {
+public:
+    static constexpr int kStartBound = 5;
+    static void SetUpTestSuite() {
+        startSuite({.wireguardServer = true, .openvpnServer = false, .openvpnTcpServer = false}, false,
+                   "tunnel_start_bound=" + std::to_string(kStartBound) + "\n");
+    }
+
+protected:
+    void SetUp() override {
+        EngineBedTest::SetUp();
+        if (HasFatalFailure()) return;
+        const auto dropped =
+            bed_->run(bed_->server(), {"nft",
+                                       "add table inet silent_peer { chain input { type "
+                                       "filter hook input priority -10; udp dport " +
+                                           std::to_string(NetworkBed::kWireguardPort) + " drop; }; }"});
+        ASSERT_TRUE(dropped.has_value()) << dropped.error();
+    }
+};
+
+// Each state with the attempt it belongs to, as the application controller hears them.
+class AttemptStates : public tessary::ConnectionStateObserver {
+public:
+    void connectionStateObservee(tessary::ConnectionStateObservee&, tessary::ConnectionState) override {}
+    void connectionAttemptStateDidChange(tessary::ConnectionStateObservee&, tessary::ConnectionState state,
+                                         std::uint64_t attempt) override {
+        states.record({state, attempt});
+    }
+    testbed::Recorder<std::pair<tessary::ConnectionState, std::uint64_t>> states;
+};
+
+// WireGuard towards a server that never answers: the attempt the connect began ends at the helper's
+// bound, disconnected without having connected (what the window and the notification tell as the
+// VPN being off), the helper's reason in the log; with the kill switch on, the block stays.
+TEST_F(EngineSilentWireGuardBedTest, AStartThatGetsNoHandshakeEndsAtTheBoundAndSaysSo) {
+    using tessary::ConnectionState;
+    ASSERT_NO_FATAL_FAILURE(signInAndLoad());
+    ASSERT_NO_FATAL_FAILURE(awaitServerLists());
+    auto communicator = container_->connectionCommunicator();
+    for (const bool killSwitch : {false, true}) {
+        SCOPED_TRACE(killSwitch ? "the kill switch on" : "the kill switch off");
+        if (killSwitch) autoenableKillSwitch();
+        const auto observer = std::make_shared<AttemptStates>();
+        communicator->addObserver(observer);
+        const std::string reason = "the server did not answer within " + std::to_string(kStartBound) + " s";
+        const auto failures = logs_.lines(reason).size();
+        const auto started = std::chrono::steady_clock::now();
+        communicator->connect();
+        ASSERT_TRUE(testbed::waitFor(
+            [&] {
+                const auto states = observer->states.values();
+                const auto told = [&](ConnectionState state, std::optional<std::uint64_t> attempt) {
+                    return std::ranges::find_if(states, [&](const auto& each) {
+                        return each.first == state && (!attempt || each.second == *attempt);
+                    });
+                };
+                const auto connecting = told(ConnectionState::connecting, std::nullopt);
+                return connecting != states.end() &&
+                       told(ConnectionState::disconnected, connecting->second) != states.end();
+            },
+            kTunnelBound))
+            << logText();
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(kStartBound));
+        EXPECT_EQ(communicator->connectionState(), ConnectionState::disconnected);
+        for (const auto& [state, attempt] : observer->states.values())
+            EXPECT_NE(state, ConnectionState::connected);
+        EXPECT_GT(logs_.lines(reason).size(), failures) << logText();
+        EXPECT_FALSE(linkExists());
+        EXPECT_EQ(killSwitchIsOn(), killSwitch) << killSwitchTable();
+        communicator->removeObserver(observer.get());
+    }
 }
 
 }  // namespace

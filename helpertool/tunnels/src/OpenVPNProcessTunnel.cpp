@@ -145,16 +145,15 @@ void OpenVPNProcessTunnel::launch(OpenVPNClientConfig config,
     sendEvent("connecting", "starting OpenVPN");
     // openvpn retries an unreachable server for ever: the start has a bound, past which the
     // clients hear a fatal error and the tunnel's end instead of "connecting" without end.
+    const auto bound = tunnelStartBound(context_.tools.config());
     running.startBound = platform::TimerService::shared().schedule(
-        kOpenVPNStartBound, std::nullopt, queue_, [weak = weak_from_this(), generation = running.generation] {
+        bound, std::nullopt, queue_, [weak = weak_from_this(), generation = running.generation, bound] {
             const auto self = weak.lock();
             if (!self || !self->running_ || self->running_->generation != generation ||
                 self->running_->stopping) {
                 return;
             }
-            self->sendError(
-                "the server did not answer within " + std::to_string(kOpenVPNStartBound.count()) + " s", true,
-                std::nullopt);
+            self->sendError(startBoundFailure(bound), true, std::nullopt);
             self->stop();
         });
 

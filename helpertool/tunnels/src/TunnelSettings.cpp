@@ -1,5 +1,7 @@
 #include "helpertool/tunnels/TunnelSettings.h"
 
+#include <charconv>
+
 namespace helpertool::tunnels {
 
 namespace {
@@ -17,6 +19,20 @@ std::string wireguardInterface(const HelperConfig& config) {
 
 std::string openvpnInterface(const HelperConfig& config) {
     return valueOr(config, "openvpn_interface", kDefaultOpenVPNInterface);
+}
+
+// The value was checked when the configuration was read.
+std::chrono::seconds tunnelStartBound(const HelperConfig& config) {
+    const auto found = config.values.find("tunnel_start_bound");
+    if (found == config.values.end()) return kDefaultTunnelStartBound;
+    std::chrono::seconds::rep seconds = 0;
+    const auto& text = found->second;
+    std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return std::chrono::seconds(seconds);
+}
+
+std::string startBoundFailure(std::chrono::seconds bound) {
+    return "the server did not answer within " + std::to_string(bound.count()) + " s";
 }
 
 }  // namespace helpertool::tunnels

@@ -16,6 +16,7 @@
 #include "helpertool/Tools.h"
 #include "helpertool/tunnels/TunnelSettings.h"
 #include "helpertool/tunnels/UapiSocket.h"
+#include "platform/dispatch/TimerService.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
 
@@ -60,6 +61,9 @@ struct WireguardTunnel::Run {
     std::optional<platform::ChildProcess> child;
     std::shared_ptr<ChildExitLatch> exit = std::make_shared<ChildExitLatch>();
     bool dnsApplied = false;
+    // The start's bound, cancelled at the first handshake, and the next poll: both go with the run.
+    platform::TimerHandle startBound;
+    platform::TimerHandle poll;
 };
 
 std::shared_ptr<WireguardTunnel> WireguardTunnel::create(const TunnelContext& context, std::shared_ptr<const TunnelChildren> children,
@@ -112,6 +116,17 @@ void WireguardTunnel::start(const helper::protocol::MLWireguardConfiguration& co
     run_ = std::make_unique<Run>();
     run_->generation = ++generation_;
     setState(wireguard_state::connecting);
+    // A peer that never answers gets handshake initiations for ever: the start has a bound, past
+    // which the clients hear a fatal error and the tunnel's end instead of "connecting" without end.
+    const auto bound = tunnelStartBound(context_.tools.config());
+    run_->startBound = platform::TimerService::shared().schedule(
+        bound, std::nullopt, queue_, [weak = weak_from_this(), generation = run_->generation, bound] {
+            const auto self = weak.lock();
+            if (!self || !self->run_ || self->run_->generation != generation) return;
+            // A handshake made since the last poll counts.
+            self->poll(generation, false);
+            if (self->state_.load() == wireguard_state::connecting) self->fail(startBoundFailure(bound));
+        });
     if (const auto failure = bringUp(*request)) return fail(*failure);
     schedulePoll(run_->generation);
 }
@@ -210,7 +225,7 @@ void WireguardTunnel::fail(const std::string& reason) {
 void WireguardTunnel::schedulePoll(std::uint64_t generation) {
     const auto delay = state_.load() == wireguard_state::connecting ? kPollConnecting : kPollConnected;
     std::weak_ptr<WireguardTunnel> weak = weak_from_this();
-    queue_->asyncAfter(delay, [weak, generation] {
+    run_->poll = platform::TimerService::shared().schedule(delay, std::nullopt, queue_, [weak, generation] {
         if (const auto self = weak.lock()) self->poll(generation, true);
     });
 }
@@ -224,6 +239,7 @@ void WireguardTunnel::poll(std::uint64_t generation, bool reschedule) {
         wipeText(*answer);
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
         const auto next = nextWireguardState(state_.load(), reading.lastHandshakeSeconds, now.count());
+        if (next == wireguard_state::connected) run_->startBound.cancel();
         if (next != state_.load()) setState(next);
     }
     if (reschedule) schedulePoll(generation);

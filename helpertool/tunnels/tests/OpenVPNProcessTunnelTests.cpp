@@ -16,6 +16,7 @@
 #include "helpertool/Resolver.h"
 #include "helpertool/Tools.h"
 #include "helpertool/tunnels/OpenVPNProcessTunnel.h"
+#include "helpertool/tunnels/TunnelSettings.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed/Recorder.h"
@@ -168,7 +169,7 @@ TEST(OpenVPNProcessTunnel, AStartThatNeverConnectsEndsAtItsBound) {
     platform::ScopedVirtualClock clock;
     StandInTunnel subject(kNeverConnectingOpenVPN);
     subject.start();
-    clock.advance(tunnels::kOpenVPNStartBound - std::chrono::seconds(1));
+    clock.advance(tunnels::kDefaultTunnelStartBound - std::chrono::seconds(1));
     subject.queue()->sync([] {});
     EXPECT_EQ(subject.tunnel().state(), "connecting");
     clock.advance(std::chrono::seconds(1));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,9 +20,6 @@
 #include "platform/process/ChildProcess.h"
 
 namespace helpertool::tunnels {
-
-// How long a start waits for its tunnel to come up.
-inline constexpr std::chrono::seconds kOpenVPNStartBound{60};
 
 // The helper's OpenVPN tunnel: the configured `openvpn` run on the helper's own configuration file
 // (written from the checked text), driven over its management socket, reporting through

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "helpertool/HelperConfig.h"
@@ -13,5 +14,12 @@ inline constexpr const char* kDefaultOpenVPNInterface = "tavtun0";
 
 std::string wireguardInterface(const HelperConfig& config);
 std::string openvpnInterface(const HelperConfig& config);
+
+// How long a start waits for its tunnel to come up: helper.conf's "tunnel_start_bound" (whole
+// seconds), otherwise this. Past it the start ends with startBoundFailure as a fatal error.
+inline constexpr std::chrono::seconds kDefaultTunnelStartBound{60};
+
+std::chrono::seconds tunnelStartBound(const HelperConfig& config);
+std::string startBoundFailure(std::chrono::seconds bound);
 
 }  // namespace helpertool::tunnels

@@ -31,7 +31,7 @@ public:
 
     // Refuses (error, then status 0) a tool other than the configured wireguard-go or a value
     // that does not check; otherwise calls `stopRunning` (whatever tunnel runs goes first) and
-    // starts.
+    // starts. A start that sees no handshake within the tunnels' start bound ends the same way.
     void start(const helper::protocol::MLWireguardConfiguration& configuration, const std::string& toolPath,
                const std::function<void()>& stopRunning);
     // Status 4, then everything undone, then 0; only 0 when nothing runs.
