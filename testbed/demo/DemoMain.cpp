@@ -260,7 +260,7 @@ bool chooseFrankfurt(const DemoScreen& screen, const std::string& window, const 
 // The person's steps, each pictured: through a first start's welcome and policy to signing in,
 // choosing a location, connecting, the preferences, disconnecting, quitting. Points are in the
 // window's coordinates.
-bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path& pictures) {
+bool walk(const Run& run, DemoScreen& screen, const std::filesystem::path& pictures) {
     const auto step = [&](bool done, const std::string& what) {
         if (!done) {
             complain(what, " did not come about (see failure.png)");
