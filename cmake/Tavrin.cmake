@@ -400,7 +400,8 @@ set(TAVRIN_UI_TEST_ENVIRONMENT
 # unit or system, run in one process, as one CTest test named after the part; scripts/test -R
 # still picks single cases out of it (TAVRIN_CASE_SELECTION, read by the test mains). X tests,
 # OWN_MAIN executables and CASES ones get one CTest test per case, each in its own process, with
-# TIMEOUT (default 60 s) each.
+# TIMEOUT (default 180 s) each; a grouped part gets five times its TIMEOUT. They are hang guards,
+# not measures: under a load of six per core one case took 44 s, and one grouped part 495 s.
 function(tavrin_tests name)
     if(NOT TAVRIN_TESTS)
         return()
@@ -458,7 +459,7 @@ function(tavrin_tests name)
         list(APPEND labels ui system x11)
     endif()
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 60)
+        set(ARG_TIMEOUT 180)
     endif()
     if(NOT (ARG_CASES OR ARG_X11 OR ARG_OWN_MAIN))
         # A failing case is named by the brief output that --output-on-failure shows.

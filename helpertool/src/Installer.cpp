@@ -1,16 +1,21 @@
 #include "helpertool/Installer.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <iterator>
-#include <thread>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "helpertool/HelperEvents.h"
 #include "helpertool/ServeLock.h"
+#include "helpertool/Server.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ReadFile.h"
 #include "platform/process/ChildProcess.h"
@@ -19,6 +24,57 @@
 namespace helpertool {
 
 namespace {
+
+// A hang guard for the daemon's start, which waits for its line: it stays below the minute the
+// client gives the whole installation.
+constexpr auto kDaemonStartBound = std::chrono::seconds(30);
+// How long a daemon that did not serve has to end on SIGTERM before SIGKILL.
+constexpr auto kDaemonEndPatience = std::chrono::seconds(5);
+
+// What the installer hears from the daemon it starts.
+struct DaemonStart {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool serving = false;
+    bool ended = false;
+    std::string said;  // its lines on standard error: why it did not serve
+};
+
+// Starts `serve --daemon` and waits until it serves. One that ends first, or does not serve
+// within the bound, has failed, and is not left running: the installation's folders may be gone
+// by the time it would serve.
+std::expected<void, std::string> startDaemon(const Paths& paths) {
+    std::vector<std::string> arguments{"serve", "--daemon"};
+    if (paths.root != "/") arguments.insert(arguments.end(), {"--root", paths.root.string()});
+    auto start = std::make_shared<DaemonStart>();
+    const auto tell = [start](const std::function<void(DaemonStart&)>& change) {
+        std::lock_guard lock(start->mutex);
+        change(*start);
+        start->changed.notify_all();
+    };
+    auto daemon = platform::ChildProcess::spawn(
+        {.path = paths.program().string(), .arguments = arguments},
+        {.outputLine =
+             [tell](const std::string& line) {
+                 if (line == kServingLine) tell([](DaemonStart& heard) { heard.serving = true; });
+             },
+         .errorLine =
+             [tell](const std::string& line) {
+                 tell([&line](DaemonStart& heard) { heard.said += (heard.said.empty() ? "" : "; ") + line; });
+             },
+         .termination = [tell](int) { tell([](DaemonStart& heard) { heard.ended = true; }); }});
+    if (!daemon) return std::unexpected("cannot start the helper: " + daemon.error().description());
+    std::unique_lock lock(start->mutex);
+    start->changed.wait_for(lock, kDaemonStartBound, [&] { return start->serving || start->ended; });
+    if (start->serving) return {};
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        if (start->ended) break;
+        daemon->signal(signal);
+        start->changed.wait_for(lock, kDaemonEndPatience, [&] { return start->ended; });
+    }
+    return std::unexpected("the helper did not open its socket" +
+                           (start->said.empty() ? std::string() : " (it said: " + start->said + ")"));
+}
 
 // A tool's usual places, for a configuration made from nothing.
 std::optional<std::filesystem::path> findProgram(std::string_view key) {
@@ -200,18 +256,9 @@ std::expected<void, std::string> install(const Paths& paths, const InstallOption
     }
 
     // Without systemd: a daemon of its own, found again by its pid file.
-    std::vector<std::string> arguments{"serve", "--daemon"};
-    if (paths.root != "/") arguments.insert(arguments.end(), {"--root", paths.root.string()});
     std::error_code ignored;
     std::filesystem::remove(paths.helperSocket(), ignored);
-    auto daemon = platform::ChildProcess::spawn({.path = paths.program().string(), .arguments = arguments}, {});
-    if (!daemon) return std::unexpected("cannot start the helper: " + daemon.error().description());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!std::filesystem::exists(paths.helperSocket())) {
-        if (std::chrono::steady_clock::now() > deadline) return std::unexpected("the helper did not open its socket");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return {};
+    return startDaemon(paths);
 }
 
 std::expected<void, std::string> removeInstallation(const Paths& paths, bool fromHelper) {

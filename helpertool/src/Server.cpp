@@ -83,6 +83,9 @@ bool ensureFolder(const std::filesystem::path& folder, mode_t mode) {
 
 void becomeDaemon(const Paths& paths) {
     ::setsid();
+    platform::writeFileAtomically(paths.pidFile(), std::to_string(::getpid()) + "\n", 0644);
+    const std::string serving = std::string(kServingLine) + "\n";
+    [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, serving.data(), serving.size());
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
         ::dup2(null, STDIN_FILENO);
@@ -90,7 +93,6 @@ void becomeDaemon(const Paths& paths) {
         ::dup2(null, STDERR_FILENO);
         ::close(null);
     }
-    platform::writeFileAtomically(paths.pidFile(), std::to_string(::getpid()) + "\n", 0644);
 }
 
 std::optional<std::string> outputLink(const std::shared_ptr<platform::RouteMonitor>& routes, const IPAddress& address) {
@@ -188,7 +190,6 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
     }
     ::chmod(paths.privateFolder().c_str(), 0700);
     ::chmod(paths.stateFolder().c_str(), 0700);
-    if (daemon) becomeDaemon(paths);
 
     Tools tools(config);
     ListenerEvents events;
@@ -228,6 +229,8 @@ int serve(const Paths& paths, bool daemon, const std::vector<std::string>& comma
             *socket = *bound;
         }
     }
+    // Until it serves, its starter hears why it could not.
+    if (daemon) becomeDaemon(paths);
 
     const bool systemd = usesSystemd(paths);
     HelperContext context{

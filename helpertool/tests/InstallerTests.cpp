@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -131,6 +132,22 @@ TEST_F(InstallerTest, DirectInstallationRunsAHelperThatAClientFinds) {
     EXPECT_FALSE(std::filesystem::exists(root_.path() / "etc/tavrin-helper"));
     EXPECT_FALSE(std::filesystem::exists(root_.path() / "var/lib/tavrin-helper"));
     EXPECT_EQ(state(*communicator), std::nullopt);
+}
+
+// Without systemd the installation waits for its daemon to serve: one that ends first fails it
+// at once with its own reason, and nothing of it stays running.
+TEST_F(InstallerTest, ADaemonThatCannotServeFailsTheInstallationSayingWhy) {
+    const auto runFolder = root_.path() / "run/tavrin-helper";
+    std::filesystem::create_directories(runFolder);
+    ASSERT_EQ(::chown(runFolder.c_str(), 65534, 65534), 0);
+    const auto installed = helperProgram(
+        {"install", "--uid", "65534", "--client-exe", "/usr/bin/tavrin", "--root", root_.path().string()});
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_NE(installed->exitStatus, 0);
+    EXPECT_NE(installed->output.find(runFolder.string() + " must be root's"), std::string::npos)
+        << installed->output;
+    // A daemon left running would be this process's child now: it is their subreaper.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a helper is left running";
 }
 
 TEST_F(InstallerTest, NewerCopyComparesAscendingAndReplacesTheHelper) {

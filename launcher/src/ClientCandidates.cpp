@@ -11,18 +11,23 @@ constexpr auto kClientProgram = "tavrin";
 
 }  // namespace
 
-std::vector<std::filesystem::path> clientCandidates() {
+std::vector<std::filesystem::path> clientCandidates(const std::filesystem::path& self,
+                                                    const std::filesystem::path& installedFolder) {
     std::vector<std::filesystem::path> candidates;
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error && self.is_absolute()) {
+    if (self.is_absolute()) {
         candidates.push_back(self.parent_path() / kClientProgram);
     }
-    const auto installed = std::filesystem::path(TAVRIN_INSTALL_BINDIR) / kClientProgram;
+    const auto installed = installedFolder / kClientProgram;
     if (candidates.empty() || candidates.front() != installed) {
         candidates.push_back(installed);
     }
     return candidates;
+}
+
+std::vector<std::filesystem::path> clientCandidates() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return clientCandidates(error ? std::filesystem::path() : self, TAVRIN_INSTALL_BINDIR);
 }
 
 }  // namespace startel

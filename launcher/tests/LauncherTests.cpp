@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "AppDelegate.h"
+#include "ClientCandidates.h"
 #include "platform/desktop/DistributedNotificationCenter.h"
 #include "tavrin/Constants.h"
 #include "testbed/ChildProcess.h"
@@ -211,22 +213,40 @@ TEST_F(Launcher, HelpAndVersionAnswerAndStartNothing) {
     }
 }
 
+// Run on candidates the test gives, so that no client installed on the machine takes part.
 TEST_F(Launcher, WithoutAClientEndsWithOneLineNamingEachPath) {
-    const fs::path installed = fs::path(TAVRIN_INSTALL_BINDIR) / "tavrin";
-    ASSERT_FALSE(fs::exists(installed)) << "an installed client would be started";
-    auto launcher = startLauncher(bus_->address());
-    EXPECT_EQ(ended(launcher), 1);
-    const std::string errors = testbed::readFile(folder_.path() / "launcher.err").value_or("");
+    const std::vector<fs::path> candidates{bin_ / "tavrin", folder_.path() / "installed" / "tavrin"};
+    std::optional<int> status;
+    const auto delegate =
+        startel::AppDelegate::create(connect(), candidates, [&](int code) { status = code; });
+    ::testing::internal::CaptureStderr();
+    delegate->applicationDidFinishLaunching();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
     std::istringstream lines(errors);
     int launcherLines = 0;
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("startel: ")) {
             ++launcherLines;
-            EXPECT_NE(line.find((bin_ / "tavrin").string()), std::string::npos) << line;
-            EXPECT_NE(line.find(installed.string()), std::string::npos) << line;
+            for (const auto& candidate : candidates) {
+                EXPECT_NE(line.find(candidate.string()), std::string::npos) << line;
+            }
         }
     }
     EXPECT_EQ(launcherLines, 1) << errors;
+}
+
+// What the program gives the launcher: the client beside it first, then the installed one, once.
+TEST(LauncherCandidates, BesideTheLauncherFirstThenTheInstalledClientOnce) {
+    const struct {
+        const char* self;
+        std::vector<fs::path> candidates;
+    } cases[] = {{"/opt/tavrin/bin/startel", {"/opt/tavrin/bin/tavrin", "/usr/bin/tavrin"}},
+                 {"/usr/bin/startel", {"/usr/bin/tavrin"}},
+                 {"", {"/usr/bin/tavrin"}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(startel::clientCandidates(c.self, "/usr/bin"), c.candidates) << c.self;
+    }
 }
 
 TEST_F(Launcher, HearsOnlyTheClientsOwnTerminationPost) {

@@ -18,7 +18,7 @@
 #include "testbed/ChildProcess.h"
 #include "testbed/LogCapture.h"
 #include "testbed/NetworkNamespace.h"
-#include "testbed/TempDir.h"
+#include "testbed/StagingFolder.h"
 #include "testbed/WaitFor.h"
 
 namespace sorvex::test {
@@ -36,7 +36,6 @@ protected:
         ASSERT_TRUE(created.has_value()) << created.error();
         namespace_ = std::move(*created);
         ASSERT_TRUE(namespace_->ip({"link", "set", "lo", "up"}).has_value());
-        std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
     }
 
     std::optional<std::uint16_t> search(std::optional<OwnCore> core = std::nullopt) {
@@ -93,7 +92,8 @@ protected:
     }
 
     testbed::LogCapture log_;
-    testbed::TempDir folder_;
+    // The core of another user reads its document here, however private the temporary folder is.
+    testbed::StagingFolder folder_;
     std::unique_ptr<testbed::NetworkNamespace> namespace_;
     std::shared_ptr<ProxyPortIterator> iterator_ = std::make_shared<ProxyPortIterator>();
 };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/process/SocketTable.h"
 #include "testbed/Files.h"
@@ -21,9 +22,21 @@ constexpr const char* kDeploymentHosts =
     "usage.tavrin.test";
 // The build's what-is-my-address service, answered by the internet host.
 constexpr const char* kAddressService = "api.ipify.org";
+// Where the demonstration asks the service itself: answered the same, not taken for the client's.
+constexpr const char* kOwnLookPath = "/demo";
 constexpr const char* kProxyPassword = "demo-proxy";
 // The first of the client's local proxy ports, free in the client namespace.
 constexpr std::uint16_t kLocalProxyPort = 1080;
+
+// curl fetching the what-is-my-address service's `path`, the way the system routes it or through
+// the local proxy.
+std::vector<std::string> fetchArguments(bool throughTheProxy, const std::string& path) {
+    std::vector<std::string> arguments{"curl"};
+    if (throughTheProxy)
+        arguments.insert(arguments.end(), {"--socks5", "127.0.0.1:" + std::to_string(kLocalProxyPort)});
+    arguments.push_back(std::string("http://") + kAddressService + path);
+    return arguments;
+}
 
 std::expected<void, std::string> writeFile(const std::filesystem::path& file, const std::string& text,
                                            mode_t mode) {
@@ -46,6 +59,9 @@ public:
                 const std::lock_guard lock(mutex_);
                 seen_ = request.remote_addr;
             }
+            response.set_content(request.remote_addr + "\n", "text/plain");
+        });
+        server_.Get(kOwnLookPath, [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.remote_addr + "\n", "text/plain");
         });
         // The listening socket is made inside the net namespace; accepting needs no thread there.
@@ -246,9 +262,19 @@ bool DemoBed::proxyListens() const {
 }
 
 std::string DemoBed::fetchCommand(bool throughTheProxy) const {
-    return "ip netns exec " + bed_->client().name() + " curl " +
-           (throughTheProxy ? "--socks5 127.0.0.1:" + std::to_string(kLocalProxyPort) + " " : std::string()) +
-           "http://" + kAddressService + "/";
+    std::string command = "ip netns exec " + bed_->client().name();
+    for (const auto& argument : fetchArguments(throughTheProxy, "/")) command += " " + argument;
+    return command;
+}
+
+std::string DemoBed::addressSeenNow(bool throughTheProxy) const {
+    auto arguments = fetchArguments(throughTheProxy, kOwnLookPath);
+    // A request the kill switch drops gets no answer at all.
+    arguments.insert(arguments.begin() + 1, {"--silent", "--max-time", "3"});
+    auto answer = bed_->run(bed_->client(), arguments);
+    if (!answer) return {};
+    while (!answer->empty() && answer->back() == '\n') answer->pop_back();
+    return *answer;
 }
 
 std::expected<void, std::string> DemoBed::holdTunnelAnswers(bool held) const {

@@ -49,8 +49,11 @@ public:
     std::optional<std::string> tunnelLink() const;
     // True once the backend received a request for the path.
     bool received(const std::string& path) const;
-    // The client address the internet host saw last (empty before any request).
+    // The client address the internet host saw last in a request of the client's (empty before any).
     std::string addressSeen() const;
+    // The address the internet host sees in a request made now from the client namespace, the way
+    // the system routes it or through the local proxy; empty when none gets through.
+    std::string addressSeenNow(bool throughTheProxy) const;
     // True while the client's local proxy listens in the client namespace.
     bool proxyListens() const;
     // The command that fetches the internet host's what-is-my-address page in the client

@@ -192,15 +192,17 @@ struct Run {
     bool logged(std::string_view phrase) const { return clientLog().find(phrase) != std::string::npos; }
     bool ended() const { return bed.bed().daemonLog("client").find(kSessionEnded) != std::string::npos; }
     // One line whenever the way to the internet (a tunnel, the proxy, or neither) or the address
-    // the internet host sees changes; once a tunnel or the proxy opens, how to fetch a page through it.
+    // the internet host sees for a request made now changes; once a tunnel or the proxy opens, how
+    // to fetch a page through it.
     void report(std::string& last) const {
         const auto link = bed.tunnelLink();
         const bool proxy = !link && bed.proxyListens();
         const std::string way = link    ? "tunnel up on " + *link
                                 : proxy ? std::string("the proxy is on")
                                         : std::string("no tunnel");
-        const auto seen = bed.addressSeen();
-        const std::string line = way + (seen.empty() ? "" : "; the internet host sees " + seen);
+        const auto seen = bed.addressSeenNow(proxy);
+        const std::string line = way + (seen.empty() ? "; no request reaches the internet host"
+                                                     : "; the internet host sees " + seen);
         if (line == last) return;
         say(line);
         if ((link || proxy) && last.substr(0, last.find(';')) != way) {
@@ -260,7 +262,7 @@ bool chooseFrankfurt(const DemoScreen& screen, const std::string& window, const 
 // The person's steps, each pictured: through a first start's welcome and policy to signing in,
 // choosing a location, connecting, the preferences, disconnecting, quitting. Points are in the
 // window's coordinates.
-bool walk(const Run& run, const DemoScreen& screen, const std::filesystem::path& pictures) {
+bool walk(const Run& run, DemoScreen& screen, const std::filesystem::path& pictures) {
     const auto step = [&](bool done, const std::string& what) {
         if (!done) {
             complain(what, " did not come about (see failure.png)");

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -50,7 +52,7 @@ bool DemoScreen::xdotool(std::vector<std::string> arguments, std::string* output
     return result && result->exitStatus == 0;
 }
 
-std::optional<std::string> DemoScreen::awaitWindow(std::chrono::seconds bound) const {
+std::optional<std::string> DemoScreen::awaitWindow(std::chrono::seconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < deadline) {
         std::string found;
@@ -58,6 +60,8 @@ std::optional<std::string> DemoScreen::awaitWindow(std::chrono::seconds bound) c
             std::istringstream lines(found);
             std::string first;
             std::getline(lines, first);
+            std::string pid;
+            if (xdotool({"getwindowpid", first}, &pid)) client_ = static_cast<pid_t>(std::atol(pid.c_str()));
             return first;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -142,20 +146,42 @@ int DemoScreen::bands(Area area, int minimumHeight) const {
 
 namespace {
 
-// Until two looks in a row, a while apart, see the same pixels, and those differ from `before`.
-bool awaitSettled(const std::function<std::size_t()>& look, std::size_t before, std::chrono::seconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    std::size_t last = look();
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        const std::size_t now = look();
-        if (now == last && now != before) return true;
-        last = now;
-    }
-    return false;
+// How long a process's main thread has waited for a processor while it could run, from the
+// scheduler's statistics; zero when they cannot be read (the process has ended).
+std::chrono::nanoseconds waitedForAProcessor(pid_t pid) {
+    std::ifstream statistics("/proc/" + std::to_string(pid) + "/schedstat");
+    std::int64_t ran = 0, waited = 0;
+    statistics >> ran >> waited;
+    return std::chrono::nanoseconds(waited);
 }
 
 }  // namespace
+
+// Until two looks in a row see the same pixels, and those differ from `before`. Between the looks
+// the X server and the client have had 700 ms in which they could draw: on a loaded machine a
+// transition stalls while they wait for a processor, and that time does not count.
+bool DemoScreen::awaitSettled(const std::function<std::size_t()>& look, std::size_t before,
+                              std::chrono::seconds bound) const {
+    constexpr auto kStill = std::chrono::milliseconds(700);
+    const auto waited = [this] {
+        return waitedForAProcessor(server_.pid()) +
+               (client_ ? waitedForAProcessor(*client_) : std::chrono::nanoseconds());
+    };
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::size_t last = look();
+    auto lookedAt = std::chrono::steady_clock::now();
+    auto waitedThen = waited();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (std::chrono::steady_clock::now() - lookedAt - (waited() - waitedThen) < kStill) continue;
+        const std::size_t now = look();
+        if (now == last && now != before) return true;
+        last = now;
+        lookedAt = std::chrono::steady_clock::now();
+        waitedThen = waited();
+    }
+    return false;
+}
 
 bool DemoScreen::awaitNewScreen(std::size_t before, std::chrono::seconds bound,
                                 std::optional<Area> area) const {

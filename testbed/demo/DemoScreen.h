@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,9 @@ public:
     // ":<n>"
     const std::string& display() const { return display_; }
 
-    // The client's first visible window's id once one shows, within the bound.
-    std::optional<std::string> awaitWindow(std::chrono::seconds bound) const;
+    // The client's first visible window's id once one shows, within the bound; the screen then
+    // also knows the client's process, whose turns count in the waits below.
+    std::optional<std::string> awaitWindow(std::chrono::seconds bound);
     // Clicks at a point of the window, in its own coordinates.
     bool click(const std::string& window, int x, int y) const;
     // Moves the window, as a person drags it; with no window manager nothing else places it.
@@ -58,10 +60,13 @@ private:
     bool xdotool(std::vector<std::string> arguments, std::string* output = nullptr) const;
     // The part's pixels, row after row, four bytes each; empty when it cannot be read.
     std::string read(Area area) const;
+    bool awaitSettled(const std::function<std::size_t()>& look, std::size_t before,
+                      std::chrono::seconds bound) const;
 
     std::unique_ptr<TempDir> frames_;  // Xvfb's frame buffer, as a file
     ChildProcess server_;
     std::string display_;
+    std::optional<pid_t> client_;  // the process of the client's window, once known
 };
 
 }  // namespace testbed::demo

@@ -143,9 +143,13 @@ TEST_F(CommunicatorConcurrencyTest, StatusesPressesAndSettingsWritesAtOnce) {
     for (auto& thread : threads) thread.join();
     EXPECT_TRUE(communicator->autoconnectValidated());
 
-    // Background steps of the storm still carry their protocols: let them land first.
-    testbed::waitFor([] { return false; }, std::chrono::seconds(1));
+    // Background steps of the storm still carry their protocols. A connect begun from here on reads
+    // the stored one; each begun before has reached the core once its start request is logged there.
     settings->setConnectionProtocolString("wg");
+    EXPECT_TRUE(testbed::waitFor([&] {
+        const auto begun = lines("Prepare connect");
+        return lines("vpnConnectBlock") == begun && logs.lines("runner conduxa::VPNRunner").size() >= begun;
+    }));
     communicator->connect();
     EXPECT_TRUE(testbed::waitFor(
         [&] {

@@ -95,7 +95,6 @@ using helpertool::testing::HelperInstance;
 using testbed::NetworkBed;
 
 constexpr auto kTunnelWait = 40s;
-constexpr auto kQuitBound = 10s;
 // OpenVPN's own lines make up most of the log: enough lines to reach back a few steps.
 constexpr std::size_t kLogLinesShown = 2000;
 // The helper program's OpenVPN interface.
@@ -458,7 +457,7 @@ protected:
     std::unique_ptr<testbed_desktop::QtDBusMock> notifications_;
     QString trayItem_;
     QString trayMenuPath_;
-    std::optional<std::chrono::steady_clock::time_point> quitPressed_;
+    bool quitPressed_ = false;
 };
 
 std::optional<TrayEntry> WholeClientTest::trayMenu() const {
@@ -993,12 +992,12 @@ void WholeClientTest::story() {
     QWidget* window = screen->window();
     window->activateWindow();
     ASSERT_TRUE(testbed_desktop::waitForUi([&] { return window->isActiveWindow(); }));
-    quitPressed_ = std::chrono::steady_clock::now();
+    quitPressed_ = true;
     QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
 }
 
 TEST_F(WholeClientTest, WalksThroughTheProgramAsAPersonDoesAndQuitsAfterDisconnecting) {
-    std::optional<std::chrono::steady_clock::duration> quitTook;
+    bool quitAtTheBound = false;
     bool linkGoneAtExit = false;
     const int status = tavrin::startProgram(mainArgc, mainArgv, [&](tavrin::PrimaryStart& start) {
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -1022,7 +1021,7 @@ TEST_F(WholeClientTest, WalksThroughTheProgramAsAPersonDoesAndQuitsAfterDisconne
             QCoreApplication::exit(3);
         });
         const int result = tavrin::runClientWith(start, bedSurroundings());
-        if (quitPressed_) quitTook = std::chrono::steady_clock::now() - *quitPressed_;
+        quitAtTheBound = programLog().find("The connection did not end in time") != std::string::npos;
         linkGoneAtExit = !linkExists(kOpenVPNLink);
         testbed_desktop::drainUi();
         watcher_.reset();
@@ -1030,8 +1029,8 @@ TEST_F(WholeClientTest, WalksThroughTheProgramAsAPersonDoesAndQuitsAfterDisconne
         return result;
     });
     EXPECT_EQ(status, 0);
-    ASSERT_TRUE(quitTook.has_value());
-    EXPECT_LT(*quitTook, kQuitBound);
+    ASSERT_TRUE(quitPressed_);
+    EXPECT_FALSE(quitAtTheBound) << "the program quit without waiting for its connection's end";
     EXPECT_TRUE(linkGoneAtExit) << "the program ended before its tunnel";
     EXPECT_TRUE(nftablesEmpty()) << helper_->nft({"list", "tables"});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "helpertool/Paths.h"
@@ -15,5 +16,10 @@ namespace helpertool {
 // what a restart after a token installation runs again without systemd. `makeTunnels` makes the
 // program's tunnels.
 int serve(const Paths& paths, bool daemon, const std::vector<std::string>& commandLine, const TunnelFactory& makeTunnels);
+
+// The line `serve --daemon` writes on its standard output once it listens on its sockets and has
+// written its pid file, just before it leaves its starter's output and session: what the installer
+// waits for.
+inline constexpr std::string_view kServingLine = "serving";
 
 }  // namespace helpertool

@@ -88,7 +88,6 @@ public:
     explicit StandInTunnel(const char* program) {
         std::ofstream(programPath_) << program;
         std::filesystem::permissions(programPath_, std::filesystem::perms::owner_all);
-        paths_.root = folder_.path();
         std::filesystem::create_directories(paths_.privateFolder());
     }
 
@@ -116,7 +115,9 @@ public:
 private:
     const testbed::TempDir folder_;
     const std::filesystem::path programPath_ = folder_.path() / "openvpn";
-    Paths paths_;
+    // Under the temporary root before anything below takes a path from it: the tunnel's children
+    // folder is never the machine's own.
+    const Paths paths_{.root = folder_.path()};
     const HelperConfig config_ = *parseHelperConfig("openvpn=" + programPath_.string() + "\n");
     const Tools tools_{config_};
     RecordedEvents events_;

@@ -8,6 +8,7 @@
 #include "haltren/KillSwitchModule.h"
 #include "helper_testing/FakeKillSwitchControl.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/ScopedVirtualClock.h"
 #include "testbed/Recorder.h"
 #include "testbed/WaitFor.h"
@@ -50,10 +51,10 @@ protected:
         queriesAtStart = control->queries.count();
     }
 
-    // Moves the virtual clock and lets the main queue run the ticks that fell due.
+    // Moves the virtual clock and runs the ticks that fell due, with what they queue.
     void advance(std::chrono::nanoseconds by) {
         clock.advance(by);
-        testbed::waitFor([] { return false; }, 50ms);
+        platform::MainLoop::drain();
     }
 
     std::size_t ticks() const { return control->queries.count() - queriesAtStart; }
@@ -216,7 +217,7 @@ TEST(KillSwitchModuleWithoutControl, RequestsHaveNoEffectAndRunNoCompletion) {
     module->invalidate();
     module->timerFire();
     clock.advance(9s);
-    testbed::waitFor([] { return false; }, 50ms);
+    platform::MainLoop::drain();
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(observer->notices.count(), 0u);
 }
@@ -241,8 +242,7 @@ TEST(KillSwitchModuleAssignment, AQueryAnsweredOnTellsObserversAndStartsTheReche
         module->addObserver(observer);
         module->setKillSwitchControl(control);
         clock.advance(3s);
-        testbed::waitFor([&] { return control->queries.count() >= c.queriesAfterThreeSeconds; });
-        testbed::waitFor([] { return false; }, 50ms);
+        platform::MainLoop::drain();
         EXPECT_EQ(states(*observer), c.heard);
         EXPECT_EQ(control->queries.count(), c.queriesAfterThreeSeconds);
     }
@@ -264,7 +264,6 @@ TEST(KillSwitchModuleLateAnswers, AnOnAnswerToAQueryMadeBeforeADisableIsIgnored)
         const auto module = KillSwitchModule::create();
         const auto observer = std::make_shared<RecordingObserver>();
         module->addObserver(observer);
-        const auto settle = [] { testbed::waitFor([] { return false; }, 50ms); };
         control->holdQueries(!c.enableFirst);
         module->setKillSwitchControl(control);
         if (c.enableFirst) {
@@ -274,12 +273,12 @@ TEST(KillSwitchModuleLateAnswers, AnOnAnswerToAQueryMadeBeforeADisableIsIgnored)
             ASSERT_TRUE(testbed::waitFor([&] { return control->queries.count() == 2; }));
         }
         module->disable(nullptr);
-        settle();
+        platform::MainLoop::drain();
         control->holdQueries(false);
         ASSERT_EQ(control->releaseQueries(true), 1u);
         const auto queries = control->queries.count();
         clock.advance(9s);
-        settle();
+        platform::MainLoop::drain();
         EXPECT_EQ(states(*observer), c.heard);
         EXPECT_EQ(control->queries.count(), queries);
     }
@@ -295,7 +294,7 @@ TEST(KillSwitchModuleEnd, AsksTheLiveHelperToLiftTheKillSwitchWithoutWaiting) {
     }
     EXPECT_TRUE(control->disables.waitForCount(1));
     clock.advance(9s);
-    testbed::waitFor([] { return false; }, 50ms);
+    platform::MainLoop::drain();
     EXPECT_EQ(control->queries.count(), 1u);  // the assignment's query only: no tick after the end
 }
 
