@@ -1,9 +1,10 @@
 #pragma once
 
 // When another program's window appears on an X server, as the server sees it: mapped (the
-// root's MapNotify) and first drawn into once mapped (the DAMAGE extension's first report of
-// drawing on the screen within the window). It sees only the server: nothing of the program is
-// changed or asked. The server must have no window manager and no other client drawing.
+// root's MapNotify) and first painted, the DAMAGE extension's report of the drawing after which the
+// window, read back from the screen, holds more than one colour (the server's own fill at the map
+// is one). It sees only the server: nothing of the program is changed or asked. The server must
+// have no window manager and no other client drawing.
 #include <chrono>
 #include <expected>
 #include <functional>
@@ -29,7 +30,7 @@ public:
     // Forgets what the server reported so far (after a round trip, so nothing of it is still on
     // its way): called before the program starts, once the one before it has ended.
     void forgetEarlier();
-    // The first top-level window made since forgetEarlier(), mapped and then drawn into, within
+    // The first top-level window made since forgetEarlier(), mapped and then painted, within
     // `bound`; the failure when `ended` says its program is gone, or the bound passed.
     std::expected<Moments, std::string> await(std::chrono::milliseconds bound,
                                               const std::function<bool()>& ended);

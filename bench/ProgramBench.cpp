@@ -4,9 +4,10 @@
 //   start  what a person waits for: on an X server of its own (Xvfb, no window manager) with a
 //          session bus (a private dbus-daemon, no keyring on it) and a panel on it hosting the
 //          status icon (a StatusNotifierWatcher), from just before the child is started until
-//          the X server maps its window and then reports the first drawing into it (the DAMAGE
-//          extension, watched from this process: nothing of the program is asked), N starts (20
-//          by default) after one warm-up start that is not counted; with the child's CPU time
+//          the X server maps its window and then until the program's first frame is on the screen
+//          (the DAMAGE extension's report of the drawing after which the window holds more than
+//          one colour, watched and read from this process: nothing of the program is asked), N
+//          starts (20 by default) after one warm-up start that is not counted; with the child's CPU time
 //          (user + system, all threads) up to that moment, which a busy machine distorts less
 //          than the wall time
 //   idle   signed in on the fake backend, which serves L locations (500 by default), with a keyring
@@ -273,7 +274,8 @@ bool timeStarts(int count) {
     }
     const double median = tavrin_bench::median(painted);
     std::printf(
-        "start to the window mapped and first painted (Xvfb, a session bus, a tray host), %d starts: painted "
+        "start to the window mapped and first painted (its first frame on the screen; Xvfb, a session bus, a "
+        "tray host), %d starts: painted "
         "median %.1f ms (aim <= %.0f ms: %s), fastest %.1f ms, slowest %.1f ms; mapped median %.1f ms; "
         "the program's CPU time to the paint: median %.0f ms\n",
         count, median, kStartAimMs, median <= kStartAimMs ? "met" : "missed",
