@@ -125,16 +125,11 @@ public:
     const std::shared_ptr<platform::DispatchQueue>& queue() const { return queue_; }
 
 private:
-    static Paths rootedIn(const std::filesystem::path& folder) {
-        Paths paths;
-        paths.root = folder;
-        return paths;
-    }
-
     const testbed::TempDir folder_;
     const std::filesystem::path wireguardGo_ = folder_.path() / "wireguard-go";
     const std::filesystem::path handshakeFile_ = folder_.path() / "handshake";
-    const Paths paths_ = rootedIn(folder_.path());
+    // Under the temporary root before anything below takes a path from it.
+    const Paths paths_{.root = folder_.path()};
     const HelperConfig config_ =
         *parseHelperConfig("wireguard_go=" + wireguardGo_.string() +
                            "\nip=" + writeProgram(folder_.path() / "ip", kStandInIp).string() +
