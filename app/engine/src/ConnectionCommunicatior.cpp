@@ -141,11 +141,48 @@ ConnectionCommunicatior::Choice ConnectionCommunicatior::lastLocation() {
     return *lastLocation_;
 }
 
-bool ConnectionCommunicatior::startedWithStoredChoice() const {
+std::optional<ConnectionCommunicatior::Chosen> ConnectionCommunicatior::storedChoice() const {
     const auto protocol = facetta::connectionProtocol(*settora_);
-    const Choice stored{settora_->shouldUseOptimalLocation(), settora_->currentLocation()};
+    if (!protocol) return std::nullopt;
+    return Chosen{*protocol, Choice{settora_->shouldUseOptimalLocation(), settora_->currentLocation()}};
+}
+
+std::optional<std::uint64_t> ConnectionCommunicatior::requestConnect(Chosen chosen, Purpose purpose) {
     std::lock_guard lock(mutex_);
-    return protocol == lastProtocol_ && lastLocation_ == stored;
+    // A reconnect never follows the person's disconnect, nor repeats a request made meanwhile.
+    if (purpose != Purpose::connect && disconnectRequested_) return std::nullopt;
+    if (purpose == Purpose::changedChoice && requested_ == chosen) return std::nullopt;
+    disconnectRequested_ = false;
+    requested_ = std::move(chosen);
+    return ++latestRequest_;
+}
+
+bool ConnectionCommunicatior::isLatest(std::uint64_t request) const {
+    std::lock_guard lock(mutex_);
+    return request == latestRequest_ && !disconnectRequested_;
+}
+
+bool ConnectionCommunicatior::wantsConnection() const {
+    std::lock_guard lock(mutex_);
+    return !disconnectRequested_;
+}
+
+bool ConnectionCommunicatior::claimStoredChoice(bool onlyAfterConnect) {
+    auto stored = storedChoice();
+    std::lock_guard lock(mutex_);
+    if (disconnectRequested_ || (onlyAfterConnect && !requested_) || requested_ == stored ||
+        reconnecting_ == stored) {
+        return false;
+    }
+    reconnecting_ = std::move(stored);
+    return true;
+}
+
+void ConnectionCommunicatior::reconnectForChoice() {
+    connect(Purpose::changedChoice);
+    // Requested by now, or given up: a later status or change may claim the choice again.
+    std::lock_guard lock(mutex_);
+    reconnecting_.reset();
 }
 
 void ConnectionCommunicatior::record(tessary::ConnectionProtocol protocol, Choice choice) {
@@ -165,7 +202,9 @@ void ConnectionCommunicatior::updateSettings(const std::function<void(settora::S
     updatingCommunicator = previous;
 }
 
-void ConnectionCommunicatior::connect() {
+void ConnectionCommunicatior::connect() { connect(Purpose::connect); }
+
+void ConnectionCommunicatior::connect(Purpose purpose) {
     log("Prepare connect");
     const bool optimal = settora_->shouldUseOptimalLocation();
     if (optimal) {
@@ -191,44 +230,70 @@ void ConnectionCommunicatior::connect() {
         return;
     }
     conduxa_->setShouldEnableGuardDNS(settora_->adblockStatus().shouldUseAdblock());
+    Choice choice{optimal, std::move(location)};
+    const auto request = requestConnect({*protocol, choice}, purpose);
+    if (!request) return;
     send(ConnectionEvent::connectRequested);
-    platform::DispatchQueue::global()->async([weak = weak_from_this(), protocol = *protocol,
-                                              choice = Choice{optimal, std::move(location)},
+    platform::DispatchQueue::global()->async([weak = weak_from_this(), request = *request, purpose,
+                                              protocol = *protocol, choice = std::move(choice),
                                               regionCode = region->region()]() mutable {
         if (const auto self = weak.lock())
-            self->background(protocol, std::move(choice), std::move(regionCode));
+            self->background(request, purpose, protocol, std::move(choice), std::move(regionCode));
     });
 }
 
-void ConnectionCommunicatior::background(tessary::ConnectionProtocol protocol, Choice choice,
+void ConnectionCommunicatior::background(std::uint64_t request, Purpose purpose,
+                                         tessary::ConnectionProtocol protocol, Choice choice,
                                          std::string regionCode) {
+    // Overtaken by a later request: nothing to ask.
+    if (!isLatest(request)) return;
     const auto stored = facetta::connectionProtocol(*settora_);
     const bool needed =
         stored != tessary::ConnectionProtocol::ipsec || settora_->adblockStatus().shouldUseAdblock();
     if (!needed) {
-        record(protocol, std::move(choice));
-        startConnect(protocol, regionCode);
+        startRequested(request, purpose, protocol, choice, regionCode);
         return;
     }
     log("Helper needed");
-    helperCheck([weak = weak_from_this(), protocol, choice = std::move(choice),
+    helperCheck([weak = weak_from_this(), request, purpose, protocol, choice = std::move(choice),
                  regionCode = std::move(regionCode)](bool agreed) {
         const auto self = weak.lock();
         if (!self) return;
         if (agreed) {
-            self->record(protocol, choice);
-            self->startConnect(protocol, regionCode);
+            self->startRequested(request, purpose, protocol, choice, regionCode);
             return;
         }
-        // The choice of the last connection that was started comes back.
-        const auto last = self->lastProtocol();
-        const auto location = self->lastLocation();
-        self->updateSettings([&](settora::Settora& settings) {
-            facetta::setConnectionProtocol(settings, last);
-            settings.setCurrentLocation(location.location);
-            settings.setShouldUseOptimalLocation(location.shouldUseOptimalLocation);
-        });
+        self->declined(request);
     });
+}
+
+void ConnectionCommunicatior::startRequested(std::uint64_t request, Purpose purpose,
+                                             tessary::ConnectionProtocol protocol, const Choice& choice,
+                                             const std::string& regionCode) {
+    if (!isLatest(request)) return;
+    record(protocol, choice);
+    if (purpose != Purpose::connect) {
+        // Before the change's first state: the ends of the attempts it replaces are no failure.
+        observiationHandler_.notify([weak = weak_from_this()](tessary::ConnectionStateObserver& observer) {
+            if (const auto self = weak.lock()) observer.connectionWillReconnect(*self);
+        });
+    }
+    startConnect(request, protocol, regionCode);
+}
+
+void ConnectionCommunicatior::declined(std::uint64_t request) {
+    if (!isLatest(request)) return;
+    // The choice of the last connection that was started comes back, and is what the person's
+    // request now stands for.
+    const auto last = lastProtocol();
+    const auto location = lastLocation();
+    updateSettings([&](settora::Settora& settings) {
+        facetta::setConnectionProtocol(settings, last);
+        settings.setCurrentLocation(location.location);
+        settings.setShouldUseOptimalLocation(location.shouldUseOptimalLocation);
+    });
+    std::lock_guard lock(mutex_);
+    if (request == latestRequest_) requested_ = Chosen{last, location};
 }
 
 void ConnectionCommunicatior::helperCheck(std::function<void(bool)> completion) {
@@ -248,16 +313,16 @@ void ConnectionCommunicatior::helperCheck(std::function<void(bool)> completion) 
     platform::DispatchQueue::global()->async([completion = std::move(completion)] { completion(true); });
 }
 
-void ConnectionCommunicatior::startConnect(tessary::ConnectionProtocol protocol,
+void ConnectionCommunicatior::startConnect(std::uint64_t request, tessary::ConnectionProtocol protocol,
                                            const std::string& regionCode) {
     log("Start connect");
     if (isProxy(protocol)) {
         log("Start connect Proxy");
-        startProxy(regionCode);
+        startProxy(request, regionCode);
         return;
     }
     log("Start connect VPN");
-    startVPN(protocol, regionCode);
+    startVPN(request, protocol, regionCode);
 }
 
 void ConnectionCommunicatior::observeOnly(Observed observed) {
@@ -270,12 +335,14 @@ void ConnectionCommunicatior::observeOnly(Observed observed) {
     }
 }
 
-void ConnectionCommunicatior::startProxy(const std::string& regionCode) {
-    auto block = [weak = weak_from_this(), regionCode] {
+void ConnectionCommunicatior::startProxy(std::uint64_t request, const std::string& regionCode) {
+    auto block = [weak = weak_from_this(), request, regionCode] {
         const auto self = weak.lock();
         if (!self) return;
         log("proxyConnectBlock");
         self->observeOnly(Observed::proxy);
+        // A disconnect while the VPN was stopping: the proxy stays off.
+        if (!self->isLatest(request)) return;
         self->killSwitch_->setIsCommunicatorEnabled(false);
         self->proxyModule_->start(sorvex::ProxyProtocol::shadowsocks, regionCode);
     };
@@ -291,13 +358,18 @@ void ConnectionCommunicatior::startProxy(const std::string& regionCode) {
     block();
 }
 
-void ConnectionCommunicatior::startVPN(tessary::ConnectionProtocol protocol, const std::string& regionCode) {
-    auto block = [weak = weak_from_this(), protocol, regionCode] {
+void ConnectionCommunicatior::startVPN(std::uint64_t request, tessary::ConnectionProtocol protocol,
+                                       const std::string& regionCode) {
+    // The kill switch follows the VPN from here, before the proxy stops: leaving the proxy, its
+    // block comes up before the traffic the proxy carried can leave directly.
+    killSwitch_->setIsCommunicatorEnabled(true);
+    auto block = [weak = weak_from_this(), request, protocol, regionCode] {
         const auto self = weak.lock();
         if (!self) return;
         log("vpnConnectBlock");
         self->observeOnly(Observed::vpn);
-        self->killSwitch_->setIsCommunicatorEnabled(true);
+        // A disconnect while the proxy was stopping: no tunnel starts.
+        if (!self->isLatest(request)) return;
         self->conduxa_->start(vpnProtocol(protocol), regionCode);
     };
     if (proxyModule_->isRunning() || proxyModule_->isEnabling()) {
@@ -311,6 +383,12 @@ void ConnectionCommunicatior::startVPN(tessary::ConnectionProtocol protocol, con
 }
 
 void ConnectionCommunicatior::disconnect(std::function<void()> completion) {
+    {
+        std::lock_guard lock(mutex_);
+        ++latestRequest_;
+        disconnectRequested_ = true;
+        requested_.reset();
+    }
     if (isProxy(lastProtocol())) {
         proxyModule_->disconnect(std::move(completion));
     } else {
@@ -333,8 +411,7 @@ void ConnectionCommunicatior::vpnStatusDidChange(tessary::VPNStatus status) {
 }
 
 void ConnectionCommunicatior::vpnAttemptStatusDidChange(tessary::VPNStatus status, std::uint64_t attempt) {
-    send(connectionEvent(status));
-    tell(tessary::ConnectionState::with(status), attempt);
+    statusDidChange(connectionEvent(status), tessary::ConnectionState::with(status), attempt);
 }
 
 void ConnectionCommunicatior::proxyStatusDidChange(tessary::ProxyStatus status) {
@@ -343,8 +420,22 @@ void ConnectionCommunicatior::proxyStatusDidChange(tessary::ProxyStatus status) 
 
 void ConnectionCommunicatior::proxyAttemptStatusDidChange(tessary::ProxyStatus status,
                                                           std::uint64_t attempt) {
-    send(connectionEvent(status));
-    tell(tessary::ConnectionState::with(status), attempt);
+    statusDidChange(connectionEvent(status), tessary::ConnectionState::with(status), attempt);
+}
+
+void ConnectionCommunicatior::statusDidChange(ConnectionEvent event, tessary::ConnectionState state,
+                                              std::uint64_t attempt) {
+    send(event);
+    tell(state, attempt);
+    // A choice made while a change was under way (its old tunnel going down, when the settings'
+    // reaction does not reconnect) is taken once the change has started. Connecting again runs on
+    // the pool: it may ask the helper.
+    if (isActive(state) && claimStoredChoice(true)) {
+        log("A choice made during the change: connect again");
+        platform::DispatchQueue::global()->async([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->reconnectForChoice();
+        });
+    }
 }
 
 void ConnectionCommunicatior::tell(tessary::ConnectionState state, std::uint64_t attempt) {
@@ -369,17 +460,18 @@ void ConnectionCommunicatior::reactToSettings(const std::vector<settora::Prefere
          contains(keys, Key::shouldUseOptimalLocation)) &&
         isActive(state)) {
         // The reaction may run after a connect that already took the change in: only a choice
-        // the running connection does not follow starts it again.
-        if (!startedWithStoredChoice()) connect();
+        // the latest connect request does not follow starts it again.
+        if (claimStoredChoice(false)) reconnectForChoice();
         return;
     }
-    if (contains(keys, Key::adblockStatus) && !isProxy(lastProtocol()) && isActive(state)) {
+    if (contains(keys, Key::adblockStatus) && !isProxy(lastProtocol()) && isActive(state) &&
+        wantsConnection()) {
         helperCheck([weak = weak_from_this()](bool agreed) {
             const auto self = weak.lock();
             if (!self) return;
             if (agreed) {
-                // Again, so that the guard-DNS choice is applied.
-                self->connect();
+                // Again, so that the guard-DNS choice is applied; not after the person's disconnect.
+                self->connect(Purpose::reconnect);
                 return;
             }
             self->updateSettings([](settora::Settora& settings) { settings.setAdblockStatus({}); });

@@ -4,6 +4,7 @@
 
 #include "facetta/SettoraAccessors.h"
 #include "haltren/KillSwitchModule.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/error/Fatal.h"
 #include "settora/Settora.h"
 #include "tavrin/Constants.h"
@@ -40,6 +41,16 @@ void KillSwitchCommunicator::handle(ConnectionEvent event) {
     if (!isCommunicatorEnabled()) return;
     switch (event) {
         case ConnectionEvent::connectRequested:
+            // A connect never lifts the block: with the switch on it stands from the request, one
+            // standing from before (a change, a failed attempt, a crash) replaced in one step.
+            if (autoenables()) {
+                enableForAllServers();
+                // While a tunnel from before may still carry the look-up.
+                lookUpBackendLater();
+                return;
+            }
+            killSwitchModule_->disable(nullptr);
+            return;
         case ConnectionEvent::disconnectRequested:
             killSwitchModule_->disable(nullptr);
             return;
@@ -48,6 +59,7 @@ void KillSwitchCommunicator::handle(ConnectionEvent event) {
             return;
         case ConnectionEvent::connected:
             enableForCurrentServers();
+            if (autoenables()) lookUpBackendLater();
             return;
         case ConnectionEvent::connecting:
         case ConnectionEvent::disconnecting:
@@ -59,6 +71,20 @@ void KillSwitchCommunicator::handle(ConnectionEvent event) {
 void KillSwitchCommunicator::start() {
     applyAutoenable();
     reapplyIfEnabled();
+}
+
+void KillSwitchCommunicator::lookUpBackendLater() {
+    platform::DispatchQueue::global()->async([weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (!self) return;
+        // The parsed host, so that an address with a path or a port still names the backend.
+        const auto host = hostName(self->apiDomain_);
+        auto address = host ? self->resolveHost_(*host) : std::nullopt;
+        // Under a standing block a look-up may find no resolver: the last address found stays.
+        if (!address) return;
+        std::lock_guard lock(self->mutex_);
+        self->lastBackendAddress_ = std::move(address);
+    });
 }
 
 void KillSwitchCommunicator::invalidate() { killSwitchModule_->invalidate(); }
@@ -73,6 +99,12 @@ void KillSwitchCommunicator::setIsCommunicatorEnabled(bool enabled) {
         std::lock_guard lock(mutex_);
         if (isCommunicatorEnabled_ == enabled) return;
         isCommunicatorEnabled_ = enabled;
+    }
+    // Enabled as a VPN connection leaves the proxy: the block stands from here, not only once the
+    // tunnel starts.
+    if (enabled && autoenables()) {
+        enableForAllServers();
+        return;
     }
     applyAutoenable();
 }
@@ -92,13 +124,15 @@ std::vector<std::string> KillSwitchCommunicator::lastServers() const {
     return lastServers_;
 }
 
+std::optional<std::string> KillSwitchCommunicator::lastBackendAddress() const {
+    std::lock_guard lock(mutex_);
+    return lastBackendAddress_;
+}
+
 void KillSwitchCommunicator::enableForAllServers() {
     if (!autoenables()) return;
     auto servers = allServersHandler_();
-    // The parsed host, so that an address with a path or a port still names the backend.
-    if (const auto host = hostName(apiDomain_)) {
-        if (const auto address = resolveHost_(*host)) servers.push_back(*address);
-    }
+    if (auto address = lastBackendAddress()) servers.push_back(std::move(*address));
     for (const auto fixed : kFixedAddresses) servers.emplace_back(fixed);
     enable(servers);
 }
@@ -137,6 +171,8 @@ void KillSwitchCommunicator::enable(const std::vector<std::string>& servers) {
 
 void KillSwitchCommunicator::applyAutoenable() {
     if (autoenables() && isCommunicatorEnabled()) {
+        // Known before the next connect request.
+        lookUpBackendLater();
         enableForCurrentServers();
         return;
     }

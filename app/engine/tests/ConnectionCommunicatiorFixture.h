@@ -75,7 +75,12 @@ public:
     void connectionStateObservee(tessary::ConnectionStateObservee&, tessary::ConnectionState state) override {
         states.record({state, control_->enables.count()});
     }
+    void connectionWillReconnect(tessary::ConnectionStateObservee&) override {
+        reconnects.record(states.count());
+    }
     testbed::Recorder<std::pair<tessary::ConnectionState, std::size_t>> states;
+    // Each notice of a reconnect, with how many states were told before it.
+    testbed::Recorder<std::size_t> reconnects;
 
 private:
     std::shared_ptr<helper::testing::FakeKillSwitchControl> control_;

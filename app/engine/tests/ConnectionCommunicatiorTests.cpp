@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,7 @@ TEST_F(ConnectionCommunicatiorTest, ALateNoticeOfAChoiceTheConnectionFollowsDoes
     testbed::waitFor([] { return false; }, 300ms);
     EXPECT_EQ(lines("Prepare connect"), 1u);
     EXPECT_EQ(starts(VPNProtocol::wireguard), 1u);
+    EXPECT_EQ(observer->reconnects.count(), 0u);
 }
 
 TEST_F(ConnectionCommunicatiorTest, FromAConnectedVPNTheProxyStartsOnlyOnceTheVPNHasStopped) {
@@ -257,6 +261,172 @@ TEST_F(ConnectionCommunicatiorTest, WiFiRulesAskConnectAndIgnoreWhatNamesNoRule)
     EXPECT_EQ(helperState->ruleQuestions.count(), 2u);
     EXPECT_EQ(backends[VPNProtocol::wireguard]->status(), VPNStatus::connected);
     EXPECT_EQ(lines("Prepare connect"), 1u);
+}
+
+// The observers hear that the connection starts again exactly when the communicator starts it for
+// a changed choice or for DNS filtering, before the change's first state; a change that starts
+// nothing (a choice without region, a refused helper) tells nothing. A connect of the person's own
+// is no reconnect.
+TEST_F(ConnectionCommunicatiorTest, ObserversHearOfAReconnectExactlyWhenOneStarts) {
+    communicator->connect();
+    ASSERT_TRUE(connected(VPNProtocol::wireguard));
+    settora::AdblockStatus blocking;
+    blocking.isTrackingBlockEnabled = true;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        // True once the reaction to the change has ended.
+        std::function<bool()> ended;
+        bool told;
+    } rows[] = {
+        {"a protocol chosen", [&] { settings->setConnectionProtocolString("udp"); },
+         [&] { return connected(VPNProtocol::udp); }, true},
+        {"DNS filtering turned on", [&] { settings->setAdblockStatus(blocking); },
+         [&] {
+             return testbed::waitFor([&] { return starts(VPNProtocol::udp) == 2; }, 5s) &&
+                    connected(VPNProtocol::udp);
+         },
+         true},
+        {"a protocol the helper is refused for",
+         [&] {
+             helperState->installed = false;
+             settings->setConnectionProtocolString("tcp");
+         },
+         [&] { return testbed::waitFor([&] { return settings->connectionProtocolString() == "udp"; }, 5s); },
+         false},
+        {"a location chosen",
+         [&] {
+             helperState->installed = true;
+             settings->setCurrentLocation("us-1");
+         },
+         [&] {
+             return testbed::waitFor([&] { return starts(VPNProtocol::udp) == 3; }, 5s) &&
+                    connected(VPNProtocol::udp);
+         },
+         true},
+        {"a location without region", [&] { settings->setCurrentLocation("nowhere"); },
+         [&] { return testbed::waitFor([&] { return lines("Current region Absent") == 1; }, 5s); }, false},
+    };
+    std::size_t told = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        ASSERT_TRUE(row.ended());
+        told += row.told ? 1 : 0;
+        ASSERT_EQ(observer->reconnects.count(), told);
+        if (!row.told) continue;
+        // Told before the change's first state: the old tunnel going down.
+        const auto before = observer->reconnects.values().back();
+        ASSERT_TRUE(observer->states.waitForCount(before + 1));
+        EXPECT_EQ(observer->states.values()[before].first, tessary::ConnectionState::disconnecting);
+    }
+}
+
+// A second choice while the first one's change is under way is taken: whether the old tunnel is
+// still going down, already down before the new attempt, or the new one connecting, the last choice
+// comes up, after the change it interrupts and once.
+using Statuses = std::vector<VPNStatus>;
+conduxa::testing::BackendScript script(Statuses onStart, Statuses onStop, bool holdStops) {
+    conduxa::testing::BackendScript played;
+    played.onStart = std::move(onStart);
+    played.onStop = std::move(onStop);
+    played.holdStops = holdStops;
+    return played;
+}
+const Statuses kUp = {VPNStatus::connecting, VPNStatus::connected};
+const Statuses kDown = {VPNStatus::disconnecting, VPNStatus::disconnected};
+
+struct ChoiceDuringAChangeRow {
+    const char* state;
+    conduxa::testing::BackendScript oldTunnel;
+    conduxa::testing::BackendScript newTunnel;
+    tessary::ConnectionState seen;
+};
+
+void PrintTo(const ChoiceDuringAChangeRow& row, std::ostream* out) { *out << row.state; }
+
+class ChoiceDuringAChangeTest : public testing::ConnectionCommunicatiorTest,
+                                public ::testing::WithParamInterface<ChoiceDuringAChangeRow> {};
+
+TEST_P(ChoiceDuringAChangeTest, TheLastChoiceComesUpOnce) {
+    const auto& row = GetParam();
+    communicator->connect();
+    ASSERT_TRUE(connected(VPNProtocol::wireguard));
+    const auto& wireguard = backends[VPNProtocol::wireguard];
+    const auto& udp = backends[VPNProtocol::udp];
+    wireguard->setScript(row.oldTunnel);
+    udp->setScript(row.newTunnel);
+
+    settings->setConnectionProtocolString("udp");
+    ASSERT_TRUE(testbed::waitFor(
+        [&] {
+            return (wireguard->heldStops() == 1 || udp->status() == VPNStatus::connecting) &&
+                   communicator->connectionState() == row.seen;
+        },
+        5s));
+    // The second choice, with a key whose reaction shows that it has run: while the change is not
+    // yet active again, the reaction reaches the pass-LAN setting.
+    const auto queries = control->queries.count();
+    settings->update([](settora::Settora& batch) {
+        batch.setConnectionProtocolString("ipsec");
+        batch.setShouldPassLAN(true);
+    });
+    if (row.seen != tessary::ConnectionState::connecting) {
+        ASSERT_TRUE(control->queries.waitForCount(queries + 1));
+        if (row.seen == tessary::ConnectionState::disconnecting) wireguard->report(VPNStatus::disconnected);
+        // Down now: a later stop completes at once, as a stopped tunnel's does.
+        wireguard->setScript(script(kUp, {}, false));
+        wireguard->releaseStops();
+    }
+
+    ASSERT_TRUE(connected(VPNProtocol::ikev2));
+    EXPECT_EQ(starts(VPNProtocol::ikev2), 1u);
+    EXPECT_LE(starts(VPNProtocol::udp), 1u);
+    // One tunnel at a time: the interrupted one went down.
+    EXPECT_EQ(udp->status(), VPNStatus::disconnected);
+    EXPECT_EQ(wireguard->status(), VPNStatus::disconnected);
+    EXPECT_EQ(observer->reconnects.count(), 2u);
+    EXPECT_EQ(settings->connectionProtocolString(), "ipsec");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ChoiceDuringAChangeTest,
+    ::testing::Values(ChoiceDuringAChangeRow{"disconnecting", script(kUp, {VPNStatus::disconnecting}, true),
+                                             script(kUp, kDown, false),
+                                             tessary::ConnectionState::disconnecting},
+                      ChoiceDuringAChangeRow{"between the old tunnel's end and the new attempt",
+                                             script(kUp, kDown, true), script(kUp, kDown, false),
+                                             tessary::ConnectionState::disconnected},
+                      ChoiceDuringAChangeRow{"connecting", script(kUp, kDown, false),
+                                             script({VPNStatus::connecting}, kDown, false),
+                                             tessary::ConnectionState::connecting}),
+    [](const auto& info) {
+        std::string name;
+        for (const char c : std::string(info.param.state)) {
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        }
+        return name;
+    });
+
+// Leaving the proxy for a VPN with the kill switch on, the block comes up before the proxy has
+// stopped, not only once the tunnel starts.
+TEST_F(ConnectionCommunicatiorTest, LeavingTheProxyTheBlockComesUpBeforeTheProxyStops) {
+    settings->setAutoenableKillSwitch(true);
+    settings->setConnectionProtocolString("sws");
+    communicator->connect();
+    ASSERT_TRUE(testbed::waitFor([&] { return proxyAccess->requests().size() == 1; }, 5s));
+    const auto enables = control->enables.count();
+
+    settings->setConnectionProtocolString("wg");
+    // The proxy's stop waits for the clock: nothing of the VPN before it.
+    ASSERT_TRUE(control->enables.waitForCount(enables + 1));
+    EXPECT_EQ(control->enables.values().back().serverAddresses.back(), "127.0.0.1");
+    EXPECT_EQ(lines("vpnConnectBlock"), 0u);
+    ASSERT_TRUE(testbed::waitFor([&] {
+        clock.advance(1s);
+        return lines("vpnConnectBlock") == 1;
+    }));
+    ASSERT_TRUE(connected(VPNProtocol::wireguard));
 }
 
 }  // namespace

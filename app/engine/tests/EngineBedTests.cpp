@@ -7,9 +7,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -19,6 +21,8 @@
 #include "BedSuite.h"
 #include "acctora/UserService.h"
 #include "facetta/SettoraAccessors.h"
+#include "placora/LocationDescriptions.h"
+#include "placora/Placora.h"
 #include "platform/bundle/ScopedMainBundle.h"
 #include "platform_keychain_testing/KeyringTest.h"
 #include "settora/Settora.h"
@@ -204,7 +208,10 @@ protected:
     // No probe leaves the client outside the tunnel.
     void expectNoLeak(const char* when) {
         SCOPED_TRACE(when);
-        const auto capture = probe();
+        expectNothingOutside(probe());
+    }
+    // The capture holds no probe, nor anything else the client sent, outside a tunnel.
+    static void expectNothingOutside(const NetworkBed::Capture& capture) {
         for (const auto kind : testbed::kAllProbes) {
             EXPECT_EQ(capture.counts.perProbe.at(kind), 0) << testbed::probeName(kind) << " leaked\n"
                                                            << capture.text;
@@ -575,6 +582,151 @@ TEST_F(EngineSilentWireGuardBedTest, AStartThatGetsNoHandshakeEndsAtTheBoundAndS
         EXPECT_EQ(killSwitchIsOn(), killSwitch) << killSwitchTable();
         communicator->removeObserver(observer.get());
     }
+}
+
+class StateRecorder : public tessary::ConnectionStateObserver {
+public:
+    void connectionStateObservee(tessary::ConnectionStateObservee&, tessary::ConnectionState state) override {
+        states.record(state);
+    }
+    // Whether the state was told after the first `since`.
+    bool heardSince(std::size_t since, tessary::ConnectionState state) const {
+        const auto told = states.values();
+        return std::find(told.begin() + static_cast<std::ptrdiff_t>(std::min(since, told.size())), told.end(),
+                         state) != told.end();
+    }
+    testbed::Recorder<tessary::ConnectionState> states;
+};
+
+// A bed with every protocol's peer: WireGuard, OpenVPN over UDP and the IKEv2 responder.
+class EngineChangeBedTest : public EngineBedTest {
+public:
+    static void SetUpTestSuite() {
+        startSuite({.wireguardServer = true, .openvpnServer = true, .openvpnTcpServer = false}, true);
+    }
+
+protected:
+    // Another location of the catalogue than the one stored, with a region.
+    std::string anotherLocation() const {
+        const auto places = container_->placora();
+        const auto current = container_->settora()->currentLocation();
+        for (const auto& address : places->addresses()) {
+            const auto identifier = places->identifier(address.region);
+            if (identifier && *identifier != current && places->region(*identifier)) return *identifier;
+        }
+        return {};
+    }
+};
+
+// With the kill switch on, a change never lets traffic out: from the request until the new tunnel
+// is up, through a chain of changes of protocol and location, none of the probes sent all along
+// leaves the client outside a tunnel, and each change connects. The proxy lifts the block by
+// design: leaving a VPN for it, nothing leaks until it does; leaving it for a VPN, the block is up
+// before the VPN's attempt begins, and nothing leaks from then on.
+TEST_F(EngineChangeBedTest, WithTheKillSwitchOnNothingLeavesOutsideATunnelAcrossAChange) {
+    // The positive control: with nothing blocking, the capture sees every probe the prober sends.
+    ASSERT_TRUE(bed_->startCapture().has_value());
+    {
+        testbed::ProbeStream prober(&bed_->client(), [] { return true; });
+        ASSERT_TRUE(prober.rounds.waitForCount(3));
+    }
+    const auto control = bed_->stopCapture();
+    ASSERT_TRUE(control.has_value()) << control.error();
+    for (const auto kind : testbed::kAllProbes) {
+        ASSERT_GT(control->counts.perProbe.at(kind), 0) << testbed::probeName(kind) << "\n" << control->text;
+    }
+
+    using Far = testbed::ProxyFarEnd;
+    auto farEnd = Far::create("proxy-password", testbed::sharedSessionAuthority());
+    ASSERT_TRUE(farEnd.has_value()) << farEnd.error();
+    backend_.setAnswer("POST", "/api/server/xi/", Far::serverAnswer("drowssap-yxorp"));
+    ASSERT_NO_FATAL_FAILURE(signInAndLoad());
+    autoenableKillSwitch();
+    ASSERT_NO_FATAL_FAILURE(connectWireGuard());
+    ASSERT_TRUE(killSwitchNarrowedToTheServer()) << killSwitchTable();
+    const auto communicator = container_->connectionCommunicator();
+    const auto killSwitch = communicator->killSwitchCommunicator();
+    const auto observer = std::make_shared<StateRecorder>();
+    communicator->addObserver(observer);
+
+    using tessary::ConnectionProtocol;
+    using tessary::ConnectionState;
+    std::size_t since = 0;
+    const auto connectedAgain = [&] {
+        return observer->heardSince(since, ConnectionState::connected) &&
+               communicator->connectionState() == ConnectionState::connected;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        // The change's connection is up.
+        std::function<bool()> up;
+        // Probing waits for this, when given.
+        std::function<bool()> probeFrom;
+        // Probing ends once this holds (asked before each probe), when given.
+        std::function<bool()> probeUntil;
+    } changes[] = {
+        {"WireGuard to OpenVPN", [&] { chooseProtocol(ConnectionProtocol::udp); },
+         [&] { return connectedAgain() && linkExists(kOpenVPNInterface) && !linkExists(); }, nullptr,
+         nullptr},
+        {"OpenVPN to IKEv2", [&] { chooseProtocol(ConnectionProtocol::ipsec); },
+         [&] {
+             return connectedAgain() && !linkExists(kOpenVPNInterface) &&
+                    pings(testbed::IKEv2Responder::kBehind);
+         },
+         nullptr, nullptr},
+        {"IKEv2 to WireGuard", [&] { chooseProtocol(ConnectionProtocol::wg); },
+         [&] { return connectedAgain() && linkExists(); }, nullptr, nullptr},
+        {"another location",
+         [&] {
+             const auto location = anotherLocation();
+             ASSERT_FALSE(location.empty());
+             // As the locations list does.
+             container_->settora()->update([&](settora::Settora& settings) {
+                 settings.setShouldUseOptimalLocation(false);
+                 settings.setCurrentLocation(location);
+             });
+         },
+         [&] { return connectedAgain() && linkExists(); }, nullptr, nullptr},
+        // The proxy in use, the block is lifted, as the proxy path does.
+        {"WireGuard to the proxy", [&] { chooseProtocol(ConnectionProtocol::sws); },
+         [&] { return connectedAgain() && !linkExists() && !killSwitchIsOn(); }, nullptr,
+         [&] { return !killSwitch->isCommunicatorEnabled(); }},
+        {"the proxy to WireGuard", [&] { chooseProtocol(ConnectionProtocol::wg); },
+         [&] { return connectedAgain() && linkExists(); },
+         // The proxy stopping, and the block already up before the VPN's attempt is told.
+         [&] {
+             return observer->heardSince(since, ConnectionState::disconnecting) && killSwitchIsOn() &&
+                    !observer->heardSince(since, ConnectionState::connecting);
+         },
+         nullptr},
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(bed_->startCapture().has_value());
+        since = observer->states.count();
+        std::atomic<bool> probing{!row.probeFrom};
+        std::atomic<bool> ended{false};
+        testbed::ProbeStream prober(&bed_->client(), [&] {
+            if (!ended && row.probeUntil && row.probeUntil()) ended = true;
+            return probing && !ended;
+        });
+        ASSERT_NO_FATAL_FAILURE(row.change());
+        if (row.probeFrom) {
+            ASSERT_TRUE(testbed::waitFor(row.probeFrom, kTunnelBound)) << killSwitchTable() << logText();
+            probing = true;
+        }
+        ASSERT_TRUE(testbed::waitFor(row.up, kTunnelBound)) << logText();
+        prober.stop();
+        const auto capture = bed_->stopCapture();
+        ASSERT_TRUE(capture.has_value()) << capture.error();
+        EXPECT_GT(prober.rounds.count(), 0u);
+        expectNothingOutside(*capture);
+    }
+    // On WireGuard the block stands again.
+    EXPECT_TRUE(killSwitchIsOn());
+    EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
+    communicator->removeObserver(observer.get());
 }
 
 }  // namespace

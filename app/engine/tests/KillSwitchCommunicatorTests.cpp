@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +30,10 @@ Fixed concat(Fixed head, const Fixed& tail) {
     return head;
 }
 
+// The connecting list: the catalogue's servers, the backend's address, the fixed tail.
+const Fixed kAll = concat({"198.51.100.1", "198.51.100.2", "192.0.2.9"}, kFixedTail);
+const Fixed kAllButTheBackend = concat({"198.51.100.1", "198.51.100.2"}, kFixedTail);
+
 class HelperValidator : public KillSwitchCommunicatorDelegate {
 public:
     explicit HelperValidator(bool answer) : answer_(answer) {}
@@ -41,6 +47,32 @@ private:
     bool answer_;
 };
 
+// The backend's host names as the resolver answers them, from the pool; a held look-up waits
+// until released, as one for a resolver that a block drops does.
+struct Hosts {
+    std::optional<std::string> resolve(const std::string& host) {
+        looked.record(host);
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return !held; });
+        const auto found = addresses.find(host);
+        if (found == addresses.end()) return std::nullopt;
+        return found->second;
+    }
+    void set(bool hold, std::map<std::string, std::string> answers) {
+        {
+            std::lock_guard lock(mutex);
+            held = hold;
+            addresses = std::move(answers);
+        }
+        released.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+    std::map<std::string, std::string> addresses = {{"api.bed.test", "192.0.2.9"}};
+    testbed::Recorder<std::string> looked;
+};
+
 class KillSwitchCommunicatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,18 +81,16 @@ protected:
         control->answerQuery(false);
         module->setKillSwitchControl(control);
         ASSERT_TRUE(control->queries.waitForCount(1));
-        communicator = KillSwitchCommunicator::configured([&](KillSwitchCommunicator::Context& context) {
+        communicator = make();
+    }
+    std::shared_ptr<KillSwitchCommunicator> make() {
+        return KillSwitchCommunicator::configured([&](KillSwitchCommunicator::Context& context) {
             context.killSwitchModule = module;
             context.settora = settings;
             context.allServersHandler = [this] { return allServers; };
             context.currentServersHandler = [this] { return currentServers; };
             context.apiDomain = "https://api.bed.test/v2";
-            context.resolveHost = [this](const std::string& host) -> std::optional<std::string> {
-                resolved.push_back(host);
-                const auto found = hosts.find(host);
-                if (found == hosts.end()) return std::nullopt;
-                return found->second;
-            };
+            context.resolveHost = [hosts = hosts](const std::string& host) { return hosts->resolve(host); };
         });
     }
     void TearDown() override {
@@ -70,6 +100,15 @@ protected:
         std::weak_ptr<settora::Settora> saving = settings;
         settings.reset();
         ASSERT_TRUE(testbed::waitFor([&] { return saving.expired(); }));
+    }
+
+    // Turning the switch on looks the backend up; waits until its address is in the lists.
+    bool backendFound() {
+        communicator->applyAutoenable();
+        return testbed::waitFor([&] {
+            communicator->handle(ConnectionEvent::vpnStartStage);
+            return enabledLists().back() == kAll;
+        });
     }
 
     std::vector<Fixed> enabledLists() const {
@@ -85,8 +124,7 @@ protected:
     std::shared_ptr<haltren::KillSwitchModule> module = haltren::KillSwitchModule::create();
     Fixed allServers = {"198.51.100.1", "198.51.100.2"};
     std::optional<Fixed> currentServers = Fixed{"198.51.100.2"};
-    std::map<std::string, std::string> hosts = {{"api.bed.test", "192.0.2.9"}};
-    std::vector<std::string> resolved;
+    std::shared_ptr<Hosts> hosts = std::make_shared<Hosts>();
     std::shared_ptr<KillSwitchCommunicator> communicator;
 };
 
@@ -98,12 +136,14 @@ struct EventRow {
 };
 
 TEST_F(KillSwitchCommunicatorTest, EventsBecomeCommandsOnlyWhereTheSettingAsks) {
-    const Fixed all = concat({"198.51.100.1", "198.51.100.2", "192.0.2.9"}, kFixedTail);
+    ASSERT_TRUE(backendFound());
     const EventRow rows[] = {
-        {ConnectionEvent::connectRequested, true, 1, std::nullopt},
-        {ConnectionEvent::disconnectRequested, true, 1, std::nullopt},
-        {ConnectionEvent::vpnStartStage, true, 0, all},
+        {ConnectionEvent::vpnStartStage, true, 0, kAll},
         {ConnectionEvent::connected, true, 0, Fixed{"198.51.100.2"}},
+        // With auto-enable a connect request (a change, a retry, one over a block left by a crash)
+        // replaces the block with the connecting list in one step: it never lifts it.
+        {ConnectionEvent::connectRequested, true, 0, kAll},
+        {ConnectionEvent::disconnectRequested, true, 1, std::nullopt},
         {ConnectionEvent::connecting, true, 0, std::nullopt},
         {ConnectionEvent::disconnecting, true, 0, std::nullopt},
         {ConnectionEvent::disconnected, true, 0, std::nullopt},
@@ -138,18 +178,47 @@ TEST_F(KillSwitchCommunicatorTest, WhileTheProxyIsInUseEveryEventIsIgnored) {
     EXPECT_EQ(control->disables.count(), 1u);
     EXPECT_TRUE(control->enables.values().empty());
 
-    // Back on a VPN the auto-enable setting applies again, and setting the same value does nothing.
+    // Back on a VPN, whose connection starts: its connecting list stands from here. Setting the
+    // same value does nothing.
     communicator->setIsCommunicatorEnabled(true);
     communicator->setIsCommunicatorEnabled(true);
-    EXPECT_EQ(enabledLists(), std::vector<Fixed>{Fixed{"198.51.100.2"}});
+    EXPECT_EQ(enabledLists(), std::vector<Fixed>{kAllButTheBackend});
 }
 
-TEST_F(KillSwitchCommunicatorTest, AnUnresolvableBackendIsLeftOutOfTheAllServersList) {
-    hosts.clear();
-    communicator->handle(ConnectionEvent::vpnStartStage);
+// Under a standing block a look-up of the backend may wait for a resolver the block drops, or
+// fail: neither holds a list back, and the backend's last address stays in it. A backend never
+// found is left out.
+TEST_F(KillSwitchCommunicatorTest, AHangingOrFailedLookUpHoldsNoListBackAndTheLastAddressStays) {
+    ASSERT_TRUE(backendFound());
     // The host of the address is resolved, not its last path component.
-    EXPECT_EQ(resolved, std::vector<std::string>{"api.bed.test"});
-    EXPECT_EQ(enabledLists(), std::vector<Fixed>{concat({"198.51.100.1", "198.51.100.2"}, kFixedTail)});
+    EXPECT_EQ(hosts->looked.values().front(), "api.bed.test");
+    hosts->set(true, {});
+    const auto looked = hosts->looked.count();
+    const auto enables = control->enables.count();
+    communicator->handle(ConnectionEvent::connectRequested);
+    ASSERT_TRUE(hosts->looked.waitForCount(looked + 1));
+    communicator->handle(ConnectionEvent::vpnStartStage);
+    hosts->set(false, {});
+    communicator->handle(ConnectionEvent::connectRequested);
+    ASSERT_TRUE(hosts->looked.waitForCount(looked + 2));
+    communicator->handle(ConnectionEvent::vpnStartStage);
+    const auto lists = enabledLists();
+    EXPECT_EQ(std::vector<Fixed>(lists.begin() + static_cast<std::ptrdiff_t>(enables), lists.end()),
+              std::vector<Fixed>(4, kAll));
+
+    make()->handle(ConnectionEvent::vpnStartStage);
+    EXPECT_EQ(enabledLists().back(), kAllButTheBackend);
+}
+
+// The start with the switch on looks the backend up, on the pool, for the first connect request.
+TEST_F(KillSwitchCommunicatorTest, StartingWithTheSwitchOnFindsTheBackendForTheFirstConnectRequest) {
+    communicator->start();
+    ASSERT_TRUE(hosts->looked.waitForCount(1));
+    // Asked again until the look-up's answer is stored.
+    EXPECT_TRUE(testbed::waitFor([&] {
+        communicator->handle(ConnectionEvent::connectRequested);
+        return enabledLists().back() == kAll;
+    }));
 }
 
 TEST_F(KillSwitchCommunicatorTest, OnlyIPsecIsIKEv2AndNoProtocolEnablesNothing) {

@@ -428,6 +428,8 @@ protected:
     bool chooseProtocol(const char* nameKey);
     bool chooseInTray(const QString& label);
     void turnTheKillSwitchOnFromThePrivacyTab();
+    void changeTheLocationThereAndBackWithoutALeak();
+    static void expectNothingOutside(const NetworkBed::Capture& capture);
     void aRefusedProtocolShowsItsFailure(const char* from);
     void signOut();
     void findTrayMenu();
@@ -781,7 +783,8 @@ void WholeClientTest::connectWithEveryProtocol() {
 }
 
 // The kill switch turned on in the privacy tab reaches the helper program; while it stands, none
-// of the bed's probes leaves the client outside the tunnel.
+// of the bed's probes leaves the client outside the tunnel, also across a change of location and
+// back.
 void WholeClientTest::turnTheKillSwitchOnFromThePrivacyTab() {
     auto* pane = openTab<facetta::PrivacyPreferencesWidget>(facetta::DrawerItemIdentifier::privacy);
     ASSERT_NE(pane, nullptr) << "no privacy tab: " << shownWindows();
@@ -793,11 +796,8 @@ void WholeClientTest::turnTheKillSwitchOnFromThePrivacyTab() {
     })) << helper_->nft({"list", "tables"});
     const auto capture = bed_->captureProbes();
     ASSERT_TRUE(capture.has_value()) << capture.error();
-    for (const auto kind : testbed::kAllProbes) {
-        EXPECT_EQ(capture->counts.perProbe.at(kind), 0) << testbed::probeName(kind) << " leaked\n"
-                                                        << capture->text;
-    }
-    EXPECT_EQ(capture->counts.outsideTunnel, 0) << capture->text;
+    expectNothingOutside(*capture);
+    EXPECT_NO_FATAL_FAILURE(changeTheLocationThereAndBackWithoutALeak());
     // Off again: the proxy that comes later is no VPN the block could follow. The switch takes
     // clicks again once the LAN row's animation has ended, as a person sees it enabled.
     ASSERT_TRUE(testbed_desktop::waitForUi([&] { return pane->control(Control::killSwitch).isEnabled(); }));
@@ -805,6 +805,41 @@ void WholeClientTest::turnTheKillSwitchOnFromThePrivacyTab() {
     ASSERT_TRUE(testbed_desktop::waitForUi([&] {
         return !pane->isOn(Control::killSwitch) && !killSwitchIsOn();
     })) << helper_->nft({"list", "tables"});
+}
+
+// Another location from the status icon's menu, then the one before: probes sent all along, from
+// each choice until the tunnel is up on it, none leaves the client outside a tunnel.
+void WholeClientTest::changeTheLocationThereAndBackWithoutALeak() {
+    const auto tunnelsUp = [] {
+        const auto log = programLog();
+        std::size_t count = 0;
+        const std::string up = "[VPNRunner]: vpnStatusDidChange(status:), connected";
+        for (auto at = log.find(up); at != std::string::npos; at = log.find(up, at + 1)) ++count;
+        return count;
+    };
+    for (const char* location : {"Netherlands - Amsterdam", "Germany - Frankfurt"}) {
+        SCOPED_TRACE(location);
+        const auto before = tunnelsUp();
+        ASSERT_TRUE(bed_->startCapture().has_value());
+        {
+            testbed::ProbeStream probes(nullptr, [] { return true; });
+            ASSERT_TRUE(chooseInTray(QString::fromUtf8(location))) << trayLabels();
+            ASSERT_TRUE(testbed_desktop::waitForUi([&] { return tunnelsUp() > before && linkExists(link_); },
+                                                   kTunnelWait))
+                << screenText();
+        }
+        const auto across = bed_->stopCapture();
+        ASSERT_TRUE(across.has_value()) << across.error();
+        expectNothingOutside(*across);
+    }
+}
+
+// The capture holds no probe, nor anything else the client sent, outside a tunnel.
+void WholeClientTest::expectNothingOutside(const NetworkBed::Capture& capture) {
+    for (const auto kind : testbed::kAllProbes) {
+        EXPECT_EQ(capture.counts.perProbe.at(kind), 0) << testbed::probeName(kind) << " leaked\n" << capture.text;
+    }
+    EXPECT_EQ(capture.counts.outsideTunnel, 0) << capture.text;
 }
 
 // From a connection over `from` whose address is the server's, the bed refuses WireGuard's

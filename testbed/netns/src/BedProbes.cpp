@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "testbed/NetworkBed.h"
@@ -193,6 +195,47 @@ CaptureCounts countCapture(std::string_view text) {
         }
     }
     return counts;
+}
+
+ProbeStream::ProbeStream(const NetworkNamespace* space, std::function<bool()> gate)
+    : gate_(std::move(gate)), thread_([this, space] {
+          if (!space) {
+              run();
+              return;
+          }
+          (void)space->runInside([this] {
+              run();
+              return true;
+          });
+      }) {}
+
+ProbeStream::~ProbeStream() { stop(); }
+
+void ProbeStream::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    stopping_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ProbeStream::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopped_) {
+        lock.unlock();
+        bool whole = true;
+        for (const auto probe : kAllProbes) {
+            if (!gate_()) {
+                whole = false;
+                break;
+            }
+            sendProbe(probe);
+        }
+        if (whole) rounds.record(true);
+        lock.lock();
+        stopping_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopped_; });
+    }
 }
 
 }  // namespace testbed

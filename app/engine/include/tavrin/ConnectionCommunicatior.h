@@ -65,7 +65,11 @@ struct ConnectionCommunicatiorContext {
 // and the proxy), it reads the user's choices, makes sure the helper program is usable, drives the
 // kill-switch and Wi-Fi parts with connection events, reconnects when the protocol or location
 // changes during a connection, applies the rule of a newly joined Wi-Fi network, runs autoconnect
-// once, and tells its observers the connection state.
+// once, and tells its observers the connection state and each reconnect it starts.
+//
+// A tunnel starts only for the person's latest request, and only when that is a connect. A choice
+// made while a change is under way (the old tunnel going down) is taken once the change is active
+// again: the tunnel that comes up is the person's last choice.
 //
 // Its own fields are guarded by its mutex, never held across a call out. Settings it writes itself
 // do not reach its own reaction: it stays registered and ignores the notices of its own batch.
@@ -127,25 +131,57 @@ private:
         std::string location;
         bool operator==(const Choice&) const = default;
     };
+    // A protocol with a location choice: what a connect request asks for.
+    struct Chosen {
+        tessary::ConnectionProtocol protocol = tessary::ConnectionProtocol::ipsec;
+        Choice choice;
+        bool operator==(const Chosen&) const = default;
+    };
+    // A connect asked for by the person (or autoconnect, or a Wi-Fi rule); one that starts the
+    // connection again with the same choice (DNS filtering changed) or for a changed choice. The
+    // observers hear of the last two; neither follows the person's disconnect.
+    enum class Purpose { connect, reconnect, changedChoice };
     enum class Observed { vpn, proxy };
 
     void send(ConnectionEvent event);
     // Tells the observers a state with the connection attempt it belongs to.
     void tell(tessary::ConnectionState state, std::uint64_t attempt);
+    // What every status goes through: parts, observers, then a choice made during a change.
+    void statusDidChange(ConnectionEvent event, tessary::ConnectionState state, std::uint64_t attempt);
+    void connect(Purpose purpose);
+    // Connects again for a claimed choice.
+    void reconnectForChoice();
+    // Numbers a connect request for the choice; a later request (connect or disconnect) makes it
+    // stale. None for a reconnect after the person's disconnect, or for a changed choice already
+    // requested.
+    std::optional<std::uint64_t> requestConnect(Chosen chosen, Purpose purpose);
+    // The one place that decides whether a request may still start a tunnel: only the person's
+    // latest request, which is a connect.
+    bool isLatest(std::uint64_t request) const;
+    std::optional<Chosen> storedChoice() const;
+    // True when the stored choice differs from the latest connect request's and no reconnect for it
+    // is on its way, and claims it so that one follows; never after the person's disconnect.
+    // `onlyAfterConnect`: only when a connect was requested in this run (not for a tunnel found
+    // running).
+    bool claimStoredChoice(bool onlyAfterConnect);
+    bool wantsConnection() const;
     // Writes settings in one batch whose notices this communicator does not react to.
     void updateSettings(const std::function<void(settora::Settora&)>& changes);
     void reactToSettings(const std::vector<settora::PreferenceKey>& keys);
     tessary::ConnectionState currentState() const;
     tessary::ConnectionProtocol lastProtocol();
     Choice lastLocation();
-    // Whether the connection last started already follows the stored protocol and location.
-    bool startedWithStoredChoice() const;
     void record(tessary::ConnectionProtocol protocol, Choice choice);
     void helperCheck(std::function<void(bool)> completion);
-    void background(tessary::ConnectionProtocol protocol, Choice choice, std::string regionCode);
-    void startConnect(tessary::ConnectionProtocol protocol, const std::string& regionCode);
-    void startProxy(const std::string& regionCode);
-    void startVPN(tessary::ConnectionProtocol protocol, const std::string& regionCode);
+    void background(std::uint64_t request, Purpose purpose, tessary::ConnectionProtocol protocol,
+                    Choice choice, std::string regionCode);
+    void startRequested(std::uint64_t request, Purpose purpose, tessary::ConnectionProtocol protocol,
+                        const Choice& choice, const std::string& regionCode);
+    void declined(std::uint64_t request);
+    void startConnect(std::uint64_t request, tessary::ConnectionProtocol protocol,
+                      const std::string& regionCode);
+    void startProxy(std::uint64_t request, const std::string& regionCode);
+    void startVPN(std::uint64_t request, tessary::ConnectionProtocol protocol, const std::string& regionCode);
     void observeOnly(Observed observed);
     void applyRule(skyvet::WLANModule& module, const std::shared_ptr<skyvet::WiFiRecord>& record,
                    std::optional<std::string> answer);
@@ -167,6 +203,13 @@ private:
     mutable std::mutex mutex_;
     std::optional<tessary::ConnectionProtocol> lastProtocol_;
     std::optional<Choice> lastLocation_;
+    // The person's requests: the latest one's number, whether it was a disconnect, and what the
+    // latest connect asked for (none before the first and after a disconnect).
+    std::uint64_t latestRequest_ = 0;
+    bool disconnectRequested_ = false;
+    std::optional<Chosen> requested_;
+    // The stored choice a reconnect is on its way for.
+    std::optional<Chosen> reconnecting_;
 };
 
 }  // namespace tavrin

@@ -33,10 +33,12 @@ struct KillSwitchCommunicatorContext {
     std::function<std::optional<std::string>(const std::string&)> resolveHost;
 };
 
-// Turns connection events into kill-switch commands: while a VPN connection is set up it lets
-// through every server of the service, the backend and a few public resolvers; once connected only
-// the current servers; it lifts the block on every connect or disconnect request, and follows the
-// settings "autoenableKillSwitch" and "shouldPassLAN". Nothing while the proxy is in use.
+// Turns connection events into kill-switch commands: while a VPN connection is set up, from the
+// connect request on, it lets through every server of the service, the backend and a few public
+// resolvers; once connected only the current servers. With "autoenableKillSwitch" on, only a
+// disconnect request (or the setting turned off, or the proxy) lifts the block: a connect request
+// replaces it in one step. It follows the settings "autoenableKillSwitch" and "shouldPassLAN".
+// Nothing while the proxy is in use.
 class KillSwitchCommunicator : public tessary::Module<KillSwitchCommunicator, KillSwitchCommunicatorContext>,
                                public ConnectionCommunicatorPart,
                                public std::enable_shared_from_this<KillSwitchCommunicator> {
@@ -61,7 +63,8 @@ public:
     void invalidate() override;
 
     bool isCommunicatorEnabled() const;
-    // A change re-applies the auto-enable setting; the same value does nothing.
+    // A change re-applies the auto-enable setting (enabled, as a VPN connection starts: the
+    // connecting list); the same value does nothing.
     void setIsCommunicatorEnabled(bool enabled);
     std::shared_ptr<KillSwitchCommunicatorDelegate> delegate() const;
     void setDelegate(std::weak_ptr<KillSwitchCommunicatorDelegate> delegate);
@@ -72,6 +75,10 @@ public:
 
 private:
     bool autoenables() const;
+    // The backend's address as last found. Looked up on the pool, never where the list is built:
+    // under a standing block a look-up may wait for a resolver the block drops.
+    std::optional<std::string> lastBackendAddress() const;
+    void lookUpBackendLater();
     void enableForAllServers();
     void enableForCurrentServers();
     void enable(const std::vector<std::string>& servers);
@@ -85,6 +92,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::string> lastServers_;
+    std::optional<std::string> lastBackendAddress_;
     std::weak_ptr<KillSwitchCommunicatorDelegate> delegate_;
     bool isCommunicatorEnabled_ = true;
 };

@@ -1,11 +1,19 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include "testbed/Recorder.h"
 
 namespace testbed {
+
+class NetworkNamespace;
 
 // What a leak test sends from the bed's client, each for IPv4 and IPv6: an ICMP echo to the
 // internet host, a TCP SYN to its port 443, a DNS query over UDP to the LAN resolver and one to
@@ -32,5 +40,29 @@ struct CaptureCounts {
 
 // Counts the text of `tcpdump -nn -r` over a capture of the packets the client sent.
 CaptureCounts countCapture(std::string_view tcpdumpText);
+
+// A leak probe across a span of time (a change of tunnel): every probe, a round every 20 ms from
+// the start, sent on a thread of its own inside `space` (the process's own namespace when none)
+// while the gate holds, asked before each probe; until stopped.
+class ProbeStream {
+public:
+    ProbeStream(const NetworkNamespace* space, std::function<bool()> gate);
+    ~ProbeStream();
+    ProbeStream(const ProbeStream&) = delete;
+    ProbeStream& operator=(const ProbeStream&) = delete;
+
+    void stop();
+    // Rounds sent whole, every probe through the gate.
+    Recorder<bool> rounds;
+
+private:
+    void run();
+
+    const std::function<bool()> gate_;
+    std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stopped_ = false;
+    std::thread thread_;
+};
 
 }  // namespace testbed
