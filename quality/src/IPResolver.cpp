@@ -45,8 +45,13 @@ void IPResolver::findIP(Completion completion) const {
         completion(std::unexpected(serviceError(IPServiceError::invalidURL)));
         return;
     }
+    // The answer is the address the traffic leaves from now: a connection kept from before a
+    // tunnel came or went would still leave from the old one's address, which a kill switch's
+    // block drops, or the service would answer with an address no longer ours.
+    platform::URLRequest request(*url);
+    request.setUsesFreshConnection(true);
     auto task = platform::URLSession::shared()->dataTask(
-        platform::URLRequest(*url),
+        std::move(request),
         [completion = std::move(completion)](std::optional<std::vector<std::uint8_t>> body,
                                              std::optional<platform::HTTPURLResponse> response,
                                              std::optional<platform::Error> error) {

@@ -70,6 +70,25 @@ TEST(IPResolver, OnlyACompleteSuccessfulAnswerHoldingOneAddressIsTheAddress) {
     }
 }
 
+// A connection kept from an earlier look-up leaves from the address it was made on: after a tunnel
+// came or went that is the wrong way out (a kill switch drops it), so every look-up opens its own.
+TEST(IPResolver, EachLookUpTravelsOnAConnectionOfItsOwn) {
+    testbed::HttpTestServer server;
+    server.on("GET", "/", [](const testbed::RecordedRequest&) {
+        return testbed::TestResponse{.status = 200, .body = "198.51.100.7"};
+    });
+    const IPResolver resolver(server.url(""));
+    testbed::Recorder<Outcome> outcomes;
+    for (std::size_t lookUp = 1; lookUp <= 2; ++lookUp) {
+        resolver.findIP([&](Outcome outcome) { outcomes.record(std::move(outcome)); });
+        ASSERT_TRUE(outcomes.waitForCount(lookUp));
+        ASSERT_TRUE(outcomes.values().back().has_value());
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].remotePort, requests[1].remotePort);
+}
+
 TEST(IPResolver, AClosedPortIsAnInvalidResponse) {
     // A port held by a socket that does not listen: connecting is refused, and nothing else
     // can take the port meanwhile.

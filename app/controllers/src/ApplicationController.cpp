@@ -20,6 +20,10 @@ namespace {
 using tessary::ConnectionState;
 using Source = facetta::CoreEvent::Source;
 
+// The states of a tunnel found running when the modules loaded (the program started again over
+// it) carry the number of no start (tessary/ConnectionAttempt.h).
+constexpr std::uint64_t kFoundAttempt = 0;
+
 bool contains(const std::vector<settora::PreferenceKey>& keys, settora::PreferenceKey key) {
     return std::ranges::find(keys, key) != keys.end();
 }
@@ -126,7 +130,14 @@ void ApplicationController::setupSignedInState() {
     context_.screens->showSignedIn();
     context_.engine->setAgreementDelegate(context_.screens->agreementController());
     updateLocationButton();
-    updateConnectionState(context_.engine->connectionState());
+    // A tunnel that runs already is up and watched as any attempt: its drop is announced and
+    // the address it showed goes with it. What an earlier session heard is no longer.
+    const ConnectionState found = context_.engine->connectionState();
+    watchedAttempt_.reset();
+    endedThrough_.reset();
+    tunnelUp_ = false;
+    follow(found, kFoundAttempt);
+    updateConnectionState(found);
     const auto settings = context_.engine->settings();
     if (settings && settings->shouldLaunchOnStartup) {
         context_.desktop->addAgent();
@@ -277,25 +288,36 @@ void ApplicationController::endAttemptsHeardOf() {
     watchedAttempt_.reset();
 }
 
-void ApplicationController::connectionStateDidChange(ConnectionState state, std::uint64_t attempt) {
+ApplicationController::Transition ApplicationController::follow(ConnectionState state,
+                                                                std::uint64_t attempt) {
     newestAttempt_ = std::max(newestAttempt_, attempt);
     const bool endedByUser = endedThrough_ && attempt <= *endedThrough_;
     // The end of an attempt seen under way that the user did not end: a drop, a failed connect,
     // or the failed new attempt of a reconnect for a protocol or location change. The end of the
-    // tunnel a change replaced belongs to an older attempt, whenever it is reported.
-    bool attemptEnded = false;
+    // tunnel a change replaced belongs to an older attempt, whenever it is reported. An attempt
+    // first heard connected (a tunnel found running) is under way as well.
+    Transition transition;
     switch (state) {
         case ConnectionState::connecting:
             if (!endedByUser) watchedAttempt_ = attempt;
             break;
-        case ConnectionState::disconnected:
-            attemptEnded = watchedAttempt_ == attempt;
-            if (attemptEnded) watchedAttempt_.reset();
-            break;
         case ConnectionState::connected:
+            if (!endedByUser && (!watchedAttempt_ || *watchedAttempt_ < attempt)) watchedAttempt_ = attempt;
+            break;
+        case ConnectionState::disconnected:
+            transition.attemptEnded = watchedAttempt_ == attempt;
+            if (transition.attemptEnded) watchedAttempt_.reset();
+            break;
         case ConnectionState::disconnecting:
             break;
     }
+    transition.tunnelEnded = state == ConnectionState::disconnected && tunnelUp_;
+    tunnelUp_ = state == ConnectionState::connected || (tunnelUp_ && !transition.tunnelEnded);
+    return transition;
+}
+
+void ApplicationController::connectionStateDidChange(ConnectionState state, std::uint64_t attempt) {
+    const auto [attemptEnded, tunnelEnded] = follow(state, attempt);
     if (state == ConnectionState::disconnected || state == ConnectionState::connecting) {
         const auto settings = context_.engine->settings();
         if (settings && settings->shouldUseOptimalLocation) updateLocationButton();
@@ -313,17 +335,13 @@ void ApplicationController::connectionStateDidChange(ConnectionState state, std:
                 self.context_.desktop->postConnectionNotification(connected, on);
             });
         });
-    // The address shown came through the tunnel that just ended: it is no longer the person's,
-    // and nothing asked for before the end may bring it back.
-    const bool tunnelEnded = state == ConnectionState::disconnected && tunnelUp_;
-    tunnelUp_ = state == ConnectionState::connected || (tunnelUp_ && !tunnelEnded);
-    if (tunnelEnded) {
-        ++addressEpoch_;
-        context_.screens->setupIP({});
-    }
+    // The address shown came through the tunnel that just ended: it is no longer the person's.
+    if (tunnelEnded) context_.screens->setupIP({});
     updateConnectionState(state);
     if (tunnelEnded || attemptEnded) refreshPublicAddress();
 }
+
+void ApplicationController::connectionWillReconnect() { endAttemptsHeardOf(); }
 
 void ApplicationController::updateConnectionState(ConnectionState state) {
     context_.screens->update(state);
@@ -331,18 +349,43 @@ void ApplicationController::updateConnectionState(ConnectionState state) {
 }
 
 void ApplicationController::refreshPublicAddress() {
-    context_.engine->findIP([weak = weak_from_this(),
-                             epoch = addressEpoch_](std::expected<std::string, platform::Error> address) {
-        if (!address) log(address.error().description());
-        onMainQueue(weak, [address = address.value_or(std::string()), epoch](ApplicationController& self) {
-            // An answer asked for before a tunnel ended may have come through it.
-            if (epoch != self.addressEpoch_) return;
-            self.context_.screens->setupIP(address);
+    const auto lookup = ++addressLookups_;
+    addressLookup_ = AddressLookup::asking;
+    lookAgainOnFailure_ = false;
+    context_.engine->findIP(
+        [weak = weak_from_this(), lookup](std::expected<std::string, platform::Error> address) {
+            if (!address) log(address.error().description());
+            onMainQueue(weak, [found = address.has_value(), address = address.value_or(std::string()),
+                               lookup](ApplicationController& self) {
+                if (lookup != self.addressLookups_) return;
+                self.addressLookup_ = found ? AddressLookup::answered : AddressLookup::failed;
+                self.context_.screens->setupIP(address);
+                if (!found && std::exchange(self.lookAgainOnFailure_, false)) self.refreshPublicAddress();
+            });
         });
-    });
 }
 
-void ApplicationController::killSwitchDidChange(bool enabled) { context_.screens->setupKillSwitch(enabled); }
+void ApplicationController::lookAgainAfterFailure() {
+    switch (addressLookup_) {
+        case AddressLookup::failed:
+            refreshPublicAddress();
+            return;
+        case AddressLookup::asking:
+            // The look-up under way may have met the cause: should it fail, once more.
+            lookAgainOnFailure_ = true;
+            return;
+        case AddressLookup::answered:
+            return;
+    }
+}
+
+void ApplicationController::networkDidChange() { lookAgainAfterFailure(); }
+
+void ApplicationController::killSwitchDidChange(bool enabled) {
+    context_.screens->setupKillSwitch(enabled);
+    // A look-up the block held back may pass now.
+    if (!enabled) lookAgainAfterFailure();
+}
 
 // The person asked for a block that is not there: the window says so (one alert at a time, as a
 // connect may ask twice), and so does a notification where the person takes them.
@@ -363,11 +406,12 @@ void ApplicationController::preferencesDidChange(const std::vector<settora::Pref
             context_.desktop->removeAgent();
         }
     }
-    // A change of protocol or location reconnects: that is no disconnection to announce.
-    const bool location =
-        contains(keys, Key::shouldUseOptimalLocation) || contains(keys, Key::currentLocation);
-    if (location) updateLocationButton();
-    if (location || contains(keys, Key::vpnProtocol)) endAttemptsHeardOf();
+    // A change of protocol or location ends the attempts heard of only once the engine says it
+    // reconnects for it (connectionWillReconnect): a change it does not act on leaves the running
+    // tunnel watched.
+    if (contains(keys, Key::shouldUseOptimalLocation) || contains(keys, Key::currentLocation)) {
+        updateLocationButton();
+    }
 }
 
 void ApplicationController::qualitiesDidChange() { updateQuality(); }

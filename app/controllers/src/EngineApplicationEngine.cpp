@@ -6,6 +6,8 @@
 #include "acctora/UpdateInformationService.h"
 #include "acctora/UserService.h"
 #include "bedrune/ObservationToken.h"
+#include "bedrune/ReachabilityService.h"
+#include "bedrune/ReachabilityServiceObserver.h"
 #include "echovan/IPResolver.h"
 #include "facetta/ConnectionQualityRepresentation.h"
 #include "haltren/KillSwitchMonitoring.h"
@@ -28,8 +30,10 @@
 namespace tavrin {
 
 // Hears every module and hands each notice to the controller on the main queue. The whole-run
-// sources call on their own threads; the signed-in modules are asked for the main queue already.
+// sources and the network call on their own threads; the signed-in modules are asked for the
+// main queue already.
 class EngineApplicationEngine::Relay : public acctora::UserServiceObserver,
+                                       public bedrune::ReachabilityServiceObserver,
                                        public AvailabilityCommunicatorObserver,
                                        public APIAvailabilityObserver,
                                        public tessary::ConnectionStateObserver,
@@ -59,6 +63,18 @@ public:
         relayAtOnce([state, attempt](ApplicationEngineObserver& observer) {
             observer.connectionStateDidChange(state, attempt);
         });
+    }
+    void connectionWillReconnect(tessary::ConnectionStateObservee&) override {
+        relayAtOnce([](ApplicationEngineObserver& observer) { observer.connectionWillReconnect(); });
+    }
+    // Each watch first tells the path it found: that is no change.
+    void reachabilityService(const std::shared_ptr<bedrune::ReachabilityServiceReportable>& service,
+                             bool) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (std::exchange(pathKnownOf_, service.get()) != service.get()) return;
+        }
+        relay([](ApplicationEngineObserver& observer) { observer.networkDidChange(); });
     }
     void killSwitchDidEnable(haltren::KillSwitchMonitoring&) override {
         relayAtOnce([](ApplicationEngineObserver& observer) { observer.killSwitchDidChange(true); });
@@ -105,6 +121,8 @@ private:
 
     std::mutex mutex_;
     std::weak_ptr<ApplicationEngineObserver> observer_;
+    // The network watch whose first path was heard; compared, never dereferenced.
+    const void* pathKnownOf_ = nullptr;
 };
 
 std::shared_ptr<EngineApplicationEngine> EngineApplicationEngine::create(
@@ -133,11 +151,17 @@ void EngineApplicationEngine::observeSignedInModules(bool observe) {
     const auto settings = engine_->settora();
     const auto communicator = engine_->connectionCommunicator();
     const auto killSwitch = engine_->killSwitchMonitor();
+    if (network_) network_->cancel();
+    networkToken_.reset();
+    network_.reset();
     if (observe) {
         if (places) places->addObserver(relay_, main);
         if (settings) settings->addObserver(relay_, main);
         if (communicator) communicator->addObserver(relay_, main);
         if (killSwitch) killSwitch->addObserver(relay_, main);
+        network_ = bedrune::ReachabilityService::create();
+        networkToken_ = network_->addObserver(relay_);
+        network_->start();
         return;
     }
     if (places) places->removeObserver(relay_.get());

@@ -58,6 +58,7 @@ public:  // the cases' tables drive the fixture
 
     // Started, launched and signed in, with the journal emptied.
     void signIn() {
+        engine_->loaded = false;
         facetta::ApplicationPreferences().setIsOnboardingPresented(true);
         controller_->start();
         platform::MainLoop::drain();
@@ -336,9 +337,20 @@ TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconne
          false,
          [](auto& t) {
              t.controller_->preferencesDidChange({Key::vpnProtocol});
+             t.controller_->connectionWillReconnect();
              t.report({S::disconnected});
          },
          {{true, false}}},
+        // The engine did not act on the change (the helper declined, or the connection follows
+        // the stored choice already): the running tunnel's drop is still a drop.
+        {"a protocol change that starts no reconnect",
+         true,
+         false,
+         [](auto& t) {
+             t.controller_->preferencesDidChange({Key::vpnProtocol, Key::currentLocation});
+             t.report({S::disconnected});
+         },
+         {{true, false}, {false, false}}},
         // The new attempt may report its start before the old tunnel reports its end; a drop
         // after the reconnect is still announced.
         {"a protocol change whose new attempt starts before the old tunnel ends",
@@ -346,6 +358,7 @@ TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconne
          false,
          [](auto& t) {
              t.controller_->preferencesDidChange({Key::vpnProtocol});
+             t.controller_->connectionWillReconnect();
              t.report({{S::disconnecting, 1},
                        {S::connecting, 2},
                        {S::disconnected, 1},
@@ -358,6 +371,7 @@ TEST_F(ApplicationControllerTest, OnlyADropOfTheConnectionIsAnnouncedAsADisconne
          false,
          [](auto& t) {
              t.controller_->preferencesDidChange({Key::currentLocation});
+             t.controller_->connectionWillReconnect();
              t.report({S::disconnected});
          },
          {{true, false}}},
@@ -422,6 +436,7 @@ TEST_F(ApplicationControllerTest, AFailedReconnectIsAnnouncedAndTheAddressLooked
         engine_->currentSettings->shouldShowNotifications = true;
         report({S::connecting, S::connected});
         controller_->preferencesDidChange({c.change});
+        controller_->connectionWillReconnect();
         journal_.clear();
         for (const auto& reported : c.reports) report({reported});
         EXPECT_EQ(desktop_->notifications, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
@@ -432,9 +447,8 @@ TEST_F(ApplicationControllerTest, AFailedReconnectIsAnnouncedAndTheAddressLooked
     }
 }
 
-// The address shown while connected came through the tunnel: once the tunnel ends, it is never
-// shown again as the person's, neither when the new look-up fails (a kill switch's block, no
-// network) nor when a look-up asked for before the end answers after it.
+// The address shown while connected came through the tunnel: once the tunnel ends, it is not
+// shown as the person's, also when the new look-up fails (a kill switch's block, no network).
 TEST_F(ApplicationControllerTest, ATunnelsAddressIsNotShownAfterTheTunnelEnds) {
     using S = ConnectionState;
     controller_ = make();
@@ -448,22 +462,161 @@ TEST_F(ApplicationControllerTest, ATunnelsAddressIsNotShownAfterTheTunnelEnds) {
     report({S::disconnected});
     EXPECT_EQ(journal_, (Journal{"screens.setupIP ", "screens.update disconnected", "engine.findIP",
                                  "screens.setupIP "}));
+}
 
-    // A look-up asked for while connected, answered through the tunnel after it ended.
-    engine_->publicAddress = "198.51.100.7";
+// A tunnel found running when the program started again over it (a crash, a new login session) is
+// up and watched like any attempt: its drop is announced and the address it showed goes with it.
+// Its states carry the number of no start; IKEv2's may come only after the signed-in state.
+TEST_F(ApplicationControllerTest, ATunnelFoundRunningAtTheStartIsWatchedLikeAnyAttempt) {
+    using S = ConnectionState;
+    const struct {
+        const char* name;
+        S found;
+        std::vector<Report> reports;
+        std::vector<std::pair<bool, bool>> notifications;
+    } cases[] = {
+        {"found connected", S::connected, {{S::disconnected, 0}}, {{false, false}}},
+        {"heard connected after the start",
+         S::disconnected,
+         {{S::connected, 0}, {S::disconnected, 0}},
+         {{true, false}, {false, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop_->notifications.clear();
+        engine_->state = c.found;
+        engine_->publicAddress = "198.51.100.7";
+        controller_ = make();
+        signIn();
+        engine_->currentSettings->shouldShowNotifications = true;
+        for (const auto& reported : c.reports) {
+            if (reported.state == S::disconnected) engine_->publicAddress = "203.0.113.9";
+            report({reported});
+        }
+        EXPECT_EQ(desktop_->notifications, c.notifications);
+        ASSERT_GE(journal_.size(), 4u);
+        EXPECT_EQ(Journal(journal_.end() - 4, journal_.end()),
+                  (Journal{"screens.setupIP ", "screens.update disconnected", "engine.findIP",
+                           "screens.setupIP 203.0.113.9"}));
+        EXPECT_FALSE(controller_->shouldNotifyOnDisconnect());
+    }
+}
+
+// Only the newest look-up shows its answer: one asked for an earlier state never replaces the
+// address of the state that holds, neither one asked while connected and answered through the
+// tunnel after it ended, nor one asked as the old tunnel of a change ended that answers, failed
+// or slow, around the new tunnel's.
+TEST_F(ApplicationControllerTest, ALookUpOfAnEarlierStateNeverReplacesTheAddressOfTheStateThatHolds) {
+    using S = ConnectionState;
+    // The reports that ask for a look-up, and what it answers (none: it fails).
+    struct Step {
+        std::vector<Report> reports;
+        std::optional<std::string> answer;
+    };
+    const std::vector<Step> change{
+        {{{S::disconnecting, 1}, {S::disconnected, 1}, {S::connecting, 2}}, std::nullopt},
+        {{{S::connected, 2}}, "198.51.100.8"}};
+    const struct {
+        const char* name;
+        bool reconnect;
+        std::vector<Step> steps;
+        // The look-ups in the order they answer: the sign-in's, the first connect's, then the steps'.
+        std::vector<std::size_t> answers;
+        std::string shown;
+    } cases[] = {
+        {"asked while connected, answered after the tunnel ended",
+         false,
+         {{{{S::disconnected, 1}}, "203.0.113.9"}},
+         {0, 2, 1},
+         "203.0.113.9"},
+        {"failed, after the new tunnel's", true, change, {0, 1, 3, 2}, "198.51.100.8"},
+        {"failed, before the new tunnel's", true, change, {0, 1, 2, 3}, "198.51.100.8"},
+        {"slow, after the new tunnel's",
+         true,
+         {{change[0].reports, "203.0.113.9"}, change[1]},
+         {0, 1, 3, 2},
+         "198.51.100.8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_->state = S::disconnected;
+        engine_->holdAddressAnswers = true;
+        engine_->heldAddressAnswers.clear();
+        controller_ = make();
+        signIn();
+        engine_->publicAddress = "198.51.100.7";
+        report({S::connecting, S::connected});
+        if (c.reconnect) {
+            controller_->preferencesDidChange({Key::vpnProtocol});
+            controller_->connectionWillReconnect();
+        }
+        for (const auto& step : c.steps) {
+            engine_->publicAddress = step.answer;
+            for (const auto& reported : step.reports) report({reported});
+        }
+        auto lookUps = std::exchange(engine_->heldAddressAnswers, {});
+        ASSERT_EQ(lookUps.size(), c.answers.size());
+        journal_.clear();
+        for (const auto index : c.answers) lookUps[index]();
+        platform::MainLoop::drain();
+        EXPECT_EQ(journal_, Journal{"screens.setupIP " + c.shown});
+    }
+    engine_->holdAddressAnswers = false;
+}
+
+// A failed look-up is asked again when its cause may be gone: the kill switch turned off, or the
+// network changed, also while it was still under way; once for each such event, never by its own
+// failure.
+TEST_F(ApplicationControllerTest, AFailedLookUpIsAskedAgainWhenItsCauseMayBeGone) {
+    const struct {
+        const char* name;
+        std::function<void(ApplicationController&)> event;
+        int lookUps;  // the look-ups the event brings
+    } cases[] = {
+        {"the kill switch turned off", [](auto& c) { c.killSwitchDidChange(false); }, 1},
+        {"the network changed", [](auto& c) { c.networkDidChange(); }, 1},
+        {"the kill switch turned on", [](auto& c) { c.killSwitchDidChange(true); }, 0},
+    };
+    const auto lookUps = [this] { return std::ranges::count(journal_, std::string("engine.findIP")); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller_ = make();
+        engine_->publicAddress.reset();
+        signIn();
+        // The sign-in's look-up failed; nothing asks again by itself.
+        platform::MainLoop::drain();
+        EXPECT_EQ(lookUps(), 0);
+        engine_->publicAddress = "203.0.113.9";
+        c.event(*controller_);
+        platform::MainLoop::drain();
+        EXPECT_EQ(lookUps(), c.lookUps);
+        if (c.lookUps) {
+            EXPECT_EQ(journal_.back(), "screens.setupIP 203.0.113.9");
+        }
+        // After an answer, no event asks again.
+        journal_.clear();
+        c.event(*controller_);
+        platform::MainLoop::drain();
+        EXPECT_EQ(lookUps(), 0);
+    }
+
+    // Events while a look-up is under way: should it fail, one more; that one failing asks no
+    // further.
+    controller_ = make();
+    engine_->publicAddress.reset();
     engine_->holdAddressAnswers = true;
-    report({{S::connecting, 2}, {S::connected, 2}});
-    auto throughTunnel = std::exchange(engine_->heldAddressAnswers, {});
-    ASSERT_EQ(throughTunnel.size(), 1u);
-    engine_->publicAddress = "203.0.113.9";
-    report({{S::disconnected, 2}});
-    auto afterEnd = std::exchange(engine_->heldAddressAnswers, {});
-    ASSERT_EQ(afterEnd.size(), 1u);
-    journal_.clear();
-    afterEnd[0]();
-    throughTunnel[0]();
-    platform::MainLoop::drain();
-    EXPECT_EQ(journal_, (Journal{"screens.setupIP 203.0.113.9"}));
+    signIn();
+    controller_->networkDidChange();
+    controller_->killSwitchDidChange(false);
+    EXPECT_EQ(lookUps(), 0);
+    for (int answered = 0; answered < 2; ++answered) {
+        auto held = std::exchange(engine_->heldAddressAnswers, {});
+        ASSERT_EQ(held.size(), 1u);
+        held[0]();
+        platform::MainLoop::drain();
+    }
+    EXPECT_EQ(lookUps(), 1);
+    EXPECT_TRUE(engine_->heldAddressAnswers.empty());
 }
 
 // The kill switch's answers may come back in any order: a notice is posted only if no newer one
@@ -477,6 +630,7 @@ TEST_F(ApplicationControllerTest, AKillSwitchAnswerThatComesLateDoesNotReplaceAN
     // A connect, then a protocol change whose new attempt fails.
     report({S::connecting, S::connected});
     controller_->preferencesDidChange({Key::vpnProtocol});
+    controller_->connectionWillReconnect();
     report({{S::disconnecting, 1}, {S::disconnected, 1}, {S::connecting, 2}, {S::disconnected, 2}});
     auto answers = std::exchange(engine_->heldKillSwitchAnswers, {});
     ASSERT_EQ(answers.size(), 6u);

@@ -44,6 +44,8 @@ public:
     void qualitiesDidChange() override { note("qualities"); }
     void qualityDidChange(const std::string&) override { note("quality"); }
     void preferencesDidChange(const std::vector<settora::PreferenceKey>&) override { note("preferences"); }
+    void connectionWillReconnect() override { note("reconnect"); }
+    void networkDidChange() override { note("network"); }
 
     bool heard(const std::string& notice) {
         return testbed::waitFor([&] {

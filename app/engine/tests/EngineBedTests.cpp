@@ -18,15 +18,20 @@
 #include <string>
 #include <utility>
 
+#include "ApplicationControllerFakes.h"
 #include "BedSuite.h"
 #include "acctora/UserService.h"
+#include "facetta/ApplicationPreferences.h"
 #include "facetta/SettoraAccessors.h"
 #include "placora/LocationDescriptions.h"
 #include "placora/Placora.h"
 #include "platform/bundle/ScopedMainBundle.h"
+#include "platform/dispatch/MainLoop.h"
 #include "platform_keychain_testing/KeyringTest.h"
 #include "settora/Settora.h"
+#include "tavrin/ApplicationController.h"
 #include "tavrin/ConnectionCommunicatior.h"
+#include "tavrin/EngineApplicationEngine.h"
 #include "tavrin/EngineContainer.h"
 #include "tavrin/KillSwitchCommunicator.h"
 #include "tessary/ErrorsTracking.h"
@@ -34,6 +39,7 @@
 #include "testbed/BedClient.h"
 #include "testbed/FakeBackend.h"
 #include "testbed/FakeTokenIssuer.h"
+#include "testbed/HttpTestServer.h"
 #include "testbed/IKEv2Responder.h"
 #include "testbed/LogCapture.h"
 #include "testbed/NetworkBed.h"
@@ -141,8 +147,16 @@ protected:
                                              {tcp, {}},
                                              {ipsec, {testbed::IKEv2Responder::kDNSServer}},
                                              {wg, {NetworkBed::kWireguardServerAddress}}}});
-        auto surroundings = testbed::bedSurroundings(
-            backend_, {.helperSocket = helper_->socket(), .elevationRefusal = "no elevation in tests"});
+        ASSERT_NO_FATAL_FAILURE(makeContainer());
+    }
+
+    // The engine as the program builds it, over the bed; the public-address service the build's
+    // unless named.
+    void makeContainer(std::string publicAddressEndpoint = {}) {
+        auto surroundings =
+            testbed::bedSurroundings(backend_, {.helperSocket = helper_->socket(),
+                                                .elevationRefusal = "no elevation in tests",
+                                                .publicAddressEndpoint = std::move(publicAddressEndpoint)});
         auto made = EngineContainer::create({.userAgent = "engine-bed-tests",
                                              .exceptionTracker = std::make_shared<QuietTracker>(),
                                              .eventsTracker = nullptr},
@@ -727,6 +741,62 @@ TEST_F(EngineChangeBedTest, WithTheKillSwitchOnNothingLeavesOutsideATunnelAcross
     EXPECT_TRUE(killSwitchIsOn());
     EXPECT_TRUE(pings(NetworkBed::kWireguardServerAddress));
     communicator->removeObserver(observer.get());
+}
+
+// The client started again while the helper's tunnel runs (after a crash, in a new login session):
+// the controller counts that tunnel up and watches it, so that when it dies the person is told
+// "VPN is off" and "Your IP" leaves the server's address for the person's own.
+TEST_F(EngineBedTest, AClientStartedAgainOverARunningTunnelAnnouncesItsDrop) {
+    ASSERT_NO_FATAL_FAILURE(connectWireGuard());
+    // Gone without a disconnect, as a crashed client is; the helper's tunnel stays.
+    container_->invalidate();
+    container_.reset();
+    ASSERT_TRUE(linkExists());
+
+    // The address the internet host would see: the server's while the tunnel runs.
+    testbed::HttpTestServer addressService;
+    addressService.onUnmatched([this](const testbed::RecordedRequest&) {
+        return testbed::TestResponse{.body = linkExists() ? NetworkBed::kServerAddress
+                                                          : NetworkBed::kClientAddress};
+    });
+    ASSERT_NO_FATAL_FAILURE(makeContainer(addressService.url("/")));
+    testing::Journal journal;
+    const auto screens = std::make_shared<testing::RecordingScreens>(journal);
+    const auto desktop = std::make_shared<testing::RecordingDesktop>(journal);
+    const auto analytics = std::make_shared<testing::RecordingAnalytics>();
+    facetta::ApplicationPreferences().setIsOnboardingPresented(true);
+    const auto controller =
+        ApplicationController::create({.engine = EngineApplicationEngine::create(container_),
+                                       .screens = screens,
+                                       .desktop = desktop,
+                                       .analytics = analytics,
+                                       .makeLocationLookup = {},
+                                       .buildNumber = "1",
+                                       .updater = nullptr});
+    const auto shown = [&](const std::string& entry) {
+        return testbed::waitFor(
+            [&] {
+                platform::MainLoop::drain();
+                return std::ranges::find(journal, entry) != journal.end();
+            },
+            kTunnelBound);
+    };
+    controller->start();
+    ASSERT_TRUE(shown("screens.update connected")) << logText();
+    ASSERT_TRUE(shown(std::string("screens.setupIP ") + NetworkBed::kServerAddress)) << logText();
+    container_->settora()->setShouldShowNotifications(true);
+
+    journal.clear();
+    ASSERT_NO_FATAL_FAILURE(killTunnelProgram("wireguard-go", interface_));
+    EXPECT_TRUE(shown(std::string("screens.setupIP ") + NetworkBed::kClientAddress)) << logText();
+    EXPECT_TRUE(testbed::waitFor(
+        [&] {
+            platform::MainLoop::drain();
+            return !desktop->notifications.empty();
+        },
+        kTunnelBound))
+        << logText();
+    EXPECT_EQ(desktop->notifications, (std::vector<std::pair<bool, bool>>{{false, false}}));
 }
 
 }  // namespace

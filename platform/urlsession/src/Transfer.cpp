@@ -117,6 +117,11 @@ std::optional<Error> Transfer::configure(CURLSH* pool) {
     set(CURLOPT_ERRORBUFFER, errorBuffer);
     set(CURLOPT_SHARE, pool);
     set(CURLOPT_ACCEPT_ENCODING, "");
+    if (request.usesFreshConnection()) {
+        set(CURLOPT_FRESH_CONNECT, 1L);
+        set(CURLOPT_FORBID_REUSE, 1L);
+        set(CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    }
 
     // An idle time-out: connecting, then at least one byte a second.
     const double seconds = std::max(request.timeoutInterval().count(), 0.001);

@@ -23,11 +23,11 @@ public:
     // Another endpoint (tests point it at a local server).
     explicit IPResolver(std::string endpoint);
 
-    // Returns at once; the completion runs once. Only a 2xx answer whose transfer ended without
-    // error, with a body that is one IPv4 or IPv6 address between blanks and line breaks, gives
-    // the address (without them); every other outcome is invalidResponse, on the session's
-    // callback queue. An endpoint that is not an
-    // address gives invalidURL at once, on the caller's thread.
+    // Returns at once; the completion runs once. Each look-up travels on a connection of its own,
+    // opened for it. Only a 2xx answer whose transfer ended without error, with a body that is one
+    // IPv4 or IPv6 address between blanks and line breaks, gives the address (without them); every
+    // other outcome is invalidResponse, on the session's callback queue. An endpoint that is not
+    // an address gives invalidURL at once, on the caller's thread.
     void findIP(Completion completion) const;
 
 private:

@@ -141,6 +141,7 @@ void TestServerCore::handle(const httplib::Request& request, httplib::Response& 
         }
     }
     recorded.body = request.body;
+    recorded.remotePort = request.remote_port;
 
     TestServer::Handler handler;
     {

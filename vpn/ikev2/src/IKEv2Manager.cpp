@@ -196,31 +196,45 @@ void IKEv2Manager::disconnect(std::function<void()> completion) {
     if (completion) completion();
 }
 
+void IKEv2Manager::addObserver(std::weak_ptr<tessary::VPNStatusObserver> observer,
+                               std::shared_ptr<platform::DispatchQueue> queue) {
+    observers_.addObserver(std::move(observer), std::move(queue));
+}
+
+void IKEv2Manager::removeObserver(const tessary::VPNStatusObserver* observer) {
+    observers_.removeObserver(observer);
+}
+
+void IKEv2Manager::removeAllObservers() { observers_.removeAllObservers(); }
+
 void IKEv2Manager::vpnStatusDidChange(tessary::VPNStatus status) {
     log("STATUS IKEv2: " + tessary::description(status));
-    if (status == tessary::VPNStatus::disconnected) {
-        // From invalid, disconnected only says that the service now knows a stored configuration:
-        // the first load of a process, or the first save of a configuration. No attempt ended,
-        // and a connect sequence may be under way; taking it for a drop would start a second
-        // sequence on the next address while the first one's tunnel comes up.
-        bool configurationBecameKnown = false;
-        DisconnectReason reason;
-        {
-            std::lock_guard lock(mutex_);
-            configurationBecameKnown = std::exchange(lastStatus_, status) == tessary::VPNStatus::invalid;
-            reason = disconnectReason_;
-            if (!configurationBecameKnown && reason == DisconnectReason::connectionFailed) {
-                disconnectReason_ = DisconnectReason::none;
-            }
+    // From invalid, disconnected only says that the service now knows a stored configuration: the
+    // first load or save of a process or of a configuration, which may come in the middle of a
+    // connect sequence. No attempt ended: taking it for a drop would start a second sequence on
+    // the next address while the first one's tunnel comes up, and told to the observers it would
+    // end the attempt under way for them. Invalid and disconnected both mean no tunnel to them.
+    bool configurationBecameKnown = false;
+    DisconnectReason reason;
+    {
+        std::lock_guard lock(mutex_);
+        configurationBecameKnown = std::exchange(lastStatus_, status) == tessary::VPNStatus::invalid &&
+                                   status == tessary::VPNStatus::disconnected;
+        reason = disconnectReason_;
+        if (!configurationBecameKnown && status == tessary::VPNStatus::disconnected &&
+            reason == DisconnectReason::connectionFailed) {
+            disconnectReason_ = DisconnectReason::none;
         }
+    }
+    if (!configurationBecameKnown) {
+        observers_.notify(
+            [status](tessary::VPNStatusObserver& observer) { observer.vpnStatusDidChange(status); });
+    }
+    if (status == tessary::VPNStatus::disconnected) {
         log("DISCONNECT REASON: " + description(reason));
         if (configurationBecameKnown) return;
         if (reason == DisconnectReason::connectionFailed || reason == DisconnectReason::none) connect();
         return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        lastStatus_ = status;
     }
     if (status == tessary::VPNStatus::connected) {
         setReason(DisconnectReason::none);

@@ -88,20 +88,25 @@ TEST_F(IKEv2ManagerTest, EachDropMovesOnToTheNextAddress) {
 
 // The service tells a connection that was invalid as disconnected once it knows a stored
 // configuration: after the first save of a connect sequence, or the first load of a process. That
-// notice ends no attempt; an attempt that fails afterwards still moves on to the next address.
+// notice ends no attempt, neither here nor for the observers, who would take it for the end of
+// the start under way; an attempt that fails afterwards still moves on to the next address.
 TEST_F(IKEv2ManagerTest, ADisconnectedStatusThatFollowsInvalidEndsNoAttempt) {
     manager->setServer(server({"192.0.2.1", "192.0.2.2"}));
     manager->start();
     ASSERT_TRUE(waitForStarts(1));
+    const auto heard = observer->statuses.count();
     report(Status::disconnected);
     EXPECT_TRUE(startsStayAt(1));
     EXPECT_EQ(savedAddresses(), std::vector<std::string>{"192.0.2.1"});
     EXPECT_EQ(manager->disconnectReason(), DisconnectReason::connectionFailed);
+    EXPECT_EQ(observer->heardSince(heard), std::vector<tessary::VPNStatus>{}) << observer->line();
 
     report(Status::connecting);
     report(Status::disconnected);
     ASSERT_TRUE(waitForStarts(2));
     EXPECT_EQ(savedAddresses().back(), "192.0.2.2");
+    EXPECT_EQ(observer->heardSince(heard),
+              (std::vector{tessary::VPNStatus::connecting, tessary::VPNStatus::disconnected}));
 }
 
 // With the list used up the attempt ends: the failure is announced and the tunnel is not started

@@ -84,13 +84,21 @@ public:
     void userAvailabilityDidChange(bool available) override;
     void applicationStateDidChange(tessary::ApplicationState state) override;
     void connectionStateDidChange(tessary::ConnectionState state, std::uint64_t attempt) override;
+    void connectionWillReconnect() override;
     void killSwitchDidChange(bool enabled) override;
     void killSwitchDidFailToEnable() override;
     void qualitiesDidChange() override;
     void qualityDidChange(const std::string& identifier) override;
     void preferencesDidChange(const std::vector<settora::PreferenceKey>& keys) override;
+    void networkDidChange() override;
 
 private:
+    // What a state of an attempt changed in the attempts and the tunnel.
+    struct Transition {
+        bool attemptEnded = false;
+        bool tunnelEnded = false;
+    };
+
     void checkVersion();
     void launch();
     void send(const facetta::CoreEvent& event) const;
@@ -99,12 +107,15 @@ private:
     void setupSignedOutState();
     void askKeyringThenOfferSignIn();
     void updateConnectionState(tessary::ConnectionState state);
-    // The user ended every attempt heard of so far: by the connect control, by quitting, or by a
-    // change of protocol or location that replaces the tunnel.
+    Transition follow(tessary::ConnectionState state, std::uint64_t attempt);
+    // The user ended every attempt heard of so far: by the connect control, by quitting, by
+    // signing out, or by a change of protocol or location that replaces the tunnel.
     void endAttemptsHeardOf();
     void updateLocationButton();
     void updateQuality();
     void refreshPublicAddress();
+    // What kept the last look-up from an answer may be gone: asks again after a failure.
+    void lookAgainAfterFailure();
     void obtainUpdateLinks();
     void showNetworkAlert(const ApplicationAlert& alert);
 
@@ -115,10 +126,16 @@ private:
     std::uint64_t newestAttempt_ = 0;
     std::optional<std::uint64_t> watchedAttempt_;
     std::optional<std::uint64_t> endedThrough_;
-    // Whether the address shown may have come through a tunnel; a tunnel's end clears it and
-    // counts an epoch, so that a look-up answered through the ended tunnel is dropped.
+    // Whether the address shown may have come through a tunnel; a tunnel's end clears it.
     bool tunnelUp_ = false;
-    std::uint64_t addressEpoch_ = 0;
+    // The newest public-address look-up: only its answer is shown, so that one asked for an
+    // earlier state (before a tunnel ended, or came up) never replaces the address of the state
+    // that holds now. After a failure it is asked again when its cause may be gone, once for
+    // each such event: never by its own failure.
+    enum class AddressLookup { asking, failed, answered };
+    std::uint64_t addressLookups_ = 0;
+    AddressLookup addressLookup_ = AddressLookup::answered;
+    bool lookAgainOnFailure_ = false;
     // Each connection notice waits for the kill switch's answer, and answers can come back out of
     // order: a notice older than one already posted would replace the newer on the desktop.
     std::uint64_t noticesAsked_ = 0;

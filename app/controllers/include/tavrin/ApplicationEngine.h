@@ -31,12 +31,18 @@ public:
     // The signed-in user's modules, while observed.
     // With the connection attempt the state belongs to (tessary/ConnectionAttempt.h).
     virtual void connectionStateDidChange(tessary::ConnectionState state, std::uint64_t attempt) = 0;
+    // The connection is started again for a changed choice (protocol, location, DNS filtering):
+    // the attempts told so far end at the person's request. Told before the new attempt's first
+    // state, and only when that reconnect starts.
+    virtual void connectionWillReconnect() = 0;
     virtual void killSwitchDidChange(bool enabled) = 0;
     // The block the person asked for could not be put in place.
     virtual void killSwitchDidFailToEnable() = 0;
     virtual void qualitiesDidChange() = 0;
     virtual void qualityDidChange(const std::string& identifier) = 0;
     virtual void preferencesDidChange(const std::vector<settora::PreferenceKey>& keys) = 0;
+    // The network the machine reaches came or went, or changed how it is reached.
+    virtual void networkDidChange() = 0;
 };
 
 // The signed-in user's settings the application controller acts on.
@@ -61,7 +67,8 @@ public:
     virtual void setObserver(std::weak_ptr<ApplicationEngineObserver> observer) = 0;
     // Called on any thread with every network error a module reports.
     virtual void setNetworkErrorHandler(std::function<void(const platform::Error&)> handler) = 0;
-    // Starts or stops the signed-in modules' notices (connection, kill switch, locations, settings).
+    // Starts or stops the signed-in modules' notices (connection, kill switch, locations, settings)
+    // and those of the network.
     virtual void observeSignedInModules(bool observe) = 0;
 
     virtual bool hasUser() const = 0;

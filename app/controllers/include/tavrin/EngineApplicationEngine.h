@@ -8,7 +8,8 @@
 
 namespace bedrune {
 class ObservationToken;
-}
+class ReachabilityService;
+}  // namespace bedrune
 
 namespace tavrin {
 
@@ -62,6 +63,10 @@ private:
     const std::shared_ptr<Relay> relay_;
     std::shared_ptr<bedrune::ObservationToken> userToken_;
     std::shared_ptr<bedrune::ObservationToken> availabilityToken_;
+    // Watches the network while the signed-in modules are observed; made for each watch, on the
+    // main queue.
+    std::shared_ptr<bedrune::ReachabilityService> network_;
+    std::shared_ptr<bedrune::ObservationToken> networkToken_;
 };
 
 }  // namespace tavrin

@@ -19,6 +19,8 @@ struct RecordedRequest {
     std::string query;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // The port the request came from: requests that travelled on one connection share it.
+    int remotePort = 0;
 
     // The first field of that name, letter case ignored.
     std::optional<std::string> header(std::string_view name) const;

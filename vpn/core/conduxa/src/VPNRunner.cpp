@@ -43,10 +43,25 @@ partola::VPNServerInfo serverInfo(const gorvath::VPNServer& server) {
                                   .port = server.port};
 }
 
+// Hears one back-end for one attempt and hands its reports on with that attempt's number.
+class VPNRunner::AttemptListener final : public tessary::VPNStatusObserver {
+public:
+    AttemptListener(std::weak_ptr<VPNRunner> runner, std::uint64_t attempt)
+        : runner_(std::move(runner)), attempt_(attempt) {}
+
+    void vpnStatusDidChange(tessary::VPNStatus status) override {
+        if (const auto runner = runner_.lock()) runner->vpnAttemptStatusDidChange(status, attempt_);
+    }
+
+private:
+    const std::weak_ptr<VPNRunner> runner_;
+    const std::uint64_t attempt_;
+};
+
 std::shared_ptr<VPNRunner> VPNRunner::create() { return std::make_shared<VPNRunner>(Private{}); }
 
 VPNRunner::~VPNRunner() {
-    if (const auto backend = manager_.lock()) backend->removeObserver(this);
+    if (const auto backend = manager_.lock(); backend && listener_) backend->removeObserver(listener_.get());
 }
 
 void VPNRunner::addObserver(std::weak_ptr<tessary::VPNStatusObserver> observer,
@@ -63,7 +78,7 @@ tessary::VPNStatus VPNRunner::status() const {
 
 void VPNRunner::setStatus(tessary::VPNStatus status) { report(status, false); }
 
-void VPNRunner::report(tessary::VPNStatus status, bool newAttempt) {
+bool VPNRunner::report(tessary::VPNStatus status, bool newAttempt, std::optional<std::uint64_t> heardFor) {
     // Every change is told with its own value and attempt, in the order the changes were made: a
     // queued notice that read the status only when it ran turned an old tunnel's end, followed at
     // once by the next start, into two starts, and a failed reconnect went unannounced.
@@ -71,10 +86,11 @@ void VPNRunner::report(tessary::VPNStatus status, bool newAttempt) {
     std::uint64_t attempt = 0;
     {
         std::lock_guard lock(mutex_);
+        if (heardFor && *heardFor != attempt_) return false;
         if (newAttempt) {
             attempt_ = tessary::nextConnectionAttempt();
         } else if (status_ == status) {
-            return;
+            return true;
         }
         status_ = status;
         attempt = attempt_;
@@ -83,6 +99,7 @@ void VPNRunner::report(tessary::VPNStatus status, bool newAttempt) {
         [weak = weak_from_this(), status, attempt](tessary::VPNStatusObserver& observer) {
             if (weak.lock()) observer.vpnAttemptStatusDidChange(status, attempt);
         });
+    return true;
 }
 
 std::shared_ptr<partola::VPNBackend> VPNRunner::manager() const {
@@ -91,11 +108,8 @@ std::shared_ptr<partola::VPNBackend> VPNRunner::manager() const {
 }
 
 void VPNRunner::attach(const std::shared_ptr<partola::VPNBackend>& backend) {
-    {
-        std::lock_guard lock(mutex_);
-        manager_ = backend;
-    }
-    backend->addObserver(weak_from_this());
+    leaveBackend();
+    listenTo(backend);
     backend->indicateStatus();
 }
 
@@ -106,10 +120,26 @@ void VPNRunner::prepare() {
 }
 
 void VPNRunner::leaveBackend() {
+    std::shared_ptr<tessary::VPNStatusObserver> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = std::move(listener_);
+    }
     if (const auto backend = manager()) {
-        backend->removeObserver(this);
+        if (listener) backend->removeObserver(listener.get());
         backend->setOnFailHandler(nullptr);
     }
+}
+
+void VPNRunner::listenTo(const std::shared_ptr<partola::VPNBackend>& backend) {
+    std::shared_ptr<tessary::VPNStatusObserver> listener;
+    {
+        std::lock_guard lock(mutex_);
+        manager_ = backend;
+        listener_ = std::make_shared<AttemptListener>(weak_from_this(), attempt_);
+        listener = listener_;
+    }
+    backend->addObserver(listener);
 }
 
 bool VPNRunner::run(const std::shared_ptr<partola::VPNBackend>& manager, const gorvath::VPNServer& server,
@@ -133,13 +163,22 @@ bool VPNRunner::run(const std::shared_ptr<partola::VPNBackend>& manager, const g
     });
     manager->setServer(serverInfo(server));
     manager->setPreferences(preferences);
-    manager->addObserver(weak_from_this());
+    listenTo(manager);
     return manager->start();
 }
 
-void VPNRunner::vpnStatusDidChange(tessary::VPNStatus status) {
+void VPNRunner::vpnStatusDidChange(tessary::VPNStatus status) { heard(status, std::nullopt); }
+
+void VPNRunner::vpnAttemptStatusDidChange(tessary::VPNStatus status, std::uint64_t attempt) {
+    heard(status, attempt);
+}
+
+void VPNRunner::heard(tessary::VPNStatus status, std::optional<std::uint64_t> attempt) {
+    if (!report(status, false, attempt)) {
+        log("Dropped " + tessary::description(status) + ", a status of an earlier attempt");
+        return;
+    }
     log("vpnStatusDidChange(status:), " + tessary::description(status));
-    setStatus(status);
     if (status == tessary::VPNStatus::connected) {
         std::string locationName;
         {

@@ -65,6 +65,30 @@ TEST_F(RunnerTest, ARunLeavesThePreviousBackendBeforeStartingTheNext) {
     EXPECT_EQ(runner->manager(), second);
 }
 
+// A back-end's report that reaches the runner after it began a later attempt (a notice already
+// under way when the runner left that back-end) belongs to the earlier attempt and is dropped;
+// the same back-end started again for the later attempt is heard as that attempt's.
+TEST_F(RunnerTest, AStatusOfAnEarlierAttemptIsNeverToldUnderALaterOne) {
+    // Keeps telling every observer it ever had, as a notice taken before the removal does.
+    struct LingeringBackend : ScriptedBackend {
+        using ScriptedBackend::ScriptedBackend;
+        void removeObserver(const tessary::VPNStatusObserver*) override {}
+    };
+    const auto lingering = std::make_shared<LingeringBackend>(
+        ScriptedBackend::Script{.onStart = {VPNStatus::connecting}, .failure = std::nullopt});
+    runner->run(lingering, testing::server("de", "ikev2"), partola::VPNPreferences(false), "de");
+    runner->prepare();
+    lingering->report(VPNStatus::disconnected);
+    EXPECT_EQ(observer->statuses.values(), (std::vector{VPNStatus::connecting, VPNStatus::connecting}));
+    EXPECT_EQ(runner->status(), VPNStatus::connecting);
+
+    runner->run(lingering, testing::server("fr", "ikev2"), partola::VPNPreferences(false), "fr");
+    lingering->report(VPNStatus::disconnected);
+    EXPECT_EQ(observer->statuses.values(),
+              (std::vector{VPNStatus::connecting, VPNStatus::connecting, VPNStatus::disconnected}));
+    EXPECT_EQ(records.breadcrumbCount("VPN Disconnected"), 1u);
+}
+
 TEST_F(RunnerTest, ServerAndPreferencesReachTheBackendUnchanged) {
     auto record = testing::server("de", "udp", {"10.0.0.1"}, "198.51.100.7:1194");
     record.dns = std::vector<std::string>{"10.0.0.53"};

@@ -16,6 +16,7 @@
 #include "partola/VPNStatusHandler.h"
 #include "partola/VPNStatusObservingProxy.h"
 #include "partola/WantedTunnel.h"
+#include "tessary/ObserviationHandler.h"
 #include "tessary/VPNStatus.h"
 #include "tessary/VPNStatusObserver.h"
 
@@ -98,6 +99,13 @@ public:
     FailHandler onFailHandler() const override;
     void setOnFailHandler(FailHandler handler) override;
 
+    // Its observers hear the connection's statuses from its own list: the one that ends no attempt
+    // (see vpnStatusDidChange) is not theirs.
+    void addObserver(std::weak_ptr<tessary::VPNStatusObserver> observer,
+                     std::shared_ptr<platform::DispatchQueue> queue = nullptr) override;
+    void removeObserver(const tessary::VPNStatusObserver* observer) override;
+    void removeAllObservers() override;
+
     void vpnStatusDidChange(tessary::VPNStatus status) override;
 
     DisconnectReason disconnectReason() const;
@@ -132,6 +140,7 @@ private:
     std::shared_ptr<tessary::Sandman> sandman_;
     // Every connect sequence, the first and each reconnect, runs under the start's ticket.
     partola::WantedTunnel wanted_;
+    tessary::ObserviationHandler<tessary::VPNStatusObserver> observers_;
 
     mutable std::mutex mutex_;
     ServersIterator serversIterator_{std::vector<std::string>{}};

@@ -51,6 +51,13 @@ public:
     URLRequestCachePolicy cachePolicy() const { return cachePolicy_; }
     void setCachePolicy(URLRequestCachePolicy policy) { cachePolicy_ = policy; }
 
+    // Whether the request travels on a connection opened for it alone, its host's name looked up
+    // anew, and closed after it: for a question whose answer depends on the way out the traffic
+    // takes now. A kept connection holds the source address and route of when it was made, which
+    // a tunnel that came or went since has changed. False unless set.
+    bool usesFreshConnection() const { return usesFreshConnection_; }
+    void setUsesFreshConnection(bool fresh) { usesFreshConnection_ = fresh; }
+
     // Decides the server's trust inside the TLS handshake, before any request byte is sent.
     // None: the standard verification against the session's trust anchors.
     const std::shared_ptr<const ServerTrustPolicy>& serverTrustPolicy() const { return serverTrustPolicy_; }
@@ -65,6 +72,7 @@ private:
     std::optional<std::vector<std::uint8_t>> httpBody_;
     Seconds timeoutInterval_;
     URLRequestCachePolicy cachePolicy_;
+    bool usesFreshConnection_ = false;
     std::shared_ptr<const ServerTrustPolicy> serverTrustPolicy_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,8 @@ public:
     void setStatus(tessary::VPNStatus status);
 
     std::shared_ptr<partola::VPNBackend> manager() const;
-    // Holds the back-end weakly and relays its reports from now on, without a run.
+    // Holds the back-end weakly and relays its reports from now on, without a run, as reports of
+    // the attempt under way.
     void attach(const std::shared_ptr<partola::VPNBackend>& backend);
 
     // Leaves the previous back-end (no more reports, no failure handler) and reports connecting as
@@ -52,7 +54,12 @@ public:
     bool run(const std::shared_ptr<partola::VPNBackend>& manager, const gorvath::VPNServer& server,
              const partola::VPNPreferences& preferences, const std::string& locationName);
 
+    // A report of the back-end in use, for the attempt under way.
     void vpnStatusDidChange(tessary::VPNStatus status) override;
+    // A report heard for `attempt`: dropped once a later attempt began, so that a status of a
+    // back-end left behind (a notice already under way, or the same back-end started again) is
+    // never told under the later attempt's number.
+    void vpnAttemptStatusDidChange(tessary::VPNStatus status, std::uint64_t attempt) override;
 
     struct Private {
         explicit Private() = default;
@@ -60,8 +67,15 @@ public:
     explicit VPNRunner(Private) {}
 
 private:
+    class AttemptListener;
+
     void leaveBackend();
-    void report(tessary::VPNStatus status, bool newAttempt);
+    // Observes the back-end through a listener of the attempt under way.
+    void listenTo(const std::shared_ptr<partola::VPNBackend>& backend);
+    void heard(tessary::VPNStatus status, std::optional<std::uint64_t> attempt);
+    // False when the report belongs to an attempt other than the one under way.
+    bool report(tessary::VPNStatus status, bool newAttempt,
+                std::optional<std::uint64_t> heardFor = std::nullopt);
 
     tessary::ObserviationHandler<tessary::VPNStatusObserver> observiationHandler_;
     // Held from a change to its notices being posted, so that notices leave in the order of the
@@ -69,6 +83,8 @@ private:
     std::recursive_mutex notifyOrder_;
     mutable std::mutex mutex_;
     std::weak_ptr<partola::VPNBackend> manager_;
+    // Held here only: the back-end holds it weakly, so it goes when the runner leaves the back-end.
+    std::shared_ptr<tessary::VPNStatusObserver> listener_;
     tessary::VPNStatus status_ = tessary::VPNStatus::disconnected;
     std::uint64_t attempt_ = 0;
     std::string locationName_;
