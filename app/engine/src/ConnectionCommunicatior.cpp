@@ -232,7 +232,10 @@ void ConnectionCommunicatior::connect(Purpose purpose) {
     conduxa_->setShouldEnableGuardDNS(settora_->adblockStatus().shouldUseAdblock());
     Choice choice{optimal, std::move(location)};
     const auto request = requestConnect({*protocol, choice}, purpose);
-    if (!request) return;
+    if (!request) {
+        log("Reconnect not requested");
+        return;
+    }
     send(ConnectionEvent::connectRequested);
     platform::DispatchQueue::global()->async([weak = weak_from_this(), request = *request, purpose,
                                               protocol = *protocol, choice = std::move(choice),
@@ -246,7 +249,10 @@ void ConnectionCommunicatior::background(std::uint64_t request, Purpose purpose,
                                          tessary::ConnectionProtocol protocol, Choice choice,
                                          std::string regionCode) {
     // Overtaken by a later request: nothing to ask.
-    if (!isLatest(request)) return;
+    if (!isLatest(request)) {
+        log("Connect request overtaken");
+        return;
+    }
     const auto stored = facetta::connectionProtocol(*settora_);
     const bool needed =
         stored != tessary::ConnectionProtocol::ipsec || settora_->adblockStatus().shouldUseAdblock();
@@ -270,7 +276,10 @@ void ConnectionCommunicatior::background(std::uint64_t request, Purpose purpose,
 void ConnectionCommunicatior::startRequested(std::uint64_t request, Purpose purpose,
                                              tessary::ConnectionProtocol protocol, const Choice& choice,
                                              const std::string& regionCode) {
-    if (!isLatest(request)) return;
+    if (!isLatest(request)) {
+        log("Connect request overtaken");
+        return;
+    }
     record(protocol, choice);
     if (purpose != Purpose::connect) {
         // Before the change's first state: the ends of the attempts it replaces are no failure.
@@ -282,7 +291,11 @@ void ConnectionCommunicatior::startRequested(std::uint64_t request, Purpose purp
 }
 
 void ConnectionCommunicatior::declined(std::uint64_t request) {
-    if (!isLatest(request)) return;
+    if (!isLatest(request)) {
+        log("Connect request overtaken");
+        return;
+    }
+    log("Helper declined");
     // The choice of the last connection that was started comes back, and is what the person's
     // request now stands for.
     const auto last = lastProtocol();

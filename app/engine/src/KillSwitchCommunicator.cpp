@@ -41,18 +41,19 @@ void KillSwitchCommunicator::handle(ConnectionEvent event) {
     if (!isCommunicatorEnabled()) return;
     switch (event) {
         case ConnectionEvent::connectRequested:
-            // A connect never lifts the block: with the switch on it stands from the request, one
-            // standing from before (a change, a failed attempt, a crash) replaced in one step.
+            // A connect never lifts the block: one standing from before (a change, a failed
+            // attempt, a crash) is replaced in one step by the connecting list. Without one, the
+            // connect's requests find the machine's own resolver until the tunnel starts.
             if (autoenables()) {
-                enableForAllServers();
+                if (blockStands()) enableForAllServers();
                 // While a tunnel from before may still carry the look-up.
                 lookUpBackendLater();
                 return;
             }
-            killSwitchModule_->disable(nullptr);
+            lift();
             return;
         case ConnectionEvent::disconnectRequested:
-            killSwitchModule_->disable(nullptr);
+            lift();
             return;
         case ConnectionEvent::vpnStartStage:
             enableForAllServers();
@@ -87,7 +88,25 @@ void KillSwitchCommunicator::lookUpBackendLater() {
     });
 }
 
-void KillSwitchCommunicator::invalidate() { killSwitchModule_->invalidate(); }
+void KillSwitchCommunicator::invalidate() {
+    killSwitchModule_->invalidate();
+    setBlockStands(false);
+}
+
+bool KillSwitchCommunicator::blockStands() const {
+    std::lock_guard lock(mutex_);
+    return blockStands_;
+}
+
+void KillSwitchCommunicator::setBlockStands(bool stands) {
+    std::lock_guard lock(mutex_);
+    blockStands_ = stands;
+}
+
+void KillSwitchCommunicator::lift() {
+    killSwitchModule_->disable(nullptr);
+    setBlockStands(false);
+}
 
 bool KillSwitchCommunicator::isCommunicatorEnabled() const {
     std::lock_guard lock(mutex_);
@@ -167,6 +186,7 @@ void KillSwitchCommunicator::enable(const std::vector<std::string>& servers) {
     killSwitchModule_->enable(servers, isIKEv2, settings->shouldPassLAN(), nullptr);
     std::lock_guard lock(mutex_);
     lastServers_ = servers;
+    blockStands_ = true;
 }
 
 void KillSwitchCommunicator::applyAutoenable() {
@@ -176,13 +196,15 @@ void KillSwitchCommunicator::applyAutoenable() {
         enableForCurrentServers();
         return;
     }
-    killSwitchModule_->disable(nullptr);
+    lift();
 }
 
 void KillSwitchCommunicator::reapplyIfEnabled() {
     killSwitchModule_->isEnabled([weak = weak_from_this()](bool enabled) {
         const auto self = weak.lock();
         if (!self || !enabled) return;
+        // Also one left by an earlier run: the next connect request replaces it.
+        self->setBlockStands(true);
         const auto servers = self->lastServers();
         if (!servers.empty()) self->enable(servers);
     });

@@ -144,11 +144,15 @@ TEST_F(CommunicatorConcurrencyTest, StatusesPressesAndSettingsWritesAtOnce) {
     EXPECT_TRUE(communicator->autoconnectValidated());
 
     // Background steps of the storm still carry their protocols. A connect begun from here on reads
-    // the stored one; each begun before has reached the core once its start request is logged there.
+    // the stored one; each begun before is settled once it reached an engine or was dropped.
     settings->setConnectionProtocolString("wg");
     EXPECT_TRUE(testbed::waitFor([&] {
-        const auto begun = lines("Prepare connect");
-        return lines("vpnConnectBlock") == begun && logs.lines("runner conduxa::VPNRunner").size() >= begun;
+        std::size_t settled = 0;
+        for (const char* end : {"vpnConnectBlock", "proxyConnectBlock", "Connect request overtaken",
+                                "Reconnect not requested", "Helper declined"}) {
+            settled += lines(end);
+        }
+        return settled == lines("Prepare connect");
     }));
     communicator->connect();
     EXPECT_TRUE(testbed::waitFor(

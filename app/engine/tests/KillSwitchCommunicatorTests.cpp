@@ -144,6 +144,9 @@ TEST_F(KillSwitchCommunicatorTest, EventsBecomeCommandsOnlyWhereTheSettingAsks) 
         // replaces the block with the connecting list in one step: it never lifts it.
         {ConnectionEvent::connectRequested, true, 0, kAll},
         {ConnectionEvent::disconnectRequested, true, 1, std::nullopt},
+        // With no block standing a connect request puts none up: until the tunnel starts, its
+        // requests find the machine's own resolver.
+        {ConnectionEvent::connectRequested, true, 0, std::nullopt},
         {ConnectionEvent::connecting, true, 0, std::nullopt},
         {ConnectionEvent::disconnecting, true, 0, std::nullopt},
         {ConnectionEvent::disconnected, true, 0, std::nullopt},

@@ -808,8 +808,11 @@ void WholeClientTest::turnTheKillSwitchOnFromThePrivacyTab() {
 }
 
 // Another location from the status icon's menu, then the one before: probes sent all along, from
-// each choice until the tunnel is up on it, none leaves the client outside a tunnel.
+// each choice until the tunnel is up on it, none leaves the client outside a tunnel, and "Your IP"
+// shows the new tunnel's address.
 void WholeClientTest::changeTheLocationThereAndBackWithoutALeak() {
+    auto* screen = shownWidget<facetta::ApplicationScreenWidget>();
+    ASSERT_NE(screen, nullptr);
     const auto tunnelsUp = [] {
         const auto log = programLog();
         std::size_t count = 0;
@@ -831,6 +834,9 @@ void WholeClientTest::changeTheLocationThereAndBackWithoutALeak() {
         const auto across = bed_->stopCapture();
         ASSERT_TRUE(across.has_value()) << across.error();
         expectNothingOutside(*across);
+        EXPECT_TRUE(testbed_desktop::waitForUi([&] {
+            return screen->infoView().ipTextField().text() == QString::fromUtf8(NetworkBed::kServerAddress);
+        })) << screenText();
     }
 }
 

@@ -33,12 +33,13 @@ struct KillSwitchCommunicatorContext {
     std::function<std::optional<std::string>(const std::string&)> resolveHost;
 };
 
-// Turns connection events into kill-switch commands: while a VPN connection is set up, from the
-// connect request on, it lets through every server of the service, the backend and a few public
-// resolvers; once connected only the current servers. With "autoenableKillSwitch" on, only a
-// disconnect request (or the setting turned off, or the proxy) lifts the block: a connect request
-// replaces it in one step. It follows the settings "autoenableKillSwitch" and "shouldPassLAN".
-// Nothing while the proxy is in use.
+// Turns connection events into kill-switch commands: while a VPN connection is set up it lets
+// through every server of the service, the backend and a few public resolvers (from the start of
+// the tunnel, or from the connect request when a block stands already); once connected only the
+// current servers. With "autoenableKillSwitch" on, only a disconnect request (or the setting
+// turned off, or the proxy) lifts the block: a connect request replaces a standing one in one
+// step. It follows the settings "autoenableKillSwitch" and "shouldPassLAN". Nothing while the
+// proxy is in use.
 class KillSwitchCommunicator : public tessary::Module<KillSwitchCommunicator, KillSwitchCommunicatorContext>,
                                public ConnectionCommunicatorPart,
                                public std::enable_shared_from_this<KillSwitchCommunicator> {
@@ -79,6 +80,11 @@ private:
     // under a standing block a look-up may wait for a resolver the block drops.
     std::optional<std::string> lastBackendAddress() const;
     void lookUpBackendLater();
+    // Whether the block this communicator last asked for (or found at its start) stands: only
+    // then does a connect request replace it rather than leave the connect's requests unblocked.
+    bool blockStands() const;
+    void setBlockStands(bool stands);
+    void lift();
     void enableForAllServers();
     void enableForCurrentServers();
     void enable(const std::vector<std::string>& servers);
@@ -93,6 +99,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> lastServers_;
     std::optional<std::string> lastBackendAddress_;
+    bool blockStands_ = false;
     std::weak_ptr<KillSwitchCommunicatorDelegate> delegate_;
     bool isCommunicatorEnabled_ = true;
 };
