@@ -45,7 +45,7 @@ void KillSwitchCommunicator::handle(ConnectionEvent event) {
             // attempt, a crash) is replaced in one step by the connecting list. Without one, the
             // connect's requests find the machine's own resolver until the tunnel starts.
             if (autoenables()) {
-                if (blockStands()) enableForAllServers();
+                if (blockStands_.get()) enableForAllServers();
                 // While a tunnel from before may still carry the look-up.
                 lookUpBackendLater();
                 return;
@@ -90,22 +90,12 @@ void KillSwitchCommunicator::lookUpBackendLater() {
 
 void KillSwitchCommunicator::invalidate() {
     killSwitchModule_->invalidate();
-    setBlockStands(false);
-}
-
-bool KillSwitchCommunicator::blockStands() const {
-    std::lock_guard lock(mutex_);
-    return blockStands_;
-}
-
-void KillSwitchCommunicator::setBlockStands(bool stands) {
-    std::lock_guard lock(mutex_);
-    blockStands_ = stands;
+    blockStands_.set(false);
 }
 
 void KillSwitchCommunicator::lift() {
     killSwitchModule_->disable(nullptr);
-    setBlockStands(false);
+    blockStands_.set(false);
 }
 
 bool KillSwitchCommunicator::isCommunicatorEnabled() const {
@@ -186,7 +176,7 @@ void KillSwitchCommunicator::enable(const std::vector<std::string>& servers) {
     killSwitchModule_->enable(servers, isIKEv2, settings->shouldPassLAN(), nullptr);
     std::lock_guard lock(mutex_);
     lastServers_ = servers;
-    blockStands_ = true;
+    blockStands_.set(true);
 }
 
 void KillSwitchCommunicator::applyAutoenable() {
@@ -204,7 +194,7 @@ void KillSwitchCommunicator::reapplyIfEnabled() {
         const auto self = weak.lock();
         if (!self || !enabled) return;
         // Also one left by an earlier run: the next connect request replaces it.
-        self->setBlockStands(true);
+        self->blockStands_.set(true);
         const auto servers = self->lastServers();
         if (!servers.empty()) self->enable(servers);
     });

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Guarded.h"
 #include "tavrin/ConnectionCommunicatorPart.h"
 #include "tavrin/KillSwitchCommunicatorDelegate.h"
 #include "tessary/Module.h"
@@ -80,10 +81,6 @@ private:
     // under a standing block a look-up may wait for a resolver the block drops.
     std::optional<std::string> lastBackendAddress() const;
     void lookUpBackendLater();
-    // Whether the block this communicator last asked for (or found at its start) stands: only
-    // then does a connect request replace it rather than leave the connect's requests unblocked.
-    bool blockStands() const;
-    void setBlockStands(bool stands);
     void lift();
     void enableForAllServers();
     void enableForCurrentServers();
@@ -99,7 +96,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> lastServers_;
     std::optional<std::string> lastBackendAddress_;
-    bool blockStands_ = false;
+    // Whether the block this communicator last asked for (or found at its start) stands: only
+    // then does a connect request replace it rather than leave the connect's requests unblocked.
+    platform::Guarded<bool> blockStands_{false};
     std::weak_ptr<KillSwitchCommunicatorDelegate> delegate_;
     bool isCommunicatorEnabled_ = true;
 };
