@@ -18,6 +18,7 @@
 #include "testbed/Files.h"
 #include "testbed/Recorder.h"
 #include "testbed/RunProgram.h"
+#include "testbed/WaitFor.h"
 
 namespace {
 
@@ -146,8 +147,14 @@ TEST_F(InstallerTest, ADaemonThatCannotServeFailsTheInstallationSayingWhy) {
     EXPECT_NE(installed->exitStatus, 0);
     EXPECT_NE(installed->output.find(runFolder.string() + " must be root's"), std::string::npos)
         << installed->output;
-    // A daemon left running would be this process's child now: it is their subreaper.
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a helper is left running";
+    // The daemon is this process's child now (it is their subreaper): once it has ended and is
+    // reaped, none is left. One still running would keep answering 0.
+    EXPECT_TRUE(testbed::waitFor([] {
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(-1, nullptr, WNOHANG)) > 0) {
+        }
+        return reaped == -1;
+    })) << "a helper is left running";
 }
 
 TEST_F(InstallerTest, NewerCopyComparesAscendingAndReplacesTheHelper) {

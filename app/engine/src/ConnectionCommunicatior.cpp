@@ -167,13 +167,18 @@ bool ConnectionCommunicatior::wantsConnection() const {
     return !disconnectRequested_;
 }
 
-bool ConnectionCommunicatior::claimStoredChoice(bool onlyAfterConnect) {
+void ConnectionCommunicatior::holdBackChoice() {
+    std::lock_guard lock(mutex_);
+    if (!disconnectRequested_ && requested_) choiceHeldBack_ = true;
+}
+
+bool ConnectionCommunicatior::claimStoredChoice(bool heldBack) {
     auto stored = storedChoice();
     std::lock_guard lock(mutex_);
-    if (disconnectRequested_ || (onlyAfterConnect && !requested_) || requested_ == stored ||
-        reconnecting_ == stored) {
-        return false;
-    }
+    // From a status, only a choice the settings' reaction held back, and once: a status that
+    // comes while the person's choice is being written (its keys one by one) reconnects nothing.
+    if (heldBack && !std::exchange(choiceHeldBack_, false)) return false;
+    if (disconnectRequested_ || requested_ == stored || reconnecting_ == stored) return false;
     reconnecting_ = std::move(stored);
     return true;
 }
@@ -469,14 +474,16 @@ void ConnectionCommunicatior::settora(settora::Settora&, const std::vector<setto
 void ConnectionCommunicatior::reactToSettings(const std::vector<settora::PreferenceKey>& keys) {
     using Key = settora::PreferenceKey;
     const auto state = currentState();
-    if ((contains(keys, Key::vpnProtocol) || contains(keys, Key::currentLocation) ||
-         contains(keys, Key::shouldUseOptimalLocation)) &&
-        isActive(state)) {
+    const bool choice = contains(keys, Key::vpnProtocol) || contains(keys, Key::currentLocation) ||
+                        contains(keys, Key::shouldUseOptimalLocation);
+    if (choice && isActive(state)) {
         // The reaction may run after a connect that already took the change in: only a choice
         // the latest connect request does not follow starts it again.
         if (claimStoredChoice(false)) reconnectForChoice();
         return;
     }
+    // During a change, between its old tunnel and its new attempt: taken at the next status.
+    if (choice) holdBackChoice();
     if (contains(keys, Key::adblockStatus) && !isProxy(lastProtocol()) && isActive(state) &&
         wantsConnection()) {
         helperCheck([weak = weak_from_this()](bool agreed) {

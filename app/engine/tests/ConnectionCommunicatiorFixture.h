@@ -42,6 +42,10 @@ using partola::VPNProtocol;
 using tessary::VPNStatus;
 using namespace std::chrono_literals;
 
+// How long a wait for an event may take before the case counts as hung: each wait ends at its
+// event, and a loaded machine may take its time.
+constexpr auto kEventBound = 30s;
+
 // The helper program as the agreement sees it: installed in the shipped version, or missing with
 // the user refusing its installation.
 class HelperState : public helper::HelperStateControl, public AgreementServiceDelegate {
@@ -154,7 +158,7 @@ protected:
                 return backends.at(protocol)->status() == VPNStatus::connected &&
                        communicator->connectionState() == tessary::ConnectionState::connected;
             },
-            5s);
+            kEventBound);
     }
 
     testbed::LogCapture logs;

@@ -16,6 +16,7 @@ namespace {
 using partola::VPNProtocol;
 using tessary::VPNStatus;
 using testing::ConnectionCommunicatiorTest;
+using testing::kEventBound;
 using namespace std::chrono_literals;
 
 TEST_F(ConnectionCommunicatiorTest, AMissingChoiceStopsWithItsLineAndTellsNoPart) {
@@ -84,7 +85,7 @@ TEST_F(ConnectionCommunicatiorTest, ARefusedHelperBringsTheLastChoiceBackWithout
     // The choice comes back in one batch whose keys are written one by one: wait for all of it.
     ASSERT_TRUE(testbed::waitFor(
         [&] { return settings->connectionProtocolString() == "wg" && settings->currentLocation() == "de-1"; },
-        5s));
+        kEventBound));
     // Its own write back is not heard as a change: no third connect follows.
     testbed::waitFor([] { return false; }, 300ms);
     EXPECT_EQ(lines("Prepare connect"), 2u);
@@ -115,16 +116,16 @@ TEST_F(ConnectionCommunicatiorTest, FromAConnectedVPNTheProxyStartsOnlyOnceTheVP
     backend->setScript(holding);
 
     settings->setConnectionProtocolString("sws");
-    ASSERT_TRUE(testbed::waitFor([&] { return lines("Connect After stop") == 1; }, 5s));
-    ASSERT_TRUE(testbed::waitFor([&] { return backend->status() == VPNStatus::disconnected; }, 5s));
-    ASSERT_TRUE(testbed::waitFor([&] { return backend->heldStops() == 1; }, 5s));
+    ASSERT_TRUE(testbed::waitFor([&] { return lines("Connect After stop") == 1; }, kEventBound));
+    ASSERT_TRUE(testbed::waitFor([&] { return backend->status() == VPNStatus::disconnected; }, kEventBound));
+    ASSERT_TRUE(testbed::waitFor([&] { return backend->heldStops() == 1; }, kEventBound));
     // Two engines are never up together: nothing of the proxy before the stop completes.
     testbed::waitFor([] { return false; }, 200ms);
     EXPECT_TRUE(proxyAccess->requests().empty());
     EXPECT_EQ(lines("proxyConnectBlock"), 0u);
 
     backend->releaseStops();
-    ASSERT_TRUE(testbed::waitFor([&] { return proxyAccess->requests().size() == 1; }, 5s));
+    ASSERT_TRUE(testbed::waitFor([&] { return proxyAccess->requests().size() == 1; }, kEventBound));
     EXPECT_EQ(proxyAccess->requests()[0].region, "de");
     EXPECT_EQ(lines("Start connect Proxy"), 1u);
 }
@@ -133,7 +134,7 @@ TEST_F(ConnectionCommunicatiorTest, WithTheVPNDownTheProxyStartsAtOnceAndNoVPNSt
     settings->setConnectionProtocolString("sws");
     const auto statesBefore = observer->states.count();
     communicator->connect();
-    ASSERT_TRUE(testbed::waitFor([&] { return proxyAccess->requests().size() == 1; }, 5s));
+    ASSERT_TRUE(testbed::waitFor([&] { return proxyAccess->requests().size() == 1; }, kEventBound));
     EXPECT_EQ(lines("Connect After stop"), 0u);
     testbed::waitFor([] { return false; }, 200ms);
     for (const auto& [state, enables] : observer->states.values()) {
@@ -156,7 +157,7 @@ TEST_F(ConnectionCommunicatiorTest, BlockingTurnedOnDuringIKEv2AsksForTheHelperA
     blocking.isTrackingBlockEnabled = true;
     settings->setAdblockStatus(blocking);
     ASSERT_TRUE(helperState->checks.waitForCount(1));
-    EXPECT_TRUE(testbed::waitFor([&] { return !settings->adblockStatus().shouldUseAdblock(); }, 5s));
+    EXPECT_TRUE(testbed::waitFor([&] { return !settings->adblockStatus().shouldUseAdblock(); }, kEventBound));
     // Turning them off again is its own write: no reconnect follows.
     testbed::waitFor([] { return false; }, 200ms);
     EXPECT_EQ(lines("Prepare connect"), 1u);
@@ -164,7 +165,7 @@ TEST_F(ConnectionCommunicatiorTest, BlockingTurnedOnDuringIKEv2AsksForTheHelperA
     helperState->installed = true;
     settings->setAdblockStatus(blocking);
     // Agreed: connect again, so that the guard-DNS choice is applied.
-    EXPECT_TRUE(testbed::waitFor([&] { return lines("Prepare connect") == 2; }, 5s));
+    EXPECT_TRUE(testbed::waitFor([&] { return lines("Prepare connect") == 2; }, kEventBound));
 }
 
 TEST_F(ConnectionCommunicatiorTest, TheAutoEnableSettingReachesTheKillSwitch) {
@@ -203,7 +204,7 @@ TEST_F(ConnectionCommunicatiorTest, PassLANAndWiFiProtectionSettingsReachTheirPa
     testbed::waitFor([] { return false; }, 200ms);
     const int starts = wifi->starts;
     settings->setIsWLANProtectionEnabled(true);
-    EXPECT_TRUE(testbed::waitFor([&] { return wifi->starts == starts + 1; }, 5s));
+    EXPECT_TRUE(testbed::waitFor([&] { return wifi->starts == starts + 1; }, kEventBound));
 }
 
 TEST_F(ConnectionCommunicatiorTest, AutoconnectIsConsideredOnce) {
@@ -229,12 +230,12 @@ TEST_F(ConnectionCommunicatiorTest, DisconnectTellsThePartsBeforeTheStopComplete
     communicator->disconnect([&stopped] { stopped = true; });
     EXPECT_EQ(control->disables.count(), before + 1);
     // The back-end's stop is held until released: the parts were told before it completed.
-    ASSERT_TRUE(testbed::waitFor([&] { return backend->calls.values().size() > stopsBefore; }, 5s));
+    ASSERT_TRUE(testbed::waitFor([&] { return backend->calls.values().size() > stopsBefore; }, kEventBound));
     // Released only once held: a release before the stop is stored would leave it held for good.
-    ASSERT_TRUE(testbed::waitFor([&] { return backend->heldStops() == 1; }, 5s));
+    ASSERT_TRUE(testbed::waitFor([&] { return backend->heldStops() == 1; }, kEventBound));
     EXPECT_FALSE(stopped);
     backend->releaseStops();
-    EXPECT_TRUE(testbed::waitFor([&] { return stopped.load(); }, 5s));
+    EXPECT_TRUE(testbed::waitFor([&] { return stopped.load(); }, kEventBound));
 }
 
 TEST_F(ConnectionCommunicatiorTest, WiFiRulesAskConnectAndIgnoreWhatNamesNoRule) {
@@ -283,7 +284,7 @@ TEST_F(ConnectionCommunicatiorTest, ObserversHearOfAReconnectExactlyWhenOneStart
          [&] { return connected(VPNProtocol::udp); }, true},
         {"DNS filtering turned on", [&] { settings->setAdblockStatus(blocking); },
          [&] {
-             return testbed::waitFor([&] { return starts(VPNProtocol::udp) == 2; }, 5s) &&
+             return testbed::waitFor([&] { return starts(VPNProtocol::udp) == 2; }, kEventBound) &&
                     connected(VPNProtocol::udp);
          },
          true},
@@ -292,7 +293,7 @@ TEST_F(ConnectionCommunicatiorTest, ObserversHearOfAReconnectExactlyWhenOneStart
              helperState->installed = false;
              settings->setConnectionProtocolString("tcp");
          },
-         [&] { return testbed::waitFor([&] { return settings->connectionProtocolString() == "udp"; }, 5s); },
+         [&] { return testbed::waitFor([&] { return settings->connectionProtocolString() == "udp"; }, kEventBound); },
          false},
         {"a location chosen",
          [&] {
@@ -300,12 +301,12 @@ TEST_F(ConnectionCommunicatiorTest, ObserversHearOfAReconnectExactlyWhenOneStart
              settings->setCurrentLocation("us-1");
          },
          [&] {
-             return testbed::waitFor([&] { return starts(VPNProtocol::udp) == 3; }, 5s) &&
+             return testbed::waitFor([&] { return starts(VPNProtocol::udp) == 3; }, kEventBound) &&
                     connected(VPNProtocol::udp);
          },
          true},
         {"a location without region", [&] { settings->setCurrentLocation("nowhere"); },
-         [&] { return testbed::waitFor([&] { return lines("Current region Absent") == 1; }, 5s); }, false},
+         [&] { return testbed::waitFor([&] { return lines("Current region Absent") == 1; }, kEventBound); }, false},
     };
     std::size_t told = 0;
     for (const auto& row : rows) {
@@ -363,7 +364,7 @@ TEST_P(ChoiceDuringAChangeTest, TheLastChoiceComesUpOnce) {
             return (wireguard->heldStops() == 1 || udp->status() == VPNStatus::connecting) &&
                    communicator->connectionState() == row.seen;
         },
-        5s));
+        kEventBound));
     // The second choice, with a key whose reaction shows that it has run: while the change is not
     // yet active again, the reaction reaches the pass-LAN setting.
     const auto queries = control->queries.count();
@@ -414,7 +415,7 @@ TEST_F(ConnectionCommunicatiorTest, LeavingTheProxyTheBlockComesUpBeforeTheProxy
     settings->setAutoenableKillSwitch(true);
     settings->setConnectionProtocolString("sws");
     communicator->connect();
-    ASSERT_TRUE(testbed::waitFor([&] { return proxyAccess->requests().size() == 1; }, 5s));
+    ASSERT_TRUE(testbed::waitFor([&] { return proxyAccess->requests().size() == 1; }, kEventBound));
     const auto enables = control->enables.count();
 
     settings->setConnectionProtocolString("wg");

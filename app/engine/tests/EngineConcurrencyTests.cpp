@@ -146,20 +146,29 @@ TEST_F(CommunicatorConcurrencyTest, StatusesPressesAndSettingsWritesAtOnce) {
     // Background steps of the storm still carry their protocols. A connect begun from here on reads
     // the stored one; each begun before is settled once it reached an engine or was dropped.
     settings->setConnectionProtocolString("wg");
-    EXPECT_TRUE(testbed::waitFor([&] {
-        std::size_t settled = 0;
+    const auto settled = [&] {
+        std::size_t count = 0;
         for (const char* end : {"vpnConnectBlock", "proxyConnectBlock", "Connect request overtaken",
                                 "Reconnect not requested", "Helper declined"}) {
-            settled += lines(end);
+            count += lines(end);
         }
-        return settled == lines("Prepare connect");
-    }));
+        return count;
+    };
+    EXPECT_TRUE(testbed::waitFor([&] { return settled() == lines("Prepare connect"); }, testing::kEventBound))
+        << settled() << " of " << lines("Prepare connect") << " connect requests settled";
     communicator->connect();
     EXPECT_TRUE(testbed::waitFor(
         [&] {
             return backends.at(partola::VPNProtocol::wireguard)->status() == tessary::VPNStatus::connected;
         },
-        std::chrono::seconds(10)));
+        testing::kEventBound))
+        << [&] {
+               std::string tail;
+               const auto all = logs.lines("");
+               for (std::size_t i = all.size() > 80 ? all.size() - 80 : 0; i < all.size(); ++i)
+                   tail += all[i] + "\n";
+               return tail;
+           }();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <expected>
+#include <memory>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -53,52 +55,54 @@ std::vector<std::string_view> defaultPlatforms() {
 }
 
 // The X display that Qt's xcb plugin would open ("-display", else DISPLAY), opened as it does:
-// why it cannot be, or nothing. A display that answers is closed again at once.
-std::optional<std::string> x11Fault(int argc, char** argv) {
+// the connection, or why it cannot be made.
+std::expected<std::shared_ptr<void>, std::string> openX11(int argc, char** argv) {
     const std::string display(option(argc, argv, "display").value_or(variable("DISPLAY")));
-    if (display.empty()) return "DISPLAY is not set";
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed) return "the X display " + display + " cannot be opened";
-    return std::nullopt;
+    if (display.empty()) return std::unexpected("DISPLAY is not set");
+    std::shared_ptr<xcb_connection_t> connection(xcb_connect(display.c_str(), nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0) {
+        return std::unexpected("the X display " + display + " cannot be opened");
+    }
+    return connection;
 }
 
 // The compositor's socket found as the Wayland client library finds it (a socket handed over in
 // WAYLAND_SOCKET, else WAYLAND_DISPLAY or "wayland-0", under XDG_RUNTIME_DIR unless absolute):
 // why nothing answers there, or nothing. Where Qt has no Wayland plugin an answering compositor
 // still counts: Qt then ends as it would have.
-std::optional<std::string> waylandFault() {
-    if (!variable("WAYLAND_SOCKET").empty()) return std::nullopt;
+std::expected<std::shared_ptr<void>, std::string> openWayland() {
+    if (!variable("WAYLAND_SOCKET").empty()) return nullptr;
     const char* named = std::getenv("WAYLAND_DISPLAY");
     const std::string name = named != nullptr ? named : "wayland-0";
     std::filesystem::path socket(name);
     if (socket.is_relative()) {
         const auto runtime = variable("XDG_RUNTIME_DIR");
-        if (runtime.empty()) return "XDG_RUNTIME_DIR is not set for the Wayland display " + name;
+        if (runtime.empty()) return std::unexpected("XDG_RUNTIME_DIR is not set for the Wayland display " + name);
         socket = std::filesystem::path(runtime) / name;
     }
-    if (!platform::acceptsConnections(socket)) return "the Wayland display " + socket.string() + " cannot be opened";
-    return std::nullopt;
+    if (!platform::acceptsConnections(socket)) {
+        return std::unexpected("the Wayland display " + socket.string() + " cannot be opened");
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-std::optional<std::string> missingDisplay(int argc, char** argv) {
+DisplayCheck checkDisplay(int argc, char** argv) {
     const auto named = namedPlatforms(argc, argv);
     const auto platforms = named.empty() ? defaultPlatforms() : named;
     std::vector<std::string> faults;
     for (const std::string_view platform : platforms) {
-        std::optional<std::string> fault;
+        std::expected<std::shared_ptr<void>, std::string> opened;
         if (platform == "xcb") {
-            fault = x11Fault(argc, argv);
+            opened = openX11(argc, argv);
         } else if (platform.starts_with("wayland")) {
-            fault = waylandFault();
+            opened = openWayland();
         } else {
-            return std::nullopt;  // offscreen, vnc, linuxfb, eglfs: no display server needed
+            return {};  // offscreen, vnc, linuxfb, eglfs: no display server needed
         }
-        if (!fault) return std::nullopt;
-        faults.push_back(std::move(*fault));
+        if (opened) return {.missing = std::nullopt, .held = std::move(*opened)};
+        faults.push_back(std::move(opened.error()));
     }
     std::string said;
     if (named.empty() && platforms.size() == 1 && faults.front() == "DISPLAY is not set") {
@@ -106,7 +110,7 @@ std::optional<std::string> missingDisplay(int argc, char** argv) {
     } else {
         for (const auto& fault : faults) said += (said.empty() ? "" : ", and ") + fault;
     }
-    return "no display to open the window on: " + said;
+    return {.missing = "no display to open the window on: " + said, .held = nullptr};
 }
 
 }  // namespace tavrin

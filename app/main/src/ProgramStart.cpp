@@ -63,8 +63,9 @@ void returnFreePagesWhenSettled() {
 int startProgram(int argc, char** argv, const std::function<int(PrimaryStart&)>& runPrimary) {
     if (const auto answered = answerCommandLine(argc, argv, std::cout)) return *answered;
     // Before the crash handler: a start without a display is no crash.
-    if (const auto missing = missingDisplay(argc, argv)) {
-        std::cerr << "tavrin: " << *missing << "\n";
+    auto display = checkDisplay(argc, argv);
+    if (display.missing) {
+        std::cerr << "tavrin: " << *display.missing << "\n";
         return 1;
     }
     keepLargeBuffersMapped();
@@ -72,6 +73,7 @@ int startProgram(int argc, char** argv, const std::function<int(PrimaryStart&)>&
     installCrashRecords();
 
     QApplication application(argc, argv);
+    display.held.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(Constants::mainAppBundleID.data(), Constants::mainAppBundleID.size()));

@@ -265,11 +265,10 @@ private:
 };
 
 // A display that opens is taken, whichever of the displays Qt tries it is; one that does not is
-// named. Asked in this process: the check opens the displays and closes them again.
+// named. Asked in this process: the check opens the displays, and the next case opens them again.
 TEST(DisplayCheckTest, ADisplayThatOpensIsTakenInQtsOrder) {
     testbed::ScopedHome home;
-    // Not reset when the check's connection ends: the next case opens it again at once.
-    auto x11 = testbed::startVirtualDisplay({.extraArguments = {"-noreset"}});
+    auto x11 = testbed::startVirtualDisplay({});
     ASSERT_TRUE(x11) << x11.error();
     const std::string unused = unusedDisplay();
     // A compositor's socket that accepts, and one whose compositor is gone.
@@ -317,7 +316,7 @@ TEST(DisplayCheckTest, ADisplayThatOpensIsTakenInQtsOrder) {
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
-        const auto missing = missingDisplay(static_cast<int>(argv.size()), argv.data());
+        const auto missing = checkDisplay(static_cast<int>(argv.size()), argv.data()).missing;
         EXPECT_EQ(missing, c.missing ? std::optional("no display to open the window on: " + *c.missing) : std::nullopt);
     }
 }

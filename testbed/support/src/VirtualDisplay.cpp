@@ -12,8 +12,11 @@ std::expected<VirtualDisplay, std::string> startVirtualDisplay(const VirtualDisp
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected("no pipe for Xvfb's display number");
     const std::string screen =
         std::to_string(VirtualDisplay::kWidth) + "x" + std::to_string(VirtualDisplay::kHeight) + "x24";
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3",         "-screen",
-                                          "0",    screen,       "-nolisten", "tcp"};
+    // Never reset: by default the server resets whenever its last client leaves, and refuses the
+    // connections that come meanwhile (a probe or an xdotool call ending just before the client
+    // under test connects).
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3",   "-screen",  "0",
+                                          screen, "-nolisten",  "tcp", "-noreset"};
     if (!options.sharedFile) arguments.insert(arguments.end(), {"-nolisten", "unix"});
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     auto server = ChildProcess::spawn(

@@ -159,11 +159,13 @@ private:
     // latest request, which is a connect.
     bool isLatest(std::uint64_t request) const;
     std::optional<Chosen> storedChoice() const;
+    // A choice made while no connection was active, during a connect of the person's: the next
+    // connecting or connected status takes it.
+    void holdBackChoice();
     // True when the stored choice differs from the latest connect request's and no reconnect for it
     // is on its way, and claims it so that one follows; never after the person's disconnect.
-    // `onlyAfterConnect`: only when a connect was requested in this run (not for a tunnel found
-    // running).
-    bool claimStoredChoice(bool onlyAfterConnect);
+    // `heldBack`: only a choice held back, asked from a status.
+    bool claimStoredChoice(bool heldBack);
     bool wantsConnection() const;
     // Writes settings in one batch whose notices this communicator does not react to.
     void updateSettings(const std::function<void(settora::Settora&)>& changes);
@@ -210,6 +212,7 @@ private:
     std::optional<Chosen> requested_;
     // The stored choice a reconnect is on its way for.
     std::optional<Chosen> reconnecting_;
+    bool choiceHeldBack_ = false;
 };
 
 }  // namespace tavrin
