@@ -313,6 +313,7 @@ ApplicationController::Transition ApplicationController::follow(ConnectionState 
     }
     transition.tunnelEnded = state == ConnectionState::disconnected && tunnelUp_;
     tunnelUp_ = state == ConnectionState::connected || (tunnelUp_ && !transition.tunnelEnded);
+    if (state == ConnectionState::connected) lookedAgainWhileUp_ = false;
     return transition;
 }
 
@@ -360,7 +361,21 @@ void ApplicationController::refreshPublicAddress() {
                 if (lookup != self.addressLookups_) return;
                 self.addressLookup_ = found ? AddressLookup::answered : AddressLookup::failed;
                 self.context_.screens->setupIP(address);
-                if (!found && std::exchange(self.lookAgainOnFailure_, false)) self.refreshPublicAddress();
+                if (found) return;
+                if (std::exchange(self.lookAgainOnFailure_, false)) {
+                    self.refreshPublicAddress();
+                    return;
+                }
+                // Asked as a tunnel came up, a look-up may meet its routes still being set: once
+                // more a little later, while that tunnel is up.
+                if (self.tunnelUp_ && !std::exchange(self.lookedAgainWhileUp_, true)) {
+                    platform::DispatchQueue::main()->asyncAfter(
+                        kLookAgainWhileUp, [weak = self.weak_from_this(), lookup] {
+                            const auto again = weak.lock();
+                            if (again && again->tunnelUp_ && lookup == again->addressLookups_)
+                                again->refreshPublicAddress();
+                        });
+                }
             });
         });
 }

@@ -619,6 +619,29 @@ TEST_F(ApplicationControllerTest, AFailedLookUpIsAskedAgainWhenItsCauseMayBeGone
     EXPECT_TRUE(engine_->heldAddressAnswers.empty());
 }
 
+// A look-up asked as a tunnel came up that fails is asked once more a little later, while that
+// tunnel is up; that one failing asks no further.
+TEST_F(ApplicationControllerTest, AFailedLookUpWhileATunnelIsUpIsAskedOnceMoreLater) {
+    using S = ConnectionState;
+    controller_ = make();
+    signIn();
+    engine_->publicAddress.reset();
+    journal_.clear();
+    const auto lookUps = [this] { return std::ranges::count(journal_, std::string("engine.findIP")); };
+    report({S::connecting, S::connected});
+    platform::MainLoop::drain();
+    EXPECT_EQ(lookUps(), 1);
+    clock_.advance(ApplicationController::kLookAgainWhileUp - std::chrono::milliseconds(1));
+    platform::MainLoop::drain();
+    EXPECT_EQ(lookUps(), 1);
+    clock_.advance(std::chrono::milliseconds(1));
+    platform::MainLoop::drain();
+    EXPECT_EQ(lookUps(), 2);
+    clock_.advance(ApplicationController::kLookAgainWhileUp * 2);
+    platform::MainLoop::drain();
+    EXPECT_EQ(lookUps(), 2);
+}
+
 // The kill switch's answers may come back in any order: a notice is posted only if no newer one
 // was, so the desktop is left with the notice of the latest state.
 TEST_F(ApplicationControllerTest, AKillSwitchAnswerThatComesLateDoesNotReplaceANewerNotice) {

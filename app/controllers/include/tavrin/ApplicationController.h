@@ -56,6 +56,7 @@ public:
     static constexpr std::string_view kTypeName = "ApplicationController";
     // The first launch's onboarding waits for the welcome page to open.
     static constexpr std::chrono::seconds kOnboardingDelay{2};
+    static constexpr std::chrono::seconds kLookAgainWhileUp{5};
 
     static std::shared_ptr<ApplicationController> create(ApplicationControllerContext context);
     ApplicationController(Private, ApplicationControllerContext context);
@@ -136,6 +137,8 @@ private:
     std::uint64_t addressLookups_ = 0;
     AddressLookup addressLookup_ = AddressLookup::answered;
     bool lookAgainOnFailure_ = false;
+    // A failed look-up while a tunnel is up is asked once more, kLookAgainWhileUp later.
+    bool lookedAgainWhileUp_ = false;
     // Each connection notice waits for the kill switch's answer, and answers can come back out of
     // order: a notice older than one already posted would replace the newer on the desktop.
     std::uint64_t noticesAsked_ = 0;
